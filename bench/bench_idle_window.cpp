@@ -85,7 +85,9 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
         sleep(3);
         if (up && prelude) {
             prelude(server.Name(), pid);
-            sleep(3);  // and what the prelude set going (fades, a hint)
+            // And what the prelude set going (fades, a hint, a caret, which blinks five seconds
+            // untouched before it rests).
+            sleep(6);
         }
         const parch::onscreen::ProcessActivity before = parch::onscreen::ActivityOf(pid);
         sleep(kWatchSeconds);
@@ -107,8 +109,8 @@ void BM_IdleParchdesk(benchmark::State& state) {
     WatchIdle(state, std::string(PARCH_PROGRAM_DIR) + "Parchdesk", "Parchwise");
 }
 // Parchdesk once a dropped list was used: the image format's list dropped and its second entry
-// picked with the mouse, the pointer then resting on the empty document list. The box keeps the
-// focus, its caret blinking.
+// picked with the mouse (which closes it), the pointer then resting on the empty document list.
+// The box keeps the focus, its caret at rest once it has blinked a few seconds.
 void BM_IdleParchdeskAfterAList(benchmark::State& state) {
     const Prelude pickFromAList = [](const std::string& display, pid_t pid) {
         parch::xdesktop::XDriver x(display);

@@ -28,6 +28,15 @@ FACE = (243, 245, 248)
 WINDOW = (255, 255, 255)
 LINE = (184, 194, 204)
 TEXT = (32, 38, 46)
+
+# The form's shadow with extended borders: how far it reaches beyond the form, how deep the form
+# sits inside the extended border's picture (FORMOFFSET), and its alpha next to the form (active
+# and inactive form) and in its outermost row.
+SHADOW_DEPTH = 10
+FORM_OFFSET = 8
+SHADOW_ACTIVE = 80
+SHADOW_INACTIVE = 48
+SHADOW_FAINTEST = 4
 MUTED = (140, 148, 158)
 ACCENT = (70, 130, 180)        # steel blue
 ACCENT_LIGHT = (214, 228, 240)
@@ -178,20 +187,27 @@ def glow_png(size, colour):
     return image
 
 
-def exborder_png(frame, border):
-    """Two frames (inactive, active) of the extended border: a soft shadow around a 1-pixel line."""
+def exborder_png(depth, inner):
+    """Two frames (inactive, active) of the extended border: the form's shadow, `depth` pixels
+    beyond the form on every side with round outer corners, fading from the form's edge to a
+    faint outer row; under the form (`inner` more pixels) it keeps its full strength, which shows
+    where the form's corners are rounded."""
+    margin = depth + inner
+    frame = 2 * margin + 4
     image = Image.new("RGBA", (frame * 2, frame), (0, 0, 0, 0))
-    for i, line in enumerate((LINE, ACCENT)):
+    for i, strength in enumerate((SHADOW_INACTIVE, SHADOW_ACTIVE)):
         cell = Image.new("RGBA", (frame, frame), (0, 0, 0, 0))
         pixels = cell.load()
         for y in range(frame):
             for x in range(frame):
-                dist = min(x, y, frame - 1 - x, frame - 1 - y)
-                if dist < border - 1:
-                    a = round(70 * ((dist + 1) / border) ** 2) * (2 if i else 1) // 2
-                    pixels[x, y] = (0, 0, 0, a)
-                elif dist == border - 1:
-                    pixels[x, y] = line + (255,)
+                # How far outside the form's edge (0: the row next to it).
+                ox = max(0, depth - 1 - min(x, frame - 1 - x))
+                oy = max(0, depth - 1 - min(y, frame - 1 - y))
+                out = (ox * ox + oy * oy) ** 0.5
+                if out > depth - 0.5:
+                    continue
+                near = max(0.0, 1 - out / (depth - 1))
+                pixels[x, y] = (0, 0, 0, round(SHADOW_FAINTEST + (strength - SHADOW_FAINTEST) * near ** 2))
         image.paste(cell, (i * frame, 0))
     return image
 
@@ -293,7 +309,7 @@ def build_skin():
                    ("RADIOUNCHECKED", False, True, False), ("RADIOGRAYED", False, True, True)]
     global_keys = [("MASTERBITMAP", "Master.bmp"), ("VERSION", "7.50"), ("AUTHOR", "Parchwise"),
                    ("DESCRIPTION", "Steelmoor: flat and light with a steel-blue accent"),
-                   ("BORDERWIDTH", 4), ("TITLEHEIGHT", 30), ("MAXHEIGHT", 26), ("FORMOFFSET", 8),
+                   ("BORDERWIDTH", 4), ("TITLEHEIGHT", 30), ("MAXHEIGHT", 26), ("FORMOFFSET", FORM_OFFSET),
                    ("BORDERMODE", 0), ("SHADOW1COLOR", 0), ("SHADOW1OFFSET", "1"), ("SHADOW1BLUR", "2"),
                    ("SHADOW1TRANSPARENCY", "60"), ("BORDERCOLOR", tcolor(LINE)), ("BISPACE", 2),
                    ("BIVALIGN", 0), ("BIRIGHT", 4), ("BILEFT", 4), ("BITOP", 3), ("BIKEEPHUE", 2),
@@ -334,8 +350,9 @@ def build_skin():
     global_keys.append(("BICONCLOSEGLOW0", "!CLOSEGLOW.PNG!1!0!2"))
     files["MaxGlow.png"] = glow_png(36, ACCENT)
     global_keys.append(("BICONMAXGLOW0", "!MAXGLOW.PNG!1!0!2"))
-    files["ExBorder.png"] = exborder_png(40, 10)
-    global_keys.append(("EXBORDER", "!EXBORDER.PNG!2!0!0!0010!0010!0010!0010!0"))
+    # The border's width on each side is the shadow beyond the form plus the form's offset.
+    files["ExBorder.png"] = exborder_png(SHADOW_DEPTH, FORM_OFFSET)
+    global_keys.append(("EXBORDER", "!EXBORDER.PNG!2!0!0" + "!%04d" % (SHADOW_DEPTH + FORM_OFFSET) * 4 + "!0"))
     add("GLOBALINFO", global_keys)
 
     # Forms, dialogs, captions

@@ -139,6 +139,46 @@ Uint32 PopupKind(HWND hwnd) {
     return 0;
 }
 
+// The shown windows with their places on the screen, bottom first.
+std::vector<std::pair<HWND, RECT>> SceneOf(const std::vector<HWND>& shown) {
+    std::vector<std::pair<HWND, RECT>> scene;
+    for (HWND hwnd : shown) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        scene.emplace_back(hwnd, r);
+    }
+    return scene;
+}
+
+// Where on the screen windows came, went, moved or changed their order from one scene to the
+// next: what lies beneath or above changed there.
+RegionRects ShiftedAreas(const std::vector<std::pair<HWND, RECT>>& before,
+                         const std::vector<std::pair<HWND, RECT>>& after) {
+    std::vector<RECT> areas;
+    std::vector<HWND> keptBefore, keptAfter;  // the windows in both, in each one's order
+    for (const auto& [hwnd, place] : after) {
+        auto was = std::find_if(before.begin(), before.end(), [hwnd](const auto& e) { return e.first == hwnd; });
+        if (was == before.end()) {
+            areas.push_back(place);
+            continue;
+        }
+        keptAfter.push_back(hwnd);
+        if (was->second != place) {
+            areas.push_back(was->second);
+            areas.push_back(place);
+        }
+    }
+    for (const auto& [hwnd, place] : before) {
+        if (std::find(keptAfter.begin(), keptAfter.end(), hwnd) == keptAfter.end())
+            areas.push_back(place);
+        else
+            keptBefore.push_back(hwnd);
+    }
+    if (keptBefore != keptAfter)
+        for (const auto& [hwnd, place] : after) areas.push_back(place);
+    return RegionRects::FromRects(std::move(areas));
+}
+
 }  // namespace
 
 UINT VirtualKeyOf(int sdlKey) {
@@ -241,7 +281,7 @@ void SdlDisplay::MirrorWindows() {
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (std::find(shown.begin(), shown.end(), it->first) == shown.end()) {
             SDL_DestroyWindow(it->second);
-            shownPictures_.erase(it->first);
+            wholeDue_.erase(it->first);
             minimized_.erase(it->first);
             learnedPlaces_.erase(it->first);
             it = windows_.erase(it);
@@ -250,6 +290,17 @@ void SdlDisplay::MirrorWindows() {
             ++it;
         }
     }
+    // What changed on the screen since the last mirroring, in screen coordinates: a window
+    // composed over what lies beneath it shows the changes of the windows there too.
+    Scene scene = SceneOf(shown);
+    RegionRects screenChanges = ShiftedAreas(scene_, scene);
+    std::unordered_map<HWND, RegionRects> damage;
+    for (const auto& [hwnd, place] : scene) {
+        RegionRects own = TakeDamage(hwnd);
+        screenChanges = RegionRects::Combine(screenChanges, own.Offsetted(place.left, place.top), RGN_OR);
+        damage[hwnd] = std::move(own);
+    }
+    scene_ = std::move(scene);
     for (HWND hwnd : shown) {
         RECT r;
         GetWindowRect(hwnd, &r);
@@ -258,7 +309,7 @@ void SdlDisplay::MirrorWindows() {
         // A minimized window that was never shown waits for its restore.
         if (IsIconic(hwnd) && !windows_.count(hwnd)) continue;
         SDL_Window*& window = windows_[hwnd];
-        if (MirrorMinimized(hwnd, window)) continue;
+        if (MirrorMinimized(hwnd, window, damage[hwnd])) continue;
         if (!window) {
             // Made hidden: what it will cover is read first.
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | PopupKind(hwnd);
@@ -272,6 +323,7 @@ void SdlDisplay::MirrorWindows() {
             LearnDesktopUnder(r, window);
             learnedPlaces_[hwnd] = r;
             SDL_ShowWindow(window);
+            wholeDue_.insert(hwnd);
             windowsChanged = true;
         }
         int x, y, cw, ch;
@@ -286,9 +338,9 @@ void SdlDisplay::MirrorWindows() {
         if (x != r.left || y != r.top) SDL_SetWindowPosition(window, r.left, r.top);
         if (cw != w || ch != h) {
             SDL_SetWindowSize(window, w, h);
-            shownPictures_.erase(hwnd);
+            wholeDue_.insert(hwnd);
         }
-        Show(hwnd, window);
+        Show(hwnd, window, damage[hwnd], screenChanges);
     }
     KeepKeyboardOnActiveWindow(windowsChanged, hadKeyboard);
 }
@@ -299,15 +351,16 @@ void SdlDisplay::MirrorWindows() {
 // shows as that stand-in at the screen's bottom-left corner instead, and a click on it restores
 // it. Answers whether the window is minimized; one the window system restored is restored on the
 // screen too.
-bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
+bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window, const RegionRects& damage) {
     if (IsIconic(hwnd)) {
         const bool minimizedNow = minimized_.insert(hwnd).second;
         if (minimizedNow && WindowManagerRuns(window)) SDL_MinimizeWindow(window);
-        if (!WindowManagerRuns(window)) ShowMinimizedAtBottom(hwnd, window);
+        if (!WindowManagerRuns(window)) ShowMinimizedAtBottom(hwnd, window, damage);
         return true;
     }
     if (minimized_.erase(hwnd)) {
         SDL_RestoreWindow(window);
+        wholeDue_.insert(hwnd);
         // Back from its stand-in size, all of it is uncovered: all of it is painted afresh.
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
@@ -317,7 +370,7 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
 // With nobody to hide a minimized window, it stands as the window system draws it minimized
 // (its caption, the size of a minimized window) at the screen's bottom-left corner, as the
 // platform without a shell arranges minimized windows; a click on it restores it.
-void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window) {
+void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const RegionRects& damage) {
     RECT r;
     GetWindowRect(hwnd, &r);
     const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
@@ -328,23 +381,10 @@ void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window) {
     SDL_GetWindowSize(window, &cw, &ch);
     if (cw != w || ch != h) {
         SDL_SetWindowSize(window, w, h);
-        shownPictures_.erase(hwnd);
+        wholeDue_.insert(hwnd);
     }
     if (x != at.x || y != at.y) SDL_SetWindowPosition(window, at.x, at.y);
-    HBITMAP picture = CaptureWindow(hwnd);
-    GdiBitmap* bitmap = ResolveHandle(picture);
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (bitmap && target && bitmap->Width() > 0 && bitmap->Height() > 0 &&
-        !SameAsShown(hwnd, bitmap->Bits(), bitmap->Width(), bitmap->Height(), bitmap->Stride())) {
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(bitmap->Bits(), bitmap->Width(), bitmap->Height(), 32,
-                                                                 bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
-        if (source) {
-            SDL_BlitSurface(source, nullptr, target, nullptr);
-            SDL_FreeSurface(source);
-            SDL_UpdateWindowSurface(window);
-        }
-    }
-    if (picture) DeleteObject(picture);
+    ShowPainted(hwnd, window, damage);
 }
 
 // The minimized window a press on hwnd meets: hwnd itself, or a window owning it that stands
@@ -433,38 +473,91 @@ void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboar
     if (it != windows_.end() && !minimized_.count(active)) SDL_SetWindowInputFocus(it->second);
 }
 
-void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
+void SdlDisplay::Show(HWND hwnd, SDL_Window* window, const RegionRects& damage, const RegionRects& screenChanges) {
     // A layered window's picture carries per-pixel alpha that an SDL window cannot show, and a
     // window with a region (rounded corners) shows what lies beneath outside it: such windows
     // show the screen as composed there instead, the window over what lies beneath it, down to
-    // the desktop as X showed it before our windows covered it.
+    // the desktop as X showed it before our windows covered it. What changes there is what
+    // changed in any window on that part of the screen.
     RECT regionBox;
-    const bool layered =
+    const bool composed =
         (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 || GetWindowRgnBox(hwnd, &regionBox) != ERROR;
+    if (!composed) {
+        ShowPainted(hwnd, window, damage);
+        return;
+    }
     RECT r;
     GetWindowRect(hwnd, &r);
     const RECT screen = win::ScreenRect();
     RECT part{};
     IntersectRect(&part, &r, &screen);
-    HBITMAP picture = layered ? ScreenOverDesktop(part) : CaptureWindow(hwnd);
+    const RECT changed = wholeDue_.count(hwnd) ? part : screenChanges.Intersected(part).Bounds();
+    if (IsRectEmpty(&changed)) return;
+    HBITMAP picture = ScreenOverDesktop(changed);
+    Send(hwnd, window, picture, {changed.left - r.left, changed.top - r.top});
+    if (picture) DeleteObject(picture);
+}
+
+// An ordinary window shows its own picture: what changed of it, or all of it when due.
+void SdlDisplay::ShowPainted(HWND hwnd, SDL_Window* window, const RegionRects& damage) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const RECT whole{0, 0, r.right - r.left, r.bottom - r.top};
+    const RECT changed = wholeDue_.count(hwnd) ? whole : damage.Intersected(whole).Bounds();
+    if (IsRectEmpty(&changed)) return;
+    HBITMAP picture = CaptureWindowPart(hwnd, changed);
+    Send(hwnd, window, picture, {changed.left, changed.top});
+    if (picture) DeleteObject(picture);
+}
+
+// Puts a picture into the window's surface at a point and sends X the rows that differ from
+// what the surface held: a change drawn again the same costs no writes to X. A window whose
+// whole picture is due sends all of it, as X may have lost or never had it.
+void SdlDisplay::Send(HWND hwnd, SDL_Window* window, HBITMAP picture, POINT at) {
     GdiBitmap* bitmap = ResolveHandle(picture);
     SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (bitmap && target) {
-        const POINT at = layered ? POINT{part.left - r.left, part.top - r.top} : POINT{0, 0};
-        const int w = bitmap->Width(), h = bitmap->Height();
-        BYTE* first = bitmap->Bits();
-        if (w > 0 && h > 0 && !SameAsShown(hwnd, first, w, h, bitmap->Stride())) {
-            SDL_Surface* source =
-                SDL_CreateRGBSurfaceWithFormatFrom(first, w, h, 32, bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
-            if (source) {
-                SDL_Rect place{at.x, at.y, w, h};
-                SDL_BlitSurface(source, nullptr, target, &place);
-                SDL_FreeSurface(source);
-                SDL_UpdateWindowSurface(window);
+    if (!bitmap || !target || bitmap->Width() <= 0 || bitmap->Height() <= 0) return;
+    const bool pushAll = wholeDue_.erase(hwnd) > 0;
+    SDL_Rect place{at.x, at.y, bitmap->Width(), bitmap->Height()};
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    if (!SDL_IntersectRect(&place, &bounds, &place)) return;
+    int firstChanged = place.h, lastChanged = -1;
+    if (target->format->format == SDL_PIXELFORMAT_RGB888 && SDL_LockSurface(target) == 0) {
+        const std::size_t count = static_cast<std::size_t>(place.w);
+        for (int y = 0; y < place.h; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(bitmap->Row(place.y - at.y + y)) + (place.x - at.x);
+            auto* to = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(target->pixels) +
+                                                         static_cast<std::size_t>(place.y + y) * target->pitch) +
+                       place.x;
+            bool same = true;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t colour = from[i] & 0x00FFFFFFu;
+                if ((to[i] & 0x00FFFFFFu) == colour) continue;
+                to[i] = colour;
+                same = false;
             }
+            if (same) continue;
+            firstChanged = std::min(firstChanged, y);
+            lastChanged = y;
         }
+        SDL_UnlockSurface(target);
+    } else if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(bitmap->Bits(), bitmap->Width(),
+                                                                        bitmap->Height(), 32, bitmap->Stride(),
+                                                                        SDL_PIXELFORMAT_RGB888)) {
+        // A surface of another format is converted as it is blitted, and sent whole.
+        SDL_Rect into{at.x, at.y, bitmap->Width(), bitmap->Height()};
+        SDL_BlitSurface(source, nullptr, target, &into);
+        SDL_FreeSurface(source);
+        firstChanged = 0;
+        lastChanged = place.h - 1;
     }
-    if (picture) DeleteObject(picture);
+    if (pushAll) {
+        firstChanged = 0;
+        lastChanged = place.h - 1;
+    }
+    if (lastChanged < firstChanged) return;
+    const SDL_Rect sent{place.x, place.y + firstChanged, place.w, lastChanged - firstChanged + 1};
+    SDL_UpdateWindowSurfaceRects(window, &sent, 1);
 }
 
 // Reads what the screen shows in the area where none of our windows lies (at their X places,
@@ -503,19 +596,6 @@ HBITMAP SdlDisplay::ScreenOverDesktop(const RECT& area) {
     beneath.height = area.bottom - area.top;
     beneath.stride = static_cast<int>(desktopSize_.cx * 4);
     return CaptureScreenAreaOver(area, beneath);
-}
-
-// Whether the window shows these pixels already (an unchanged window is not sent to the
-// screen again); remembers them otherwise.
-bool SdlDisplay::SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::copy_n(first + static_cast<std::size_t>(y) * stride, rowBytes, pixels.data() + y * rowBytes);
-    std::vector<std::uint8_t>& shown = shownPictures_[hwnd];
-    if (shown == pixels) return true;
-    shown = std::move(pixels);
-    return false;
 }
 
 void SdlDisplay::DeliverDrop() {
@@ -650,7 +730,7 @@ void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
                 RestoreIfMinimized(WindowOf(event.window.windowID));
             // An uncovered window is drawn again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                if (HWND hwnd = WindowOf(event.window.windowID)) shownPictures_.erase(hwnd);
+                if (HWND hwnd = WindowOf(event.window.windowID)) wholeDue_.insert(hwnd);
             break;
         case SDL_QUIT:
             quit_ = true;

@@ -15,6 +15,7 @@
 
 #include "platform/display/DisplayWaker.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/RegionRects.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
 
@@ -52,16 +53,19 @@ private:
     bool watchingConnection_ = false;
     bool HandleArrivedEvents();
     void WatchConnection();
+    // The windows on the screen with their places, bottom first.
+    using Scene = std::vector<std::pair<HWND, RECT>>;
     void MirrorWindows();
-    bool MirrorMinimized(HWND hwnd, SDL_Window* window);
-    void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window);
+    bool MirrorMinimized(HWND hwnd, SDL_Window* window, const RegionRects& damage);
+    void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     HWND MinimizedBeneath(HWND hwnd) const;
     bool RestoreIfMinimized(HWND hwnd);
     bool HeldUntilReady(const SDL_Event& event);
     void ReleaseHeldInput();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
-    void Show(HWND hwnd, SDL_Window* window);
-    bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
+    void Show(HWND hwnd, SDL_Window* window, const RegionRects& damage, const RegionRects& screenChanges);
+    void ShowPainted(HWND hwnd, SDL_Window* window, const RegionRects& damage);
+    void Send(HWND hwnd, SDL_Window* window, HBITMAP picture, POINT at);
     void LearnDesktopUnder(const RECT& area, SDL_Window* window);
     HBITMAP ScreenOverDesktop(const RECT& area);
     void Handle(const SDL_Event& event);
@@ -76,7 +80,10 @@ private:
     POINT PointerOnScreen(std::uint32_t* buttons);
 
     std::unordered_map<HWND, SDL_Window*> windows_;
-    std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
+    // Windows whose whole picture goes to X at the next mirroring (new, resized, uncovered,
+    // restored); the others get only what changed.
+    std::unordered_set<HWND> wholeDue_;
+    Scene scene_;  // as last mirrored
     // What the screen shows beneath our windows (0x00RRGGBB, screen-sized): read from X where
     // a window is about to cover it, so that translucent pixels show the real desktop.
     std::vector<std::uint32_t> desktop_;

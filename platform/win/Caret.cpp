@@ -1,6 +1,7 @@
 #include "platform/win/Caret.h"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/Timers.h"
@@ -29,7 +31,13 @@ struct CaretState {
     bool drawn = false;
     std::vector<COLORREF> left;  // the pixels as the caret left them when drawn
     UINT_PTR timer = 0;
+    std::uint64_t blinkingSince = 0;  // the tick it was last shown, moved or made
 };
+
+// A caret left alone stops blinking after this long, shown: its blinks would wake an idle
+// program twice a second for as long as it sat untouched. Moving or showing it again, as typing
+// and clicking do, sets it blinking again.
+constexpr std::uint64_t kBlinkTimeoutMs = 5000;
 
 // The caret belongs to the thread, as the window system's input state does.
 std::optional<CaretState>& ThreadCaret() {
@@ -83,6 +91,11 @@ void Erase(CaretState& c) {
     if (IsWindow(c.owner) && PixelsUnder(c) == c.left) Invert(c);
 }
 
+void StopBlinking(CaretState& c) {
+    if (c.timer) KillTimer(nullptr, c.timer);
+    c.timer = 0;
+}
+
 void Blink(HWND, UINT, UINT_PTR, DWORD) {
     auto& state = ThreadCaret();
     if (!state) return;
@@ -90,21 +103,24 @@ void Blink(HWND, UINT, UINT_PTR, DWORD) {
         DestroyCaret();
         return;
     }
+    const bool tired = GetTickCount64() - state->blinkingSince >= kBlinkTimeoutMs;
+    if (state->drawn && tired) {
+        StopBlinking(*state);
+        return;
+    }
     if (state->drawn)
         Erase(*state);
     else
         Draw(*state);
+    if (tired) StopBlinking(*state);
 }
 
-void StopBlinking(CaretState& c) {
-    if (c.timer) KillTimer(nullptr, c.timer);
-    c.timer = 0;
-}
 
 // The caret shows at once after a change and stays a full period before blinking off. A hidden
 // caret does not blink: its timer would wake an idle thread twice a second for nothing.
 void RestartBlinking(CaretState& c) {
     StopBlinking(c);
+    c.blinkingSince = GetTickCount64();
     if (c.hideCount == 0) c.timer = SetTimer(nullptr, 0, BlinkTime().load(), &Blink);
 }
 
@@ -174,6 +190,14 @@ BOOL SetCaretPos(int x, int y) {
     Draw(*c);
     RestartBlinking(*c);
     return 1;
+}
+
+void CaretOwnerPainted(HWND hwnd) {
+    CaretState* c = OwnedBy(hwnd);
+    // A blinking caret comes back with its next blink; one that stopped would stay away.
+    if (!c || c->timer || !c->drawn || PixelsUnder(*c) == c->left) return;
+    c->drawn = false;
+    Draw(*c);
 }
 
 BOOL GetCaretPos(POINT* point) {

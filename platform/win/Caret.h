@@ -3,7 +3,8 @@
 // blinks on the window system's clock and is drawn by inverting its rectangle (or XOR-ing its
 // bitmap) in the owner's client area, so drawing it twice takes it away again. When the owner
 // has painted over it in the meantime, the caret finds other pixels than it left and does not
-// invert again, so it never leaves a mark behind.
+// invert again, so it never leaves a mark behind. Left alone for a few seconds, it stops
+// blinking and stays shown.
 
 #include "platform/win/WinUser.h"
 
@@ -20,6 +21,9 @@ BOOL HideCaret(HWND hwnd);
 // Client coordinates of the owner.
 BOOL SetCaretPos(int x, int y);
 BOOL GetCaretPos(POINT* point);
+// The window painted (EndPaint): a caret that no longer blinks is drawn again where the
+// painting covered it.
+void CaretOwnerPainted(HWND hwnd);
 UINT GetCaretBlinkTime();
 BOOL SetCaretBlinkTime(UINT ms);
 

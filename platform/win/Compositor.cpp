@@ -247,4 +247,28 @@ HBITMAP CaptureWindow(HWND hwnd) {
     return store ? CopyOf(*store, true) : nullptr;
 }
 
+HBITMAP CaptureWindowPart(HWND hwnd, const RECT& part) {
+    Lock lock(S().mutex);
+    Window* w = FindLive(hwnd);
+    if (!w || !IsTopLevel(w)) return nullptr;
+    const LayeredState& ls = w->paint.layered;
+    const bool pictured = (w->exStyle & WS_EX_LAYERED) && ls.HasPicture();
+    GdiBitmap* source = pictured ? ResolveHandle(ls.picture.Get()) : StoreOf(w);
+    if (!source) return nullptr;
+    const RECT inside = Intersection(part, RECT{0, 0, source->Width(), source->Height()});
+    if (!HasArea(inside)) return nullptr;
+    const int width = inside.right - inside.left, height = inside.bottom - inside.top;
+    auto copy = GdiBitmap::Create(width, height, 32, true, true);
+    if (!copy) return nullptr;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = copy->Row(y);
+        std::memcpy(row, source->Row(inside.top + y) + static_cast<std::size_t>(inside.left) * 4,
+                    static_cast<std::size_t>(width) * 4);
+        // A store's alpha is left as drawing left it; the window covers what lies below it.
+        if (!pictured)
+            for (int x = 0; x < width; ++x) row[x * 4 + 3] = 0xFF;
+    }
+    return AdoptGdiObject(std::move(copy));
+}
+
 }  // namespace parch

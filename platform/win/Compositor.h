@@ -42,6 +42,14 @@ namespace parch {
 // window's picture as the screen shows it (its painted store or its layered picture).
 HBITMAP CaptureScreen();
 HBITMAP CaptureWindow(HWND hwnd);
+// Part of it (window coordinates, inside the window); null when the part is empty.
+HBITMAP CaptureWindowPart(HWND hwnd, const RECT& part);
+
+// Where a top-level window's picture may have changed since the last call (window
+// coordinates): what contexts drew on (still open ones count every time), scrolled pixels, and
+// all of it for a new size, layered look or window region. Windows coming, going, moving or
+// restacking are not in it. Whoever shows the windows (one reader) sends only that again.
+RegionRects TakeDamage(HWND hwnd);
 
 // A new 32-bit top-down DIB of part of the screen (screen coordinates, inside the screen)
 // composed over `beneath`, a picture of that part of what lies under every window (a real

@@ -73,6 +73,7 @@ bool LetsMouseThrough(const Window* w, POINT screen) {
 void LayeredStyleChanged(Window* w, DWORD oldExStyle) {
     if (((oldExStyle ^ w->exStyle) & WS_EX_LAYERED) == 0) return;
     w->paint.layered = LayeredState{};
+    if (IsTopLevel(w)) DamageWhole(w);
     // Back to a plain window: its painted picture is shown again, painted afresh.
     if (!(w->exStyle & WS_EX_LAYERED))
         ChangeUpdateRegion(
@@ -129,6 +130,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* position, const SIZE* size
         ls.pictureFlags = flags;
         ls.pictureAlpha = (flags & ULW_ALPHA) ? blend->SourceConstantAlpha : 255;
         ls.pictureKey = key;
+        DamageWhole(w);
     }
     UINT swp = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
     if (!position) swp |= SWP_NOMOVE;
@@ -155,6 +157,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
             ls.attributeFlags = LWA_ALPHA;
             ls.alpha = 255;
         }
+        DamageWhole(w);
     }
     if (hadPicture) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return 1;

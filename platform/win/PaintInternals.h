@@ -30,6 +30,11 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
 // kept where the sizes overlap. Null for a window without area.
 GdiBitmap* StoreOf(Window* top);
 
+// The top-level window's picture may have changed in an area (its own coordinates), or all
+// of it: the screen takes the area with TakeDamage (Compositor.h).
+void AddDamage(Window* top, const RegionRects& area);
+void DamageWhole(Window* top);
+
 // Adds (or removes with validate) an area in window coordinates to the update region of w
 // and, as flags say, of its children. Flags are RDW_*.
 void ChangeUpdateRegion(Window* w, const RegionRects& area, UINT flags);

@@ -7,6 +7,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Regions.h"
+#include "platform/win/Caret.h"
 #include "platform/win/Messages.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/PaintInternals.h"
@@ -256,6 +257,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (!paint) return 0;
     ReleaseDC(hwnd, paint->hdc);
+    CaretOwnerPainted(hwnd);
     return 1;
 }
 

@@ -76,6 +76,8 @@ struct WindowPaint {
     OwnedBitmap store;      // the window as last painted, window coordinates
     bool onScreen = false;  // shown by the window system (WS_VISIBLE may be off while frozen)
     LayeredState layered;
+    // Where its picture may have changed since the screen last took it (window coordinates).
+    RegionRects damage;
 
     bool Dirty() const { return !update.Empty() || internalPaint; }
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Regions.h"
@@ -16,11 +17,22 @@ namespace parch::win {
 
 namespace {
 
-// Which window each context handed out belongs to (null: the screen).
-std::unordered_map<HDC, HWND>& Contexts() {
-    static auto* contexts = new std::unordered_map<HDC, HWND>;
+// A context handed out: its window (null: the screen) and, over a store, the top-level window
+// and where in it the context can draw.
+struct OpenContext {
+    HWND hwnd = nullptr;
+    HWND top = nullptr;
+    RegionRects reach;
+};
+
+std::unordered_map<HDC, OpenContext>& Contexts() {
+    static auto* contexts = new std::unordered_map<HDC, OpenContext>;
     return *contexts;
 }
+
+// Beyond this many rectangles a damaged area is kept as its bounds: finer bookkeeping would
+// cost more than composing the few pixels more.
+constexpr std::size_t kMostDamageRects = 32;
 
 RegionRects Combined(const RegionRects& a, const RegionRects& b, int op) {
     return RegionRects::Combine(a, b, op);
@@ -198,6 +210,7 @@ GdiBitmap* StoreOf(Window* top) {
     }
     GdiBitmap* store = AdoptGdiObject(std::move(made));
     top->paint.store.Reset(store);
+    DamageWhole(top);
     return store;
 }
 
@@ -210,7 +223,7 @@ HDC ScreenDC() {
     HDC dc = screen ? CreateSurfaceDC(screen, {0, 0}) : CreateCompatibleDC(nullptr);
     if (!dc) return nullptr;
     if (screen) ScreenContextOpened(dc, *screen);
-    Contexts()[dc] = nullptr;
+    Contexts()[dc] = OpenContext{};
     return dc;
 }
 
@@ -259,11 +272,30 @@ HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags, const RegionRects* cl
         // Device coordinates start at the origin; a context without store shows nothing.
         context->SetSystemClip(store ? visible.Offsetted(-origin.x, -origin.y) : RegionRects{});
     }
-    Contexts()[dc] = hwnd;
+    OpenContext& open = Contexts()[dc];
+    open = OpenContext{hwnd, nullptr, {}};
+    if (store) {
+        // It may draw wherever it reaches, from now until it is released.
+        open.top = top->handle;
+        open.reach = visible;
+        AddDamage(top, visible);
+    }
     return dc;
 }
 
 }  // namespace
+
+void AddDamage(Window* top, const RegionRects& area) {
+    if (area.Empty()) return;
+    RegionRects& damage = top->paint.damage;
+    damage = RegionRects::Combine(damage, area, RGN_OR);
+    if (damage.Rects().size() > kMostDamageRects) damage = RegionRects(damage.Bounds());
+}
+
+void DamageWhole(Window* top) {
+    AddDamage(top, RegionRects(RECT{0, 0, top->windowRect.right - top->windowRect.left,
+                                    top->windowRect.bottom - top->windowRect.top}));
+}
 
 // A window DC of the window, known to the context table (for painting code of this layer).
 HDC PaintContext(HWND hwnd, DWORD flags, const RegionRects* clipInWindow) {
@@ -294,7 +326,9 @@ int ReleaseDC(HWND hwnd, HDC dc) {
         auto it = Contexts().find(dc);
         if (it == Contexts().end()) return 0;
         // The screen context may be released with the desktop or no window at all.
-        if (it->second && hwnd && it->second != hwnd) return 0;
+        if (it->second.hwnd && hwnd && it->second.hwnd != hwnd) return 0;
+        // What it drew since the screen last looked.
+        if (Window* top = FindLive(it->second.top)) AddDamage(top, it->second.reach);
         Contexts().erase(it);
         ScreenContextReleased(dc, ResolveHandle(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))));
     }
@@ -306,7 +340,20 @@ HWND WindowFromDC(HDC dc) {
     Lock lock(S().mutex);
     auto it = Contexts().find(dc);
     if (it == Contexts().end()) return nullptr;
-    return it->second ? it->second : S().desktop->handle;
+    return it->second.hwnd ? it->second.hwnd : S().desktop->handle;
+}
+
+RegionRects TakeDamage(HWND hwnd) {
+    Lock lock(S().mutex);
+    Window* w = FindLive(hwnd);
+    if (!w || !IsTopLevel(w)) return {};
+    RegionRects damage = std::exchange(w->paint.damage, RegionRects{});
+    // A context still open may draw at any time: where it reaches counts as changed every time.
+    // One deleted without being released draws no more.
+    std::erase_if(Contexts(), [](const auto& entry) { return !ResolveHandle(entry.first); });
+    for (const auto& [dc, open] : Contexts())
+        if (open.top == hwnd) damage = RegionRects::Combine(damage, open.reach, RGN_OR);
+    return damage;
 }
 
 }  // namespace parch

@@ -54,6 +54,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         if (!IsTopLevel(w)) {
             parent = w->parent->handle;
             inParent = w->windowRect;
+        } else {
+            DamageWhole(w);  // the screen shows another part of its picture
         }
     }
     // The window system owns the region from now on.
@@ -106,8 +108,10 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         RegionRects visible = VisibleRegion(w, false, 0, !withChildren).Offsetted(-ox, -oy);
         RegionRects moved = RegionRects(Moved(source, dx, dy)).Intersected(limit);
         moved = RegionRects::Combine(moved, RegionRects::Combine(visible, visible.Offsetted(dx, dy), RGN_AND), RGN_AND);
-        if (GdiBitmap* store = StoreOf(TopLevelOf(w)); store && !moved.Empty())
+        if (GdiBitmap* store = StoreOf(TopLevelOf(w)); store && !moved.Empty()) {
             MovePixels(*store, moved.Offsetted(ox, oy), dx, dy);
+            AddDamage(TopLevelOf(w), moved.Offsetted(ox, oy));
+        }
         uncovered = RegionRects::Combine(inLimit, moved, RGN_DIFF);
         // What was waiting to be painted moves along with the pixels.
         RegionRects pending = w->paint.update.Intersected(Moved(source, clientInWindow.left, clientInWindow.top));

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,7 @@ using xdesktop::XDriver;
 constexpr POINT kAboutButton{539, 81};  // in the main window, from its top-left corner
 constexpr POINT kAddPdfButton{58, 81};
 constexpr long kDesktop = 0xC8D2DC;  // light, so that a shadow on it shows
-constexpr int kReach = 12;           // beyond the skin's extended border and shadow
+constexpr int kReach = 24;           // beyond the skin's extended border and shadow
 
 int Channel(long pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
@@ -431,6 +434,89 @@ TEST_P(ParchdeskFadesOnX, ShadowLetsTheDesktopThrough) {
         SCOPED_TRACE(edge.name);
         for (const BeyondEdge& b : BeforeDesktop(shot, home_, edge))
             EXPECT_GT(Brightness(b.last), Brightness(kDesktop) / 3);
+    }
+}
+
+// How far the internal skin's shadow reaches beyond the form on each side (left, top, right,
+// bottom): its extended border's width there less the form's offset inside it, as the skin's
+// options give them. Zero everywhere when the options cannot be read.
+std::array<int, 4> SkinShadowDepths() {
+    std::ifstream options(fs::path(PARCH_SOURCE_DIR) / "resources" / "skins" / "Steelmoor" / "Options.dat");
+    int formOffset = 0;
+    std::array<int, 4> widths{};
+    for (std::string line; std::getline(options, line);) {
+        if (line.rfind("FORMOFFSET=", 0) == 0) formOffset = std::stoi(line.substr(11));
+        if (line.rfind("EXBORDER=!", 0) != 0) continue;
+        // !file!frames!bands!kind!left!top!right!bottom!flags
+        std::vector<std::string> fields;
+        std::istringstream value(line.substr(10));
+        for (std::string field; std::getline(value, field, '!');) fields.push_back(field);
+        for (std::size_t side = 0; side < 4 && fields.size() > 4 + side; ++side) widths[side] = std::stoi(fields[4 + side]);
+    }
+    std::array<int, 4> depths{};
+    for (std::size_t side = 0; side < 4; ++side) depths[side] = std::max(0, widths[side] - formOffset);
+    return depths;
+}
+
+// Whether a pixel is the desktop under a black shadow: no channel brighter, one darker.
+bool Shaded(long pixel, long desktop) {
+    bool darker = false;
+    for (int shift : {16, 8, 0}) {
+        if (Channel(pixel, shift) > Channel(desktop, shift)) return false;
+        darker = darker || Channel(pixel, shift) < Channel(desktop, shift);
+    }
+    return darker;
+}
+
+// The shadow darkens the desktop beside the form by the skin's shadow depth: going in from the
+// desktop toward the window, as many pixels as the skin's shadow reaches on that side are
+// shaded before the form's frame begins, each at least as dark as the one outside it, and the
+// one next to the frame clearly dark. (The skin's shadow lay two pixels beside the form at
+// alpha 3 and 1, one level darker than the desktop.) A warm desktop, whose shaded pixels no
+// colour of the skin's frame can pass for.
+TEST_P(ParchdeskFadesOnX, ShadowDarkensTheDesktopBesideTheFormByTheSkinsDepth) {
+    constexpr long kWarmDesktop = 0xC89650;
+    constexpr int kFar = 48;  // beyond the extended title and frame, and the shadow
+    const std::array<int, 4> depths = SkinShadowDepths();
+    ASSERT_GT(*std::min_element(depths.begin(), depths.end()), 0) << "the skin casts no shadow";
+    screen_->PaintDesktop(kWarmDesktop);
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const Place around{home_.x - kFar, home_.y - kFar, home_.width + 2 * kFar, home_.height + 2 * kFar, true};
+    const Picture shot = screen_->Capture(around);
+    Save(shot, "main-window-shadow-depth");
+    ASSERT_EQ(shot.At(around.x, around.y), kWarmDesktop) << "the shadow reaches past " << kFar << " pixels";
+    for (std::size_t side = 0; side < 4; ++side) {
+        const Edge& edge = kEdges[side];  // left, right, top, bottom
+        const int depth = depths[side == 1 ? 2 : side == 2 ? 1 : side];
+        SCOPED_TRACE(std::string(edge.name) + ", the skin's depth " + std::to_string(depth));
+        const bool vertical = edge.dx != 0;
+        const int length = vertical ? home_.height : home_.width;
+        int wrong = 0, places = 0;
+        std::string seen;
+        for (int along = length / 8; along < length - length / 8; along += 8, ++places) {
+            // From the desktop inward.
+            int x = vertical ? (edge.dx < 0 ? around.x : around.x + around.width - 1) : home_.x + along;
+            int y = vertical ? home_.y + along : (edge.dy < 0 ? around.y : around.y + around.height - 1);
+            int band = 0;
+            long outer = kWarmDesktop, inner = kWarmDesktop;
+            bool darkening = true;
+            for (int step = 0; step < kFar; ++step, x -= edge.dx, y -= edge.dy) {
+                const long pixel = shot.At(x, y);
+                if (pixel == kWarmDesktop && band == 0) continue;
+                if (!Shaded(pixel, kWarmDesktop)) break;
+                darkening = darkening && Brightness(pixel) <= Brightness(outer) + 1;
+                outer = inner = pixel;
+                ++band;
+            }
+            const bool dark = Brightness(inner) <= Brightness(kWarmDesktop) * 85 / 100;
+            if (band != depth || !darkening || !dark) {
+                ++wrong;
+                if (seen.size() < 400)
+                    seen += std::to_string(along) + ": " + std::to_string(band) + " shaded" +
+                            (darkening ? "" : ", lighter inward") + (dark ? "" : ", faint by the frame") + "; ";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << places << " places: " << seen;
     }
 }
 

@@ -654,9 +654,11 @@ TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
     SaveShot("chosen");
 }
 
-// A window left alone sleeps once a dropped list has been used, but for its caret's blinks (the
-// box chosen in keeps the focus): a blink's drawing once woke the program for the answers X gave
-// to its own requests, and each of those wakes the next, for as long as it ran.
+// A window left alone sleeps once a dropped list has been used. The box chosen in keeps the
+// focus, its caret blinking a few seconds and then resting; from then on nothing wakes the
+// program. A blink's drawing once woke the program for the answers X gave to its own requests,
+// each of those waking the next, and the caret blinked for good, each blink sending every window
+// to X again.
 TEST_P(ParchdeskOnX, IdleWindowSleepsAfterAListWasUsed) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PARCH_IDLE_CASE_SANITIZED
@@ -666,24 +668,25 @@ TEST_P(ParchdeskOnX, IdleWindowSleepsAfterAListWasUsed) {
 #endif
 #endif
 #ifdef PARCH_IDLE_CASE_SANITIZED
-    // Each blink's drawing takes several times as long there, and the count of the program's
-    // switches with it; the display watcher's own test holds the cause in every build.
-    GTEST_SKIP() << "counts the program's wake-ups, which a sanitizer's slower drawing multiplies";
+    // The sanitizers' own work may wake the program; the display watcher's and the caret's own
+    // tests hold the causes in every build.
+    GTEST_SKIP() << "counts the program's wake-ups, which a sanitizer's own work adds to";
 #endif
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
-    // The pointer rests on the empty document list, where no hint shows; the box keeps the
-    // focus, its caret blinking.
+    // The pointer rests on the empty document list, where no hint shows.
     const POINT rest = At(kDocumentList);
     x_->MoveTo(rest.x, rest.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("idle-after-a-list");
-    const onscreen::ProcessActivity start = onscreen::ActivityOf(program_->Pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the span watched, not a wait for anything
-    const onscreen::ProcessActivity end = onscreen::ActivityOf(program_->Pid());
-    // The caret's blinks wake it twice a second (each a few switches of its two threads);
-    // waking for its own requests' answers from X, it woke hundreds of times in that span.
-    EXPECT_LE(end.wakeups - start.wakeups, 60) << "the idle window kept waking up";
+    // Two seconds at a time, until a span passes with no wake-up worth counting.
+    const auto quietSpan = [&] {
+        const onscreen::ProcessActivity start = onscreen::ActivityOf(program_->Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the span watched, not a wait for anything
+        return onscreen::ActivityOf(program_->Pid()).wakeups - start.wakeups <= 2;
+    };
+    EXPECT_TRUE(WaitUntil(quietSpan)) << "the idle window kept waking up";
+    SaveShot("idle-after-a-list-at-rest");
 }
 
 // ----- hints -----

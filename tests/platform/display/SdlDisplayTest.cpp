@@ -20,13 +20,16 @@
 
 #include "platform/display/DisplayWaker.h"
 #include "platform/display/SdlDisplay.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Timers.h"
@@ -35,6 +38,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/win/ImageTestSupport.h"
 
 namespace parch {
 namespace {
@@ -159,6 +163,105 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     SetClipboardText("caf\xC3\xA9");
     seen.push_back("clipboard " + GetClipboardText());
     DestroyWindow(window);
+    return seen;
+}
+
+// Paints its client white.
+LRESULT WhiteProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProc(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void FillWith(HDC dc, RECT r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// The display sends X only what changed in the windows, so it must hear of every way a window's
+// picture changes. Each step changes something, then the X screen is read at one point until it
+// shows the change (or the bound passes): one line per step with the pixel it showed. A blue
+// window at (40, 30) 200 x 100 lies under a white layered one at (100, 50) 100 x 60, shown at
+// half opacity and composed over what lies beneath it.
+std::vector<std::string> EveryChangeReachesTheScreen(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX blueClass{}, whiteClass{};
+    blueClass.lpfnWndProc = &BlueProc;
+    blueClass.lpszClassName = "SdlChangesBlue";
+    whiteClass.lpfnWndProc = &WhiteProc;
+    whiteClass.lpszClassName = "SdlChangesWhite";
+    RegisterClassEx(&blueClass);
+    RegisterClassEx(&whiteClass);
+    HWND blue = CreateWindowEx(0, "SdlChangesBlue", "blue", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    std::vector<std::string> seen;
+    const auto expect = [&](const char* step, int x, int y, long wanted) {
+        long pixel = -1;
+        onscreen::WaitUntil([&] {
+            PumpAll(*display);
+            pixel = server.Pixel(x, y);
+            return pixel == wanted;
+        });
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %06lX", step, static_cast<unsigned long>(pixel));
+        seen.push_back(line);
+    };
+    expect("painted", 140, 40, 0x0000FF);
+
+    HDC dc = GetDC(blue);
+    FillWith(dc, {10, 10, 30, 30}, RGB(255, 0, 0));
+    ReleaseDC(blue, dc);
+    expect("drawn outside painting", 55, 45, 0xFF0000);
+
+    HDC kept = GetDC(blue);
+    FillWith(kept, {170, 10, 190, 30}, RGB(0, 255, 0));
+    expect("drawn through a context left open", 215, 45, 0x00FF00);
+    FillWith(kept, {170, 10, 190, 30}, RGB(255, 255, 0));
+    expect("drawn again through it", 215, 45, 0xFFFF00);
+    ReleaseDC(blue, kept);
+
+    RECT square{10, 10, 30, 30};
+    ScrollWindowEx(blue, 0, 50, &square, nullptr, nullptr, nullptr, 0);
+    expect("scrolled", 55, 95, 0xFF0000);
+
+    HWND glass = CreateWindowEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW, "SdlChangesWhite", "glass", WS_POPUP, 100, 50, 100,
+                                60, nullptr, nullptr, nullptr, nullptr);
+    SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA);
+    ShowWindow(glass, SW_SHOWNOACTIVATE);
+    expect("half white over blue", 150, 80, 0x8080FF);
+
+    dc = GetDC(blue);
+    FillWith(dc, {100, 40, 120, 60}, RGB(0, 255, 0));
+    ReleaseDC(blue, dc);
+    expect("half white over green drawn beneath", 150, 80, 0x80FF80);
+
+    SetLayeredWindowAttributes(glass, 0, 255, LWA_ALPHA);
+    expect("made opaque", 150, 80, 0xFFFFFF);
+    SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA);
+    SetWindowPos(blue, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    expect("half white once the window beneath moved away", 150, 80, 0x808080);
+
+    HBITMAP red = test::Solid(100, 60, 0xFFFF0000u);  // premultiplied, opaque
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, red);
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(glass, nullptr, nullptr, nullptr, source, &origin, 0, &blend, ULW_ALPHA);
+    expect("given a layered picture", 150, 80, 0xFF0000);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(red);
+    DestroyWindow(glass);
+    DestroyWindow(blue);
     return seen;
 }
 
@@ -462,6 +565,20 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
     EXPECT_EQ(
         report,
         "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, EveryWayAWindowChangesReachesTheScreen) {
+    EXPECT_EQ(Report(&EveryChangeReachesTheScreen),
+              "painted 0000FF\n"
+              "drawn outside painting FF0000\n"
+              "drawn through a context left open 00FF00\n"
+              "drawn again through it FFFF00\n"
+              "scrolled FF0000\n"
+              "half white over blue 8080FF\n"
+              "half white over green drawn beneath 80FF80\n"
+              "made opaque FFFFFF\n"
+              "half white once the window beneath moved away 808080\n"
+              "given a layered picture FF0000\n");
 }
 
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {

@@ -136,6 +136,39 @@ TEST_F(CaretTest, MovingAndRepaintingLeaveNoMarks) {
         for (int x = 100; x < 200; ++x) ASSERT_EQ(Pixel(x, y), RGB(255, 255, 255)) << x << "," << y;
 }
 
+// A caret left alone blinks for a few seconds, then stays shown and sleeps: no blink is due
+// however long the thread waits. A repaint over it then draws it again (no blink would), and
+// moving it sets it blinking again.
+TEST_F(CaretTest, ACaretLeftAloneStopsBlinkingShown) {
+    SetCaretBlinkTime(500);
+    display.Clock().SetAutoAdvance(false);
+    CreateCaret(window, nullptr, 2, 12);
+    SetCaretPos(20, 10);
+    ShowCaret(window);
+    const auto blinkDue = [&] {
+        display.AdvanceTime(500);
+        MSG m;
+        return PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+    };
+    int blinks = 0;
+    while (blinkDue() && blinks < 100) {
+        display.PumpMessages();
+        ++blinks;
+    }
+    EXPECT_GE(blinks, 8) << "it stopped blinking at once";
+    EXPECT_LT(blinks, 100) << "it blinks for good";
+    EXPECT_EQ(CaretPixelsShown(), 24);
+    EXPECT_FALSE(blinkDue());
+
+    InvalidateRect(window, nullptr, 1);
+    UpdateWindow(window);
+    EXPECT_EQ(CaretPixelsShown(), 24) << "painted away";
+
+    SetCaretPos(30, 10);
+    EXPECT_TRUE(blinkDue());
+    SetCaretBlinkTime(530);
+}
+
 TEST_F(CaretTest, OnePerThreadAndABitmapGivesItsShape) {
     HBITMAP shape = CreateBitmap(3, 5, 1, 32, nullptr);
     CreateCaret(window, shape, 0, 0);

@@ -10,8 +10,10 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Layered.h"
 #include "platform/win/Painting.h"
 #include "platform/win/ScreenOverlay.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/platform/win/ScreenPixel.h"
@@ -515,6 +517,81 @@ TEST_F(Painting, ScreenDrawingStaysAboveTheWindowsUntilDrawnAway) {
     EXPECT_EQ(ScreenPixel(15, 89), desktopBefore);
     EXPECT_EQ(ScreenPixel(50, 89), windowBefore);
     EXPECT_FALSE(win::ScreenOverlayShown());
+}
+
+// The screen learns where each top-level window's picture changed, whichever way it changed,
+// so that it sends only that again: what a context could draw on (also outside painting, and
+// every time while one is left open), pixels scrolled, and all of it for a new region, layered
+// look or size. Nothing changed, nothing is told. Areas in "top"'s own coordinates: its client
+// starts at (1, 1), "kid" lies at (21, 21)-(61, 51).
+TEST_F(Painting, TheScreenLearnsWhereEachWindowsPictureChanged) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT kidArea{21, 21, 61, 51}, whole{0, 0, 200, 150};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        RECT told;  // the bounds of what is told (empty: nothing)
+    } kCases[] = {
+        {"nothing", [] {}, RECT{}},
+        {"drawn outside painting",
+         [&] {
+             HDC dc = GetDC(kid);
+             RECT r{0, 0, 5, 5};
+             FillRect(dc, &r, red);
+             ReleaseDC(kid, dc);
+         },
+         kidArea},
+        {"painted",
+         [&] {
+             InvalidateRect(kid, nullptr, 0);
+             display.PumpMessages();
+         },
+         kidArea},
+        {"scrolled", [&] { ScrollWindowEx(top, 0, 10, nullptr, nullptr, nullptr, nullptr, 0); },
+         RECT{1, 11, 199, 149}},
+        {"given a region",
+         [&] { SetWindowRgn(top, CreateRectRgn(0, 0, 100, 100), 0); },
+         whole},
+        {"made layered",
+         [&] {
+             SetWindowLongPtr(top, GWL_EXSTYLE, GetWindowLongPtr(top, GWL_EXSTYLE) | WS_EX_LAYERED);
+             SetLayeredWindowAttributes(top, 0, 128, LWA_ALPHA);
+         },
+         whole},
+        {"resized",
+         [&] {
+             SetWindowPos(top, nullptr, 0, 0, 220, 160, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+             HDC dc = GetWindowDC(top);  // the store is made for the new size when drawn on
+             ReleaseDC(top, dc);
+         },
+         RECT{0, 0, 220, 160}},
+    };
+    TakeDamage(top);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(TakeDamage(top).Bounds(), c.told);
+        EXPECT_TRUE(TakeDamage(top).Empty()) << "told again";
+    }
+    DeleteObject(red);
+}
+
+// A context left open may draw at any time: its reach is told at every look until it is
+// released (once more then), or deleted without being released.
+TEST_F(Painting, AContextLeftOpenIsToldAsChangingUntilItGoes) {
+    TakeDamage(top);
+    const RECT client{1, 1, 199, 149};
+    HDC kept = GetDC(top);
+    EXPECT_EQ(TakeDamage(top).Bounds(), client);
+    EXPECT_EQ(TakeDamage(top).Bounds(), client);
+    ReleaseDC(top, kept);
+    EXPECT_EQ(TakeDamage(top).Bounds(), client);
+    EXPECT_TRUE(TakeDamage(top).Empty());
+
+    HDC lost = GetDC(kid);
+    DeleteDC(lost);
+    TakeDamage(top);
+    EXPECT_TRUE(TakeDamage(top).Empty());
 }
 
 TEST_F(Painting, AnOutlineDrawnThroughOneContextIsErasedThroughAnother) {
