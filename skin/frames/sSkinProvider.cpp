@@ -161,6 +161,12 @@ int IconSizeForCaption(int height) {
     return height <= 16 ? 8 : 16;
 }
 
+bool IsSingleFrameMask(int index, const TsSkinManager* manager) {
+    if (index < 0) return true;
+    if (!manager || !IsValidMaskIndex(manager->Tables(), index)) return false;
+    return manager->Tables().Masks[static_cast<size_t>(index)].FrameCount == 1;
+}
+
 // ---- Construction and destruction
 
 TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {

@@ -125,6 +125,8 @@ private:
 int GetFrameWidth(HWND window);
 int GetSysCaptionHeight(const TCustomForm& form);
 int IconSizeForCaption(int height);
+// No mask image (a negative index) or one with a single frame: the same picture in every state.
+bool IsSingleFrameMask(int index, const TsSkinManager* manager);
 
 // A user button's glyph centred in rect of the target (one pixel right and down while pressed):
 // 32-bit glyphs blended by their alpha, others keyed by their bottom-left pixel and opaque.
