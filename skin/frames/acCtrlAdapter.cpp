@@ -5,8 +5,11 @@
 
 #include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
+#include "bitmap32/PropertyTable.h"
 #include "framework/Buttons.h"
 #include "framework/Controls.h"
+#include "framework/FormDescription.h"
+#include "framework/Scrolling.h"
 #include "framework/StdCtrls.h"
 #include "framework/WinControls.h"
 #include "platform/win/Messages.h"
@@ -136,6 +139,8 @@ bool TacCtrlAdapter::Supported(TControl* control, KindCache* kinds) const {
     if (!control || !manager || control->Tag == kHelperFormTag) return false;
     if (auto* windowed = ClassCast<TWinControl>(control)) {
         if (!windowed->HandleAllocated() || CtrlAdapterAnswersSkinned(windowed)) return false;
+        std::string section;
+        if (ClassCast<TFrame>(control)) return AllowedByEvent(control, section);
         return KindOf(*control, kinds) >= 0;
     }
     std::string section;
@@ -209,6 +214,10 @@ void TacCtrlAdapter::AddItem(TWinControl* control, const std::string& section) {
     if (!control || control->Tag == kHelperFormTag || !control->Parent() || CtrlAdapterAnswersSkinned(control)) return;
     std::string chosen = section;
     if (!AllowedByEvent(control, chosen)) return;
+    if (auto* frame = ClassCast<TFrame>(control)) {
+        AdaptFrame(*frame);
+        return;
+    }
     auto found = std::find_if(adaptedItems_.begin(), adaptedItems_.end(),
                               [control](const TacAdapterItem& item) { return item.Ctrl == control; });
     if (found != adaptedItems_.end()) {
@@ -222,6 +231,23 @@ void TacCtrlAdapter::AddItem(TWinControl* control, const std::string& section) {
     if (!AttachItem(item)) return;
     control->FreeNotification(watch_.get());
     adaptedItems_.push_back(item);
+}
+
+// A frame is skinned by the frame adapter of the skinned controls, made by its registered
+// class name (this layer does not know the class) and owned by the frame: it draws the frame
+// as a group box and passes the skin on to the frame's controls.
+void TacCtrlAdapter::AdaptFrame(TFrame& frame) {
+    TComponentClass adapterClass;
+    try {
+        adapterClass = FindComponentClass(kFrameAdapterClassName);
+    } catch (const EClassNotFound&) {
+        return;
+    }
+    if (!adapterClass.Create) return;
+    TComponent* adapter = adapterClass.Create(&frame);
+    const TPropertyInfo* skinData = adapter ? FindPublishedProperty(*adapter, "SkinData") : nullptr;
+    auto* data = skinData && skinData->GetObject ? dynamic_cast<TsCommonData*>(skinData->GetObject(*adapter)) : nullptr;
+    if (data) data->SetSkinSection("GROUPBOX");
 }
 
 bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {

@@ -20,6 +20,7 @@ namespace parch {
 class TControl;
 class TWinControl;
 class TSpeedButton;
+class TFrame;
 class TsCommonData;
 class TsSkinManager;
 class TsSkinProvider;
@@ -31,6 +32,8 @@ using TacSkinItemEvent = std::function<void(TComponent* item, bool& canBeAdded, 
 
 // Labels tagged with this keep their colour in the owned-components pass.
 constexpr std::intptr_t kKeepLabelColorTag = 98;
+// The registered component class that skins a frame (the frame as its owner).
+constexpr const char* kFrameAdapterClassName = "TsFrameAdapter";
 
 // The kind (index of the manager's class lists, first list wins) of a class name; -1 for none.
 int ThirdPartyKindOf(const TsSkinManager& manager, const std::string& className);
@@ -71,6 +74,8 @@ public:
     void AddNewItem(TWinControl* control) { AddItem(control, StandardSection); }
     void AddItem(TWinControl* control, const std::string& section);
     void AddGraphControl(TSpeedButton* button);
+    // Gives a frame the registered frame adapter, in the group box's section.
+    void AdaptFrame(TFrame& frame);
     void RemoveItem(int index);
     // Drops the items whose adapter or handler is gone.
     void RemoveDestroyed();

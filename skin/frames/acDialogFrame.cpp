@@ -251,8 +251,8 @@ void TacDialogWnd::PaintFace(TBitmap& image, RECT face) {
     PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, image, false);
     PaintCaption(image);
     const int mask = skinData_.BordersMaskIndex;
-    if (!IsValidMaskIndex(manager->Tables(), mask) ||
-        manager->Tables().Masks[static_cast<size_t>(mask)].FrameCount <= 1) {
+    // A frame of one picture for every state keeps a clean title under the buttons.
+    if (IsSingleFrameMask(mask, manager) || !IsValidMaskIndex(manager->Tables(), mask)) {
         const int rows = std::max(1, std::min(height, TitleHeight()));
         titleBackground_ = NewPf32Bitmap(width, rows);
         for (int y = 0; y < rows; ++y)

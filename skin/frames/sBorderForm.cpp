@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ScopedAssign.h"
 #include "framework/Application.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
@@ -198,12 +199,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
     }
     Updating = true;
     HWND layer = layerForm_->Handle();
-    HWND insertAfter = ownerWindow;
-    if (BorderStyleOf(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) {
-        SetWindowPos(layer, HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
-        insertAfter = HWND_TOPMOST;
-    }
+    HWND insertAfter = PlaceInZOrder(layer, ownerWindow);
     if (state & (osBlending | osMinimizing | osFrozen)) {
         owner_.BorderCaptureOwner();
         repaint = true;
@@ -248,6 +244,40 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
         SetWindowPos(layer, insertAfter, position.x, position.y, 0, 0, flags | SWP_NOSIZE);
     }
     Updating = false;
+}
+
+HWND TacBorderForm::PlaceInZOrder(HWND layer, HWND ownerWindow) {
+    constexpr UINT kRaise = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+    const bool ownerTopmost = (BorderStyleOf(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    // A form that no longer stays on top takes its frame down with it: a topmost layer would
+    // stay in front of the windows the form now goes behind.
+    if (!ownerTopmost && (BorderStyleOf(layer, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        SetWindowPos(layer, HWND_NOTOPMOST, 0, 0, 0, 0, kRaise);
+    if (owner_.BorderStaysOnTop() && GetActiveWindow() == ownerWindow) {
+        // Raised with its active form, in the band of windows the form stands in.
+        HWND top = ownerTopmost ? HWND_TOPMOST : HWND_TOP;
+        SetWindowPos(layer, top, 0, 0, 0, 0, kRaise);
+        return top;
+    }
+    if (ownerTopmost) {
+        SetWindowPos(layer, HWND_TOPMOST, 0, 0, 0, 0, kRaise);
+        return HWND_TOPMOST;
+    }
+    return ownerWindow;
+}
+
+void TacBorderForm::KeepBehindStayOnTopOwner() {
+    HWND layer = LayerHandle();
+    HWND ownerWindow = OwnerHandle();
+    if (replacing_ || !layer || !ownerWindow || !owner_.BorderStaysOnTop() || owner_.BorderOwnerGoing()) return;
+    HWND after = IsCompositionEnabled() && owner_.BorderIsMainForm() && GetActiveWindow() == ownerWindow
+                     ? HWND_TOPMOST
+                     : ownerWindow;
+    if (after == ownerWindow && GetWindow(ownerWindow, GW_HWNDNEXT) == layer) return;
+    ScopedAssign guard(replacing_, true);
+    SetWindowPos(layer, after, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER |
+                     SWP_NOSENDCHANGING);
 }
 
 void TacBorderForm::ShowPicture(POINT position, SIZE size, BYTE alpha) {
@@ -516,6 +546,7 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (!EqualRect(&now, &placedAt_)) owner_.BorderStopAnimations();
             placedAt_ = now;
             inherited(message);
+            KeepBehindStayOnTopOwner();
             return;
         }
         case WM_NCHITTEST:

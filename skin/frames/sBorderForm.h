@@ -74,6 +74,9 @@ public:
     virtual void BorderEndOutlineDrag(POINT screen) { (void)screen; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
+    // A form that stays on top of other windows; with composition, its application's main form.
+    virtual bool BorderStaysOnTop() const { return false; }
+    virtual bool BorderIsMainForm() const { return false; }
     // The owner's own answer for a screen point, asked before the border window's; 0 for none.
     virtual int BorderExtHitTest(POINT screen) {
         (void)screen;
@@ -156,6 +159,10 @@ private:
     TsSkinManager* Manager() const;
     POINT LayerPointOf(const TMessage& message) const;
     void ShowPicture(POINT position, SIZE size, BYTE alpha);
+    // Where the layer goes in the z-order (after it has been raised where needed).
+    HWND PlaceInZOrder(HWND layer, HWND ownerWindow);
+    // Puts the layer of a form that stays on top back behind it after it was moved alone.
+    void KeepBehindStayOnTopOwner();
     void UpdateBlur();
 
     TacBorderOwner& owner_;
@@ -166,6 +173,7 @@ private:
     TWindowProcChain::Link layerLink_;
     HWND oldParent_ = nullptr;
     bool editingRegion_ = false;
+    bool replacing_ = false;
     bool regionReset_ = false;
     RECT savedBounds_{0, 0, 0, 0};
 };

@@ -161,6 +161,12 @@ int IconSizeForCaption(int height) {
     return height <= 16 ? 8 : 16;
 }
 
+bool IsSingleFrameMask(int index, const TsSkinManager* manager) {
+    if (index < 0) return true;
+    if (!manager || !IsValidMaskIndex(manager->Tables(), index)) return false;
+    return manager->Tables().Masks[static_cast<size_t>(index)].FrameCount == 1;
+}
+
 // ---- Construction and destruction
 
 TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
@@ -298,9 +304,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
                 AdaptControls();
             return;
         case WM_NCPAINT:
-            // The taskbar shows a minimized application window: nothing of its frame is on screen.
-            if (regionChanged_ && !settingRegion_ && form_->WindowState() == wsMinimized &&
-                (GetWindowLongPtr(form_->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW)) {
+            if (StandsAsTaskbarButton()) {
                 message.Result = 0;
                 return;
             }
@@ -651,6 +655,18 @@ int TsSkinProvider::MaximizedTitleOffset() const {
     return excess > 0 ? -excess : 0;
 }
 
+int TsSkinProvider::ExtendedTitleShift() const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    return borderForm_ && manager ? manager->SkinData().CenterOffset : 0;
+}
+
+int TsSkinProvider::MaximizedTitleShift(int extra) const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!borderForm_ || !manager || form_->WindowState() != wsMaximized) return 0;
+    const TsSkinData& skin = manager->SkinData();
+    return skin.TitleHeight != skin.MaxHeight ? (skin.TitleHeight - skin.MaxHeight) / 2 + extra : 0;
+}
+
 // With a border window the client area lies where the window lies in the larger frame image.
 int TsSkinProvider::ClientOffsetX() const {
     if (!form_->HandleAllocated()) return 0;
@@ -712,6 +728,7 @@ RECT TsSkinProvider::IconRect() const {
     rect.right = rect.left + IconWidth();
     rect.top = frame / 2 + shadow.top - 1;
     rect.top += (inner + CaptionHeight(true) + shadow.top - rect.top - IconHeight()) / 2;
+    rect.top += ExtendedTitleShift() + MaximizedTitleShift(-2);
     rect.bottom = rect.top + IconHeight();
     return rect;
 }

@@ -125,6 +125,8 @@ private:
 int GetFrameWidth(HWND window);
 int GetSysCaptionHeight(const TCustomForm& form);
 int IconSizeForCaption(int height);
+// No mask image (a negative index) or one with a single frame: the same picture in every state.
+bool IsSingleFrameMask(int index, const TsSkinManager* manager);
 
 // A user button's glyph centred in rect of the target (one pixel right and down while pressed):
 // 32-bit glyphs blended by their alpha, others keyed by their bottom-left pixel and opaque.
@@ -201,6 +203,11 @@ public:
     bool HasMaximizedTitle() const;
     // How far a maximized form with a border window reaches above the work area beyond its frame.
     int MaximizedTitleOffset() const;
+    // With a border window, how far the title's icon and caption sit below where the title's
+    // height alone would centre them: the skin's centre offset, and for a maximized form whose
+    // maximized title differs from its title, half the difference plus extra.
+    int ExtendedTitleShift() const;
+    int MaximizedTitleShift(int extra) const;
     int ClientOffsetX() const;
     int ClientOffsetY() const;
     bool SystemMenuRemoved() const { return systemMenuRemoved_; }
@@ -474,6 +481,8 @@ private:
     void BorderStopAnimations() override { StopButtonAnimations(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderStaysOnTop() const override { return form_->FormStyle() == fsStayOnTop; }
+    bool BorderIsMainForm() const override;
     bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }
     void BorderEndOutlineDrag(POINT screen) override;
     int BorderSnapDistance() const override;
@@ -483,7 +492,10 @@ private:
     void RefreshRegion();
     // The form gets Windows' own shape back.
     void DropRegion();
-    void PaintAddedTitle(TBitmap& image, RECT text, int titleIndex);
+    // A minimized application window: the taskbar shows it, its frame is not painted.
+    bool StandsAsTaskbarButton() const;
+    // The added title from text.left on, as wide as its text but not beyond limit.
+    void PaintAddedTitle(TBitmap& image, RECT text, int limit, int titleIndex);
     void PaintTitleIcon(TBitmap& image);
     void RepaintButton(int code);
 
@@ -722,14 +734,16 @@ public:
     void ShowTitleButtonHint(TsTitleButton& button);
     void HideTitleButtonHint();
     THintWindow* TitleButtonHint() const { return titleButtonHint_.get(); }
+    // The caption's rectangle in the title's text room, for a caption and an added title of
+    // these widths: moved for the alignment (mirrored for right-to-left); a centred caption's
+    // rectangle ends where its text ends.
+    void AlignCaption(RECT& text, int captionWidth, int addedWidth) const;
 
 private:
     // The width the title buttons take from the right edge of the title.
     int ButtonsWidth() const;
     // The form section's "TITLEBAR" strip behind the caption buttons.
     void PaintTitleBarStrip(TBitmap& image);
-    // The text rectangle of the caption moved for the alignment (mirrored for right-to-left).
-    void AlignCaption(RECT& text, int captionWidth, int addedWidth) const;
     int AddedTitleWidth(TBitmap& image);
     // The form's OnPaint on the window (not while it animates) and into the frame image at the
     // client offsets, when the image holds the client's face.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/Application.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Layered.h"
@@ -199,6 +200,10 @@ RECT TsSkinProvider::BorderClientHole(int newWidth, int newHeight) const {
     hole.bottom = hole.top + client.bottom + bars.cy;
     if (!inNcActivate_) hole.top -= BorderMenuLineHeight();
     return hole;
+}
+
+bool TsSkinProvider::BorderIsMainForm() const {
+    return Application != nullptr && Application->MainForm() == form_;
 }
 
 bool TsSkinProvider::BorderOwnerGoing() const {

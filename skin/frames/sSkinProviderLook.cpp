@@ -146,6 +146,7 @@ void TsSkinProvider::AlignCaption(RECT& text, int captionWidth, int addedWidth) 
         if (needed + 4 <= width) text.left = text.right - needed - 4;
     } else if (alignment == taCenter) {
         text.left = std::max<LONG>(text.left, text.left + (width - needed) / 2);
+        text.right = std::min<LONG>(text.left + captionWidth, text.right);
     }
 }
 

@@ -17,6 +17,8 @@
 #include "platform/win/Painting.h"
 #include "platform/win/SystemIcons.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WinUser.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
@@ -245,14 +247,15 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     };
     for (const auto* button : {&buttons_.Close, &buttons_.Max, &buttons_.Min, &buttons_.Help}) stopAt(*button);
     for (int i = 0; i < titleButtons_.Count(); ++i) stopAt(titleButtons_.Items(i).Button);
-    int textTop = borderForm_ ? shadow.top : frame;
+    int textTop = borderForm_ ? shadow.top + ExtendedTitleShift() + MaximizedTitleShift(0) : frame;
     RECT text{left, textTop, right, textTop + CaptionHeight(true)};
     if (text.right <= text.left) return;
     const std::string caption = addedTitle_.ShowMainCaption() ? form_->Caption() : std::string();
     int captionWidth = caption.empty() ? 0 : image.Canvas().TextWidth(caption);
+    const int limit = text.right;
     AlignCaption(text, captionWidth, AddedTitleWidth(image));
     if (!addedTitle_.ShowMainCaption()) {
-        PaintAddedTitle(image, RECT{text.left - 4, text.top, text.right, text.bottom}, titleIndex);
+        PaintAddedTitle(image, RECT{text.left - 4, text.top, text.right, text.bottom}, limit, titleIndex);
         return;
     }
     if (!caption.empty()) {
@@ -270,7 +273,7 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
         // The added title continues where the caption ends.
         text.left = std::min<LONG>(text.right, text.left + captionWidth);
     }
-    PaintAddedTitle(image, text, titleIndex);
+    PaintAddedTitle(image, text, limit, titleIndex);
 }
 
 int TsSkinProvider::AddedTitleWidth(TBitmap& image) {
@@ -285,10 +288,11 @@ int TsSkinProvider::AddedTitleWidth(TBitmap& image) {
 
 // The added title in its own font; clNone (or clWindowText) takes the title's text colour, an
 // inactive form's half mixed with the font's own.
-void TsSkinProvider::PaintAddedTitle(TBitmap& image, RECT text, int titleIndex) {
+void TsSkinProvider::PaintAddedTitle(TBitmap& image, RECT text, int limit, int titleIndex) {
     if (addedTitle_.Text().empty()) return;
     TsSkinManager* manager = skinData_->GetSkinManager();
     text.left += 4;
+    text.right = std::min(limit, static_cast<int>(text.left) + AddedTitleWidth(image) + 4);
     if (text.right - text.left <= 4) return;
     TColor sectionColor = image.Canvas().Font().Color();
     if (IsValidSectionIndex(manager->Tables(), titleIndex)) {
@@ -367,7 +371,14 @@ void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect) {
     }
 }
 
+// The taskbar shows a minimized application window: nothing of its frame is on screen.
+bool TsSkinProvider::StandsAsTaskbarButton() const {
+    return form_->HandleAllocated() && form_->WindowState() == wsMinimized &&
+           (GetWindowLongPtr(form_->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
+}
+
 void TsSkinProvider::PaintFrameToWindow() {
+    if (StandsAsTaskbarButton()) return;
     SIZE size = FrameImageSize();
     bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap ||
                    skinData_->CacheBitmap->Width() != size.cx || skinData_->CacheBitmap->Height() != size.cy;

@@ -594,6 +594,67 @@ TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
     }
 }
 
+// The top row of the caption's text in the frame image (-1 without any).
+int BorderTestCaptionTop(TForm& form, TsSkinProvider& provider) {
+    auto paint = [&] {
+        provider.SkinData().BackgroundDirty = true;
+        provider.PaintAll();
+        auto copy = NewPf32Bitmap(1, 1);
+        copy->Assign(provider.SkinData().CacheBitmap.get());
+        return copy;
+    };
+    const std::string caption = form.Caption();
+    auto with = paint();
+    form.SetCaption("");
+    auto without = paint();
+    form.SetCaption(caption);
+    for (int y = 0; y < with->Height(); ++y)
+        for (int x = provider.IconRect().right + 2; x < with->Width() / 2; ++x)
+            if (PixelAt(*with, x, y) != PixelAt(*without, x, y)) return y;
+    return -1;
+}
+
+// The skin's centre offset moves the title's icon and caption down; a maximized form whose
+// maximized title is lower than its title has them centred in what shows of it.
+TEST_F(BorderFormTest, TitleIconAndCaptionFollowTheSkinsTitleCentre) {
+    struct Case {
+        const char* Name;
+        bool Maximized;
+        int CentreOffset;
+        int MaxTitleLower;  // how much lower than the title the maximized title is
+        int IconShift, CaptionShift;
+    } cases[] = {
+        {"centre offset", false, 5, 0, 5, 5},
+        {"maximized, same titles", true, 0, 0, 0, 0},
+        {"maximized, lower maximized title", true, 0, 12, 4, 6},
+        {"maximized, centre offset and lower maximized title", true, 3, 12, 7, 9},
+    };
+    TsSkinData& skin = manager.SkinData();
+    const TsSkinData saved = skin;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        recordCommands = false;
+        if (c.Maximized) form->SetWindowState(wsMaximized);
+        display.PumpMessages();
+        ASSERT_NE(provider->BorderForm(), nullptr);
+        const int height = provider->CaptionHeight(true);
+        skin.MaxHeight = skin.TitleHeight;
+        const int iconTop = provider->IconRect().top;
+        const int captionTop = BorderTestCaptionTop(*form, *provider);
+        ASSERT_GE(captionTop, 0);
+        skin.CenterOffset = static_cast<std::int16_t>(c.CentreOffset);
+        skin.MaxHeight = static_cast<std::int16_t>(skin.TitleHeight - c.MaxTitleLower);
+        ASSERT_EQ(provider->CaptionHeight(true), height) << "the title keeps its height";
+        EXPECT_EQ(provider->IconRect().top - iconTop, c.IconShift);
+        EXPECT_EQ(BorderTestCaptionTop(*form, *provider) - captionTop, c.CaptionShift);
+        skin = saved;
+        delete form;
+        display.PumpMessages();
+    }
+}
+
 // A form made wider shows its menu line over the whole new width, not only the old one.
 TEST_F(BorderFormTest, MenuLineSpansTheFormAfterItGrows) {
     struct Case {
@@ -670,6 +731,50 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         }
         delete form;
     }
+}
+
+// Whether window a stands above window b among the top-level windows.
+bool BorderTestAbove(HWND a, HWND b) {
+    for (HWND w = GetWindow(a, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == b) return true;
+    return false;
+}
+
+// A form that stays on top keeps its frame on top with it: other windows brought forward go
+// behind both; back to a normal form, its frame goes behind them with it.
+TEST_F(BorderFormTest, StayOnTopFormKeepsItsFrameInFrontOfOtherWindows) {
+    TForm* onTop = MakeForm();
+    onTop->SetFormStyle(fsStayOnTop);
+    TsSkinProvider* provider = Skin(onTop);
+    HWND layer = provider->BorderForm()->LayerHandle();
+    ASSERT_TRUE(IsWindowVisible(layer));
+    TForm* other = MakeForm();
+    other->SetBounds(100, 100, 360, 240);
+    SetForegroundWindow(other->Handle());
+    display.PumpMessages();
+    EXPECT_TRUE(BorderTestAbove(onTop->Handle(), other->Handle()));
+    EXPECT_TRUE(BorderTestAbove(layer, other->Handle()));
+
+    SetForegroundWindow(onTop->Handle());
+    display.PumpMessages();
+    EXPECT_TRUE(BorderTestAbove(layer, other->Handle()));
+    EXPECT_EQ(provider->BorderForm()->LayerHandle(), layer);
+    // Moved alone in the z-order, the frame goes back right behind its form.
+    TForm* third = MakeForm();
+    third->SetFormStyle(fsStayOnTop);
+    SetWindowPos(layer, third->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    display.PumpMessages();
+    EXPECT_EQ(GetWindow(onTop->Handle(), GW_HWNDNEXT), layer);
+    delete third;
+
+    onTop->SetFormStyle(fsNormal);
+    display.PumpMessages();
+    SetForegroundWindow(other->Handle());
+    display.PumpMessages();
+    EXPECT_TRUE(BorderTestAbove(other->Handle(), onTop->Handle()));
+    EXPECT_TRUE(BorderTestAbove(other->Handle(), provider->BorderForm()->LayerHandle()));
+    delete other;
+    delete onTop;
 }
 
 TEST_F(BorderFormTest, TranslucentFormMakesItsBorderTranslucentToo) {

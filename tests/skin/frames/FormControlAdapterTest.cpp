@@ -11,16 +11,20 @@
 #include <typeinfo>
 #include <vector>
 
+#include "bitmap32/PropertyTable.h"
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
+#include "framework/FormDescription.h"
 #include "framework/ImgList.h"
 #include "framework/ListView.h"
 #include "framework/Menus.h"
 #include "framework/PageControl.h"
+#include "framework/Scrolling.h"
 #include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
 #include "framework/ToolBar.h"
 #include "framework/TreeView.h"
+#include "framework/WindowProcChain.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Blits.h"
@@ -605,6 +609,86 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
         }
         delete form;
     }
+}
+
+// Stands for the skinned controls' frame adapter: registered under its class name, it takes
+// the frame's skin commands as that adapter does (the frame answers that it is skinned).
+class StandInFrameAdapter : public TComponent, public IPublishedProperties {
+public:
+    explicit StandInFrameAdapter(TComponent* owner)
+        : TComponent(owner), skinData_(std::make_unique<TsCommonData>(this, true)) {
+        if (auto* frame = dynamic_cast<TFrame*>(owner))
+            link_ = frame->WindowProcChain().Join([](TMessage& message, const TWndMethod& inherited) {
+                if (message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scIsSkinned) {
+                    message.Result = 1;
+                    return;
+                }
+                inherited(message);
+            });
+        ++made;
+    }
+    ~StandInFrameAdapter() override { link_.Leave(); }
+    const TPropertyTable& PublishedProperties() const override {
+        static const TPropertyTable table = {{"SkinData", TTypeKind::tkClass, {}, {}, [](const TObject& object) {
+                                                  return static_cast<TPersistent*>(
+                                                      static_cast<const StandInFrameAdapter&>(object).skinData_.get());
+                                              }}};
+        return table;
+    }
+    const std::string& Section() const { return skinData_->SkinSection(); }
+    static inline int made = 0;
+
+private:
+    std::unique_ptr<TsCommonData> skinData_;
+    TWindowProcChain::Link link_;
+};
+
+// A frame is skinned by the registered frame adapter, in the group box's section, once; the
+// event may keep it unskinned; its own controls are adapted as the form's are.
+TEST_F(FormControlAdapter, FramesGetTheFrameAdapterOnce) {
+    RegisterComponentClass<StandInFrameAdapter>(kFrameAdapterClassName);
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "event refuses the frame" : "frame adapted");
+        StandInFrameAdapter::made = 0;
+        TEdit* edit = nullptr;
+        TFrame* frame = nullptr;
+        TForm* form = MakeForm(300, 200);
+        Show(form);
+        provider = new TsSkinProvider(form);
+        if (refused)
+            provider->OnSkinItem = [](TComponent* item, bool& add, std::string&) {
+                add = dynamic_cast<TFrame*>(item) == nullptr;
+            };
+        frame = PlaceOn<TFrame>(form, 10, 10, 200, 120);
+        edit = PlaceOn<TEdit>(frame, 8, 8, 100, 24);
+        edit->HandleNeeded();
+        display.PumpMessages();
+        provider->CtrlAdapter()->AdaptAll();
+        display.PumpMessages();
+        provider->CtrlAdapter()->AdaptAll();
+        EXPECT_TRUE(IsAdapted(edit));
+        if (refused) {
+            EXPECT_EQ(StandInFrameAdapter::made, 0);
+        } else {
+            EXPECT_EQ(StandInFrameAdapter::made, 1);
+            ASSERT_EQ(frame->ComponentCount(), 2);  // the edit and the adapter
+            StandInFrameAdapter* adapter = nullptr;
+            for (int i = 0; i < frame->ComponentCount() && !adapter; ++i)
+                adapter = dynamic_cast<StandInFrameAdapter*>(frame->Components(i));
+            ASSERT_NE(adapter, nullptr);
+            EXPECT_EQ(adapter->Section(), "GROUPBOX");
+            EXPECT_EQ(provider->CtrlAdapter()->ItemOf(frame), nullptr) << "the frame adapter is the frame's own";
+        }
+        delete form;
+    }
+    // Without the class known, frames are left as they are.
+    RegisterComponentClass(kFrameAdapterClassName, TComponentClass{});
+    TForm* form = MakeForm(300, 200);
+    PlaceOn<TFrame>(form, 10, 10, 200, 120);
+    Show(form);
+    provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    delete form;
 }
 
 // A control listed after the form was adapted waits for a command that adapts again.

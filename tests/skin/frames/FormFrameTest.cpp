@@ -216,6 +216,50 @@ TEST_F(FormFrameTest, WindowWithItsOwnRegionKeepsIt) {
     delete form;
 }
 
+// A minimized application window stands as its taskbar button: its frame is not painted.
+TEST_F(FormFrameTest, MinimizedApplicationWindowPaintsNoFrame) {
+    for (bool appWindow : {false, true}) {
+        SCOPED_TRACE(appWindow ? "application window" : "plain window");
+        TForm* form = MakeForm();
+        Show(form);
+        if (appWindow)
+            SetWindowLongPtr(form->Handle(), GWL_EXSTYLE,
+                             GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
+        auto* provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        form->SetWindowState(wsMinimized);
+        display.PumpMessages();
+        ASSERT_TRUE(IsIconic(form->Handle()));
+        provider->SkinData().BackgroundDirty = true;
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        // The minimized caption, as the window shows it and as the skin paints it.
+        HBITMAP shot = CaptureWindow(form->Handle());
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, shot);
+        provider->SkinData().BackgroundDirty = true;
+        provider->PaintAll();
+        TBitmap& image = *provider->SkinData().CacheBitmap;
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        int same = 0, count = 0;
+        for (int y = 0; y < std::min<int>(image.Height(), window.bottom - window.top); ++y)
+            for (int x = 0; x < std::min<int>(image.Width(), window.right - window.left); ++x, ++count)
+                if (std::uint32_t p = PixelAt(image, x, y);
+                    (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(ChannelOf(p, 2), ChannelOf(p, 1), ChannelOf(p, 0)))
+                    ++same;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(shot);
+        ASSERT_GT(count, 0);
+        if (appWindow)
+            EXPECT_LT(same, count / 2);
+        else
+            EXPECT_GT(same, count * 9 / 10);
+        delete form;
+    }
+}
+
 // ---- Title icon and added title
 
 TEST_F(FormFrameTest, TitleIconShowsAndAnswersAsSystemMenu) {

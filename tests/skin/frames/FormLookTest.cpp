@@ -170,6 +170,65 @@ TEST_F(FormLookTest, CaptionAlignmentPlacesTheCaptionAndMirrorsForRightToLeft) {
     }
 }
 
+// The caption's rectangle in a text room of 200 columns: a centred caption's rectangle ends
+// where its text ends; one too wide for the room keeps the whole room.
+TEST_F(FormLookTest, AlignedCaptionRectangle) {
+    struct Case {
+        const char* Name;
+        TAlignment Alignment;
+        bool RightToLeft;
+        int Caption, Added;
+        RECT Expected;
+    } cases[] = {
+        {"left", taLeftJustify, false, 60, 30, {10, 2, 210, 22}},
+        {"right", taRightJustify, false, 60, 30, {112, 2, 210, 22}},
+        {"centre", taCenter, false, 60, 30, {63, 2, 123, 22}},
+        {"centre, no added title", taCenter, false, 60, 0, {80, 2, 140, 22}},
+        {"centre, too wide", taCenter, false, 300, 0, {10, 2, 210, 22}},
+        {"left, right to left", taLeftJustify, true, 60, 30, {112, 2, 210, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        if (c.RightToLeft) form->SetBiDiMode(bdRightToLeft);
+        auto* provider = new TsSkinProvider(form);
+        provider->SetCaptionAlignment(c.Alignment);
+        RECT text{10, 2, 210, 22};
+        provider->AlignCaption(text, c.Caption, c.Added);
+        EXPECT_EQ(text.left, c.Expected.left);
+        EXPECT_EQ(text.right, c.Expected.right);
+        EXPECT_EQ(text.top, c.Expected.top);
+        EXPECT_EQ(text.bottom, c.Expected.bottom);
+        delete form;
+    }
+}
+
+// The added title goes on where a centred caption ends, in its own colour.
+TEST_F(FormLookTest, CentredCaptionKeepsItsAddedTitle) {
+    TForm* form = MakeForm();
+    form->SetBounds(100, 100, 420, 200);
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    provider->SetCaptionAlignment(taCenter);
+    TFont red;
+    red.SetColor(clRed);
+    provider->AddedTitle().SetFont(red);
+    provider->AddedTitle().SetText("extra");
+    auto with = Picture(*provider);
+    provider->AddedTitle().Font().SetColor(clNone);  // the title's own colour: only the added text differs
+    auto plain = Picture(*provider);
+    auto [first, last] = CaptionColumns(*with, *plain, provider->TopAreaHeight());
+    ASSERT_LT(first, last) << "no added title drawn";
+    int reddish = 0;
+    for (int y = 0; y < provider->TopAreaHeight(); ++y)
+        for (int x = first; x <= last; ++x)
+            if (ChannelOf(PixelAt(*with, x, y), 2) > 150 && ChannelOf(PixelAt(*with, x, y), 1) < 90) ++reddish;
+    EXPECT_GT(reddish, 0);
+    // It lies right of the centre, where the caption ends.
+    EXPECT_GT(first, (provider->IconRect().right + provider->CaptionButton(HTMINBUTTON).Rect.left) / 2);
+    delete form;
+}
+
 // The skin's "CAPTION" section is laid behind the caption text, in its colour for the look.
 TEST_F(FormLookTest, CaptionSitsOnTheCaptionPlate) {
     for (bool active : {true, false}) {
