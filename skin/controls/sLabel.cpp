@@ -374,6 +374,10 @@ void TsLabelFX::DoDrawText(RECT& rect, UINT flags) {
     int sectionIndex = -1;
     const TColor textColor = TextColor(sectionIndex);
     const bool shadowInUse = shadow.color != clNone && shadow.blur != 0;
+    const int shadowGrowth = rightBottomExtent_ - topLeftExtent_;
+    // Wrapped text is measured in the width it is painted in, inside the shadow's reach; measured
+    // in the whole label it would wrap wider, and an auto-sized label grew at every caption.
+    if (measuring && shadowInUse) rect.right = std::max(rect.left, rect.right - shadowGrowth);
     if (measuring || !shadowInUse) {
         if (!measuring && sectionIndex < 0) canvas.Font().SetColor(textColor);
         CanvasDrawText(canvas, text, rect, flags);
@@ -381,8 +385,8 @@ void TsLabelFX::DoDrawText(RECT& rect, UINT flags) {
         DrawShadowedText(rect, flags, text, shadow, textColor, sectionIndex);
     }
     if (measuring && shadowInUse) {
-        rect.right += rightBottomExtent_ - topLeftExtent_;
-        rect.bottom += rightBottomExtent_ - topLeftExtent_;
+        rect.right += shadowGrowth;
+        rect.bottom += shadowGrowth;
     }
 }
 

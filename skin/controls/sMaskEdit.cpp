@@ -4,6 +4,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/win/EditClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPos.h"
@@ -96,6 +97,9 @@ void TsMaskEdit::PaintText() {
     if (shown.empty()) return;
     TCanvas& canvas = SkinData().CacheBitmap->Canvas();
     canvas.Font().Assign(Font());
+    // Without a skin a disabled edit greys its text as the plain edit does; a skin lays its own
+    // disabled look over the whole picture afterwards.
+    if (!Enabled() && !SkinData().IsSkinned()) canvas.Font().SetColor(clGrayText);
     int inset = BorderInset();
     std::string text = DisplayText();  // the edit text, or one mask character per character
     RECT r{inset, inset, Width() - inset, inset + canvas.TextHeight(text) + 2};
@@ -193,24 +197,26 @@ void TsMaskEdit::WndProc(TMessage& message) {
 }
 
 // Without a skin the unfocused edit shows its text from the cache in its own colours, with the
-// windowless children painted in.
+// windowless children painted in. The cache has the window's coordinates: the children and the
+// client area start where the frame ends (two pixels in 3-D, one flat, none without a frame).
 void TsMaskEdit::UnskinnedPaint() {
     TsPaintScope paint(Handle(), true);
     PrepareCache();
     TBitmap& cache = *SkinData().CacheBitmap;
     HDC cacheDC = cache.Canvas().Handle();
-    int x = BorderStyle() == bsNone ? 0 : 2;
+    const POINT client = MaskEditClientOrigin(Handle());
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* child = Controls(i);
         if (dynamic_cast<TWinControl*>(child) != nullptr || !child->Visible()) continue;
         int saved = SaveDC(cacheDC);
-        SetViewportOrgEx(cacheDC, child->Left() + x, child->Top() + x, nullptr);
+        SetViewportOrgEx(cacheDC, child->Left() + client.x, child->Top() + client.y, nullptr);
         child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(cacheDC), 0);
         RestoreDC(cacheDC, saved);
     }
     TsWindowDCScope window(Handle(), nullptr);
     if (window.Handle() != nullptr)
-        BitBlt(window.Handle(), x, x, Width() - 2 * x, Height() - 2 * x, cacheDC, x, x, SRCCOPY);
+        BitBlt(window.Handle(), client.x, client.y, ClientWidth(), ClientHeight(), cacheDC, client.x, client.y,
+               SRCCOPY);
 }
 
 void TsMaskEdit::SkinnedWndProc(TMessage& message) {
@@ -250,6 +256,9 @@ void TsMaskEdit::SkinnedWndProc(TMessage& message) {
                 CopyFrameStrips(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, BorderInset());
             return;
         }
+        // The picture holds the text as it was drawn: a password character given later would
+        // leave the secret showing in clear until the next unrelated redraw.
+        case EM_SETPASSWORDCHAR:
         case CM_COLORCHANGED:
         case CM_CHANGED:
         // The unfocused picture comes from the cache, which holds the text: a text set from

@@ -234,6 +234,32 @@ TEST_F(SkinnedLabels, ShadowExtentsAndAutoSizeFollowBlurAndDistance) {
     }
 }
 
+// A word-wrapped, auto-sized shadowed label wraps its text where it paints it, inside the
+// shadow's reach: measured anywhere else, each new caption made it wider than the last.
+TEST_F(SkinnedLabels, WrappedShadowedLabelKeepsItsSizeFromCaptionToCaption) {
+    constexpr const char* kWords = "a b c d e f g h i j k l m n";
+    auto* fx = AddLabel<TsLabelFX>(form, 10, 10, kWords);
+    fx->Shadow().SetMode(smCustom);  // distance 1, blur 4: eight pixels more each way
+    fx->SetWordWrap(true);
+    fx->SetAutoSize(false);
+    fx->SetWidth(48);
+    fx->SetAutoSize(true);
+    auto* plain = AddLabel<TsLabel>(form, 10, 200, kWords);
+    plain->SetWordWrap(true);
+    plain->SetAutoSize(false);
+    plain->SetWidth(40);
+    plain->SetAutoSize(true);
+    const SIZE first{fx->Width(), fx->Height()};
+    EXPECT_EQ(first.cx, plain->Width() + 8);
+    EXPECT_EQ(first.cy, plain->Height() + 8);
+    for (const char* caption : {"a b c", kWords, "a b c d e f g h i j k l m n o", kWords}) {
+        fx->SetCaption(caption);
+        if (std::string(caption) != kWords) continue;
+        EXPECT_EQ(fx->Width(), first.cx);
+        EXPECT_EQ(fx->Height(), first.cy);
+    }
+}
+
 TEST_F(SkinnedLabels, ShadowFadesAwayFromTheText) {
     auto* fx = AddLabel<TsLabelFX>(form, 40, 40, kBlock);
     fx->Font().SetHeight(-40);

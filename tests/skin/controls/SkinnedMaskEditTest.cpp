@@ -1,7 +1,12 @@
-// The skinned mask edit: the unfocused picture shows the edit text with the mask's literals,
-// skinned and unskinned, and printing matches the screen.
+// The skinned mask edit: the unfocused picture shows the edit text with the mask's literals (or
+// password characters), skinned and unskinned, the unskinned one in the plain edit's colours, its
+// windowless children where they stand, and printing matches the screen.
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "framework/GraphicControls.h"
 #include "platform/display/PngFile.h"
@@ -9,6 +14,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Painting.h"
 #include "skin/controls/sMaskEdit.h"
 #include "skin/controls/sTooledit.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -43,15 +49,65 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
             << "skinned " << skinned;
         EXPECT_GT(test::DifferingPixels(*maskedImage, *test::WholeWindowImage(*form, *unmasked)), 0)
             << "skinned " << skinned;
-        if (skinned) {
-            HBITMAP picture = CaptureWindow(form->Handle());
-            EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("mask_edit_contact_sheet.png")));
-            DeleteObject(picture);
-        }
         delete masked;
         delete plain;
         delete unmasked;
     }
+}
+
+// A password edit shows one mask character for each character of its text, never the text.
+TEST_F(SkinnedMaskEdit, PasswordShowsOneMaskCharacterPerCharacter) {
+    for (bool skinned : {true, false}) {
+        TsMaskEdit* secret = NewMaskEdit(10, "", "s\u00E9cret", skinned);
+        secret->SetPasswordChar(U'*');
+        display.PumpMessages();
+        TsMaskEdit* stars = NewMaskEdit(50, "", "******", skinned);
+        TsMaskEdit* clear = NewMaskEdit(90, "", "s\u00E9cret", skinned);
+        auto secretImage = test::WholeWindowImage(*form, *secret);
+        EXPECT_EQ(test::DifferingPixels(*secretImage, *test::WholeWindowImage(*form, *stars)), 0)
+            << "skinned " << skinned;
+        EXPECT_GT(test::DifferingPixels(*secretImage, *test::WholeWindowImage(*form, *clear)), 0)
+            << "skinned " << skinned;
+        delete secret;
+        delete stars;
+        delete clear;
+    }
+}
+
+// Without a skin the unfocused edit draws its own picture; it must look as the plain masked edit
+// does: its colour behind, its font colour for the text, and the system's grey text when it is
+// disabled (in the font colour a disabled edit could not be told from an enabled one).
+TEST_F(SkinnedMaskEdit, UnskinnedEditTakesThePlainEditsColoursEnabledAndDisabled) {
+    constexpr const char* kBlocks = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88";  // drawn solid in the text colour
+    auto configure = [](TMaskEdit& edit, bool enabled) {
+        edit.SetColor(clYellow);
+        edit.Font().SetName("DejaVu Sans");
+        edit.Font().SetHeight(-14);
+        edit.Font().SetColor(clRed);
+        edit.SetText(kBlocks);
+        edit.SetEnabled(enabled);
+        edit.HandleNeeded();
+    };
+    COLORREF textColours[2] = {};
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        auto* edit = Child<TsMaskEdit>(form, 10, 10, 120, 24);
+        edit->SkinData().SetSkinSection("NO SUCH SECTION");
+        configure(*edit, enabled);
+        auto* plain = Child<TMaskEdit>(form, 10, 50, 120, 24);
+        configure(*plain, enabled);
+        display.PumpMessages();
+        ASSERT_FALSE(edit->SkinData().IsSkinned());
+        WindowPixels pixels(form);
+        const int middle = edit->Height() / 2;
+        textColours[enabled ? 1 : 0] = pixels.AtWindow(edit, 12, middle);
+        EXPECT_EQ(pixels.AtWindow(edit, 12, middle), pixels.AtWindow(plain, 12, middle)) << "the text";
+        EXPECT_EQ(pixels.AtWindow(edit, edit->Width() - 10, middle), ColorToRGB(clYellow)) << "beside the text";
+        delete edit;
+        delete plain;
+    }
+    EXPECT_EQ(textColours[1], ColorToRGB(clRed));
+    EXPECT_NE(textColours[0], textColours[1]);
 }
 
 // A text given to an unfocused edit that has already drawn itself shows at once, as a folder
@@ -65,9 +121,8 @@ TEST_F(SkinnedMaskEdit, TextSetWhileUnfocusedShowsAtOnce) {
         ASSERT_FALSE(edit->Focused());
         edit->SetText(later);
         display.PumpMessages();
-        EXPECT_EQ(test::DifferingPixels(*test::WholeWindowImage(*form, *edit),
-                                        *test::WholeWindowImage(*form, *expected)),
-                  0);
+        EXPECT_EQ(
+            test::DifferingPixels(*test::WholeWindowImage(*form, *edit), *test::WholeWindowImage(*form, *expected)), 0);
         delete edit;
         delete expected;
     };
@@ -85,6 +140,60 @@ TEST_F(SkinnedMaskEdit, TextSetWhileUnfocusedShowsAtOnce) {
             expected->SetText(later);
             check(edit, expected, later);
         }
+    }
+}
+
+// Every look of the edit, skinned and not, on one sheet kept in build/ for people to look at;
+// each skinned look prints as the screen shows it.
+TEST_F(SkinnedMaskEdit, ContactSheetOfItsLooksPrintsAsShown) {
+    struct Look {
+        const char* mask;
+        const char* text;
+        char32_t passwordChar;
+        TBorderStyle border;
+        bool ctl3D;
+        bool enabled;
+    };
+    const Look looks[] = {
+        {"99/99;1;_", "12", 0, bsSingle, true, true},  {"", "secret", U'*', bsSingle, true, true},
+        {"", "no border", 0, bsNone, true, true},      {"", "flat", 0, bsSingle, false, true},
+        {"99/99;1;_", "12", 0, bsSingle, true, false}, {"", "disabled", 0, bsNone, true, false},
+    };
+    form->SetBounds(0, 0, 20 + 110 * static_cast<int>(std::size(looks)), 130);
+    std::vector<TsMaskEdit*> skinnedEdits;
+    for (std::size_t column = 0; column < std::size(looks); ++column) {
+        const Look& look = looks[column];
+        for (bool skinned : {true, false}) {
+            auto* edit = new TsMaskEdit(form);
+            if (!skinned) {
+                edit->SkinData().SetSkinSection("NO SUCH SECTION");
+                edit->SetColor(clYellow);
+                edit->Font().SetColor(clRed);
+            }
+            edit->SetEditMask(look.mask);
+            edit->SetText(look.text);
+            edit->SetPasswordChar(look.passwordChar);
+            edit->SetBorderStyle(look.border);
+            edit->SetCtl3D(look.ctl3D);
+            edit->SetEnabled(look.enabled);
+            edit->SetParent(form);  // the window is made with the frame chosen above
+            edit->SetBounds(10 + 110 * static_cast<int>(column), skinned ? 10 : 50, 100, 24);
+            edit->HandleNeeded();
+            if (skinned) skinnedEdits.push_back(edit);
+        }
+    }
+    display.PumpMessages();
+    form->Repaint();
+    display.PumpMessages();
+    HBITMAP picture = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("mask_edit_contact_sheet.png")));
+    DeleteObject(picture);
+    for (TsMaskEdit* edit : skinnedEdits) {
+        SCOPED_TRACE(edit->Text());
+        auto screen = test::WholeWindowImage(*form, *edit);
+        auto printed = NewPf32Bitmap(edit->Width(), edit->Height());
+        edit->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+        EXPECT_EQ(test::DifferingPixels(*printed, *screen), 0);
     }
 }
 
@@ -126,17 +235,27 @@ TEST_F(SkinnedMaskEdit, GraphicChildIsPaintedAtItsPlaceWithNothingStaleBesideIt)
         TBorderStyle border;
         bool ctl3D;
         bool printed;
+        bool skinned = true;
     };
     const Row rows[] = {
-        {"sunken frame on screen", bsSingle, true, false}, {"flat frame on screen", bsSingle, false, false},
-        {"no frame on screen", bsNone, true, false},       {"sunken frame printed", bsSingle, true, true},
+        {"sunken frame on screen", bsSingle, true, false},
+        {"flat frame on screen", bsSingle, false, false},
+        {"no frame on screen", bsNone, true, false},
+        {"sunken frame printed", bsSingle, true, true},
         {"flat frame printed", bsSingle, false, true},
+        {"unskinned, sunken frame", bsSingle, true, false, false},
+        {"unskinned, flat frame", bsSingle, false, false, false},
+        {"unskinned, no frame", bsNone, true, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto* edit = Child<TsMaskEdit>(form, 10, 10, 160, 40);
+        // The frame is chosen before the window is made: the edit takes it from its style.
+        auto* edit = new TsMaskEdit(form);
+        if (!row.skinned) edit->SkinData().SetSkinSection("NO SUCH SECTION");
         edit->SetBorderStyle(row.border);
         edit->SetCtl3D(row.ctl3D);
+        edit->SetParent(form);
+        edit->SetBounds(10, 10, 160, 40);
         auto* spot = new TMaskEditSpot(edit);
         spot->SetParent(edit);
         spot->SetBounds(30, 6, 20, 12);
@@ -148,6 +267,7 @@ TEST_F(SkinnedMaskEdit, GraphicChildIsPaintedAtItsPlaceWithNothingStaleBesideIt)
         ClientToScreen(edit->Handle(), &client);
         const POINT origin{client.x - window.left, client.y - window.top};
         const int width = window.right - window.left;
+        ASSERT_EQ(origin.x, row.border == bsNone ? 0 : row.ctl3D ? 2 : 1);
         const int height = window.bottom - window.top;
 
         // What was there before is stale: the whole window must be drawn over it.
@@ -161,7 +281,12 @@ TEST_F(SkinnedMaskEdit, GraphicChildIsPaintedAtItsPlaceWithNothingStaleBesideIt)
             edit->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT);
         } else {
             ReleaseDC(edit->Handle(), dc);
-            edit->PaintFromCache(nullptr);
+            if (row.skinned) {
+                edit->PaintFromCache(nullptr);
+            } else {
+                RedrawWindow(edit->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+                display.PumpMessages();
+            }
             WindowPixels pixels(form);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
