@@ -17,8 +17,8 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha and text as a
-clip. A block of its own writes
+make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
+groups too) and text as a clip. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -889,6 +889,36 @@ def transparency_groups(pages):
     pages.save(pdf, "transparency-groups.pdf", "knockout groups of half-alpha fills drawn at full and half alpha")
 
 
+def overlapping_transparency_groups(pages):
+    """Groups of overlapping fills, strokes and text: drawn under half alpha, a group is composed
+    first and laid over the page as one (the lower fill does not show through the upper); in a
+    knockout group each object replaces the ones below it, laid over the group's backdrop. Both
+    peers compose plain groups so; only mutool knocks out (pdftoppm blends), as the format asks."""
+    pdf = pikepdf.new()
+    half = Dictionary(GS0=Dictionary(ca=0.5, CA=0.5))
+    font = Dictionary(F1=helvetica())
+    overlapping = (b"0 0 1 rg 20 20 110 80 re f 0.9 0.1 0.1 rg 80 50 110 80 re f 0 0.6 0 RG 6 w 10 75 m 290 75 l S"
+                   b" BT /F1 36 Tf 0.9 0.6 0 rg 150 30 Td (Group) Tj ET")
+    forms = {}
+    for name, group, content in (("Plain", Dictionary(S=Name.Transparency), overlapping),
+                                 ("Isolated", Dictionary(S=Name.Transparency, I=True), overlapping),
+                                 ("Knockout", Dictionary(S=Name.Transparency, K=True), b"/GS0 gs " + overlapping
+                                  + b" 1 g 240 20 40 110 re f")):
+        forms[name] = pdf.make_stream(content, Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 300, 150],
+                                      Group=group, Resources=Dictionary(ExtGState=half, Font=font))
+    backdrop = b"0.9 0.9 0.2 rg 0 0 300 40 re f 0.3 0.3 0.3 rg 200 0 100 150 re f "
+    for content in (b"/GS0 gs /Plain Do", b"/GS0 gs /Isolated Do"):
+        add_page(pdf, backdrop + content, Dictionary(XObject=Dictionary(**forms), ExtGState=half))
+    pages.save(pdf, "transparency-groups-overlapping.pdf", "overlapping objects of groups drawn under half alpha")
+
+    pdf = pikepdf.new()
+    knockout = pdf.copy_foreign(forms["Knockout"])
+    for content in (b"/Knockout Do", b"/GS0 gs /Knockout Do"):
+        add_page(pdf, backdrop + content, Dictionary(XObject=Dictionary(Knockout=knockout), ExtGState=half))
+    pages.save(pdf, "knockout-groups-overlapping.pdf", "knockout groups of overlapping half-alpha objects",
+               peers=("mutool",))
+
+
 def text_clips(pages):
     """Text as a clip (render modes 4 to 7): several text objects whose clips meet, a clip
     gathered over Tj, TJ and ' under a sheared matrix, and fills under it in later q/Q pairs."""
@@ -1448,7 +1478,7 @@ def main():
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
                  symbol_not_embedded, cid_truetype_far_glyphs,
                  opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids,
-                 transparency_groups, text_clips) + OTHER_READERS_FILES:
+                 transparency_groups, overlapping_transparency_groups, text_clips) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

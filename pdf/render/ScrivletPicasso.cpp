@@ -13,6 +13,7 @@
 #include "pdf/core/ScrivletUnicode.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
+#include "pdf/render/ScrivletGroupCompositor.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
@@ -67,11 +68,23 @@ struct TPDFPicasso::State {
     GlyphPictureCache Pictures;
     TStream* HTMLStream = nullptr;
     std::unique_ptr<TCairoDLL> Cairo;
+    // The context whose bitmap the anti-aliased back end draws on, and the transparency groups
+    // composed there.
+    HDC TargetDC = nullptr;
+    std::unique_ptr<TPDFGroupCompositor> Groups;
 
     void StartPath(AaFillMode mode);
     void DropPath();
     void DropPictureGlyphs();
-    void FillPictureGlyphs();
+    void FillPictureGlyphs(std::uint32_t argb);
+    // Paints one object through paint(argb); an object of a knockout group is painted so that it
+    // knocks out the group's earlier objects, its coverage told by painting it in opaque white
+    // (box() answering the device box it lies in).
+    template <typename Paint, typename Box>
+    void PaintObject(std::uint32_t argb, const Paint& paint, const Box& box);
+    // An image the same way, its coverage told from the image itself.
+    template <typename Paint>
+    void PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint);
     void CloseLoneSegment();
     AaPen StrokePen() const;
     // The path painted or ended last becomes part of the clip when a clip was requested.
@@ -279,6 +292,7 @@ void TPDFPicasso::AttachCanvasGDIPlus(TCanvas* canvas, const TGDIPlusSettings& s
         } else {
             HDC dc = state_->UseGivenDC ? state_->GivenDC : (canvas ? canvas->Handle() : nullptr);
             state_->Graphics = AntiAliasedGraphics::FromDC(dc);
+            state_->TargetDC = dc;
         }
     }
     if (!state_->Graphics) {
@@ -481,6 +495,26 @@ namespace {
 
 enum class PicassoPaint { Stroke, Fill, FillAndStroke };
 
+// The device box of a path's points and the glyph pictures placed with it, grown by `reach`.
+TPDFPixelBox PicassoPaintedBox(const AaPath& path, const std::vector<AaPlacedCoverage>& glyphs, double reach) {
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    const auto take = [&](double x1, double y1, double x2, double y2) {
+        left = std::min(left, x1);
+        top = std::min(top, y1);
+        right = std::max(right, x2);
+        bottom = std::max(bottom, y2);
+    };
+    for (const AaPath::Element& e : path.Elements()) {
+        const int points = e.op == AaPath::Op::Curve ? 3 : e.op == AaPath::Op::Close ? 0 : 1;
+        for (int i = 0; i < points; ++i) take(e.p[i].x - reach, e.p[i].y - reach, e.p[i].x + reach, e.p[i].y + reach);
+    }
+    for (const AaPlacedCoverage& glyph : glyphs) {
+        const double x = glyph.coverage->left + glyph.dx, y = glyph.coverage->top + glyph.dy;
+        take(x, y, x + glyph.coverage->width, y + glyph.coverage->height);
+    }
+    return TPDFPixelBox::Around(left, top, right, bottom);
+}
+
 // GDI draws with the canvas's pen and brush: set them up for the paint, then end the path and
 // paint it.
 void PicassoPaintGdi(TCanvas* canvas, PicassoPaint paint, TColor fillColor, TColor strokeColor, double lineWidth) {
@@ -542,8 +576,31 @@ void TPDFPicasso::State::DropPictureGlyphs() {
     Pictures.Trim();
 }
 
-void TPDFPicasso::State::FillPictureGlyphs() {
-    if (!PictureGlyphs.empty()) Graphics->FillCoverages(PictureGlyphs, PicassoArgb(FillColor, FillAlpha));
+void TPDFPicasso::State::FillPictureGlyphs(std::uint32_t argb) {
+    if (!PictureGlyphs.empty()) Graphics->FillCoverages(PictureGlyphs, argb);
+}
+
+template <typename Paint, typename Box>
+void TPDFPicasso::State::PaintObject(std::uint32_t argb, const Paint& paint, const Box& box) {
+    if (!Groups || !Groups->KnocksOut()) {
+        paint(argb);
+        return;
+    }
+    Groups->PaintKnockingOut(
+        box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+}
+
+template <typename Paint>
+void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint) {
+    if (!Groups || !Groups->KnocksOut()) {
+        paint();
+        return;
+    }
+    const double xs[4] = {upperLeft.x, upperRight.x, lowerLeft.x, upperRight.x + lowerLeft.x - upperLeft.x};
+    const double ys[4] = {upperLeft.y, upperRight.y, lowerLeft.y, upperRight.y + lowerLeft.y - upperLeft.y};
+    const auto [left, right] = std::minmax_element(xs, xs + 4);
+    const auto [top, bottom] = std::minmax_element(ys, ys + 4);
+    Groups->PaintKnockingOut(TPDFPixelBox::Around(*left, *top, *right, *bottom), paint, nullptr);
 }
 
 void TPDFPicasso::State::ApplyPendingClip() {
@@ -558,10 +615,26 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     if (!s.Path) return;
     s.CloseLoneSegment();
     if (fill) {
-        s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
-        s.FillPictureGlyphs();
+        s.PaintObject(
+            PicassoArgb(s.FillColor, s.FillAlpha),
+            [&](std::uint32_t argb) {
+                s.Graphics->FillPath(*s.Path, argb);
+                s.FillPictureGlyphs(argb);
+            },
+            [&] { return PicassoPaintedBox(*s.Path, s.PictureGlyphs, 0); });
     }
-    if (stroke) s.Graphics->DrawPath(*s.Path, s.StrokePen());
+    if (stroke) {
+        AaPen pen = s.StrokePen();
+        // A mitred corner reaches out at most half the line width times the limit.
+        const double reach = std::max(pen.width, 1.0) * std::max(pen.miterLimit, 1.0) / 2;
+        s.PaintObject(
+            pen.argb,
+            [&](std::uint32_t argb) {
+                pen.argb = argb;
+                s.Graphics->DrawPath(*s.Path, pen);
+            },
+            [&] { return PicassoPaintedBox(*s.Path, {}, reach); });
+    }
     s.ApplyPendingClip();
     s.DropPath();
 }
@@ -573,7 +646,7 @@ void TPDFPicasso::PaintCairo(bool fill, bool stroke) {
     if (!s.Path) return;
     if (fill) {
         s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
-        s.FillPictureGlyphs();
+        s.FillPictureGlyphs(PicassoArgb(s.FillColor, s.FillAlpha));
     }
     if (stroke) {
         AaPen pen;
@@ -704,6 +777,21 @@ void TPDFPicasso::RestoreState(std::int32_t token) {
     s.Graphics->SetClip(s.SavedClips[static_cast<std::size_t>(token - 1)]);
 }
 
+// --- Transparency groups -----------------------------------------------------------------------
+
+bool TPDFPicasso::BeginGroup(double left, double top, double right, double bottom, double alpha, bool knockout) {
+    State& s = *state_;
+    const bool objectOfKnockout = s.Groups && s.Groups->KnocksOut();
+    if (!(alpha < 1) && !knockout && !objectOfKnockout) return false;
+    if (backEnd_ != TPicassoBackEnd::GDIPlus || !s.Graphics || s.Graphics->Records() || !s.TargetDC) return false;
+    if (!s.Groups) s.Groups = std::make_unique<TPDFGroupCompositor>(s.TargetDC);
+    return s.Groups->Begin(TPDFPixelBox::Around(left, top, right, bottom), alpha, knockout);
+}
+
+void TPDFPicasso::EndGroup() {
+    if (state_->Groups) state_->Groups->End();
+}
+
 // --- Images ----------------------------------------------------------------------------------
 
 bool TPDFPicasso::CanDrawImages() const {
@@ -778,7 +866,8 @@ void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double
     if (!image) return;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft);
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft); });
     EndImageQuality();
 }
 
@@ -797,7 +886,8 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     drawing.keyHigh = keyHigh;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing);
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing); });
     EndImageQuality();
 }
 

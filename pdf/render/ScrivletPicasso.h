@@ -91,6 +91,15 @@ public:
     std::int32_t SaveState();
     void RestoreState(std::int32_t token);
 
+    // Transparency groups, composed on the anti-aliased back end's bitmap: what is painted
+    // from BeginGroup to EndGroup inside the box (device coordinates) is composed as one picture
+    // and laid over what lay below with the alpha; in a knockout group each object replaces,
+    // where it covers, what the group's earlier objects painted. False, with nothing begun (and
+    // no EndGroup to call), where the back end cannot compose it or there is nothing to
+    // compose (a group at full alpha that knocks nothing out).
+    bool BeginGroup(double left, double top, double right, double bottom, double alpha, bool knockout);
+    void EndGroup();
+
     // Images.
     bool CanDrawImages() const override;
     void DrawBitmap(TBitmap& bitmap, double x, double y, double w, double h);
