@@ -3,14 +3,15 @@
 
 Usage: make_render_fault_pages.py OUTPUT_FOLDER
 
-Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm (never taken from elsewhere):
+Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm and t1binary (never taken
+from elsewhere; the fonts cut or embedded are Debian's):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a page height that ends within
 a pixel, a Type 1 font with a 2048-unit matrix, Type 1 and CFF fonts whose matrices slant, shift
 or squeeze their glyphs, TrueType fonts whose character maps are of the less
 usual kinds, embedded font programs that cannot be read, Type 1 programs whose lengths mislead,
 programs under the other kind's subtype, standard fonts described but not
-embedded, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
+embedded, embedded fonts that read Latin-1 codes by WinAnsi, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
@@ -233,12 +234,17 @@ def assemble_type1(source):
             f.write(source)
         subprocess.run(["t1asm", "-b", src, out], check=True)
         pfb = open(out, "rb").read()
+    return pfb_segments(pfb), pfb
+
+
+def pfb_segments(pfb):
+    """The cleartext, binary and trailer parts of a binary Type 1 file."""
     segments, position = [], 0
     while position + 6 <= len(pfb) and pfb[position] == 0x80 and pfb[position + 1] in (1, 2):
         length = int.from_bytes(pfb[position + 2:position + 6], "little")
         segments.append(pfb[position + 6:position + 6 + length])
         position += 6 + length
-    return segments, pfb
+    return segments
 
 
 def type1_font(pdf, program, lengths, base_font="ParchWide", first_char=65, widths=(1000, 1000)):
@@ -1279,6 +1285,51 @@ def truetype_lookups(pages):
         pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
 
 
+def type1_file_segments(path):
+    """The cleartext, binary and trailer parts of a Debian Type 1 font file (t1binary)."""
+    return pfb_segments(subprocess.run(["t1binary", path], capture_output=True, check=True).stdout)
+
+
+def embedded_base_encodings(pages):
+    """Latin-1 text (é, þ, the straight quote and the grave) in embedded fonts: a TrueType font
+    (Liberation Sans, cut) without an encoding or with differences alone reads its codes as
+    WinAnsi; a Type 1 font marked symbolic (Nimbus Sans, fonts-urw-base35) takes the WinAnsi
+    encoding the file names over its own standard one."""
+    text = "caf\u00e9 \u00fe ' ` \u00d8"
+    shown = b"(caf\xe9 \xfe ' ` \xd8) Tj"
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    fonts = {}
+    for name, encoding in (("None", None), ("Differences", Dictionary(Differences=[1, Name.x]))):
+        font = truetype_font(pdf, program.getvalue(), 32, encoding, base_font="ABCDEF+LiberationSans")
+        font.FirstChar, font.LastChar, font.Widths = 32, 255, truetype_widths_of(face, range(32, 256))
+        fonts[name] = font
+    add_page(pdf, b"BT /None 28 Tf 10 95 Td " + shown + b" /Differences 28 Tf 0 -60 Td " + shown + b" ET",
+             Dictionary(Font=Dictionary(**fonts)))
+    segments = type1_file_segments("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
+    font = type1_font(pdf, b"".join(segments), [len(part) for part in segments[:2]] + [0],
+                      base_font="NimbusSans-Regular", first_char=32, widths=[600] * 224)
+    font.FontDescriptor.Flags = 4
+    font.Encoding = Name.WinAnsiEncoding
+    add_page(pdf, b"BT /N 28 Tf 10 95 Td " + shown + b" ET", Dictionary(Font=Dictionary(N=font)))
+    pages.save(pdf, "embedded-base-encodings.pdf", "embedded fonts read Latin-1 codes by WinAnsi",
+               peers=("pdftoppm", "mutool"))
+
+
+def truetype_widths_of(face, codes):
+    """The advances of a cut face's glyphs for WinAnsi codes, in thousandths of its em."""
+    import codecs
+    cmap, metrics, em = face.getBestCmap(), face["hmtx"].metrics, face["head"].unitsPerEm
+    widths = []
+    for code in codes:
+        character = codecs.decode(bytes([code]), "cp1252", errors="replace")
+        glyph = cmap.get(ord(character))
+        widths.append(round(metrics[glyph][0] * 1000 / em) if glyph else 0)
+    return widths
+
+
 def symbol_not_embedded(pages):
     """Symbol described but not embedded, as office writers leave it (a TrueType font, and a
     Type 1 font with a descriptor): the Symbol face draws the codes by its own encoding."""
@@ -1476,7 +1527,7 @@ def main():
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
-                 symbol_not_embedded, cid_truetype_far_glyphs,
+                 symbol_not_embedded, embedded_base_encodings, cid_truetype_far_glyphs,
                  opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids,
                  transparency_groups, overlapping_transparency_groups, text_clips) + OTHER_READERS_FILES:
         make(pages)
