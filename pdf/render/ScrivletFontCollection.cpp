@@ -730,7 +730,9 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     }
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
-    if (embedded_ && !AsArray(Value(dict_, "Widths"))) EmbeddedTrueTypeWidths();
+    // A CID font's advances come from its /W alone: the simple codes' widths are never read.
+    if (embedded_ && !FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths")))
+        EmbeddedTrueTypeWidths();
 }
 
 // A simple font without /Widths advances by its embedded program's own widths, as the peers
