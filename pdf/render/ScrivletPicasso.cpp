@@ -1,8 +1,11 @@
 #include "pdf/render/ScrivletPicasso.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NumberText.h"
@@ -67,6 +70,8 @@ struct TPDFPicasso::State {
     std::vector<AaPlacedCoverage> PictureGlyphs;
     GlyphPictureCache Pictures;
     TStream* HTMLStream = nullptr;
+    // The script's line being written, kept for its room.
+    std::string HTMLLine;
     std::unique_ptr<TCairoDLL> Cairo;
     // The context whose bitmap the anti-aliased back end draws on, and the transparency groups
     // composed there.
@@ -98,8 +103,20 @@ const char* const kPicassoLineEnd = "\r\n";
 // Encoded images larger than this are not read into memory.
 constexpr std::int64_t kPicassoMaxImageStreamBytes = std::int64_t{1} << 29;
 
-std::string PicassoNumber(double value) {
-    return FloatToPDFStr(3, value);
+// The script's call of the drawing context with its numbers, built in one kept buffer and
+// written as one piece.
+void PicassoWriteCall(TStream& stream, std::string& line, std::string_view call,
+                      std::initializer_list<double> numbers) {
+    line.assign(call);
+    line += '(';
+    bool first = true;
+    for (double number : numbers) {
+        if (!first) line += ',';
+        first = false;
+        AppendScriptNumber(line, number);
+    }
+    line += ");";
+    stream.WriteString(line);
 }
 
 // "#RRGGBB" of a 0x00BBGGRR colour.
@@ -207,6 +224,38 @@ PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
 }
 
 }  // namespace
+
+// A value whose thousandths lie clear of a half (by far more than the error of scaling it) rounds
+// the same from its binary value as from its shortest decimal one, and is written here from whole
+// thousandths: a glyph outline written to the script is thousands of numbers. Others, and large
+// ones, take the general way.
+void AppendScriptNumber(std::string& text, double value) {
+    constexpr double kDirectLimit = 1e6;
+    constexpr double kClearOfHalf = 1e-4;
+    if (std::fabs(value) < kDirectLimit) {
+        const double scaled = value * 1000;
+        const double below = std::floor(scaled);
+        const double fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) > kClearOfHalf) {
+            const auto thousandths = static_cast<long long>(fraction > 0.5 ? below + 1 : below);
+            const unsigned long long magnitude = thousandths < 0 ? 0ULL - static_cast<unsigned long long>(thousandths)
+                                                                 : static_cast<unsigned long long>(thousandths);
+            if (thousandths < 0) text += '-';
+            char whole[24];
+            text.append(whole, std::to_chars(whole, whole + sizeof whole, magnitude / 1000).ptr);
+            const unsigned long long rest = magnitude % 1000;
+            if (rest == 0) return;
+            char digits[4] = {static_cast<char>('0' + rest / 100), static_cast<char>('0' + rest / 10 % 10),
+                              static_cast<char>('0' + rest % 10), 0};
+            int length = 3;
+            while (digits[length - 1] == '0') --length;
+            text += '.';
+            text.append(digits, static_cast<std::size_t>(length));
+            return;
+        }
+    }
+    text += FloatToPDFStr(3, value);
+}
 
 TPDFPicasso::TPDFPicasso() : state_(std::make_unique<State>()) {}
 
@@ -371,7 +420,7 @@ void TPDFPicasso::MoveTo(double x, double y) {
             if (state_->Path) state_->Path->StartFigure();
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.moveTo(" + PicassoNumber(x) + "," + PicassoNumber(y) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.moveTo", {x, y});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -390,7 +439,7 @@ void TPDFPicasso::LineTo(double x, double y) {
             if (state_->Path) state_->Path->AddLine({state_->CurrentX, state_->CurrentY}, {x, y});
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.lineTo(" + PicassoNumber(x) + "," + PicassoNumber(y) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.lineTo", {x, y});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -412,9 +461,7 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
                 state_->Path->AddBezier({state_->CurrentX, state_->CurrentY}, {x1, y1}, {x2, y2}, {x3, y3});
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.bezierCurveTo(" + PicassoNumber(x1) + "," + PicassoNumber(y1) + "," +
-                                            PicassoNumber(x2) + "," + PicassoNumber(y2) + "," + PicassoNumber(x3) +
-                                            "," + PicassoNumber(y3) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.bezierCurveTo", {x1, y1, x2, y2, x3, y3});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -424,8 +471,7 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
 
 void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
     if (backEnd_ == TPicassoBackEnd::HTML) {
-        state_->HTMLStream->WriteString("ctx.quadraticCurveTo(" + PicassoNumber(x1) + "," + PicassoNumber(y1) + "," +
-                                        PicassoNumber(x2) + "," + PicassoNumber(y2) + ");");
+        PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.quadraticCurveTo", {x1, y1, x2, y2});
         state_->CurrentX = x2;
         state_->CurrentY = y2;
         return;

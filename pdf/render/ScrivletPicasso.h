@@ -26,6 +26,9 @@ class TStream;
 // Dash lengths in multiples of the line width.
 using TGPDashArray = std::vector<float>;
 
+// Appends the number as the script back end writes it: FloatToPDFStr(3, value).
+void AppendScriptNumber(std::string& text, double value);
+
 enum class TPicassoBackEnd : std::uint8_t { None = 0, GDI = 1, GDIPlus = 2, HTML = 3, Cairo = 4 };
 
 class TPDFPicasso : public TPDFGenericCanvas, public TPDFImageSurface {
