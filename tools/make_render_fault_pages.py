@@ -3,22 +3,23 @@
 
 Usage: make_render_fault_pages.py OUTPUT_FOLDER
 
-Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm (never taken from elsewhere):
+Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm and t1binary (never taken
+from elsewhere; the fonts cut or embedded are Debian's):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a page height that ends within
 a pixel, a Type 1 font with a 2048-unit matrix, Type 1 and CFF fonts whose matrices slant, shift
 or squeeze their glyphs, TrueType fonts whose character maps are of the less
 usual kinds, embedded font programs that cannot be read, Type 1 programs whose lengths mislead,
 programs under the other kind's subtype, standard fonts described but not
-embedded, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
+embedded, embedded fonts that read Latin-1 codes by WinAnsi, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha and text as a
-clip. A block of its own writes
+make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
+groups too) and text as a clip. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -233,12 +234,17 @@ def assemble_type1(source):
             f.write(source)
         subprocess.run(["t1asm", "-b", src, out], check=True)
         pfb = open(out, "rb").read()
+    return pfb_segments(pfb), pfb
+
+
+def pfb_segments(pfb):
+    """The cleartext, binary and trailer parts of a binary Type 1 file."""
     segments, position = [], 0
     while position + 6 <= len(pfb) and pfb[position] == 0x80 and pfb[position + 1] in (1, 2):
         length = int.from_bytes(pfb[position + 2:position + 6], "little")
         segments.append(pfb[position + 6:position + 6 + length])
         position += 6 + length
-    return segments, pfb
+    return segments
 
 
 def type1_font(pdf, program, lengths, base_font="ParchWide", first_char=65, widths=(1000, 1000)):
@@ -889,6 +895,36 @@ def transparency_groups(pages):
     pages.save(pdf, "transparency-groups.pdf", "knockout groups of half-alpha fills drawn at full and half alpha")
 
 
+def overlapping_transparency_groups(pages):
+    """Groups of overlapping fills, strokes and text: drawn under half alpha, a group is composed
+    first and laid over the page as one (the lower fill does not show through the upper); in a
+    knockout group each object replaces the ones below it, laid over the group's backdrop. Both
+    peers compose plain groups so; only mutool knocks out (pdftoppm blends), as the format asks."""
+    pdf = pikepdf.new()
+    half = Dictionary(GS0=Dictionary(ca=0.5, CA=0.5))
+    font = Dictionary(F1=helvetica())
+    overlapping = (b"0 0 1 rg 20 20 110 80 re f 0.9 0.1 0.1 rg 80 50 110 80 re f 0 0.6 0 RG 6 w 10 75 m 290 75 l S"
+                   b" BT /F1 36 Tf 0.9 0.6 0 rg 150 30 Td (Group) Tj ET")
+    forms = {}
+    for name, group, content in (("Plain", Dictionary(S=Name.Transparency), overlapping),
+                                 ("Isolated", Dictionary(S=Name.Transparency, I=True), overlapping),
+                                 ("Knockout", Dictionary(S=Name.Transparency, K=True), b"/GS0 gs " + overlapping
+                                  + b" 1 g 240 20 40 110 re f")):
+        forms[name] = pdf.make_stream(content, Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 300, 150],
+                                      Group=group, Resources=Dictionary(ExtGState=half, Font=font))
+    backdrop = b"0.9 0.9 0.2 rg 0 0 300 40 re f 0.3 0.3 0.3 rg 200 0 100 150 re f "
+    for content in (b"/GS0 gs /Plain Do", b"/GS0 gs /Isolated Do"):
+        add_page(pdf, backdrop + content, Dictionary(XObject=Dictionary(**forms), ExtGState=half))
+    pages.save(pdf, "transparency-groups-overlapping.pdf", "overlapping objects of groups drawn under half alpha")
+
+    pdf = pikepdf.new()
+    knockout = pdf.copy_foreign(forms["Knockout"])
+    for content in (b"/Knockout Do", b"/GS0 gs /Knockout Do"):
+        add_page(pdf, backdrop + content, Dictionary(XObject=Dictionary(Knockout=knockout), ExtGState=half))
+    pages.save(pdf, "knockout-groups-overlapping.pdf", "knockout groups of overlapping half-alpha objects",
+               peers=("mutool",))
+
+
 def text_clips(pages):
     """Text as a clip (render modes 4 to 7): several text objects whose clips meet, a clip
     gathered over Tj, TJ and ' under a sheared matrix, and fills under it in later q/Q pairs."""
@@ -1249,6 +1285,51 @@ def truetype_lookups(pages):
         pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
 
 
+def type1_file_segments(path):
+    """The cleartext, binary and trailer parts of a Debian Type 1 font file (t1binary)."""
+    return pfb_segments(subprocess.run(["t1binary", path], capture_output=True, check=True).stdout)
+
+
+def embedded_base_encodings(pages):
+    """Latin-1 text (é, þ, the straight quote and the grave) in embedded fonts: a TrueType font
+    (Liberation Sans, cut) without an encoding or with differences alone reads its codes as
+    WinAnsi; a Type 1 font marked symbolic (Nimbus Sans, fonts-urw-base35) takes the WinAnsi
+    encoding the file names over its own standard one."""
+    text = "caf\u00e9 \u00fe ' ` \u00d8"
+    shown = b"(caf\xe9 \xfe ' ` \xd8) Tj"
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    fonts = {}
+    for name, encoding in (("None", None), ("Differences", Dictionary(Differences=[1, Name.x]))):
+        font = truetype_font(pdf, program.getvalue(), 32, encoding, base_font="ABCDEF+LiberationSans")
+        font.FirstChar, font.LastChar, font.Widths = 32, 255, truetype_widths_of(face, range(32, 256))
+        fonts[name] = font
+    add_page(pdf, b"BT /None 28 Tf 10 95 Td " + shown + b" /Differences 28 Tf 0 -60 Td " + shown + b" ET",
+             Dictionary(Font=Dictionary(**fonts)))
+    segments = type1_file_segments("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
+    font = type1_font(pdf, b"".join(segments), [len(part) for part in segments[:2]] + [0],
+                      base_font="NimbusSans-Regular", first_char=32, widths=[600] * 224)
+    font.FontDescriptor.Flags = 4
+    font.Encoding = Name.WinAnsiEncoding
+    add_page(pdf, b"BT /N 28 Tf 10 95 Td " + shown + b" ET", Dictionary(Font=Dictionary(N=font)))
+    pages.save(pdf, "embedded-base-encodings.pdf", "embedded fonts read Latin-1 codes by WinAnsi",
+               peers=("pdftoppm", "mutool"))
+
+
+def truetype_widths_of(face, codes):
+    """The advances of a cut face's glyphs for WinAnsi codes, in thousandths of its em."""
+    import codecs
+    cmap, metrics, em = face.getBestCmap(), face["hmtx"].metrics, face["head"].unitsPerEm
+    widths = []
+    for code in codes:
+        character = codecs.decode(bytes([code]), "cp1252", errors="replace")
+        glyph = cmap.get(ord(character))
+        widths.append(round(metrics[glyph][0] * 1000 / em) if glyph else 0)
+    return widths
+
+
 def symbol_not_embedded(pages):
     """Symbol described but not embedded, as office writers leave it (a TrueType font, and a
     Type 1 font with a descriptor): the Symbol face draws the codes by its own encoding."""
@@ -1446,9 +1527,9 @@ def main():
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
-                 symbol_not_embedded, cid_truetype_far_glyphs,
+                 symbol_not_embedded, embedded_base_encodings, cid_truetype_far_glyphs,
                  opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids,
-                 transparency_groups, text_clips) + OTHER_READERS_FILES:
+                 transparency_groups, overlapping_transparency_groups, text_clips) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

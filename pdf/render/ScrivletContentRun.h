@@ -127,6 +127,7 @@ private:
     void Do();
     void PaintXObject(std::string name);
     void PaintForm(TPDFStream* form, TPDFIndRef* reference);
+    bool BeginTransparencyGroup(TPDFStream* form, const double* box);
     void PaintImage(TPDFStream* stream, TPDFIndRef* reference);
     void PaintInlineImage();
     std::pair<double, double> DeviceSidesOf(TPDFPoint corner1, TPDFPoint corner2, TPDFPoint corner4) const;

@@ -242,6 +242,8 @@ private:
     void ReadEmbeddedCFF();
     std::unique_ptr<TPDFType1Decoder> NewDecoder() const;
     void TakeBuiltInEncoding(const TPDFType1Decoder& decoder);
+    // Whether the file names an encoding (or base encoding) that the font's codes are read by.
+    bool NamesKnownEncoding() const { return FontCollectionEncodingNumber(encodingName_, -1) >= 0; }
     void TakeSymbolEncoding();
     void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
@@ -454,7 +456,9 @@ void TPDFFontLoader::ReadEmbeddedType1() {
     }
     // A program without glyphs cannot draw the text: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0) return;
-    if (encodingName_.empty() || (flags_ & kFontFlagSymbolic)) TakeBuiltInEncoding(*decoder);
+    // An encoding the file names replaces the program's own, symbolic font or not, as the
+    // peers read it.
+    if (!NamesKnownEncoding()) TakeBuiltInEncoding(*decoder);
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -531,7 +535,14 @@ void TPDFFontLoader::NameGlyphsByCode() {
 // A symbolic font names its glyphs by code, as its program's own cmap is asked.
 void TPDFFontLoader::ReadTrueTypeFamily() {
     ReadMetrics();
-    ReadEmbeddedTrueType(TrueTypeProgram());
+    TPDFObject* program = TrueTypeProgram();
+    // The codes of an embedded font without a base encoding the file names are read as WinAnsi,
+    // as the peers read them (the standard encoding drew "é" as "Ø" and left out "þ").
+    if (program && !NamesKnownEncoding()) {
+        encoding_ = kWinAnsiEncoding;
+        GetEncodingGlyphNames(encoding_, font_->GlyphNames);
+    }
+    ReadEmbeddedTrueType(program);
 }
 
 // FontFile2, else an OpenType program in FontFile3: the peers draw a TrueType or CID font
@@ -719,7 +730,9 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     }
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
-    if (embedded_ && !AsArray(Value(dict_, "Widths"))) EmbeddedTrueTypeWidths();
+    // A CID font's advances come from its /W alone: the simple codes' widths are never read.
+    if (embedded_ && !FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths")))
+        EmbeddedTrueTypeWidths();
 }
 
 // A simple font without /Widths advances by its embedded program's own widths, as the peers

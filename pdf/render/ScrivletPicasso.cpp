@@ -1,8 +1,11 @@
 #include "pdf/render/ScrivletPicasso.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NumberText.h"
@@ -13,6 +16,7 @@
 #include "pdf/core/ScrivletUnicode.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
+#include "pdf/render/ScrivletGroupCompositor.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
@@ -66,12 +70,26 @@ struct TPDFPicasso::State {
     std::vector<AaPlacedCoverage> PictureGlyphs;
     GlyphPictureCache Pictures;
     TStream* HTMLStream = nullptr;
+    // The script's line being written, kept for its room.
+    std::string HTMLLine;
     std::unique_ptr<TCairoDLL> Cairo;
+    // The context whose bitmap the anti-aliased back end draws on, and the transparency groups
+    // composed there.
+    HDC TargetDC = nullptr;
+    std::unique_ptr<TPDFGroupCompositor> Groups;
 
     void StartPath(AaFillMode mode);
     void DropPath();
     void DropPictureGlyphs();
-    void FillPictureGlyphs();
+    void FillPictureGlyphs(std::uint32_t argb);
+    // Paints one object through paint(argb); an object of a knockout group is painted so that it
+    // knocks out the group's earlier objects, its coverage told by painting it in opaque white
+    // (box() answering the device box it lies in).
+    template <typename Paint, typename Box>
+    void PaintObject(std::uint32_t argb, const Paint& paint, const Box& box);
+    // An image the same way, its coverage told from the image itself.
+    template <typename Paint>
+    void PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint);
     void CloseLoneSegment();
     AaPen StrokePen() const;
     // The path painted or ended last becomes part of the clip when a clip was requested.
@@ -85,8 +103,20 @@ const char* const kPicassoLineEnd = "\r\n";
 // Encoded images larger than this are not read into memory.
 constexpr std::int64_t kPicassoMaxImageStreamBytes = std::int64_t{1} << 29;
 
-std::string PicassoNumber(double value) {
-    return FloatToPDFStr(3, value);
+// The script's call of the drawing context with its numbers, built in one kept buffer and
+// written as one piece.
+void PicassoWriteCall(TStream& stream, std::string& line, std::string_view call,
+                      std::initializer_list<double> numbers) {
+    line.assign(call);
+    line += '(';
+    bool first = true;
+    for (double number : numbers) {
+        if (!first) line += ',';
+        first = false;
+        AppendScriptNumber(line, number);
+    }
+    line += ");";
+    stream.WriteString(line);
 }
 
 // "#RRGGBB" of a 0x00BBGGRR colour.
@@ -195,6 +225,38 @@ PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
 
 }  // namespace
 
+// A value whose thousandths lie clear of a half (by far more than the error of scaling it) rounds
+// the same from its binary value as from its shortest decimal one, and is written here from whole
+// thousandths: a glyph outline written to the script is thousands of numbers. Others, and large
+// ones, take the general way.
+void AppendScriptNumber(std::string& text, double value) {
+    constexpr double kDirectLimit = 1e6;
+    constexpr double kClearOfHalf = 1e-4;
+    if (std::fabs(value) < kDirectLimit) {
+        const double scaled = value * 1000;
+        const double below = std::floor(scaled);
+        const double fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) > kClearOfHalf) {
+            const auto thousandths = static_cast<long long>(fraction > 0.5 ? below + 1 : below);
+            const unsigned long long magnitude = thousandths < 0 ? 0ULL - static_cast<unsigned long long>(thousandths)
+                                                                 : static_cast<unsigned long long>(thousandths);
+            if (thousandths < 0) text += '-';
+            char whole[24];
+            text.append(whole, std::to_chars(whole, whole + sizeof whole, magnitude / 1000).ptr);
+            const unsigned long long rest = magnitude % 1000;
+            if (rest == 0) return;
+            char digits[4] = {static_cast<char>('0' + rest / 100), static_cast<char>('0' + rest / 10 % 10),
+                              static_cast<char>('0' + rest % 10), 0};
+            int length = 3;
+            while (digits[length - 1] == '0') --length;
+            text += '.';
+            text.append(digits, static_cast<std::size_t>(length));
+            return;
+        }
+    }
+    text += FloatToPDFStr(3, value);
+}
+
 TPDFPicasso::TPDFPicasso() : state_(std::make_unique<State>()) {}
 
 TPDFPicasso::~TPDFPicasso() {
@@ -279,6 +341,7 @@ void TPDFPicasso::AttachCanvasGDIPlus(TCanvas* canvas, const TGDIPlusSettings& s
         } else {
             HDC dc = state_->UseGivenDC ? state_->GivenDC : (canvas ? canvas->Handle() : nullptr);
             state_->Graphics = AntiAliasedGraphics::FromDC(dc);
+            state_->TargetDC = dc;
         }
     }
     if (!state_->Graphics) {
@@ -357,7 +420,7 @@ void TPDFPicasso::MoveTo(double x, double y) {
             if (state_->Path) state_->Path->StartFigure();
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.moveTo(" + PicassoNumber(x) + "," + PicassoNumber(y) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.moveTo", {x, y});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -376,7 +439,7 @@ void TPDFPicasso::LineTo(double x, double y) {
             if (state_->Path) state_->Path->AddLine({state_->CurrentX, state_->CurrentY}, {x, y});
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.lineTo(" + PicassoNumber(x) + "," + PicassoNumber(y) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.lineTo", {x, y});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -398,9 +461,7 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
                 state_->Path->AddBezier({state_->CurrentX, state_->CurrentY}, {x1, y1}, {x2, y2}, {x3, y3});
             break;
         case TPicassoBackEnd::HTML:
-            state_->HTMLStream->WriteString("ctx.bezierCurveTo(" + PicassoNumber(x1) + "," + PicassoNumber(y1) + "," +
-                                            PicassoNumber(x2) + "," + PicassoNumber(y2) + "," + PicassoNumber(x3) +
-                                            "," + PicassoNumber(y3) + ");");
+            PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.bezierCurveTo", {x1, y1, x2, y2, x3, y3});
             break;
         case TPicassoBackEnd::None: break;
     }
@@ -410,8 +471,7 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
 
 void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
     if (backEnd_ == TPicassoBackEnd::HTML) {
-        state_->HTMLStream->WriteString("ctx.quadraticCurveTo(" + PicassoNumber(x1) + "," + PicassoNumber(y1) + "," +
-                                        PicassoNumber(x2) + "," + PicassoNumber(y2) + ");");
+        PicassoWriteCall(*state_->HTMLStream, state_->HTMLLine, "ctx.quadraticCurveTo", {x1, y1, x2, y2});
         state_->CurrentX = x2;
         state_->CurrentY = y2;
         return;
@@ -481,6 +541,26 @@ namespace {
 
 enum class PicassoPaint { Stroke, Fill, FillAndStroke };
 
+// The device box of a path's points and the glyph pictures placed with it, grown by `reach`.
+TPDFPixelBox PicassoPaintedBox(const AaPath& path, const std::vector<AaPlacedCoverage>& glyphs, double reach) {
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    const auto take = [&](double x1, double y1, double x2, double y2) {
+        left = std::min(left, x1);
+        top = std::min(top, y1);
+        right = std::max(right, x2);
+        bottom = std::max(bottom, y2);
+    };
+    for (const AaPath::Element& e : path.Elements()) {
+        const int points = e.op == AaPath::Op::Curve ? 3 : e.op == AaPath::Op::Close ? 0 : 1;
+        for (int i = 0; i < points; ++i) take(e.p[i].x - reach, e.p[i].y - reach, e.p[i].x + reach, e.p[i].y + reach);
+    }
+    for (const AaPlacedCoverage& glyph : glyphs) {
+        const double x = glyph.coverage->left + glyph.dx, y = glyph.coverage->top + glyph.dy;
+        take(x, y, x + glyph.coverage->width, y + glyph.coverage->height);
+    }
+    return TPDFPixelBox::Around(left, top, right, bottom);
+}
+
 // GDI draws with the canvas's pen and brush: set them up for the paint, then end the path and
 // paint it.
 void PicassoPaintGdi(TCanvas* canvas, PicassoPaint paint, TColor fillColor, TColor strokeColor, double lineWidth) {
@@ -542,8 +622,31 @@ void TPDFPicasso::State::DropPictureGlyphs() {
     Pictures.Trim();
 }
 
-void TPDFPicasso::State::FillPictureGlyphs() {
-    if (!PictureGlyphs.empty()) Graphics->FillCoverages(PictureGlyphs, PicassoArgb(FillColor, FillAlpha));
+void TPDFPicasso::State::FillPictureGlyphs(std::uint32_t argb) {
+    if (!PictureGlyphs.empty()) Graphics->FillCoverages(PictureGlyphs, argb);
+}
+
+template <typename Paint, typename Box>
+void TPDFPicasso::State::PaintObject(std::uint32_t argb, const Paint& paint, const Box& box) {
+    if (!Groups || !Groups->KnocksOut()) {
+        paint(argb);
+        return;
+    }
+    Groups->PaintKnockingOut(
+        box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+}
+
+template <typename Paint>
+void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint) {
+    if (!Groups || !Groups->KnocksOut()) {
+        paint();
+        return;
+    }
+    const double xs[4] = {upperLeft.x, upperRight.x, lowerLeft.x, upperRight.x + lowerLeft.x - upperLeft.x};
+    const double ys[4] = {upperLeft.y, upperRight.y, lowerLeft.y, upperRight.y + lowerLeft.y - upperLeft.y};
+    const auto [left, right] = std::minmax_element(xs, xs + 4);
+    const auto [top, bottom] = std::minmax_element(ys, ys + 4);
+    Groups->PaintKnockingOut(TPDFPixelBox::Around(*left, *top, *right, *bottom), paint, nullptr);
 }
 
 void TPDFPicasso::State::ApplyPendingClip() {
@@ -558,10 +661,26 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     if (!s.Path) return;
     s.CloseLoneSegment();
     if (fill) {
-        s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
-        s.FillPictureGlyphs();
+        s.PaintObject(
+            PicassoArgb(s.FillColor, s.FillAlpha),
+            [&](std::uint32_t argb) {
+                s.Graphics->FillPath(*s.Path, argb);
+                s.FillPictureGlyphs(argb);
+            },
+            [&] { return PicassoPaintedBox(*s.Path, s.PictureGlyphs, 0); });
     }
-    if (stroke) s.Graphics->DrawPath(*s.Path, s.StrokePen());
+    if (stroke) {
+        AaPen pen = s.StrokePen();
+        // A mitred corner reaches out at most half the line width times the limit.
+        const double reach = std::max(pen.width, 1.0) * std::max(pen.miterLimit, 1.0) / 2;
+        s.PaintObject(
+            pen.argb,
+            [&](std::uint32_t argb) {
+                pen.argb = argb;
+                s.Graphics->DrawPath(*s.Path, pen);
+            },
+            [&] { return PicassoPaintedBox(*s.Path, {}, reach); });
+    }
     s.ApplyPendingClip();
     s.DropPath();
 }
@@ -573,7 +692,7 @@ void TPDFPicasso::PaintCairo(bool fill, bool stroke) {
     if (!s.Path) return;
     if (fill) {
         s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
-        s.FillPictureGlyphs();
+        s.FillPictureGlyphs(PicassoArgb(s.FillColor, s.FillAlpha));
     }
     if (stroke) {
         AaPen pen;
@@ -704,6 +823,21 @@ void TPDFPicasso::RestoreState(std::int32_t token) {
     s.Graphics->SetClip(s.SavedClips[static_cast<std::size_t>(token - 1)]);
 }
 
+// --- Transparency groups -----------------------------------------------------------------------
+
+bool TPDFPicasso::BeginGroup(double left, double top, double right, double bottom, double alpha, bool knockout) {
+    State& s = *state_;
+    const bool objectOfKnockout = s.Groups && s.Groups->KnocksOut();
+    if (!(alpha < 1) && !knockout && !objectOfKnockout) return false;
+    if (backEnd_ != TPicassoBackEnd::GDIPlus || !s.Graphics || s.Graphics->Records() || !s.TargetDC) return false;
+    if (!s.Groups) s.Groups = std::make_unique<TPDFGroupCompositor>(s.TargetDC);
+    return s.Groups->Begin(TPDFPixelBox::Around(left, top, right, bottom), alpha, knockout);
+}
+
+void TPDFPicasso::EndGroup() {
+    if (state_->Groups) state_->Groups->End();
+}
+
 // --- Images ----------------------------------------------------------------------------------
 
 bool TPDFPicasso::CanDrawImages() const {
@@ -778,7 +912,8 @@ void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double
     if (!image) return;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft);
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft); });
     EndImageQuality();
 }
 
@@ -797,7 +932,8 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     drawing.keyHigh = keyHigh;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing);
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing); });
     EndImageQuality();
 }
 

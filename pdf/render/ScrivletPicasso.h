@@ -26,6 +26,9 @@ class TStream;
 // Dash lengths in multiples of the line width.
 using TGPDashArray = std::vector<float>;
 
+// Appends the number as the script back end writes it: FloatToPDFStr(3, value).
+void AppendScriptNumber(std::string& text, double value);
+
 enum class TPicassoBackEnd : std::uint8_t { None = 0, GDI = 1, GDIPlus = 2, HTML = 3, Cairo = 4 };
 
 class TPDFPicasso : public TPDFGenericCanvas, public TPDFImageSurface {
@@ -90,6 +93,15 @@ public:
     void EndPath();
     std::int32_t SaveState();
     void RestoreState(std::int32_t token);
+
+    // Transparency groups, composed on the anti-aliased back end's bitmap: what is painted
+    // from BeginGroup to EndGroup inside the box (device coordinates) is composed as one picture
+    // and laid over what lay below with the alpha; in a knockout group each object replaces,
+    // where it covers, what the group's earlier objects painted. False, with nothing begun (and
+    // no EndGroup to call), where the back end cannot compose it or there is nothing to
+    // compose (a group at full alpha that knocks nothing out).
+    bool BeginGroup(double left, double top, double right, double bottom, double alpha, bool knockout);
+    void EndGroup();
 
     // Images.
     bool CanDrawImages() const override;

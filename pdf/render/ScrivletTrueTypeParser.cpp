@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "base/Streams.h"
@@ -628,7 +629,8 @@ void TPDFTrueTypeParser::ReadPostNames() const {
         const std::size_t count = std::min<std::size_t>(reader.U16(), numGlyphs_);
         std::vector<std::uint16_t> indices(std::min(count, reader.Remaining() / 2));
         for (auto& nameIndex : indices) nameIndex = reader.U16();
-        std::vector<std::string> strings;
+        // The names stay where the table holds them until each is given to its glyph.
+        std::vector<std::string_view> strings;
         while (reader.Remaining() > 0) {
             const std::size_t length = reader.U8();
             if (length > reader.Remaining()) break;

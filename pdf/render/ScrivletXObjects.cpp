@@ -40,6 +40,9 @@ bool XObjectNumbers(TPDFRenderer& renderer, TPDFObject* object, std::size_t coun
     return true;
 }
 
+// Where a group without a box may reach: everywhere the canvas has pixels.
+constexpr double kPDFGroupUnbounded = 1e9;
+
 TPDFIndRef* XObjectAsReference(TPDFObject* object) {
     return object && object->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(object) : nullptr;
 }
@@ -128,22 +131,52 @@ void TPDFContentRun::PaintForm(TPDFStream* form, TPDFIndRef* reference) {
     }
     renderer_.SavedResources = resources_;
     SaveGraphicsState();
-    // A transparency group is drawn as a whole under the alphas in force here: its content
-    // starts from alphas of 1, and what it sets is taken times them. (Objects inside that
-    // overlap each other are still blended one by one.)
-    TPDFDictionary* group = AsDictionary(Resolve(form->StreamDict->GetValue("Group")));
-    const TPDFName* groupKind = group ? XObjectAsName(Resolve(group->GetValue("S"))) : nullptr;
-    if (groupKind && groupKind->NameBytes == "Transparency") {
-        state_.GroupFillAlpha *= std::clamp(state_.FillAlpha, 0.0, 1.0);
-        state_.GroupStrokeAlpha *= std::clamp(state_.StrokeAlpha, 0.0, 1.0);
-        state_.FillAlpha = state_.StrokeAlpha = 1;
-    }
+    const bool composed = BeginTransparencyGroup(form, hasBox ? box : nullptr);
     renderer_.InheritedState = state_;
     renderer_.InheritState = true;
     if (hasBox) ClipToRectangle(box[0], box[1], box[2], box[3]);
     renderer_.RunContent(form, reference, nullptr);
     renderer_.InheritState = false;
+    if (composed) renderer_.Canvas->EndGroup();
     RestoreGraphicsState(true);
+}
+
+// A transparency group is drawn as a whole under the fill alpha in force where it is drawn:
+// its content starts from alphas of 1. Where the canvas composes groups, the group is composed
+// on its own and laid over what lies below with that alpha (true: the group must be ended);
+// elsewhere each object takes its own alpha times the group's.
+bool TPDFContentRun::BeginTransparencyGroup(TPDFStream* form, const double* box) {
+    TPDFDictionary* group = AsDictionary(Resolve(form->StreamDict->GetValue("Group")));
+    const TPDFName* groupKind = group ? XObjectAsName(Resolve(group->GetValue("S"))) : nullptr;
+    if (!groupKind || groupKind->NameBytes != "Transparency") return false;
+    const double alpha = std::clamp(state_.FillAlpha, 0.0, 1.0);
+    state_.FillAlpha = state_.StrokeAlpha = 1;
+    const TPDFObject* knockoutEntry = Resolve(group->GetValue("K"));
+    const bool knockout = knockoutEntry && knockoutEntry->Kind == kPDFKindBoolean &&
+                          static_cast<const TPDFBoolean*>(knockoutEntry)->GetValue();
+    if (renderer_.Canvas && !renderer_.UsesEPS()) {
+        double left = -kPDFGroupUnbounded, top = -kPDFGroupUnbounded;
+        double right = kPDFGroupUnbounded, bottom = kPDFGroupUnbounded;
+        if (box) {
+            const TPDFPoint corners[4] = {renderer_.TransformPoint({box[0], box[1]}),
+                                          renderer_.TransformPoint({box[0], box[3]}),
+                                          renderer_.TransformPoint({box[2], box[1]}),
+                                          renderer_.TransformPoint({box[2], box[3]})};
+            left = top = HUGE_VAL;
+            right = bottom = -HUGE_VAL;
+            for (const TPDFPoint& corner : corners) {
+                left = std::min(left, corner.X);
+                right = std::max(right, corner.X);
+                top = std::min(top, corner.Y);
+                bottom = std::max(bottom, corner.Y);
+            }
+        }
+        if (renderer_.Canvas->BeginGroup(left, top, right, bottom, alpha, knockout))
+            return true;
+    }
+    state_.GroupFillAlpha *= alpha;
+    state_.GroupStrokeAlpha *= alpha;
+    return false;
 }
 
 void TPDFContentRun::ClipToRectangle(double x1, double y1, double x2, double y2) {

@@ -82,6 +82,54 @@ TEST(ContentForms, TransparencyGroupsTakeTheAlphaTheyAreDrawnWith) {
     }
 }
 
+// A group is composed as one picture and then laid over the page with the fill alpha it is
+// drawn under; in a knockout group each object replaces, where it covers, what the group's
+// earlier objects drew (mutool draws these so; pdftoppm blends knockout groups as plain ones).
+TEST(ContentForms, TransparencyGroupsAreComposedBeforeTheirAlpha) {
+    const struct {
+        const char* Name;
+        const char* Group;
+        const char* Form;
+        const char* Content;
+        int X, Y;
+        std::uint32_t Expected;
+    } cases[] = {
+        {"overlapping fills under half alpha", "/S /Transparency",
+         "0 0 1 rg 10 10 50 50 re f 1 0 0 rg 30 30 50 50 re f", "/Half gs /Fm0 Do", 40, 55, 0xFF8080},
+        {"isolated, overlapping fills under half alpha", "/S /Transparency /I true",
+         "0 0 1 rg 10 10 50 50 re f 1 0 0 rg 30 30 50 50 re f", "/Half gs /Fm0 Do", 40, 55, 0xFF8080},
+        {"knockout: a half-alpha fill replaces the one below", "/S /Transparency /K true",
+         "/Half gs 0 0 1 rg 10 10 50 50 re f 1 0 0 rg 30 30 50 50 re f", "/Fm0 Do", 40, 55, 0xFF8080},
+        {"knockout under half alpha", "/S /Transparency /K true",
+         "/Half gs 0 0 1 rg 10 10 50 50 re f 1 0 0 rg 30 30 50 50 re f", "/Half gs /Fm0 Do", 40, 55, 0xFFBFBF},
+        {"knockout: a fill of the backdrop's colour", "/S /Transparency /K true",
+         "1 0 0 rg 10 10 50 50 re f /Half gs 1 g 30 30 50 50 re f", "/Fm0 Do", 40, 55, kWhite},
+        {"knockout: a fill keeps what it does not cover", "/S /Transparency /K true",
+         "1 0 0 rg 10 10 50 50 re f /Half gs 0 0 1 rg 30 30 50 50 re f", "/Fm0 Do", 20, 75, kRed},
+        {"knockout: a stencil keeps what its clear samples leave", "/S /Transparency /K true",
+         "0 0 1 rg 0 0 100 100 re f 1 0 0 rg q 80 0 0 20 10 40 cm BI /IM true /W 2 /H 1 /BPC 1 ID @ EI Q",
+         "/Fm0 Do", 70, 50, kBlue},
+        {"the stroke alpha is not the group's", "/S /Transparency", "1 0 0 RG 10 w 10 50 m 90 50 l S",
+         "/StrokeHalf gs /Fm0 Do", 50, 50, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PageSpec pageSpec;
+        pageSpec.Resources =
+            "/XObject << /Fm0 5 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /StrokeHalf << /CA 0.5 >> >>";
+        pageSpec.Content = c.Content;
+        pageSpec.Objects[5] = XObjectForm(
+            c.Form, std::string("/BBox [0 0 100 100] /Resources << /ExtGState << /Half << /ca 0.5 >> >> >> /Group << ") +
+                        c.Group + " >>");
+        auto render = RenderPage(pageSpec);
+        const std::uint32_t pixel = render->Pixel(c.X, c.Y);
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), static_cast<int>((c.Expected >> shift) & 0xFF), 2)
+                << std::hex << pixel;
+        }
+    }
+}
+
 TEST(ContentForms, FormsDrawingThemselvesEndAtTheRepeat) {
     struct Case {
         std::string Name;

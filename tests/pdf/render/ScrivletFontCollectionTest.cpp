@@ -776,6 +776,54 @@ TEST_F(ScrivletFontCollectionTest, ProgramUnderTheOtherSubtypeIsReadAsWhatItIs) 
     }
 }
 
+// The base encoding of a simple font's codes, as the peers read them: an embedded TrueType
+// program without one the file names reads WinAnsi codes (not the standard encoding, where
+// 0xE9 is "Oslash" and 0xFE nothing); an encoding the file names replaces an embedded Type 1
+// program's own also in a symbolic font, and the program's own serves where the file names none
+// (or one that does not exist).
+TEST_F(ScrivletFontCollectionTest, BaseEncodingOfEmbeddedProgramsIsTheFilesOrTheirKinds) {
+    const std::string trueType = testfont::TTMakeFont({{"head", testfont::TTHead(1000, 0)},
+                                                       {"maxp", testfont::TTMaxp(4)},
+                                                       {"cmap", testfont::TTCmap({{3, 1, {{0x41, 1}, {0xE9, 2}}}})}});
+    const std::string type1 = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    struct Case {
+        const char* Name;
+        const char* Subtype;
+        const char* FontFileKey;
+        const std::string& Program;
+        int Flags;
+        const char* Encoding;
+        int Code;
+        const char* Glyph;
+    };
+    const Case cases[] = {
+        {"TrueType without an encoding", "TrueType", "FontFile2", trueType, 32, "", 0xE9, "eacute"},
+        {"TrueType, differences alone", "TrueType", "FontFile2", trueType, 32,
+         "/Encoding << /Differences [66 /B] >>", 0xFE, "thorn"},
+        {"TrueType of an unknown encoding", "TrueType", "FontFile2", trueType, 32, "/Encoding /Mine", 0x27,
+         "quotesingle"},
+        {"TrueType, MacRoman named", "TrueType", "FontFile2", trueType, 32, "/Encoding /MacRomanEncoding", 0xE9,
+         "Egrave"},
+        {"symbolic Type 1, WinAnsi named", "Type1", "FontFile", type1, 4, "/Encoding /WinAnsiEncoding", 65, "A"},
+        {"symbolic Type 1 without an encoding", "Type1", "FontFile", type1, 4, "", 65, "square"},
+        {"Type 1 of an unknown encoding", "Type1", "FontFile", type1, 32, "/Encoding /Mine", 65, "square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7, "<< >>", c.Program);
+        caseObjects.Define(6, "<< /Type /FontDescriptor /Flags " + std::to_string(c.Flags) + " /" + c.FontFileKey +
+                                  " 7 0 R >>");
+        caseObjects.Define(5, std::string("<< /Subtype /") + c.Subtype + " /BaseFont /Cut /FontDescriptor 6 0 R " +
+                                  c.Encoding + " >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_EQ(collection.CurrentFont->GlyphNames[static_cast<std::size_t>(c.Code)], c.Glyph);
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, StreamReadsAreBracketedByTheCallbacks) {
     objects.Define(6, "<< /Subtype /CIDFontType2 /BaseFont /Foo /CIDToGIDMap 7 0 R >>");
     TPDFStream* map = objects.DefineStream(7, "<< >>", "ab");

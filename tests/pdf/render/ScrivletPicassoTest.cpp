@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
@@ -135,6 +136,39 @@ TEST(PicassoHtml, StatementsOfEachOperation) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PicassoTestScript(c.draw), kPicassoTestHead + c.statements + PicassoTestTail(30, 40)) << c.statements;
+    }
+}
+
+// The script's numbers are FloatToPDFStr's with three decimals, also where the shorter way of
+// writing them meets rounding: halves of the last place either side of it, negatives that round
+// to zero, whole numbers, large and odd values.
+TEST(PicassoHtml, NumbersAreWrittenAsThreeDecimalPdfNumbers) {
+    std::vector<double> values = {0.0,     -0.0,     0.0005,   -0.0005,  1.0005,  2.0015, -2.0015,   0.0004999,
+                                  -0.0004, 999.9995, 999999.9, 1e6 + 0.5, -1e7,   1e300, 5e-324,    12345.6785,
+                                  HUGE_VAL, -HUGE_VAL, NAN};
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        const double scale = std::pow(10.0, static_cast<double>(next() % 10) - 3);
+        const double value = (static_cast<double>(next() % 2000001) - 1000000) / 1000000.0 * scale;
+        values.push_back(value);
+        // the half of a thousandth, and the neighbours of the double nearest it
+        const double half = (std::floor(value * 1000) + 0.5) / 1000;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, HUGE_VAL));
+        values.push_back(std::nextafter(half, -HUGE_VAL));
+    }
+    int mismatches = 0;
+    for (double value : values) {
+        std::string written;
+        AppendScriptNumber(written, value);
+        if (written != FloatToPDFStr(3, value) && ++mismatches <= 5)
+            ADD_FAILURE() << value << ": " << written << " against " << FloatToPDFStr(3, value);
     }
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+// Transparency groups composed on the pixels of the bitmap a device context draws into. The
+// drawing service keeps no alpha of its own, so a group is composed against the pixels that
+// lay below it when it began (its backdrop): drawn there at full strength, the result is laid
+// over the backdrop with the group's alpha afterwards, which for normal blending is the same
+// as composing the group alone and laying it over.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+
+namespace parch {
+
+// A rectangle of device pixels: left and top inside, right and bottom outside.
+struct TPDFPixelBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+    // The whole pixels a box of device coordinates touches, a pixel more on each side for
+    // anti-aliased edges.
+    static TPDFPixelBox Around(double left, double top, double right, double bottom);
+    TPDFPixelBox Intersect(const TPDFPixelBox& other) const;
+};
+
+class TPDFGroupCompositor {
+public:
+    explicit TPDFGroupCompositor(HDC dc) : dc_(dc) {}
+
+    // Starts a group over the box (device coordinates, cut to the bitmap and to the enclosing
+    // group). False, with nothing started, when the context has no bitmap to compose on.
+    bool Begin(const TPDFPixelBox& box, double alpha, bool knockout);
+    // Lays the innermost group over its backdrop.
+    void End();
+    // Whether what is painted now is an object of a knockout group.
+    bool KnocksOut() const { return !groups_.empty() && groups_.back().Knockout; }
+    // Paints one object of the innermost knockout group, lying inside box: where it covers, it
+    // replaces what the group's earlier objects painted and is laid over the group's backdrop
+    // instead. `shape` paints where the object covers in opaque white; without it the object's
+    // coverage is told from `paint` drawn over black and over white.
+    void PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint,
+                          const std::function<void()>& shape);
+
+private:
+    struct Group {
+        TPDFPixelBox Area;
+        // What lay below when the group began: the backdrop its objects are laid over.
+        std::vector<std::uint32_t> Backdrop;
+        // Inside a knockout group: what the enclosing group had painted there before, which
+        // this group (one object of the enclosing one) replaces only where it paints.
+        std::vector<std::uint32_t> Beneath;
+        double Alpha = 1;
+        bool Knockout = false;
+    };
+
+    // Pixels as 0xRRGGBB in rows of the box's width.
+    bool Read(const TPDFPixelBox& box, std::vector<std::uint32_t>& pixels) const;
+    // Writes box's part of pixels that cover `from`.
+    void Write(const TPDFPixelBox& box, const std::vector<std::uint32_t>& pixels, const TPDFPixelBox& from) const;
+    void Fill(const TPDFPixelBox& box, std::uint32_t colour) const;
+    TPDFPixelBox BitmapBox() const;
+
+    HDC dc_;
+    std::vector<Group> groups_;
+};
+
+}  // namespace parch
