@@ -347,6 +347,32 @@ bool UsablePicture(const TBitmap* picture) {
     return picture != nullptr && picture->Width() > 0 && picture->Height() > 0;
 }
 
+// Writes into `target` the premultiplied `old` picture with every pixel scaled by alpha, except
+// where `cover`, lying at `coverAt` in it, is opaque: there the old pixel is kept as it is.
+void FadeOutsideOpaque(TBitmap& target, TBitmap& old, TBitmap& cover, POINT coverAt, std::uint8_t alpha) {
+    for (int y = 0; y < old.Height(); ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(old.ScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(target.ScanLine(y));
+        const int coverY = y - coverAt.y;
+        const auto* coverRow = coverY >= 0 && coverY < cover.Height()
+                                   ? reinterpret_cast<const std::uint32_t*>(cover.ScanLine(coverY))
+                                   : nullptr;
+        for (int x = 0; x < old.Width(); ++x) {
+            const int coverX = x - coverAt.x;
+            const bool covered = coverRow != nullptr && coverX >= 0 && coverX < cover.Width() &&
+                                 (coverRow[coverX] >> 24) == 0xFF;
+            if (covered) {
+                to[x] = from[x];
+                continue;
+            }
+            std::uint32_t scaled = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                scaled |= (((from[x] >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+            to[x] = scaled;
+        }
+    }
+}
+
 }  // namespace
 
 void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha, TacAnimType type) {
@@ -509,15 +535,27 @@ void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlph
     if (FormShowAlphas(time, finalAlpha).empty()) return;
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
     if (!UsablePicture(picture.get())) return;
+    const POINT origin = animated.WindowOriginInPicture();
     // The old picture goes three times as fast as the new one comes, so that translucent parts
-    // (the shadow) never show both at once near the end.
+    // (the shadow) never show both at once near the end. Under the new picture's opaque pixels
+    // it stays whole: there the two mix as a plain cross-fade, and nothing behind the old
+    // picture (the desktop, through the frame ring the form's own window leaves out) shows.
     FrameShown fadeOld;
-    if (oldPictureWindow != nullptr)
-        fadeOld = [&](int alpha) {
+    std::unique_ptr<TBitmap> oldFrame;
+    if (oldPictureWindow != nullptr && UsablePicture(oldPicture.get())) {
+        RECT formBounds{};
+        RECT oldBounds{};
+        GetWindowRect(window, &formBounds);
+        GetWindowRect(oldPictureWindow, &oldBounds);
+        const POINT newInOld{formBounds.left - origin.x - oldBounds.left, formBounds.top - origin.y - oldBounds.top};
+        oldFrame = NewPf32Bitmap(oldPicture->Width(), oldPicture->Height());
+        fadeOld = [&, newInOld](int alpha) {
             const int oldAlpha = std::clamp((finalAlpha - alpha) * 3, 0, 255);
-            SetLayeredWindowImage(oldPictureWindow, oldPicture.get(), static_cast<std::uint8_t>(oldAlpha));
+            FadeOutsideOpaque(*oldFrame, *oldPicture, *picture, newInOld, static_cast<std::uint8_t>(oldAlpha));
+            SetLayeredWindowImage(oldPictureWindow, oldFrame.get(), 255);
         };
-    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, animated.WindowOriginInPicture(), fadeOld);
+    }
+    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, origin, fadeOld);
 }
 
 // ----- control changes -----

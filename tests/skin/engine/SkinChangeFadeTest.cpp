@@ -96,12 +96,15 @@ protected:
     COLORREF lookOfNextSkin = kOldLook;
 };
 
-// Old and new mixed by the old picture's alpha a: a/255 of the old, the rest of the new.
-COLORREF Mixed(int a) {
+// Two colours mixed by the old one's alpha a: a/255 of the old, the rest of the new.
+COLORREF MixedOf(COLORREF oldColour, COLORREF newColour, int a) {
     auto channel = [a](int oldValue, int newValue) { return (oldValue * a + newValue * (255 - a) + 127) / 255; };
-    return RGB(channel(GetRValue(kOldLook), GetRValue(kNewLook)), channel(GetGValue(kOldLook), GetGValue(kNewLook)),
-               channel(GetBValue(kOldLook), GetBValue(kNewLook)));
+    return RGB(channel(GetRValue(oldColour), GetRValue(newColour)), channel(GetGValue(oldColour), GetGValue(newColour)),
+               channel(GetBValue(oldColour), GetBValue(newColour)));
 }
+
+// The form's old and new looks mixed by the old picture's alpha a.
+COLORREF Mixed(int a) { return MixedOf(kOldLook, kNewLook, a); }
 
 bool Near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
@@ -268,43 +271,54 @@ int ShownAlpha(COLORREF shown, COLORREF background, COLORREF colour) {
     return way == 0 ? -1 : (GetRValue(shown) - GetRValue(background)) * 255 / way;
 }
 
+// A border window standing 10 pixels around the form, below it, showing the old frame; form
+// skinning hands over the new frame picture (one colour, a corner of it showing nothing) and
+// the border window's old picture.
+class BorderWindowChange {
+public:
+    static constexpr COLORREF kOldFrame = RGB(250, 0, 0);
+    static constexpr COLORREF kNewFrame = RGB(0, 250, 0);
+
+    BorderWindowChange(TForm& form, test::FakeFormSkinning& formSkinning) : border_(NewHelperForm()) {
+        border_->SetBounds(50, 30, 140, 100);
+        oldFrame_ = Filled(140, 100, kOldFrame);
+        SetLayeredWindowImage(border_->Handle(), oldFrame_.get(), 255);
+        ShowWindow(border_->Handle(), SW_SHOWNOACTIVATE);
+        SetWindowPos(border_->Handle(), form.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        formSkinning.makeAnimatedForm = [this](TCustomForm& animatedForm) {
+            auto made = std::make_unique<test::PrintedForm>(animatedForm);
+            made->origin = POINT{10, 10};
+            made->framePicture = Filled(140, 100, kNewFrame);
+            for (int y = 0; y < 6; ++y)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
+            made->oldPictureWindow = border_->Handle();
+            made->oldPicture = Filled(140, 100, kOldFrame);
+            changeDone = made->changeDone;
+            return made;
+        };
+    }
+    std::shared_ptr<bool> changeDone;
+
+private:
+    std::unique_ptr<TForm> border_;
+    std::unique_ptr<TBitmap> oldFrame_;
+};
+
 // A form with a border window: the window around it shows the picture from before the switch
 // while the new picture comes, and lets it go three times as fast as the new one comes.
 TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
-    constexpr COLORREF kOldFrame = RGB(250, 0, 0);
-    constexpr COLORREF kNewFrame = RGB(0, 250, 0);
     const POINT besideHole{52, 32};
     const COLORREF background = ScreenPixel(besideHole.x, besideHole.y);
-    // The border window stands 10 pixels around the form, below it.
-    std::unique_ptr<TForm> border = NewHelperForm();
-    border->SetBounds(50, 30, 140, 100);
-    std::unique_ptr<TBitmap> oldFrame = Filled(140, 100, kOldFrame);
-    SetLayeredWindowImage(border->Handle(), oldFrame.get(), 255);
-    ShowWindow(border->Handle(), SW_SHOWNOACTIVATE);
-    SetWindowPos(border->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BorderWindowChange change(*form, formSkinning);
     display.PumpMessages();
-
-    std::shared_ptr<bool> changeDone;
-    formSkinning.makeAnimatedForm = [&](TCustomForm& animatedForm) {
-        auto made = std::make_unique<test::PrintedForm>(animatedForm);
-        made->origin = POINT{10, 10};
-        made->framePicture = Filled(140, 100, kNewFrame);
-        // A corner of the new frame shows nothing: there the border window is seen alone.
-        for (int y = 0; y < 6; ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
-        made->oldPictureWindow = border->Handle();
-        made->oldPicture = Filled(140, 100, kOldFrame);
-        changeDone = made->changeDone;
-        return made;
-    };
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
     std::vector<int> oldAlphas;
     std::vector<COLORREF> centres;
     SwitchWatchingFrames([&] { SwitchSkin(); },
                          [&] {
                              ScreenSnapshot screen;
-                             oldAlphas.push_back(
-                                 ShownAlpha(screen.Pixel(besideHole.x, besideHole.y), background, kOldFrame));
+                             oldAlphas.push_back(ShownAlpha(screen.Pixel(besideHole.x, besideHole.y), background,
+                                                            BorderWindowChange::kOldFrame));
                              centres.push_back(screen.Pixel(120, 80));
                          });
     const std::vector<int> expected{255, 255, 255, 255, 255, 192, 96, 0, 0};
@@ -314,10 +328,32 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
         // The form's own window keeps the old look under the new picture.
         EXPECT_TRUE(Near(centres[i], Mixed(OldShares(100)[i]))) << "frame " << i;
     }
-    ASSERT_NE(changeDone, nullptr);
-    EXPECT_TRUE(*changeDone);
+    ASSERT_NE(change.changeDone, nullptr);
+    EXPECT_TRUE(*change.changeDone);
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
     EXPECT_EQ(test::VisibleTopLevelWindowCount(), 2);
+}
+
+// The form's own window keeps only its client part: the frame ring around it is the border
+// window's. There the old frame stays whole under the new one, so each frame shows the two
+// frames mixed and never what lies behind the border window.
+TEST_F(SkinChangeFade, TheFrameRingAroundTheClientMixesOldAndNewFramesOnly) {
+    SetWindowRgn(form->Handle(), CreateRectRgn(2, 2, 118, 78), 1);
+    BorderWindowChange change(*form, formSkinning);
+    display.PumpMessages();
+    const POINT ring{61, 60};
+    ASSERT_EQ(ScreenPixel(ring.x, ring.y), BorderWindowChange::kOldFrame);
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    std::vector<COLORREF> ringAtEachFrame;
+    SwitchWatchingFrames([&] { SwitchSkin(); }, [&] { ringAtEachFrame.push_back(ScreenPixel(ring.x, ring.y)); });
+    const std::vector<int> oldShares = OldShares(100);
+    ASSERT_EQ(ringAtEachFrame.size(), oldShares.size());
+    for (size_t i = 0; i < oldShares.size(); ++i) {
+        // The new picture holds the form's new look there, printed over its frame.
+        const COLORREF mixed = MixedOf(BorderWindowChange::kOldFrame, kNewLook, oldShares[i]);
+        EXPECT_TRUE(Near(ringAtEachFrame[i], mixed))
+            << "frame " << i << ": " << std::hex << ringAtEachFrame[i] << " wanted " << mixed;
+    }
 }
 
 // Without form skinning's animation the form is covered by a snapshot window, which takes the
