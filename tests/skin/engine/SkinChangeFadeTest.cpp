@@ -104,7 +104,9 @@ COLORREF MixedOf(COLORREF oldColour, COLORREF newColour, int a) {
 }
 
 // The form's old and new looks mixed by the old picture's alpha a.
-COLORREF Mixed(int a) { return MixedOf(kOldLook, kNewLook, a); }
+COLORREF Mixed(int a) {
+    return MixedOf(kOldLook, kNewLook, a);
+}
 
 bool Near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
@@ -258,10 +260,8 @@ TEST_F(SkinChangeFade, ASkinPushedByAnEditorComesWithoutTheFade) {
 // A 32-bit picture of one opaque colour.
 std::unique_ptr<TBitmap> Filled(int width, int height, COLORREF colour) {
     auto picture = NewPf32Bitmap(width, height);
-    const std::uint32_t pixel =
-        0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    for (int y = 0; y < height; ++y)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(picture->ScanLine(y)), width, pixel);
+    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(picture->ScanLine(y)), width, pixel);
     return picture;
 }
 
@@ -282,7 +282,7 @@ public:
     BorderWindowChange(TForm& form, test::FakeFormSkinning& formSkinning) : border_(NewHelperForm()) {
         border_->SetBounds(50, 30, 140, 100);
         oldFrame_ = Filled(140, 100, kOldFrame);
-        SetLayeredWindowImage(border_->Handle(), oldFrame_.get(), 255);
+        ShowOldFrame();
         ShowWindow(border_->Handle(), SW_SHOWNOACTIVATE);
         SetWindowPos(border_->Handle(), form.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         formSkinning.makeAnimatedForm = [this](TCustomForm& animatedForm) {
@@ -298,6 +298,8 @@ public:
         };
     }
     std::shared_ptr<bool> changeDone;
+
+    void ShowOldFrame() { SetLayeredWindowImage(border_->Handle(), oldFrame_.get(), 255); }
 
 private:
     std::unique_ptr<TForm> border_;
@@ -335,24 +337,35 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
 }
 
 // The form's own window keeps only its client part: the frame ring around it is the border
-// window's. There the old frame stays whole under the new one, so each frame shows the two
-// frames mixed and never what lies behind the border window.
-TEST_F(SkinChangeFade, TheFrameRingAroundTheClientMixesOldAndNewFramesOnly) {
+// window's. There the old frame stays under the new one until the form's translucency lets
+// what lies behind come through (an opaque form never does), so each frame shows the two
+// frames mixed, what lies behind (black) no more than at the end, and at the end no old frame.
+TEST_F(SkinChangeFade, TheFrameRingAroundTheClientShowsWhatLiesBehindOnlyAsTheFormLetsIt) {
     SetWindowRgn(form->Handle(), CreateRectRgn(2, 2, 118, 78), 1);
     BorderWindowChange change(*form, formSkinning);
-    display.PumpMessages();
     const POINT ring{61, 60};
-    ASSERT_EQ(ScreenPixel(ring.x, ring.y), BorderWindowChange::kOldFrame);
-    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
-    std::vector<COLORREF> ringAtEachFrame;
-    SwitchWatchingFrames([&] { SwitchSkin(); }, [&] { ringAtEachFrame.push_back(ScreenPixel(ring.x, ring.y)); });
-    const std::vector<int> oldShares = OldShares(100);
-    ASSERT_EQ(ringAtEachFrame.size(), oldShares.size());
-    for (size_t i = 0; i < oldShares.size(); ++i) {
-        // The new picture holds the form's new look there, printed over its frame.
-        const COLORREF mixed = MixedOf(BorderWindowChange::kOldFrame, kNewLook, oldShares[i]);
-        EXPECT_TRUE(Near(ringAtEachFrame[i], mixed))
-            << "frame " << i << ": " << std::hex << ringAtEachFrame[i] << " wanted " << mixed;
+    for (int finalAlpha : {255, 200}) {
+        SCOPED_TRACE(finalAlpha);
+        form->SetColor(static_cast<TColor>(kOldLook));
+        form->SetAlphaBlend(finalAlpha != 255);
+        form->SetAlphaBlendValue(static_cast<BYTE>(finalAlpha));
+        change.ShowOldFrame();
+        display.PumpMessages();
+        ASSERT_EQ(ScreenPixel(ring.x, ring.y), BorderWindowChange::kOldFrame);
+        manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+        std::vector<COLORREF> ringAtEachFrame;
+        SwitchWatchingFrames([&] { SwitchSkin(); }, [&] { ringAtEachFrame.push_back(ScreenPixel(ring.x, ring.y)); });
+        ASSERT_EQ(ringAtEachFrame.size(), 9u);
+        for (size_t i = 0; i < ringAtEachFrame.size(); ++i) {
+            // The new picture holds the form's new look there; the old frame is pure red.
+            const double newShare = GetBValue(ringAtEachFrame[i]) / static_cast<double>(GetBValue(kNewLook));
+            const double oldShare = (GetRValue(ringAtEachFrame[i]) - GetRValue(kNewLook) * newShare) /
+                                    GetRValue(BorderWindowChange::kOldFrame);
+            EXPECT_LE(1 - newShare - oldShare, 1 - finalAlpha / 255.0 + 0.02) << "frame " << i;
+            if (i + 1 == ringAtEachFrame.size()) EXPECT_LE(oldShare, 0.02);
+        }
+        if (finalAlpha == 255)
+            EXPECT_TRUE(Near(ringAtEachFrame[4], MixedOf(BorderWindowChange::kOldFrame, kNewLook, OldShares(100)[4])));
     }
 }
 
