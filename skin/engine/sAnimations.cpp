@@ -566,6 +566,8 @@ void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlph
         fadeOld = [&, newInOld](int alpha) {
             const int oldAlpha = std::clamp((finalAlpha - alpha) * 3, 0, 255);
             const int underNew = std::max<int>(oldAlpha, OldAlphaUnderNew(alpha, finalAlpha));
+            if (oldAlpha == 255 && underNew == 255)
+                return SetLayeredWindowImage(oldPictureWindow, oldPicture.get(), 255);
             FadeOldPicture(*oldFrame, *oldPicture, *picture, newInOld, static_cast<std::uint8_t>(oldAlpha),
                            static_cast<std::uint8_t>(underNew));
             SetLayeredWindowImage(oldPictureWindow, oldFrame.get(), 255);
