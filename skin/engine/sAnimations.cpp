@@ -347,6 +347,43 @@ bool UsablePicture(const TBitmap* picture) {
     return picture != nullptr && picture->Width() > 0 && picture->Height() > 0;
 }
 
+// Writes into `target` the premultiplied `old` picture with every pixel scaled by `outside`,
+// and by `under` where `cover`, lying at `coverAt` in it, is opaque.
+void FadeOldPicture(TBitmap& target, TBitmap& old, TBitmap& cover, POINT coverAt, std::uint8_t outside,
+                    std::uint8_t under) {
+    auto scaled = [](std::uint32_t pixel, std::uint32_t alpha) {
+        if (alpha == 255) return pixel;
+        std::uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) result |= (((pixel >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+        return result;
+    };
+    for (int y = 0; y < old.Height(); ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(old.ScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(target.ScanLine(y));
+        const int coverY = y - coverAt.y;
+        const auto* coverRow = coverY >= 0 && coverY < cover.Height()
+                                   ? reinterpret_cast<const std::uint32_t*>(cover.ScanLine(coverY))
+                                   : nullptr;
+        for (int x = 0; x < old.Width(); ++x) {
+            const int coverX = x - coverAt.x;
+            const bool covered =
+                coverRow != nullptr && coverX >= 0 && coverX < cover.Width() && (coverRow[coverX] >> 24) == 0xFF;
+            to[x] = scaled(from[x], covered ? under : outside);
+        }
+    }
+}
+
+// The old picture's alpha under opaque pixels of the new one, shown at constant alpha `shown`
+// on its way to `final`: whole for an opaque form, so that the two mix as a plain cross-fade;
+// for a translucent one going as what lies behind comes through, (1 - final) x shown / final
+// of it, none at the end.
+std::uint8_t OldAlphaUnderNew(int shown, int final) {
+    if (final >= 255) return 255;
+    if (shown >= final) return 0;
+    const double behind = (255.0 - final) * shown / (static_cast<double>(final) * (255 - shown));
+    return static_cast<std::uint8_t>(std::lround(255 * std::clamp(1 - behind, 0.0, 1.0)));
+}
+
 }  // namespace
 
 void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha, TacAnimType type) {
@@ -503,21 +540,40 @@ void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlph
         animated.ChangeAnimationDone();
         if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
         SendMessage(window, WM_SETREDRAW, 1, 0);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
         helper.reset();
     });
     if (FormShowAlphas(time, finalAlpha).empty()) return;
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
     if (!UsablePicture(picture.get())) return;
+    const POINT origin = animated.WindowOriginInPicture();
     // The old picture goes three times as fast as the new one comes, so that translucent parts
-    // (the shadow) never show both at once near the end.
+    // (the shadow) never show both at once near the end. Under the new picture's opaque pixels
+    // it goes only as the form's own translucency lets what lies behind come through (for an
+    // opaque form not at all): there the two mix as a cross-fade, and nothing behind the old
+    // picture (the desktop, through the frame ring the form's own window leaves out) shows
+    // before its time.
     FrameShown fadeOld;
-    if (oldPictureWindow != nullptr)
-        fadeOld = [&](int alpha) {
+    std::unique_ptr<TBitmap> oldFrame;
+    if (oldPictureWindow != nullptr && UsablePicture(oldPicture.get())) {
+        RECT formBounds{};
+        RECT oldBounds{};
+        GetWindowRect(window, &formBounds);
+        GetWindowRect(oldPictureWindow, &oldBounds);
+        const POINT newInOld{formBounds.left - origin.x - oldBounds.left, formBounds.top - origin.y - oldBounds.top};
+        oldFrame = NewPf32Bitmap(oldPicture->Width(), oldPicture->Height());
+        fadeOld = [&, newInOld](int alpha) {
             const int oldAlpha = std::clamp((finalAlpha - alpha) * 3, 0, 255);
-            SetLayeredWindowImage(oldPictureWindow, oldPicture.get(), static_cast<std::uint8_t>(oldAlpha));
+            const int underNew = std::max<int>(oldAlpha, OldAlphaUnderNew(alpha, finalAlpha));
+            if (oldAlpha == 255 && underNew == 255)
+                return SetLayeredWindowImage(oldPictureWindow, oldPicture.get(), 255);
+            FadeOldPicture(*oldFrame, *oldPicture, *picture, newInOld, static_cast<std::uint8_t>(oldAlpha),
+                           static_cast<std::uint8_t>(underNew));
+            SetLayeredWindowImage(oldPictureWindow, oldFrame.get(), 255);
         };
-    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, animated.WindowOriginInPicture(), fadeOld);
+    }
+    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, origin, fadeOld);
 }
 
 // ----- control changes -----

@@ -68,7 +68,9 @@ void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool animate, const TsS
     provider->DropChangeSnapshot();
     if (!form.HandleAllocated()) return;
     provider->UpdateCornerRects();
-    provider->UpdateRgn(false);
+    // With a border window the form keeps only its client part, the shape the border window
+    // gave it; the form's own shape would uncover the window system's frame around the client.
+    if (provider->BorderForm() == nullptr) provider->UpdateRgn(false);
     RedrawWindow(form.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     // Last: the handler may free the form.

@@ -103,7 +103,11 @@ public:
     }
     std::unique_ptr<TBitmap> TakeOldPicture() override { return std::move(provider_.changeSnapshot_); }
     void ChangeAnimationDone() override {
-        if (provider_.borderForm_ != nullptr) provider_.borderForm_->ReleaseSnapshot();
+        if (provider_.borderForm_ == nullptr) return;
+        provider_.borderForm_->ReleaseSnapshot();
+        // The border window still shows the picture from before the change, and the frame it
+        // is given next is the one already painted: it is shown now, not only when it changes.
+        provider_.borderForm_->UpdateBorderWindow(true, 255);
     }
     void ShowAnimationDone() override {
         provider_.anim_.InAnimation = false;

@@ -127,6 +127,28 @@ TEST_F(SectionPaint, StatesAboveTheLastAndRectanglesOutsideTheBitmap) {
     EXPECT_EQ(PixelAt(*Paint(EmptyBackdrop, 0, RECT{2, 2, 2, 4}), 2, 2), 0u);
 }
 
+// A partly transparent section painted over a picture that is its own backdrop (a cache
+// painted in layers) mixes with what the picture holds there; the backdrop's colour, the key
+// colour for a bitmap backdrop, is not filled in first.
+TEST_F(SectionPaint, ASectionOverItsOwnBackdropMixesWithThePictureThere) {
+    Section().Transparency = 50;
+    struct Case {
+        int imagePercent;
+        int lookGreen, lookBlue;  // the section's own look: its colour, or texture A half and half with it
+    } cases[] = {{0, 0, 0}, {50, 0x40 / 2, 0x80 / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imagePercent);
+        Section().ImagePercent = c.imagePercent;
+        auto bitmap = FilledBitmap(4, 4, 0xFF00FF00u);
+        PaintSkinSection(0, "PANEL", InitBackgroundSource(bitmap.get(), 0, 0), 0, RECT{0, 0, 4, 4}, POINT{0, 0},
+                         *bitmap, &manager);
+        // Blended at alpha 127 over the picture's green, not over magenta.
+        const std::uint32_t p = PixelAt(*bitmap, 0, 0);
+        EXPECT_EQ(ChannelOf(p, 1), (255 * 127 + c.lookGreen * 128 + 127) >> 8);
+        EXPECT_EQ(ChannelOf(p, 0), (c.lookBlue * 128 + 127) >> 8);
+    }
+}
+
 // A control partly outside its parent's picture: the part the parent holds is copied, the
 // rest is not read.
 TEST_F(SectionPaint, BackdropReadsStayInsideTheParent) {

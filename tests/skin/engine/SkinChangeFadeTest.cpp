@@ -96,11 +96,16 @@ protected:
     COLORREF lookOfNextSkin = kOldLook;
 };
 
-// Old and new mixed by the old picture's alpha a: a/255 of the old, the rest of the new.
-COLORREF Mixed(int a) {
+// Two colours mixed by the old one's alpha a: a/255 of the old, the rest of the new.
+COLORREF MixedOf(COLORREF oldColour, COLORREF newColour, int a) {
     auto channel = [a](int oldValue, int newValue) { return (oldValue * a + newValue * (255 - a) + 127) / 255; };
-    return RGB(channel(GetRValue(kOldLook), GetRValue(kNewLook)), channel(GetGValue(kOldLook), GetGValue(kNewLook)),
-               channel(GetBValue(kOldLook), GetBValue(kNewLook)));
+    return RGB(channel(GetRValue(oldColour), GetRValue(newColour)), channel(GetGValue(oldColour), GetGValue(newColour)),
+               channel(GetBValue(oldColour), GetBValue(newColour)));
+}
+
+// The form's old and new looks mixed by the old picture's alpha a.
+COLORREF Mixed(int a) {
+    return MixedOf(kOldLook, kNewLook, a);
 }
 
 bool Near(COLORREF a, COLORREF b) {
@@ -255,10 +260,8 @@ TEST_F(SkinChangeFade, ASkinPushedByAnEditorComesWithoutTheFade) {
 // A 32-bit picture of one opaque colour.
 std::unique_ptr<TBitmap> Filled(int width, int height, COLORREF colour) {
     auto picture = NewPf32Bitmap(width, height);
-    const std::uint32_t pixel =
-        0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    for (int y = 0; y < height; ++y)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(picture->ScanLine(y)), width, pixel);
+    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(picture->ScanLine(y)), width, pixel);
     return picture;
 }
 
@@ -268,43 +271,56 @@ int ShownAlpha(COLORREF shown, COLORREF background, COLORREF colour) {
     return way == 0 ? -1 : (GetRValue(shown) - GetRValue(background)) * 255 / way;
 }
 
+// A border window standing 10 pixels around the form, below it, showing the old frame; form
+// skinning hands over the new frame picture (one colour, a corner of it showing nothing) and
+// the border window's old picture.
+class BorderWindowChange {
+public:
+    static constexpr COLORREF kOldFrame = RGB(250, 0, 0);
+    static constexpr COLORREF kNewFrame = RGB(0, 250, 0);
+
+    BorderWindowChange(TForm& form, test::FakeFormSkinning& formSkinning) : border_(NewHelperForm()) {
+        border_->SetBounds(50, 30, 140, 100);
+        oldFrame_ = Filled(140, 100, kOldFrame);
+        ShowOldFrame();
+        ShowWindow(border_->Handle(), SW_SHOWNOACTIVATE);
+        SetWindowPos(border_->Handle(), form.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        formSkinning.makeAnimatedForm = [this](TCustomForm& animatedForm) {
+            auto made = std::make_unique<test::PrintedForm>(animatedForm);
+            made->origin = POINT{10, 10};
+            made->framePicture = Filled(140, 100, kNewFrame);
+            for (int y = 0; y < 6; ++y)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
+            made->oldPictureWindow = border_->Handle();
+            made->oldPicture = Filled(140, 100, kOldFrame);
+            changeDone = made->changeDone;
+            return made;
+        };
+    }
+    std::shared_ptr<bool> changeDone;
+
+    void ShowOldFrame() { SetLayeredWindowImage(border_->Handle(), oldFrame_.get(), 255); }
+
+private:
+    std::unique_ptr<TForm> border_;
+    std::unique_ptr<TBitmap> oldFrame_;
+};
+
 // A form with a border window: the window around it shows the picture from before the switch
 // while the new picture comes, and lets it go three times as fast as the new one comes.
 TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
-    constexpr COLORREF kOldFrame = RGB(250, 0, 0);
-    constexpr COLORREF kNewFrame = RGB(0, 250, 0);
     const POINT besideHole{52, 32};
     const COLORREF background = ScreenPixel(besideHole.x, besideHole.y);
-    // The border window stands 10 pixels around the form, below it.
-    std::unique_ptr<TForm> border = NewHelperForm();
-    border->SetBounds(50, 30, 140, 100);
-    std::unique_ptr<TBitmap> oldFrame = Filled(140, 100, kOldFrame);
-    SetLayeredWindowImage(border->Handle(), oldFrame.get(), 255);
-    ShowWindow(border->Handle(), SW_SHOWNOACTIVATE);
-    SetWindowPos(border->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BorderWindowChange change(*form, formSkinning);
     display.PumpMessages();
-
-    std::shared_ptr<bool> changeDone;
-    formSkinning.makeAnimatedForm = [&](TCustomForm& animatedForm) {
-        auto made = std::make_unique<test::PrintedForm>(animatedForm);
-        made->origin = POINT{10, 10};
-        made->framePicture = Filled(140, 100, kNewFrame);
-        // A corner of the new frame shows nothing: there the border window is seen alone.
-        for (int y = 0; y < 6; ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
-        made->oldPictureWindow = border->Handle();
-        made->oldPicture = Filled(140, 100, kOldFrame);
-        changeDone = made->changeDone;
-        return made;
-    };
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
     std::vector<int> oldAlphas;
     std::vector<COLORREF> centres;
     SwitchWatchingFrames([&] { SwitchSkin(); },
                          [&] {
                              ScreenSnapshot screen;
-                             oldAlphas.push_back(
-                                 ShownAlpha(screen.Pixel(besideHole.x, besideHole.y), background, kOldFrame));
+                             oldAlphas.push_back(ShownAlpha(screen.Pixel(besideHole.x, besideHole.y), background,
+                                                            BorderWindowChange::kOldFrame));
                              centres.push_back(screen.Pixel(120, 80));
                          });
     const std::vector<int> expected{255, 255, 255, 255, 255, 192, 96, 0, 0};
@@ -314,10 +330,43 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
         // The form's own window keeps the old look under the new picture.
         EXPECT_TRUE(Near(centres[i], Mixed(OldShares(100)[i]))) << "frame " << i;
     }
-    ASSERT_NE(changeDone, nullptr);
-    EXPECT_TRUE(*changeDone);
+    ASSERT_NE(change.changeDone, nullptr);
+    EXPECT_TRUE(*change.changeDone);
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
     EXPECT_EQ(test::VisibleTopLevelWindowCount(), 2);
+}
+
+// The form's own window keeps only its client part: the frame ring around it is the border
+// window's. There the old frame stays under the new one until the form's translucency lets
+// what lies behind come through (an opaque form never does), so each frame shows the two
+// frames mixed, what lies behind (black) no more than at the end, and at the end no old frame.
+TEST_F(SkinChangeFade, TheFrameRingAroundTheClientShowsWhatLiesBehindOnlyAsTheFormLetsIt) {
+    SetWindowRgn(form->Handle(), CreateRectRgn(2, 2, 118, 78), 1);
+    BorderWindowChange change(*form, formSkinning);
+    const POINT ring{61, 60};
+    for (int finalAlpha : {255, 200}) {
+        SCOPED_TRACE(finalAlpha);
+        form->SetColor(static_cast<TColor>(kOldLook));
+        form->SetAlphaBlend(finalAlpha != 255);
+        form->SetAlphaBlendValue(static_cast<BYTE>(finalAlpha));
+        change.ShowOldFrame();
+        display.PumpMessages();
+        ASSERT_EQ(ScreenPixel(ring.x, ring.y), BorderWindowChange::kOldFrame);
+        manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+        std::vector<COLORREF> ringAtEachFrame;
+        SwitchWatchingFrames([&] { SwitchSkin(); }, [&] { ringAtEachFrame.push_back(ScreenPixel(ring.x, ring.y)); });
+        ASSERT_EQ(ringAtEachFrame.size(), 9u);
+        for (size_t i = 0; i < ringAtEachFrame.size(); ++i) {
+            // The new picture holds the form's new look there; the old frame is pure red.
+            const double newShare = GetBValue(ringAtEachFrame[i]) / static_cast<double>(GetBValue(kNewLook));
+            const double oldShare = (GetRValue(ringAtEachFrame[i]) - GetRValue(kNewLook) * newShare) /
+                                    GetRValue(BorderWindowChange::kOldFrame);
+            EXPECT_LE(1 - newShare - oldShare, 1 - finalAlpha / 255.0 + 0.02) << "frame " << i;
+            if (i + 1 == ringAtEachFrame.size()) EXPECT_LE(oldShare, 0.02);
+        }
+        if (finalAlpha == 255)
+            EXPECT_TRUE(Near(ringAtEachFrame[4], MixedOf(BorderWindowChange::kOldFrame, kNewLook, OldShares(100)[4])));
+    }
 }
 
 // Without form skinning's animation the form is covered by a snapshot window, which takes the

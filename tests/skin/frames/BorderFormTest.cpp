@@ -1159,19 +1159,20 @@ TEST_F(BorderFormTest, ASkinChangeFadesTheNewFrameInOverTheOld) {
     const int width = layer.right - layer.left, height = layer.bottom - layer.top;
     std::vector<COLORREF> titles;
     std::vector<std::unique_ptr<TBitmap>> strip;
+    auto watchFrame = [&] {
+        titles.push_back(BorderTestScreenPixel(title));
+        auto shot = std::make_unique<TBitmap>(width, height, pf32bit);
+        HBITMAP screen = CaptureScreen();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, screen);
+        BitBlt(shot->Canvas().Handle(), 0, 0, width, height, dc, layer.left, layer.top, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(screen);
+        strip.push_back(std::move(shot));
+    };
     {
-        test::WatchingFrames watching(display.Clock(), [&] {
-            titles.push_back(BorderTestScreenPixel(title));
-            auto shot = std::make_unique<TBitmap>(width, height, pf32bit);
-            HBITMAP screen = CaptureScreen();
-            HDC dc = CreateCompatibleDC(nullptr);
-            HGDIOBJ old = SelectObject(dc, screen);
-            BitBlt(shot->Canvas().Handle(), 0, 0, width, height, dc, layer.left, layer.top, SRCCOPY);
-            SelectObject(dc, old);
-            DeleteDC(dc);
-            DeleteObject(screen);
-            strip.push_back(std::move(shot));
-        });
+        test::WatchingFrames watching(display.Clock(), watchFrame);
         manager.SetHueOffset(120);
     }
     display.PumpMessages();
@@ -1180,6 +1181,21 @@ TEST_F(BorderFormTest, ASkinChangeFadesTheNewFrameInOverTheOld) {
         BitBlt(sheet.Canvas().Handle(), static_cast<int>(i % 3) * width, static_cast<int>(i / 3) * height, width,
                height, strip[i]->Canvas().Handle(), 0, 0, SRCCOPY);
     EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("border_window_skin_change.png")));
+    // The border window then shows the new frame as the last frame did, not the old picture.
+    {
+        watchFrame();
+        TBitmap& after = *strip.back();
+        TBitmap& lastFrame = *strip[strip.size() - 2];
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto* shown = reinterpret_cast<const std::uint32_t*>(after.ScanLine(y));
+            const auto* faded = reinterpret_cast<const std::uint32_t*>(lastFrame.ScanLine(y));
+            for (int x = 0; x < width; ++x) differing += ((shown[x] ^ faded[x]) & 0xFFFFFFu) != 0;
+        }
+        EXPECT_EQ(differing, 0);
+        strip.pop_back();
+        titles.pop_back();
+    }
     const COLORREF after = BorderTestScreenPixel(title);
     ASSERT_NE(before, after);
     ASSERT_EQ(titles.size(), 9u);
