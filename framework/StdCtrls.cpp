@@ -1544,6 +1544,13 @@ void TCustomComboBox::ListWndProc(TMessage& message) {
 
 void TCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC comboProc) {
     switch (message.Msg) {
+        // The edit inside has the focus for the combo box, and the combo box's wish with it.
+        case WM_SETFOCUS:
+            if (comboWnd == editHandle_) SetIme();
+            break;
+        case WM_KILLFOCUS:
+            if (comboWnd == editHandle_) ResetIme();
+            break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (comboWnd != listHandle_ && DoKeyDown(message)) return;

@@ -16,6 +16,7 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/EditClass.h"
 #include "platform/win/ListBoxClass.h"
+#include "platform/win/TextInput.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
 
@@ -485,6 +486,60 @@ TEST_F(StdCtrlsTest, ComboInnerEditIsSubclassedAndItsKeysReachTheCombo) {
     EXPECT_EQ(selects, 1);
     EXPECT_EQ(combo->ItemIndex(), 0);
     EXPECT_EQ(combo->Text(), "apple");
+}
+
+// The focused control decides whether the display takes composed text: a control that wants
+// the input method off has it off while it holds the focus, the next control has it back.
+TEST_F(StdCtrlsTest, ImeModeSwitchesComposedTextInputWithTheFocus) {
+    struct Case {
+        const char* mode;
+        bool openWhileFocused;
+    };
+    for (const Case& c : {Case{"imDisable", false}, Case{"imClose", false}, Case{"imOpen", true},
+                          Case{"imDontCare", true}, Case{"imHira", true}}) {
+        for (bool combo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.mode << (combo ? " combo box" : " edit"));
+            TForm* form = MakeForm(300, 200);
+            TWinControl* asking = combo ? static_cast<TWinControl*>(Child<TComboBox>(form, 10, 10, 150, 21))
+                                        : Child<TEdit>(form, 10, 10, 150, 21);
+            auto* other = Child<TEdit>(form, 10, 50, 150, 21);
+            asking->SetPropertyText("ImeMode", c.mode);
+            asking->SetPropertyText("ImeName", "Japanese (Kana)");
+            Show(form);
+            other->SetFocus();
+            display.PumpMessages();
+            ASSERT_TRUE(win::TextInputOpen());
+            asking->SetFocus();  // a drop-down combo box gives the focus to its edit
+            display.PumpMessages();
+            EXPECT_EQ(win::TextInputOpen(), c.openWhileFocused);
+            other->SetFocus();
+            display.PumpMessages();
+            EXPECT_TRUE(win::TextInputOpen());
+            EXPECT_EQ(asking->ImeName, "Japanese (Kana)");
+            delete form;
+        }
+    }
+    TEdit edit(nullptr);
+    EXPECT_THROW(edit.SetPropertyText("ImeMode", "imTelepathic"), std::exception);
+    EXPECT_EQ(edit.ImeMode, imDontCare);
+}
+
+// The display follows the state: told at once when it registers, then at each change.
+TEST_F(StdCtrlsTest, TheDisplayHearsOfEveryTextInputChange) {
+    std::vector<bool> heard;
+    win::SetTextInputBackend([&](bool open) { heard.push_back(open); });
+    TForm* form = MakeForm(300, 200);
+    auto* closed = Child<TEdit>(form, 10, 10, 150, 21);
+    auto* open = Child<TEdit>(form, 10, 50, 150, 21);
+    closed->ImeMode = imDisable;
+    Show(form);
+    closed->SetFocus();
+    display.PumpMessages();
+    open->SetFocus();
+    display.PumpMessages();
+    win::SetTextInputBackend({});
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
+    delete form;
 }
 
 TEST_F(StdCtrlsTest, TypingInADropDownListSelectsByTheRunTypedAndMayDropItDown) {
