@@ -457,6 +457,7 @@ protected:
 TEST_F(StdCtrlsTest, ComboInnerEditIsSubclassedAndItsKeysReachTheCombo) {
     TForm* form = MakeForm(300, 200);
     auto* combo = Child<TEditWatchingCombo>(form, 10, 10, 150, 21);
+    combo->AutoComplete = false;  // every key reaches the edit as typed
     combo->Items().Add("apple");
     combo->Items().Add("banana");
     std::vector<char16_t> pressed;
@@ -583,6 +584,55 @@ TEST_F(StdCtrlsTest, TypingInADropDownListSelectsByTheRunTypedAndMayDropItDown) 
         EXPECT_EQ(combo->DroppedDown(), c.dropped);
         delete form;
     }
+}
+
+TEST_F(StdCtrlsTest, TypingInAnEditableComboFillsInTheRestOfTheFirstItemThatFits) {
+    struct Case {
+        bool autoComplete;
+        const char* typed;
+        const char* text;
+        const char* selected;  // the part filled in, selected
+        int itemIndex;         // -2: not looked at
+    };
+    const Case cases[] = {
+        {true, "bl", "blue", "ue", 2},
+        {true, "blueb", "blueberry", "erry", 3},
+        {true, "blx", "blx", "", -2},  // nothing starts so: typed as it is
+        {true, "BA", "banana", "nana", 1},  // the items' own case
+        {false, "bl", "bl", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << (c.autoComplete ? "" : " without completion"));
+        TForm* form = MakeForm(300, 200);
+        auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);
+        for (const char* item : {"ab", "banana", "blue", "blueberry"}) combo->Items().Add(item);
+        combo->SetPropertyText("AutoComplete", c.autoComplete ? "True" : "False");
+        int changes = 0;
+        combo->OnChange = [&](TObject*) { ++changes; };
+        Show(form);
+        combo->SetFocus();
+        display.TypeText(c.typed);
+        app.ProcessMessages();
+        EXPECT_EQ(combo->Text(), c.text);
+        EXPECT_EQ(combo->SelText(), c.selected);
+        if (c.itemIndex != -2) EXPECT_EQ(combo->ItemIndex(), c.itemIndex);
+        EXPECT_EQ(changes, static_cast<int>(std::string(c.typed).size())) << "each key tells of the change";
+        delete form;
+    }
+    // Backspace takes the filled-in part away; typing on goes on from what was typed.
+    TForm* form = MakeForm(300, 200);
+    auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);
+    for (const char* item : {"blue", "blueberry"}) combo->Items().Add(item);
+    Show(form);
+    combo->SetFocus();
+    display.TypeText("bl");
+    display.PressKey(VK_BACK);
+    app.ProcessMessages();
+    EXPECT_EQ(combo->Text(), "bl");
+    display.TypeText("ueb");
+    app.ProcessMessages();
+    EXPECT_EQ(combo->Text(), "blueberry");
+    delete form;
 }
 
 TEST_F(StdCtrlsTest, ComboKeepsItemsIndexAndTextAcrossRecreation) {

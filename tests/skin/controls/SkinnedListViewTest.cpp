@@ -442,9 +442,10 @@ TEST_F(SkinnedListView, TheSkinnedIconViewHonoursTheIconAndHotTrackOptions) {
             changes += ((PixelAt(*picture, x, 189) & 0xFFFFFF) != kListFace) !=
                        ((PixelAt(*picture, x - 1, 189) & 0xFFFFFF) != kListFace);
         EXPECT_EQ(changes > 20, c.outlined) << changes;
-        if (const char* keep = std::getenv("PARCH_SAVE_PICTURES"); keep && std::string(c.what) == "hot underlined, hand")
+        if (const char* keep = std::getenv("PARCH_SAVE_PICTURES"); keep && std::string(c.what) == "hot underlined, hand") {
             EXPECT_TRUE(SavePng(test::ScreenImage(*form, *list)->Handle(),
                                 (std::filesystem::path(keep) / "skinned-icon-view.png").string()));
+        }
         display.MoveMouse(away.x, away.y);
         display.PumpMessages();
         delete list;
