@@ -7,7 +7,11 @@
 #include "base/ScopeExit.h"
 #include "framework/PropertyText.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/PensBrushes.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/WinApi.h"
 
 namespace parch {
@@ -448,6 +452,51 @@ int TListColumns::IndexOf(const TListColumn* column) const {
     return -1;
 }
 
+// --- TIconOptions ---
+
+void TIconOptions::SetArrangement(TIconArrangement value) {
+    arrangement_ = value;
+    owner_.ApplyIconOptions();
+}
+
+void TIconOptions::SetAutoArrange(bool value) {
+    autoArrange_ = value;
+    owner_.ApplyIconOptions();
+}
+
+void TIconOptions::SetWrapText(bool value) {
+    wrapText_ = value;
+    owner_.ApplyIconOptions();
+}
+
+// --- TWorkAreas ---
+
+void TWorkArea::SetRect(const RECT& rect) {
+    rect_ = rect;
+    owner_.Changed();
+}
+
+TWorkArea* TWorkAreas::Add() {
+    areas_.push_back(std::make_unique<TWorkArea>(*this));
+    Changed();
+    return areas_.back().get();
+}
+
+void TWorkAreas::Delete(int index) {
+    if (index < 0 || index >= Count()) return;
+    areas_.erase(areas_.begin() + index);
+    Changed();
+}
+
+void TWorkAreas::Clear() {
+    areas_.clear();
+    Changed();
+}
+
+void TWorkAreas::Changed() {
+    owner_.ApplyWorkAreas();
+}
+
 // --- TCustomListView ---
 
 TCustomListView::TCustomListView(TComponent* owner)
@@ -455,6 +504,8 @@ TCustomListView::TCustomListView(TComponent* owner)
       items_(std::make_unique<TListItems>(*this)),
       columns_(std::make_unique<TListColumns>(*this)),
       canvas_(std::make_unique<TCanvas>()),
+      iconOptions_(std::make_unique<TIconOptions>(*this)),
+      workAreas_(std::make_unique<TWorkAreas>(*this)),
       largeImages_(*this, [this] { ImageListChanged(); }),
       smallImages_(*this, [this] { ImageListChanged(); }),
       stateImages_(*this, [this] { ImageListChanged(); }) {
@@ -482,6 +533,9 @@ void TCustomListView::CreateParams(TCreateParams& params) {
     if (!columnClick_) params.Style |= LVS_NOSORTHEADER;
     if (!showColumnHeaders_) params.Style |= LVS_NOCOLUMNHEADER;
     if (ownerData_) params.Style |= LVS_OWNERDATA;
+    if (iconOptions_->Arrangement() == TIconArrangement::iaLeft) params.Style |= LVS_ALIGNLEFT;
+    if (iconOptions_->AutoArrange()) params.Style |= LVS_AUTOARRANGE;
+    if (!iconOptions_->WrapText()) params.Style |= LVS_NOLABELWRAP;
     if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -494,6 +548,7 @@ void TCustomListView::CreateWnd() {
     ApplyImageList(LVSIL_NORMAL, largeImages_);
     ApplyImageList(LVSIL_SMALL, smallImages_);
     ApplyImageList(LVSIL_STATE, stateImages_);
+    ApplyWorkAreas();
     PutColumns(hwnd);
     {
         puttingItems_ = true;
@@ -540,12 +595,17 @@ DWORD TCustomListView::ExtendedStyle() const {
     if (rowSelect_) style |= LVS_EX_FULLROWSELECT;
     if (gridLines_) style |= LVS_EX_GRIDLINES;
     if (fullDrag_) style |= LVS_EX_HEADERDRAGDROP;
+    if (flatScrollBars_) style |= LVS_EX_FLATSB;
+    if (hotTrackStyles_ & htHandPoint) style |= LVS_EX_ONECLICKACTIVATE;
+    if (hotTrackStyles_ & htUnderlineHot) style |= LVS_EX_UNDERLINEHOT;
+    if (hotTrackStyles_ & htUnderlineCold) style |= LVS_EX_UNDERLINECOLD;
     return style;
 }
 
 void TCustomListView::ApplyExtendedStyle() {
     if (!HandleAllocated()) return;
-    constexpr DWORD kOurs = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP;
+    constexpr DWORD kOurs = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
+                            LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT | LVS_EX_UNDERLINECOLD;
     SendMessage(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, kOurs, ExtendedStyle());
     Invalidate();
 }
@@ -636,6 +696,58 @@ void TCustomListView::SetGridLines(bool value) {
 void TCustomListView::SetFullDrag(bool value) {
     fullDrag_ = value;
     ApplyExtendedStyle();
+}
+
+void TCustomListView::SetFlatScrollBars(bool value) {
+    flatScrollBars_ = value;
+    ApplyExtendedStyle();
+}
+
+void TCustomListView::SetHotTrackStyles(TListHotTrackStyles value) {
+    hotTrackStyles_ = value & (htHandPoint | htUnderlineCold | htUnderlineHot);
+    ApplyExtendedStyle();
+}
+
+void TCustomListView::ApplyIconOptions() {
+    if (!HandleAllocated()) return;
+    LONG_PTR style = GetWindowLongPtr(Handle(), GWL_STYLE);
+    LONG_PTR wanted = style & ~static_cast<LONG_PTR>(LVS_ALIGNMASK | LVS_AUTOARRANGE | LVS_NOLABELWRAP);
+    if (iconOptions_->Arrangement() == TIconArrangement::iaLeft) wanted |= LVS_ALIGNLEFT;
+    if (iconOptions_->AutoArrange()) wanted |= LVS_AUTOARRANGE;
+    if (!iconOptions_->WrapText()) wanted |= LVS_NOLABELWRAP;
+    if (wanted != style) SetWindowLongPtr(Handle(), GWL_STYLE, wanted);
+    Invalidate();
+}
+
+void TCustomListView::SetShowWorkAreas(bool value) {
+    if (value == showWorkAreas_) return;
+    showWorkAreas_ = value;
+    if (HandleAllocated()) Invalidate();
+}
+
+void TCustomListView::ApplyWorkAreas() {
+    if (!HandleAllocated()) return;
+    std::vector<RECT> rects;
+    for (const auto& area : workAreas_->areas_)
+        if (!IsRectEmpty(&area->Rect()) && static_cast<int>(rects.size()) < LV_MAX_WORKAREAS)
+            rects.push_back(area->Rect());
+    SendMessage(Handle(), LVM_SETWORKAREAS, rects.size(), reinterpret_cast<LPARAM>(rects.data()));
+    Invalidate();
+}
+
+// The shown work areas' edges, dotted in the text colour, over what the window drew.
+void TCustomListView::DrawWorkAreas(HDC dc) {
+    if (!showWorkAreas_ || (viewStyle_ != vsIcon && viewStyle_ != vsSmallIcon)) return;
+    HPEN pen = CreatePen(PS_DOT, 1, ColorToRGB(Font().Color()));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (const auto& area : workAreas_->areas_) {
+        const RECT& r = area->Rect();
+        if (!IsRectEmpty(&r)) Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
 }
 
 void TCustomListView::SetMultiSelect(bool value) {
@@ -910,13 +1022,14 @@ LRESULT TCustomListView::CustomDrawNotify(NMLVCUSTOMDRAW& draw) {
 
     if (!(drawStage & CDDS_ITEM)) {
         if (IsCustomDrawn(dtControl, stage)) onCanvas([&] { return CustomDraw(draw.nmcd.rc, stage); });
+        if (stage == cdPostPaint) DrawWorkAreas(dc);
         if (!defaultDraw) return CDRF_SKIPDEFAULT;
         LRESULT result = CDRF_DODEFAULT;
         if (stage == cdPrePaint) {
             if (IsCustomDrawn(dtItem, cdPrePaint) || IsCustomDrawn(dtItem, cdPostPaint) ||
                 IsCustomDrawn(dtSubItem, cdPrePaint) || IsCustomDrawn(dtSubItem, cdPostPaint))
                 result |= CDRF_NOTIFYITEMDRAW;
-            if (IsCustomDrawn(dtControl, cdPostPaint)) result |= CDRF_NOTIFYPOSTPAINT;
+            if (IsCustomDrawn(dtControl, cdPostPaint) || showWorkAreas_) result |= CDRF_NOTIFYPOSTPAINT;
         }
         return result;
     }
@@ -1093,6 +1206,17 @@ void TCustomListView::SetPropertyText(const std::string& name, const std::string
     if (SameText(name, "ColumnClick")) return SetColumnClick(PropertyBool(name, value));
     if (SameText(name, "ShowColumnHeaders")) return SetShowColumnHeaders(PropertyBool(name, value));
     if (SameText(name, "OwnerData")) return SetOwnerData(PropertyBool(name, value));
+    if (SameText(name, "FlatScrollBars")) return SetFlatScrollBars(PropertyBool(name, value));
+    if (SameText(name, "HotTrackStyles"))
+        return SetHotTrackStyles(PropertySet(
+            name, value,
+            {{"htHandPoint", htHandPoint}, {"htUnderlineCold", htUnderlineCold}, {"htUnderlineHot", htUnderlineHot}}));
+    if (SameText(name, "IconOptions.Arrangement"))
+        return iconOptions_->SetArrangement(
+            PropertyEnum<TIconArrangement>(name, value, {{"iaTop", TIconArrangement::iaTop}, {"iaLeft", TIconArrangement::iaLeft}}));
+    if (SameText(name, "IconOptions.AutoArrange")) return iconOptions_->SetAutoArrange(PropertyBool(name, value));
+    if (SameText(name, "IconOptions.WrapText")) return iconOptions_->SetWrapText(PropertyBool(name, value));
+    if (SameText(name, "ShowWorkAreas")) return SetShowWorkAreas(PropertyBool(name, value));
     TWinControl::SetPropertyText(name, value);
 }
 

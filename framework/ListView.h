@@ -35,6 +35,16 @@ using enum TItemFind;
 enum class TSortIndicator { siNone, siAscending, siDescending };
 using enum TSortIndicator;
 
+// How the pointer shows the item it is over: the hand over items (which then activate on one
+// click), captions underlined while hot or while not.
+using TListHotTrackStyles = unsigned;
+constexpr TListHotTrackStyles htHandPoint = 1;
+constexpr TListHotTrackStyles htUnderlineCold = 2;
+constexpr TListHotTrackStyles htUnderlineHot = 4;
+
+// Named in full (TIconArrangement::iaTop): the skinned buttons' image alignment shares the names.
+enum class TIconArrangement { iaTop, iaLeft };
+
 // What an owner-data list asks its owner to fill in.
 using TItemRequest = unsigned;
 constexpr TItemRequest irText = 1;
@@ -200,6 +210,59 @@ private:
     std::vector<std::unique_ptr<TListColumn>> columns_;
 };
 
+// The icon views' layout: cells fill rows from the top or columns from the left; arranged
+// anew whenever the list changes size, or kept where they are; captions wrapped or on one line.
+class TIconOptions {
+public:
+    explicit TIconOptions(TCustomListView& owner) : owner_(owner) {}
+    TIconArrangement Arrangement() const { return arrangement_; }
+    void SetArrangement(TIconArrangement value);
+    bool AutoArrange() const { return autoArrange_; }
+    void SetAutoArrange(bool value);
+    bool WrapText() const { return wrapText_; }
+    void SetWrapText(bool value);
+
+private:
+    TCustomListView& owner_;
+    TIconArrangement arrangement_ = TIconArrangement::iaTop;
+    bool autoArrange_ = false;
+    bool wrapText_ = true;
+};
+
+class TWorkAreas;
+
+// A rectangle of the client area that the icon views arrange items within.
+class TWorkArea {
+public:
+    explicit TWorkArea(TWorkAreas& owner) : owner_(owner) {}
+    const RECT& Rect() const { return rect_; }
+    void SetRect(const RECT& rect);
+
+private:
+    TWorkAreas& owner_;
+    RECT rect_{0, 0, 0, 0};
+};
+
+// The list's work areas, in order: items fill the first, then the next. At most
+// LV_MAX_WORKAREAS reach the window; empty rectangles are left out.
+class TWorkAreas {
+public:
+    explicit TWorkAreas(TCustomListView& owner) : owner_(owner) {}
+    int Count() const { return static_cast<int>(areas_.size()); }
+    TWorkArea* Items(int index) const { return areas_.at(static_cast<std::size_t>(index)).get(); }
+    TWorkArea* operator[](int index) const { return Items(index); }
+    TWorkArea* Add();
+    void Delete(int index);
+    void Clear();
+
+private:
+    friend class TWorkArea;
+    friend class TCustomListView;
+    void Changed();
+    TCustomListView& owner_;
+    std::vector<std::unique_ptr<TWorkArea>> areas_;
+};
+
 using TLVChangeEvent = std::function<void(TObject* sender, TListItem* item, TItemChange change)>;
 using TLVChangingEvent = std::function<void(TObject* sender, TListItem* item, TItemChange change, bool& allowChange)>;
 using TLVSelectItemEvent = std::function<void(TObject* sender, TListItem* item, bool selected)>;
@@ -235,6 +298,16 @@ public:
 
     TListItems& Items() { return *items_; }
     TListColumns& Columns() { return *columns_; }
+    TIconOptions& IconOptions() { return *iconOptions_; }
+    TWorkAreas& WorkAreas() { return *workAreas_; }
+
+    bool FlatScrollBars() const { return flatScrollBars_; }
+    void SetFlatScrollBars(bool value);
+    TListHotTrackStyles HotTrackStyles() const { return hotTrackStyles_; }
+    void SetHotTrackStyles(TListHotTrackStyles value);
+    // The work areas' edges drawn in dots over the icon views.
+    bool ShowWorkAreas() const { return showWorkAreas_; }
+    void SetShowWorkAreas(bool value);
 
     TViewStyle ViewStyle() const { return viewStyle_; }
     virtual void SetViewStyle(TViewStyle value);
@@ -344,6 +417,11 @@ private:
     friend class TListItems;
     friend class TListColumn;
     friend class TListColumns;
+    friend class TIconOptions;
+    friend class TWorkAreas;
+    void ApplyIconOptions();
+    void ApplyWorkAreas();
+    void DrawWorkAreas(HDC dc);
     // Hot tracking: the pointer moved to (x, y), or rested on the item it moved to.
     void TrackHover(int x, int y);
     void HoverRested();
@@ -370,6 +448,8 @@ private:
     std::unique_ptr<TListItems> items_;
     std::unique_ptr<TListColumns> columns_;
     std::unique_ptr<TCanvas> canvas_;
+    std::unique_ptr<TIconOptions> iconOptions_;
+    std::unique_ptr<TWorkAreas> workAreas_;
     TImageListSlot largeImages_;
     TImageListSlot smallImages_;
     TImageListSlot stateImages_;
@@ -384,6 +464,9 @@ private:
     bool showColumnHeaders_ = true;
     bool fullDrag_ = false;
     bool ownerData_ = false;
+    bool flatScrollBars_ = false;
+    bool showWorkAreas_ = false;
+    TListHotTrackStyles hotTrackStyles_ = 0;
     TSortType sortType_ = stNone;
     TBorderStyle borderStyle_ = bsSingle;
     // Set while the framework itself puts items into the window: no change events.

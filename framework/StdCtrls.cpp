@@ -1544,6 +1544,13 @@ void TCustomComboBox::ListWndProc(TMessage& message) {
 
 void TCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC comboProc) {
     switch (message.Msg) {
+        // The edit inside has the focus for the combo box, and the combo box's wish with it.
+        case WM_SETFOCUS:
+            if (comboWnd == editHandle_) SetIme();
+            break;
+        case WM_KILLFOCUS:
+            if (comboWnd == editHandle_) ResetIme();
+            break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (comboWnd != listHandle_ && DoKeyDown(message)) return;
@@ -1576,7 +1583,29 @@ void TCustomComboBox::KeyPress(char16_t& key) {
     if (AutoComplete && style_ == csDropDownList) {
         SelectTypedItem(key);
         key = 0;
+    } else if (AutoComplete) {
+        CompleteTypedText(key);
     }
+}
+
+// Typing at the end of an editable combo box's text fills in the rest of the first item that
+// starts with what was typed, selected, so the next key types over it.
+void TCustomComboBox::CompleteTypedText(char16_t& key) {
+    if (key < u' ' || key > 0x7E || editHandle_ == nullptr) return;
+    const std::string text = Text();
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return;
+    DWORD start = 0, end = 0;
+    SendMessage(editHandle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (end != text.size() || start > end) return;
+    const std::string typed = text.substr(0, start) + static_cast<char>(key);
+    const int found = static_cast<int>(SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(typed.c_str())));
+    if (found < 0) return;
+    key = 0;
+    SetItemIndex(found);
+    SendMessage(editHandle_, EM_SETSEL, typed.size(), -1);  // the new text told of the change
+    Click();
+    Select();
 }
 
 void TCustomComboBox::SelectTypedItem(char16_t key) {

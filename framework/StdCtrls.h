@@ -447,7 +447,8 @@ public:
     void SetSorted(bool value);
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase value);
-    // A drop-down list selects the first item that starts with what was typed in a row.
+    // A drop-down list selects the first item that starts with what was typed in a row; an
+    // editable combo box fills in the rest of the first item that starts with its typed text.
     bool AutoComplete = true;
     // Typing a character drops the list down.
     bool AutoDropDown = false;
@@ -497,6 +498,7 @@ private:
     void MeasureItemMessage(TMessage& message);
     // Adds key to the text typed in a row and selects the first item starting with it.
     void SelectTypedItem(char16_t key);
+    void CompleteTypedText(char16_t& key);
 
     std::unique_ptr<TComboBoxStrings> items_;
     std::string typed_;

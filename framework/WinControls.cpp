@@ -15,6 +15,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Rects.h"
+#include "platform/win/TextInput.h"
 #include "platform/win/WinApi.h"
 
 namespace parch {
@@ -516,6 +517,15 @@ void TWinControl::WMSetFocus() {
     if (TCustomForm* form = ParentForm()) form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
 }
 
+void TWinControl::SetIme() {
+    if (ImeMode == imDontCare) return;
+    win::SetTextInputOpen(ImeMode != imDisable && ImeMode != imClose);
+}
+
+void TWinControl::ResetIme() {
+    win::SetTextInputOpen(true);
+}
+
 void TWinControl::DoEnter() {
     if (OnEnter) OnEnter(this);
 }
@@ -573,7 +583,11 @@ void TWinControl::MainWndProc(TMessage& message) {
 
 void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
-        case WM_SETFOCUS: WMSetFocus(); break;
+        case WM_SETFOCUS:
+            WMSetFocus();
+            SetIme();
+            break;
+        case WM_KILLFOCUS: ResetIme(); break;
         case WM_MOUSELEAVE:
             // While a windowless child holds the capture the hover stays; its release decides.
             if (captureControl_) break;
@@ -1069,6 +1083,14 @@ void TWinControl::SetPropertyText(const std::string& name, const std::string& va
     if (SameText(name, "DockSite")) return SetDockSite(PropertyBool(name, value));
     if (SameText(name, "UseDockManager")) return SetUseDockManager(PropertyBool(name, value));
     if (SameText(name, "TabOrder")) return SetTabOrder(PropertyInt(name, value));
+    if (SameText(name, "ImeMode"))
+        return void(ImeMode = PropertyEnum<TImeMode>(
+                        name, value,
+                        {{"imDisable", imDisable}, {"imClose", imClose}, {"imOpen", imOpen}, {"imDontCare", imDontCare},
+                         {"imSAlpha", imSAlpha}, {"imAlpha", imAlpha}, {"imHira", imHira}, {"imSKata", imSKata},
+                         {"imKata", imKata}, {"imChinese", imChinese}, {"imSHanguel", imSHanguel},
+                         {"imHanguel", imHanguel}}));
+    if (SameText(name, "ImeName")) return void(ImeName = value);
     TControl::SetPropertyText(name, value);
 }
 

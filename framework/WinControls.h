@@ -16,6 +16,23 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 using enum TBevelCut;
 enum class TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
 using enum TBevelKind;
+// What the control wants of the input method while it has the focus: imDisable and imClose
+// stop composed text input, imDontCare leaves it as it is, the others have it open.
+enum class TImeMode {
+    imDisable,
+    imClose,
+    imOpen,
+    imDontCare,
+    imSAlpha,
+    imAlpha,
+    imHira,
+    imSKata,
+    imKata,
+    imChinese,
+    imSHanguel,
+    imHanguel
+};
+using enum TImeMode;
 using TBevelEdges = unsigned;
 constexpr TBevelEdges beLeft = 1;
 constexpr TBevelEdges beTop = 2;
@@ -149,6 +166,10 @@ public:
     TUnDockEvent OnUnDock;
     TGetSiteInfoEvent OnGetSiteInfo;
 
+    TImeMode ImeMode = imDontCare;
+    // The input method asked for by name; kept, though the display offers no choice of one.
+    std::string ImeName;
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
@@ -185,6 +206,10 @@ protected:
     virtual void KeyPress(char16_t& key);
     virtual void DoEnter();
     virtual void DoExit();
+    // The display's composed text input as ImeMode wants it while the focus is here, and
+    // back open when the focus goes.
+    void SetIme();
+    void ResetIme();
     // The control is shown or hidden for real (CM_SHOWINGCHANGED).
     virtual void ShowingChanged();
     void UpdateShowing();

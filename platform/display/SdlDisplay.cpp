@@ -23,6 +23,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
+#include "platform/win/TextInput.h"
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
@@ -211,7 +212,13 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
-    SDL_StartTextInput();
+    // Composed text follows the focused window's wish (started at once unless it is closed).
+    win::SetTextInputBackend([](bool open) {
+        if (open)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    });
     std::unique_ptr<SdlDisplay> display(new SdlDisplay);
     display->guiThread_ = GetCurrentThreadId();
     display->waker_ = std::make_unique<DisplayWaker>(display->guiThread_);
@@ -235,6 +242,7 @@ SdlDisplay::~SdlDisplay() {
     waker_.reset();
     for (auto& [hwnd, window] : windows_) SDL_DestroyWindow(window);
     win::SetClipboardBackend({});
+    win::SetTextInputBackend({});
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Drawing.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiText.h"
 #include "platform/gdi/PensBrushes.h"
@@ -90,6 +91,9 @@ struct ListView {
     int wheelRemainder = 0;
     HDC measure = CreateCompatibleDC(nullptr);  // for text sizes: the screen's DC would compose it
     int lineHeight = 0;                         // of the font, measured when it is set
+    std::vector<RECT> workAreas;                // icon views: where the items are arranged
+    int arrangedPerLine = 0;                    // icon views without auto-arrange: cells per line kept
+    int hot = -1;                               // the item under the mouse
     int busy = 0;
     bool destroyed = false;
 
@@ -103,6 +107,13 @@ struct ListView {
     bool Checkboxes() const { return (exStyle & LVS_EX_CHECKBOXES) != 0; }
     bool FullRow() const { return (exStyle & LVS_EX_FULLROWSELECT) != 0; }
     bool SingleSelect() const { return (style & LVS_SINGLESEL) != 0; }
+    bool IconViews() const { return View() == LVS_ICON || View() == LVS_SMALLICON; }
+    bool InWorkAreas() const { return IconViews() && !workAreas.empty(); }
+    // Lines of cells run down and the view scrolls across: the list view, and icon views
+    // aligned left outside work areas.
+    bool Across() const {
+        return View() == LVS_LIST || (IconViews() && (style & LVS_ALIGNMASK) == LVS_ALIGNLEFT && workAreas.empty());
+    }
 };
 
 ListView* Find(HWND hwnd) {
@@ -270,26 +281,28 @@ int ListColumnWidth(ListView& lv) {
            4 * kTextPad;
 }
 
-Grid GridOf(ListView& lv) {
+// The grid as the client area would have it now.
+Grid FittingGrid(ListView& lv) {
     Grid g;
     RECT area = ItemArea(lv);
     int width = std::max<int>(1, area.right - area.left), height = std::max<int>(1, area.bottom - area.top);
     int count = lv.items.Count();
     switch (lv.View()) {
-        case LVS_ICON: {
-            SIZE icon = ImageSize(lv.images[LVSIL_NORMAL]);
-            g.cellWidth = std::max<int>(kIconCellWidth, icon.cx + 16);
-            g.cellHeight = std::max<int>(icon.cy, 32) + 2 * lv.lineHeight + 10;
-            g.perLine = std::max(1, width / g.cellWidth);
-            g.visibleLines = std::max(1, height / g.cellHeight);
+        case LVS_ICON:
+        case LVS_SMALLICON: {
+            if (lv.View() == LVS_ICON) {
+                SIZE icon = ImageSize(lv.images[LVSIL_NORMAL]);
+                g.cellWidth = std::max<int>(kIconCellWidth, icon.cx + 16);
+                g.cellHeight = std::max<int>(icon.cy, 32) + 2 * lv.lineHeight + 10;
+            } else {
+                g.cellWidth = ListColumnWidth(lv);
+                g.cellHeight = RowHeight(lv);
+            }
+            const bool across = lv.Across();
+            g.perLine = std::max(1, across ? height / g.cellHeight : width / g.cellWidth);
+            g.visibleLines = std::max(1, across ? width / g.cellWidth : height / g.cellHeight);
             break;
         }
-        case LVS_SMALLICON:
-            g.cellWidth = ListColumnWidth(lv);
-            g.cellHeight = RowHeight(lv);
-            g.perLine = std::max(1, width / g.cellWidth);
-            g.visibleLines = std::max(1, height / g.cellHeight);
-            break;
         case LVS_LIST:
             g.cellWidth = ListColumnWidth(lv);
             g.cellHeight = RowHeight(lv);
@@ -307,7 +320,50 @@ Grid GridOf(ListView& lv) {
     return g;
 }
 
+bool AutoArranges(const ListView& lv) {
+    return (lv.style & LVS_AUTOARRANGE) != 0;
+}
+
+// Icon views that do not arrange themselves keep the cells per line they were last arranged
+// with: a resize leaves every item where it was.
+Grid GridOf(ListView& lv) {
+    Grid g = FittingGrid(lv);
+    if (lv.IconViews() && !AutoArranges(lv) && lv.arrangedPerLine > 0) {
+        g.perLine = lv.arrangedPerLine;
+        g.lines = (lv.items.Count() + g.perLine - 1) / g.perLine;
+    }
+    return g;
+}
+
+// Cells per line for the client area as it is now; none kept while the area is empty.
+void Arrange(ListView& lv) {
+    const RECT client = Client(lv);
+    const bool sized = client.right > 0 && client.bottom > 0;
+    lv.arrangedPerLine = lv.IconViews() && sized ? FittingGrid(lv).perLine : 0;
+}
+
+// Where item `index` falls in the work areas: areas take items in order, as many as their
+// whole cells hold; the last takes whatever remains, beyond its edge.
+POINT WorkAreaCell(ListView& lv, int index, const Grid& g) {
+    const bool left = (lv.style & LVS_ALIGNMASK) == LVS_ALIGNLEFT;
+    for (std::size_t a = 0; a < lv.workAreas.size(); ++a) {
+        const RECT& r = lv.workAreas[a];
+        int across = std::max(1, static_cast<int>(r.right - r.left) / g.cellWidth);
+        int down = std::max(1, static_cast<int>(r.bottom - r.top) / g.cellHeight);
+        int perLine = left ? down : across;
+        int capacity = across * down;
+        if (index < capacity || a + 1 == lv.workAreas.size()) {
+            int line = index / perLine, within = index % perLine;
+            int column = left ? line : within, row = left ? within : line;
+            return {r.left + column * g.cellWidth, r.top + row * g.cellHeight};
+        }
+        index -= capacity;
+    }
+    return {0, 0};
+}
+
 int MaxTop(ListView& lv) {
+    if (lv.InWorkAreas()) return 0;
     Grid g = GridOf(lv);
     return std::max(0, g.lines - g.visibleLines);
 }
@@ -325,8 +381,12 @@ RECT Bounds(ListView& lv, int index) {
         int y = area.top + (index - lv.top) * g.cellHeight;
         return {-lv.xOffset, y, -lv.xOffset + TotalWidth(lv), y + g.cellHeight};
     }
+    if (lv.InWorkAreas()) {
+        POINT cell = WorkAreaCell(lv, index, g);
+        return {cell.x, cell.y, cell.x + g.cellWidth, cell.y + g.cellHeight};
+    }
     int line = index / g.perLine, within = index % g.perLine;
-    if (lv.View() == LVS_LIST) {
+    if (lv.Across()) {
         int x = (line - lv.top) * g.cellWidth, y = area.top + within * g.cellHeight;
         return {x, y, x + g.cellWidth, y + g.cellHeight};
     }
@@ -354,6 +414,8 @@ Parts PartsOf(ListView& lv, int index) {
         int sw = StateSlotWidth(lv);
         p.state = {p.icon.left - sw, p.icon.bottom - sw, p.icon.left, p.icon.bottom};
         p.label = {p.bounds.left + 1, p.icon.bottom + 2, p.bounds.right - 1, p.bounds.bottom};
+        // Without wrapping a caption takes one line.
+        if (lv.style & LVS_NOLABELWRAP) p.label.bottom = std::min<LONG>(p.label.bottom, p.label.top + lv.lineHeight + 2);
         return p;
     }
     RECT cell = p.bounds;
@@ -399,7 +461,12 @@ LVHITTESTINFO HitTest(ListView& lv, POINT pt, bool subItems) {
     int index = -1;
     if (lv.Report()) {
         index = lv.top + (pt.y - area.top) / g.cellHeight;
-    } else if (lv.View() == LVS_LIST) {
+    } else if (lv.InWorkAreas()) {
+        for (int i = 0; i < lv.items.Count() && index < 0; ++i) {
+            RECT bounds = Bounds(lv, i);
+            if (PtInRect(&bounds, pt)) index = i;
+        }
+    } else if (lv.Across()) {
         int line = lv.top + pt.x / g.cellWidth, within = (pt.y - area.top) / g.cellHeight;
         if (within < g.perLine) index = line * g.perLine + within;
     } else {
@@ -460,7 +527,12 @@ void UpdateScrollBars(ListView& lv) {
     lines.nPos = lv.top;
     SCROLLINFO none;
     none.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    if (lv.View() == LVS_LIST) {
+    if (lv.InWorkAreas()) {
+        SetScrollInfo(lv.hwnd, SB_HORZ, &none, 1);
+        SetScrollInfo(lv.hwnd, SB_VERT, &none, 1);
+        return;
+    }
+    if (lv.Across()) {
         SetScrollInfo(lv.hwnd, SB_HORZ, &lines, 1);
         SetScrollInfo(lv.hwnd, SB_VERT, &none, 1);
         return;
@@ -492,6 +564,7 @@ void InvalidateItem(ListView& lv, int index) {
 }
 
 void Relayout(ListView& lv) {
+    if (lv.arrangedPerLine == 0) Arrange(lv);
     lv.top = std::clamp(lv.top, 0, MaxTop(lv));
     lv.xOffset = std::clamp(lv.xOffset, 0, MaxX(lv));
     PlaceHeader(lv);
@@ -521,7 +594,7 @@ int LineOf(ListView& lv, int index) {
 }
 
 void EnsureVisible(ListView& lv, int index, bool partialOk) {
-    if (!lv.items.Valid(index)) return;
+    if (!lv.items.Valid(index) || lv.InWorkAreas()) return;
     Grid g = GridOf(lv);
     int line = LineOf(lv, index);
     if (line < lv.top) {
@@ -529,7 +602,7 @@ void EnsureVisible(ListView& lv, int index, bool partialOk) {
     } else if (line >= lv.top + g.visibleLines) {
         RECT area = ItemArea(lv);
         RECT r = Bounds(lv, index);
-        bool partlyShown = lv.View() == LVS_LIST ? r.left < area.right : r.top < area.bottom;
+        bool partlyShown = lv.Across() ? r.left < area.right : r.top < area.bottom;
         if (!(partialOk && partlyShown)) SetTop(lv, line - g.visibleLines + 1);
     }
 }
@@ -551,8 +624,12 @@ BOOL ScrollBy(ListView& lv, int dx, int dy) {
             SetXOffset(lv, moved(lv.xOffset, dx));
             SetTop(lv, moved(lv.top, lines(dy, g.cellHeight)));
             break;
-        case LVS_LIST: SetTop(lv, moved(lv.top, lines(dx, g.cellWidth))); break;
-        default: SetTop(lv, moved(lv.top, lines(dy, g.cellHeight))); break;
+        default:
+            if (lv.Across())
+                SetTop(lv, moved(lv.top, lines(dx, g.cellWidth)));
+            else
+                SetTop(lv, moved(lv.top, lines(dy, g.cellHeight)));
+            break;
     }
     return 1;
 }
@@ -596,11 +673,11 @@ void ScrollPixels(ListView& lv, WORD code) {
 }
 
 void VScroll(ListView& lv, WORD code) {
-    if (lv.View() != LVS_LIST) ScrollLines(lv, code, SB_VERT);
+    if (!lv.Across()) ScrollLines(lv, code, SB_VERT);
 }
 
 void HScroll(ListView& lv, WORD code) {
-    if (lv.View() == LVS_LIST)
+    if (lv.Across())
         ScrollLines(lv, code, SB_HORZ);
     else if (lv.Report())
         ScrollPixels(lv, code);
@@ -613,7 +690,7 @@ void Wheel(ListView& lv, WPARAM wp) {
     if (steps == 0) return;
     UINT lines = 3;
     SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    int per = lv.View() == LVS_LIST ? 1 : static_cast<int>(lines);
+    int per = lv.Across() ? 1 : static_cast<int>(lines);
     SetTop(lv, lv.top - steps * per);
 }
 
@@ -733,13 +810,37 @@ void DrawStateImage(const ListView& lv, HDC dc, int index, const RECT& slot) {
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (image == 2 ? DFCS_CHECKED : 0));
 }
 
-void DrawLabel(const ListView& lv, HDC dc, const std::string& text, RECT r, const Colors& colors, UINT align) {
+// Whether an item's caption is underlined: the hot one, or the others, as the styles ask.
+bool Underlined(const ListView& lv, int index) {
+    return (lv.exStyle & (index == lv.hot ? LVS_EX_UNDERLINEHOT : LVS_EX_UNDERLINECOLD)) != 0;
+}
+
+// Draws text in the DC's font, underlined when asked.
+void DrawCaption(HDC dc, const std::string& text, RECT& r, UINT flags, bool underline) {
+    HFONT underlined = nullptr;
+    HGDIOBJ old = nullptr;
+    if (underline) {
+        LOGFONT font{};
+        if (GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font)) {
+            font.lfUnderline = 1;
+            underlined = CreateFontIndirect(&font);
+            old = SelectObject(dc, underlined);
+        }
+    }
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &r, flags);
+    if (underlined) {
+        SelectObject(dc, old);
+        DeleteObject(underlined);
+    }
+}
+
+void DrawLabel(const ListView& lv, HDC dc, const std::string& text, RECT r, const Colors& colors, UINT align,
+               bool underline = false) {
     FillCell(lv, dc, r, colors.back);
     r.left += kTextPad;
     r.right -= kTextPad;
     SetTextColor(dc, colors.text);
-    DrawText(dc, text.data(), static_cast<int>(text.size()), &r,
-             align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    DrawCaption(dc, text, r, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, underline);
 }
 
 UINT AlignOf(int format) {
@@ -768,7 +869,7 @@ void DrawFirstCell(ListView& lv, HDC dc, int index, const Parts& parts, const RE
     if (!fullRow && lv.Report() && selected)
         r.right = std::min<LONG>(r.right, r.left + TextWidth(lv, text) + 2 * kTextPad);
     UINT align = lv.Report() && !lv.columns.empty() ? AlignOf(lv.columns[0].format) : DT_LEFT;
-    DrawLabel(lv, dc, text, r, selected ? label : Colors{label.text, CLR_NONE}, align);
+    DrawLabel(lv, dc, text, r, selected ? label : Colors{label.text, CLR_NONE}, align, Underlined(lv, index));
 }
 
 void DrawIconItem(ListView& lv, HDC dc, int index, const Parts& parts, Colors colors, bool selected) {
@@ -782,8 +883,8 @@ void DrawIconItem(ListView& lv, HDC dc, int index, const Parts& parts, Colors co
     RECT r = parts.label;
     Fill(dc, r, colors.back);
     SetTextColor(dc, colors.text);
-    DrawText(dc, text.data(), static_cast<int>(text.size()), &r,
-             DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+    UINT wrap = (lv.style & LVS_NOLABELWRAP) ? DT_SINGLELINE : DT_WORDBREAK;
+    DrawCaption(dc, text, r, DT_CENTER | wrap | DT_END_ELLIPSIS | DT_NOPREFIX, Underlined(lv, index));
 }
 
 NMLVCUSTOMDRAW ItemDraw(ListView& lv, HDC dc, int index, const RECT& bounds) {
@@ -882,6 +983,7 @@ void DrawGridLines(ListView& lv, HDC dc, int firstRow, int lastRow) {
 
 // The items whose cells may show: [first, last).
 std::pair<int, int> VisibleItems(ListView& lv) {
+    if (lv.InWorkAreas()) return {0, lv.items.Count()};
     Grid g = GridOf(lv);
     int first = lv.top * g.perLine;
     int last = std::min(lv.items.Count(), first + (g.visibleLines + 1) * g.perLine);
@@ -938,6 +1040,7 @@ void TextsChanged(ListView& lv) {
 
 void ItemsChanged(ListView& lv) {
     lv.measuredListWidth = -1;
+    lv.hot = -1;  // found again at the next move of the mouse
     if (!lv.redraw) return;
     lv.top = std::clamp(lv.top, 0, MaxTop(lv));
     UpdateScrollBars(lv);
@@ -959,6 +1062,8 @@ LRESULT InsertItem(ListView& lv, const LVITEMT<Char>* in) {
     if (select) item.state &= ~LVIS_SELECTED;
     int index = lv.items.Insert(in->iItem, std::move(item));
     if (lv.anchor >= index) ++lv.anchor;
+    // The first item of an empty list is placed for the list's size as it is now.
+    if (lv.items.Count() == 1) Arrange(lv);
     ItemsChanged(lv);
     NotifyItem(lv, LVN_INSERTITEM, index);
     if (select) ChangeState(lv, index, LVIS_SELECTED, LVIS_SELECTED);
@@ -1094,7 +1199,7 @@ int NextItem(ListView& lv, int start, UINT flags) {
     if (direction) {
         if (!lv.items.Valid(start)) return -1;
         Grid g = GridOf(lv);
-        int across = lv.View() == LVS_LIST ? g.perLine : 1, down = lv.View() == LVS_LIST ? 1 : g.perLine;
+        int across = lv.Across() ? g.perLine : 1, down = lv.Across() ? 1 : g.perLine;
         int step = direction & LVNI_ABOVE    ? -down
                    : direction & LVNI_BELOW  ? down
                    : direction & LVNI_TOLEFT ? -across
@@ -1499,7 +1604,43 @@ void Release(ListView& lv, POINT p) {
     if (!lv.pressed) return;
     lv.pressed = false;
     if (GetCapture() == lv.hwnd) ReleaseCapture();
-    NotifyActivate(lv, NM_CLICK, lv.pressItem, lv.pressSubItem, p);
+    const int item = lv.pressItem, subItem = lv.pressSubItem;
+    NotifyActivate(lv, NM_CLICK, item, subItem, p);
+    if ((lv.exStyle & LVS_EX_ONECLICKACTIVATE) && IsWindow(lv.hwnd) && lv.items.Valid(item) &&
+        HitTest(lv, p, false).iItem == item)
+        NotifyActivate(lv, LVN_ITEMACTIVATE, item, subItem, p);
+}
+
+// The item under the mouse becomes hot; underlined captions follow it.
+void SetHot(ListView& lv, int index) {
+    if (index == lv.hot) return;
+    const int previous = std::exchange(lv.hot, index);
+    if (lv.exStyle & (LVS_EX_UNDERLINEHOT | LVS_EX_UNDERLINECOLD)) {
+        InvalidateItem(lv, previous);
+        InvalidateItem(lv, index);
+    }
+}
+
+void MouseMoved(ListView& lv, POINT p) {
+    const int index = HitTest(lv, p, false).iItem;
+    if (index >= 0 && lv.hot < 0) {
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = lv.hwnd;
+        TrackMouseEvent(&track);
+    }
+    SetHot(lv, index);
+}
+
+// With one-click activation items show the hand over them.
+bool SetItemCursor(ListView& lv, LPARAM lp) {
+    if (!(lv.exStyle & LVS_EX_ONECLICKACTIVATE) || static_cast<LRESULT>(LOWORD(lp)) != HTCLIENT) return false;
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(lv.hwnd, &p);
+    if (HitTest(lv, p, false).iItem < 0) return false;
+    SetCursor(LoadCursor(nullptr, IDC_HAND));
+    return true;
 }
 
 void RightPress(ListView& lv, POINT p) {
@@ -1524,9 +1665,9 @@ void RightRelease(ListView& lv, POINT p) {
 int KeyTarget(ListView& lv, UINT key, int current) {
     Grid g = GridOf(lv);
     int n = lv.items.Count();
-    int down = lv.View() == LVS_LIST ? 1 : g.perLine;
-    int across = lv.View() == LVS_LIST ? g.perLine : 1;
-    int page = lv.View() == LVS_LIST ? g.perLine * g.visibleLines : std::max(1, g.visibleLines - 1) * g.perLine;
+    int down = lv.Across() ? 1 : g.perLine;
+    int across = lv.Across() ? g.perLine : 1;
+    int page = lv.Across() ? g.perLine * g.visibleLines : std::max(1, g.visibleLines - 1) * g.perLine;
     switch (key) {
         case VK_UP: return current - down;
         case VK_DOWN: return current + down;
@@ -1649,6 +1790,7 @@ LRESULT SetExtendedStyle(ListView& lv, DWORD mask, DWORD style) {
         for (int i = 0; i < lv.items.Count(); ++i)
             if (!(lv.items.State(i) & LVIS_STATEIMAGEMASK))
                 lv.items.SetState(i, lv.items.State(i) | INDEXTOSTATEIMAGEMASK(1));
+    if ((lv.exStyle ^ old) & LVS_EX_FLATSB) SetFlatScrollBars(lv.hwnd, (lv.exStyle & LVS_EX_FLATSB) != 0);
     if (lv.header) {
         LONG_PTR hs = GetWindowLongPtr(lv.header, GWL_STYLE);
         hs = (lv.exStyle & LVS_EX_HEADERDRAGDROP) ? (hs | HDS_DRAGDROP) : (hs & ~static_cast<LONG_PTR>(HDS_DRAGDROP));
@@ -1660,6 +1802,8 @@ LRESULT SetExtendedStyle(ListView& lv, DWORD mask, DWORD style) {
 
 void StyleChanged(ListView& lv, DWORD style) {
     DWORD keep = lv.style & LVS_OWNERDATA;  // fixed at creation
+    constexpr DWORD kPlacement = LVS_TYPEMASK | LVS_ALIGNMASK | LVS_AUTOARRANGE;
+    if ((lv.style ^ style) & kPlacement) lv.arrangedPerLine = 0;  // arranged afresh
     lv.style = (style & ~LVS_OWNERDATA) | keep;
     lv.top = 0;
     if (lv.Report()) MakeHeader(lv);
@@ -1698,6 +1842,24 @@ void Focus(ListView& lv, bool on) {
     Invalidate(lv);
     NMHDR hdr;
     SendNotify(lv.hwnd, on ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
+}
+
+// No rectangles (or none given) goes back to the whole client area.
+LRESULT SetWorkAreas(ListView& lv, int count, const RECT* areas) {
+    lv.workAreas.clear();
+    if (areas)
+        for (int i = 0; i < std::clamp(count, 0, LV_MAX_WORKAREAS); ++i)
+            if (areas[i].right > areas[i].left && areas[i].bottom > areas[i].top) lv.workAreas.push_back(areas[i]);
+    lv.top = 0;
+    Relayout(lv);
+    return 1;
+}
+
+LRESULT GetWorkAreas(const ListView& lv, int count, RECT* areas) {
+    if (!areas) return 0;
+    const int n = std::min(std::max(count, 0), static_cast<int>(lv.workAreas.size()));
+    std::copy_n(lv.workAreas.begin(), n, areas);
+    return 1;
 }
 
 template <typename Char>
@@ -1758,7 +1920,16 @@ LRESULT ListMessages(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
                 InvalidateItem(lv, i);
             return 1;
         case LVM_UPDATE: InvalidateItem(lv, index); return lv.items.Valid(index) ? 1 : 0;
-        case LVM_ARRANGE: Invalidate(lv); return 1;
+        case LVM_ARRANGE:
+            Arrange(lv);
+            Relayout(lv);
+            return 1;
+        case LVM_GETHOTITEM: return lv.hot;
+        case LVM_SETWORKAREAS: return SetWorkAreas(lv, index, reinterpret_cast<const RECT*>(lp));
+        case LVM_GETWORKAREAS: return GetWorkAreas(lv, index, reinterpret_cast<RECT*>(lp));
+        case LVM_GETNUMBEROFWORKAREAS:
+            if (lp) *reinterpret_cast<UINT*>(lp) = static_cast<UINT>(lv.workAreas.size());
+            return 1;
         case LVM_EDITLABELA:
         case LVM_EDITLABELW: return EditLabel(lv, index);
         case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(lv.edit);
@@ -1841,6 +2012,11 @@ LRESULT Dispatch(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
         case WM_RBUTTONDOWN: RightPress(lv, PointFromLParam(lp)); return 0;
         case WM_RBUTTONUP: RightRelease(lv, PointFromLParam(lp)); return 0;
         case WM_CAPTURECHANGED: lv.pressed = false; return 0;
+        case WM_MOUSEMOVE: MouseMoved(lv, PointFromLParam(lp)); return 0;
+        case WM_MOUSELEAVE: SetHot(lv, -1); return 0;
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wp) == lv.hwnd && SetItemCursor(lv, lp)) return 1;
+            return DefWindowProc(lv.hwnd, m, wp, lp);
         case WM_TIMER:
             if (wp == kEditTimer) {
                 KillTimer(lv.hwnd, kEditTimer);

@@ -26,6 +26,11 @@ constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
 constexpr DWORD LVS_NOLABELWRAP = 0x0080;
 constexpr DWORD LVS_AUTOARRANGE = 0x0100;
 constexpr DWORD LVS_EDITLABELS = 0x0200;
+// Icon views: cells fill rows from the top (and scroll down) or columns from the left (and
+// scroll across).
+constexpr DWORD LVS_ALIGNTOP = 0x0000;
+constexpr DWORD LVS_ALIGNLEFT = 0x0800;
+constexpr DWORD LVS_ALIGNMASK = 0x0C00;
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_NOSCROLL = 0x2000;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
@@ -40,6 +45,9 @@ constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 constexpr DWORD LVS_EX_ONECLICKACTIVATE = 0x0040;
 constexpr DWORD LVS_EX_TWOCLICKACTIVATE = 0x0080;
+constexpr DWORD LVS_EX_FLATSB = 0x0100;          // scroll bars drawn flat
+constexpr DWORD LVS_EX_UNDERLINEHOT = 0x0800;    // the caption under the mouse underlined
+constexpr DWORD LVS_EX_UNDERLINECOLD = 0x1000;   // every other caption underlined
 constexpr DWORD LVS_EX_DOUBLEBUFFER = 0x00010000;
 
 // Views (LVM_SETVIEW).
@@ -95,6 +103,10 @@ constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
 constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+constexpr UINT LVM_GETHOTITEM = LVM_FIRST + 61;
+constexpr UINT LVM_SETWORKAREAS = LVM_FIRST + 65;
+constexpr UINT LVM_GETWORKAREAS = LVM_FIRST + 70;
+constexpr UINT LVM_GETNUMBEROFWORKAREAS = LVM_FIRST + 73;
 constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
 constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58;
 constexpr UINT LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
@@ -196,6 +208,10 @@ constexpr int LVCFMT_BITMAP_ON_RIGHT = 0x1000;
 constexpr int LVCFMT_COL_HAS_IMAGES = 0x8000;
 constexpr int LVSCW_AUTOSIZE = -1;
 constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
+// Work areas (LVM_SETWORKAREAS: WParam rectangles at LParam, client coordinates): in the icon
+// views the items fill them in order, arranged within each, and the view does not scroll.
+constexpr int LV_MAX_WORKAREAS = 16;
 
 // Image lists.
 constexpr int LVSIL_NORMAL = 0;

@@ -30,6 +30,7 @@ constexpr int kMinThumb = 8;
 struct WindowScrollBars {
     std::array<ScrollState, 3> bars;               // SB_HORZ, SB_VERT, SB_CTL
     std::array<bool, 3> made{false, false, true};  // a window bar once asked for
+    bool flat = false;
     WindowScrollBars() {
         // A window bar starts with the range 0..100, a control's with an empty one.
         bars[SB_HORZ].info.nMax = 100;
@@ -301,9 +302,22 @@ bool GetScrollState(HWND hwnd, int bar, ScrollState& state) {
     ScrollState* s = FindBar(hwnd, bar, false);
     if (!s) return false;
     state = *s;
+    state.flat = Table().Find(hwnd)->flat;
     Window* w = FindLive(hwnd);
     if (w && (w->style & WS_DISABLED)) state.disabledArrows = ESB_DISABLE_BOTH;
     return true;
+}
+
+void SetFlatScrollBars(HWND hwnd, bool flat) {
+    {
+        Lock lock(S().mutex);
+        if (!FindLive(hwnd)) return;
+        WindowScrollBars& bars = Table().Get(hwnd);
+        if (bars.flat == flat) return;
+        bars.flat = flat;
+    }
+    RedrawBar(hwnd, SB_HORZ);
+    RedrawBar(hwnd, SB_VERT);
 }
 
 ScrollGeometry LayOutScrollBar(const ScrollState& state, int length, int thickness) {
@@ -349,12 +363,13 @@ void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollState& 
         if (pressed == ScrollPart::PageDown)
             FillWithSysColor(dc, Span(rect, vertical, thumbEnd, g.length - g.arrow), COLOR_3DDKSHADOW);
         RECT thumb = Span(rect, vertical, g.thumbStart, g.thumbStart + g.thumbLength);
-        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE | (state.flat ? BF_FLAT : 0));
     }
     auto arrow = [&](ScrollPart part, RECT r, UINT kind) {
         if (g.arrow <= 0) return;
         bool inactive = ArrowDisabled(state, part) || !g.thumbLength;
-        UINT flags = kind | (pressed == part ? DFCS_PUSHED | DFCS_FLAT : 0) | (inactive ? DFCS_INACTIVE : 0);
+        UINT flags = kind | (pressed == part ? DFCS_PUSHED | DFCS_FLAT : 0) | (state.flat ? DFCS_FLAT : 0) |
+                     (inactive ? DFCS_INACTIVE : 0);
         DrawFrameControl(dc, &r, DFC_SCROLL, flags);
     };
     arrow(ScrollPart::LineUp, Span(rect, vertical, 0, g.arrow), vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);

@@ -107,12 +107,17 @@ struct ScrollState {
     UINT disabledArrows = 0;                // ESB_ bits
     bool tracking = false;                  // the thumb is being dragged; it shows at info.nTrackPos
     ScrollPart pressed = ScrollPart::None;  // the part held down, shown so by every repaint
+    bool flat = false;                      // thumb and arrows drawn with flat edges
 };
 
 // The bar's state (SB_HORZ, SB_VERT or SB_CTL); false when the window has none.
 bool GetScrollState(HWND hwnd, int bar, ScrollState& state);
 ScrollGeometry LayOutScrollBar(const ScrollState& state, int length, int thickness);
 ScrollPart ScrollPartAt(const ScrollGeometry& geometry, int offset);
+
+// A window's two bars drawn flat (thumb and arrows without raised edges) or in relief again;
+// the frame is redrawn when the look changes.
+void SetFlatScrollBars(HWND hwnd, bool flat);
 
 // Paints a bar into rect of dc, horizontal or vertical.
 void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollState& state);

@@ -7,6 +7,8 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Rects.h"
 #include "platform/os/KernelCalls.h"
 #include "platform/win/Focus.h"
@@ -47,6 +49,30 @@ bool ListHotTrackingSystem() {
 // A hot item shows its selection at half strength over the list's face.
 constexpr double kHotBlend = 0.5;
 constexpr std::uint32_t kHotBlendKey = 0xFF00FF;
+
+// An underlined copy of the DC's font, selected for as long as it lives (nothing when not asked).
+class ListCaptionUnderline {
+public:
+    ListCaptionUnderline(HDC dc, bool wanted) : dc_(dc) {
+        LOGFONT font{};
+        if (!wanted || !GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font)) return;
+        font.lfUnderline = 1;
+        font_ = CreateFontIndirect(&font);
+        old_ = SelectObject(dc, font_);
+    }
+    ~ListCaptionUnderline() {
+        if (font_ == nullptr) return;
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+    }
+    ListCaptionUnderline(const ListCaptionUnderline&) = delete;
+    ListCaptionUnderline& operator=(const ListCaptionUnderline&) = delete;
+
+private:
+    HDC dc_;
+    HFONT font_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
 
 }  // namespace
 
@@ -349,6 +375,12 @@ bool TsCustomListView::CustomDrawSubItem(TListItem* item, int subItem, TCustomDr
     return TsSkinnedControl::CustomDrawSubItem(item, subItem, state, stage);
 }
 
+bool TsCustomListView::CaptionUnderlined(const TListItem& item) {
+    if (HotTrackStyles() == 0 || !HandleAllocated()) return false;
+    const bool hot = SendMessage(Handle(), LVM_GETHOTITEM, 0, 0) == item.Index();
+    return (HotTrackStyles() & (hot ? htUnderlineHot : htUnderlineCold)) != 0;
+}
+
 TColor TsCustomListView::ItemFontColor(bool selected) const {
     TsSkinManager* manager = SkinData().GetSkinManager();
     TColor color = const_cast<TsCustomListView*>(this)->Font().Color();
@@ -445,6 +477,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
         canvas.Brush().SetStyle(bsClear);
         SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
         SetBkMode(dc, TRANSPARENT);
+        ListCaptionUnderline underline(dc, CaptionUnderlined(item));
         DrawTextOnDC(dc, item.Caption(), caption,
                      DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
@@ -465,7 +498,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
     std::string caption = item.Caption();
     if (ViewStyle() == vsIcon) {
-        flags |= DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS;
+        flags |= DT_CENTER | DT_END_ELLIPSIS | (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
         if (!selected)
             caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
     } else {
@@ -488,7 +521,10 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
-    DrawTextOnDC(dc, caption, label, flags);
+    {
+        ListCaptionUnderline underline(dc, CaptionUnderlined(item));
+        DrawTextOnDC(dc, caption, label, flags);
+    }
     if (Checkboxes() && ViewStyle() != vsIcon)
         DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom},
                               selected);

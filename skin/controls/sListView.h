@@ -74,6 +74,8 @@ private:
     void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected);
     void PaintSelection(TBitmap& bitmap, RECT where, bool hot);
     TColor ItemFontColor(bool selected) const;
+    // The caption is underlined as the hot-track styles ask for the item (hot or not).
+    bool CaptionUnderlined(const TListItem& item);
 
     std::unique_ptr<TacListViewWnd> adapter_;
     std::unique_ptr<TsBoundLabel> boundLabel_;

@@ -489,5 +489,120 @@ TEST_F(ListViewTest, AReportListWithChecksIconsSortArrowAndGridLines) {
     }
 }
 
+// Icon options, hot-track styles and flat scroll bars as a form description gives them, set
+// before the window exists or after: the window's layout and looks follow either way.
+TEST_F(ListViewTest, IconOptionsHotTrackStylesAndFlatBarsReachTheWindowFromFormText) {
+    struct Case {
+        const char* name;
+        const char* value;
+        DWORD style;    // the window style bit it sets
+        DWORD exStyle;  // or the extended style bits
+    };
+    const Case cases[] = {
+        {"IconOptions.Arrangement", "iaLeft", LVS_ALIGNLEFT, 0},
+        {"IconOptions.AutoArrange", "True", LVS_AUTOARRANGE, 0},
+        {"IconOptions.WrapText", "False", LVS_NOLABELWRAP, 0},
+        {"FlatScrollBars", "True", 0, LVS_EX_FLATSB},
+        {"HotTrackStyles", "[htHandPoint]", 0, LVS_EX_ONECLICKACTIVATE},
+        {"HotTrackStyles", "[htUnderlineCold,htUnderlineHot]", 0, LVS_EX_UNDERLINECOLD | LVS_EX_UNDERLINEHOT},
+    };
+    for (const Case& c : cases) {
+        for (bool beforeWindow : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << "=" << c.value << (beforeWindow ? " before" : " after"));
+            TForm* form = MakeForm(300, 200);
+            auto* list = Child<TListView>(form, 10, 10, 280, 180);
+            if (beforeWindow) list->SetPropertyText(c.name, c.value);
+            Show(form);
+            if (!beforeWindow) list->SetPropertyText(c.name, c.value);
+            const auto style = static_cast<DWORD>(GetWindowLongPtr(list->Handle(), GWL_STYLE));
+            const auto exStyle = static_cast<DWORD>(SendMessage(list->Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+            EXPECT_EQ(style & (LVS_ALIGNMASK | LVS_AUTOARRANGE | LVS_NOLABELWRAP), c.style);
+            EXPECT_EQ(exStyle & (LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINECOLD | LVS_EX_UNDERLINEHOT),
+                      c.exStyle);
+            delete form;
+        }
+    }
+    TForm* form = MakeForm(300, 200);
+    auto* list = Child<TListView>(form, 10, 10, 280, 180);
+    EXPECT_THROW(list->SetPropertyText("IconOptions.Arrangement", "iaBottom"), std::exception);
+    EXPECT_THROW(list->SetPropertyText("HotTrackStyles", "[htBlink]"), std::exception);
+    delete form;
+}
+
+TEST_F(ListViewTest, IconsArrangedFromTheLeftRunDownFirst) {
+    for (TIconArrangement arrangement : {TIconArrangement::iaTop, TIconArrangement::iaLeft}) {
+        TForm* form = MakeForm(400, 300);
+        auto* list = Child<TListView>(form, 10, 10, 380, 280);
+        list->IconOptions().SetArrangement(arrangement);
+        for (const char* caption : {"one", "two", "three"}) list->Items().Add()->SetCaption(caption);
+        Show(form);
+        RECT first = list->Items()[0]->DisplayRect(LVIR_BOUNDS), second = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+        if (arrangement == TIconArrangement::iaLeft) {
+            EXPECT_EQ(second.left, first.left);
+            EXPECT_GT(second.top, first.top);
+        } else {
+            EXPECT_EQ(second.top, first.top);
+            EXPECT_GT(second.left, first.left);
+        }
+        delete form;
+    }
+}
+
+// Dotted: along the edge ink and background alternate.
+int InkChanges(const WindowPixels& pixels, TControl* control, POINT from, POINT step, int count, COLORREF back) {
+    int changes = 0;
+    bool last = false;
+    for (int i = 0; i < count; ++i) {
+        bool ink = pixels.At(control, from.x + step.x * i, from.y + step.y * i) != back;
+        changes += i > 0 && ink != last;
+        last = ink;
+    }
+    return changes;
+}
+
+TEST_F(ListViewTest, ShownWorkAreasAreOutlinedInDotsAndHoldTheItems) {
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        TForm* form = MakeForm(420, 300);
+        auto* list = Child<TListView>(form, 10, 10, 400, 280);
+        list->SetColor(clWhite);
+        list->SetPropertyText("ShowWorkAreas", shown ? "True" : "False");
+        list->WorkAreas().Add()->SetRect(RECT{10, 10, 190, 110});
+        list->WorkAreas().Add()->SetRect(RECT{200, 120, 380, 260});
+        list->WorkAreas().Add();  // empty: no area
+        for (int i = 0; i < 5; ++i) list->Items().Add()->SetCaption("item " + std::to_string(i));
+        Show(form);
+        UINT areas = 0;
+        SendMessage(list->Handle(), LVM_GETNUMBEROFWORKAREAS, 0, reinterpret_cast<LPARAM>(&areas));
+        EXPECT_EQ(areas, 2u);
+        const RECT first = list->Items()[0]->DisplayRect(LVIR_BOUNDS);
+        EXPECT_EQ(first.left, 10);
+        EXPECT_EQ(first.top, 10);
+        // The first area holds two cells across and one down; the third item opens the second.
+        const RECT third = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+        EXPECT_EQ(third.left, 200);
+        EXPECT_EQ(third.top, 120);
+
+        WindowPixels pixels(form);
+        if (const char* keep = std::getenv("PARCH_SAVE_PICTURES"); keep && shown) {
+            std::string path = (std::filesystem::path(keep) / "list-view-work-areas.png").string();
+            EXPECT_TRUE(SavePng(pixels.Picture(), path));
+        }
+        // The second area's right and bottom edges lie where no item is.
+        const int right = InkChanges(pixels, list, POINT{379, 150}, POINT{0, 1}, 100, RGB(255, 255, 255));
+        const int bottom = InkChanges(pixels, list, POINT{300, 259}, POINT{1, 0}, 70, RGB(255, 255, 255));
+        if (shown) {
+            EXPECT_GT(right, 20);
+            EXPECT_GT(bottom, 20);
+        } else {
+            EXPECT_EQ(right, 0);
+            EXPECT_EQ(bottom, 0);
+        }
+        list->WorkAreas().Clear();
+        EXPECT_EQ(list->Items()[2]->DisplayRect(LVIR_BOUNDS).top, 0) << "back in the first row of the whole list";
+        delete form;
+    }
+}
+
 }  // namespace
 }  // namespace parch

@@ -16,6 +16,7 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/EditClass.h"
 #include "platform/win/ListBoxClass.h"
+#include "platform/win/TextInput.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
 
@@ -456,6 +457,7 @@ protected:
 TEST_F(StdCtrlsTest, ComboInnerEditIsSubclassedAndItsKeysReachTheCombo) {
     TForm* form = MakeForm(300, 200);
     auto* combo = Child<TEditWatchingCombo>(form, 10, 10, 150, 21);
+    combo->AutoComplete = false;  // every key reaches the edit as typed
     combo->Items().Add("apple");
     combo->Items().Add("banana");
     std::vector<char16_t> pressed;
@@ -485,6 +487,60 @@ TEST_F(StdCtrlsTest, ComboInnerEditIsSubclassedAndItsKeysReachTheCombo) {
     EXPECT_EQ(selects, 1);
     EXPECT_EQ(combo->ItemIndex(), 0);
     EXPECT_EQ(combo->Text(), "apple");
+}
+
+// The focused control decides whether the display takes composed text: a control that wants
+// the input method off has it off while it holds the focus, the next control has it back.
+TEST_F(StdCtrlsTest, ImeModeSwitchesComposedTextInputWithTheFocus) {
+    struct Case {
+        const char* mode;
+        bool openWhileFocused;
+    };
+    for (const Case& c : {Case{"imDisable", false}, Case{"imClose", false}, Case{"imOpen", true},
+                          Case{"imDontCare", true}, Case{"imHira", true}}) {
+        for (bool combo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.mode << (combo ? " combo box" : " edit"));
+            TForm* form = MakeForm(300, 200);
+            TWinControl* asking = combo ? static_cast<TWinControl*>(Child<TComboBox>(form, 10, 10, 150, 21))
+                                        : Child<TEdit>(form, 10, 10, 150, 21);
+            auto* other = Child<TEdit>(form, 10, 50, 150, 21);
+            asking->SetPropertyText("ImeMode", c.mode);
+            asking->SetPropertyText("ImeName", "Japanese (Kana)");
+            Show(form);
+            other->SetFocus();
+            display.PumpMessages();
+            ASSERT_TRUE(win::TextInputOpen());
+            asking->SetFocus();  // a drop-down combo box gives the focus to its edit
+            display.PumpMessages();
+            EXPECT_EQ(win::TextInputOpen(), c.openWhileFocused);
+            other->SetFocus();
+            display.PumpMessages();
+            EXPECT_TRUE(win::TextInputOpen());
+            EXPECT_EQ(asking->ImeName, "Japanese (Kana)");
+            delete form;
+        }
+    }
+    TEdit edit(nullptr);
+    EXPECT_THROW(edit.SetPropertyText("ImeMode", "imTelepathic"), std::exception);
+    EXPECT_EQ(edit.ImeMode, imDontCare);
+}
+
+// The display follows the state: told at once when it registers, then at each change.
+TEST_F(StdCtrlsTest, TheDisplayHearsOfEveryTextInputChange) {
+    std::vector<bool> heard;
+    win::SetTextInputBackend([&](bool open) { heard.push_back(open); });
+    TForm* form = MakeForm(300, 200);
+    auto* closed = Child<TEdit>(form, 10, 10, 150, 21);
+    auto* open = Child<TEdit>(form, 10, 50, 150, 21);
+    closed->ImeMode = imDisable;
+    Show(form);
+    closed->SetFocus();
+    display.PumpMessages();
+    open->SetFocus();
+    display.PumpMessages();
+    win::SetTextInputBackend({});
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
+    delete form;
 }
 
 TEST_F(StdCtrlsTest, TypingInADropDownListSelectsByTheRunTypedAndMayDropItDown) {
@@ -528,6 +584,55 @@ TEST_F(StdCtrlsTest, TypingInADropDownListSelectsByTheRunTypedAndMayDropItDown) 
         EXPECT_EQ(combo->DroppedDown(), c.dropped);
         delete form;
     }
+}
+
+TEST_F(StdCtrlsTest, TypingInAnEditableComboFillsInTheRestOfTheFirstItemThatFits) {
+    struct Case {
+        bool autoComplete;
+        const char* typed;
+        const char* text;
+        const char* selected;  // the part filled in, selected
+        int itemIndex;         // -2: not looked at
+    };
+    const Case cases[] = {
+        {true, "bl", "blue", "ue", 2},
+        {true, "blueb", "blueberry", "erry", 3},
+        {true, "blx", "blx", "", -2},  // nothing starts so: typed as it is
+        {true, "BA", "banana", "nana", 1},  // the items' own case
+        {false, "bl", "bl", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << (c.autoComplete ? "" : " without completion"));
+        TForm* form = MakeForm(300, 200);
+        auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);
+        for (const char* item : {"ab", "banana", "blue", "blueberry"}) combo->Items().Add(item);
+        combo->SetPropertyText("AutoComplete", c.autoComplete ? "True" : "False");
+        int changes = 0;
+        combo->OnChange = [&](TObject*) { ++changes; };
+        Show(form);
+        combo->SetFocus();
+        display.TypeText(c.typed);
+        app.ProcessMessages();
+        EXPECT_EQ(combo->Text(), c.text);
+        EXPECT_EQ(combo->SelText(), c.selected);
+        if (c.itemIndex != -2) EXPECT_EQ(combo->ItemIndex(), c.itemIndex);
+        EXPECT_EQ(changes, static_cast<int>(std::string(c.typed).size())) << "each key tells of the change";
+        delete form;
+    }
+    // Backspace takes the filled-in part away; typing on goes on from what was typed.
+    TForm* form = MakeForm(300, 200);
+    auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);
+    for (const char* item : {"blue", "blueberry"}) combo->Items().Add(item);
+    Show(form);
+    combo->SetFocus();
+    display.TypeText("bl");
+    display.PressKey(VK_BACK);
+    app.ProcessMessages();
+    EXPECT_EQ(combo->Text(), "bl");
+    display.TypeText("ueb");
+    app.ProcessMessages();
+    EXPECT_EQ(combo->Text(), "blueberry");
+    delete form;
 }
 
 TEST_F(StdCtrlsTest, ComboKeepsItemsIndexAndTextAcrossRecreation) {

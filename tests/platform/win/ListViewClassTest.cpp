@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/PngFile.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/Utf8Text.h"
+#include "platform/win/ScrollBars.h"
 #include "tests/platform/win/ListViewTestSupport.h"
 
 namespace parch::listviewtest {
@@ -932,6 +935,241 @@ TEST_F(ListView, OtherViewsLayTheirItemsOut) {
         RECT r = ItemRect(h, 1, LVIR_LABEL);
         hit.pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         EXPECT_EQ(SendMessage(h, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1) << c.view;
+        DestroyWindow(h);
+    }
+}
+
+// ---- icon-view layout and work areas --------------------------------------------------------
+
+TEST_F(ListView, IconViewsArrangeFromTheTopOrTheLeftAndKeepTheirPlacesUnlessAutoArranged) {
+    struct Case {
+        DWORD style;
+        bool secondBelowFirst;
+        bool reflowsWhenNarrowed;  // without LVM_ARRANGE
+    };
+    for (const Case& c : {Case{LVS_ICON, false, false}, Case{LVS_ICON | LVS_AUTOARRANGE, false, true},
+                          Case{LVS_SMALLICON | LVS_AUTOARRANGE, false, true},
+                          Case{LVS_ICON | LVS_ALIGNLEFT, true, false}}) {
+        HWND h = Make(c.style, 0, {10, 10, 330, 250});
+        for (int i = 0; i < 12; ++i) AddItem(h, "item " + std::to_string(i));
+        RECT first = ItemRect(h, 0, LVIR_BOUNDS), second = ItemRect(h, 1, LVIR_BOUNDS);
+        if (c.secondBelowFirst) {
+            EXPECT_EQ(second.left, first.left) << c.style;
+            EXPECT_EQ(second.top, first.bottom) << c.style;
+        } else {
+            EXPECT_EQ(second.top, first.top) << c.style;
+            EXPECT_EQ(second.left, first.right) << c.style;
+        }
+        // Narrowed to two cells: items beyond the second cell of a line move only when arranged.
+        const int cellWidth = first.right - first.left, cellHeight = first.bottom - first.top;
+        const int item = c.secondBelowFirst ? 1 : 2;
+        const RECT before = ItemRect(h, item, LVIR_BOUNDS);
+        SetWindowPos(h, nullptr, 0, 0, 2 * cellWidth + 40, 3 * cellHeight + 10, SWP_NOMOVE | SWP_NOZORDER);
+        display.PumpMessages();
+        const RECT after = ItemRect(h, item, LVIR_BOUNDS);
+        const bool moved = after.left != before.left || after.top != before.top;
+        EXPECT_EQ(moved, c.reflowsWhenNarrowed) << c.style;
+        SendMessage(h, LVM_ARRANGE, 0, 0);
+        if (!c.secondBelowFirst) {
+            const RECT arranged = ItemRect(h, 2, LVIR_BOUNDS);
+            EXPECT_EQ(arranged.left, first.left) << c.style << ": arranged into two cells a line";
+            EXPECT_EQ(arranged.top, first.bottom) << c.style;
+        }
+        // What the view shows and what a hit finds agree wherever the items went.
+        RECT label = ItemRect(h, 3, LVIR_LABEL);
+        LVHITTESTINFO hit;
+        hit.pt = {(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+        EXPECT_EQ(SendMessage(h, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 3) << c.style;
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(ListView, AnIconViewAlignedLeftScrollsAcross) {
+    HWND h = Make(LVS_ICON | LVS_ALIGNLEFT, 0, {10, 10, 250, 170});
+    for (int i = 0; i < 40; ++i) AddItem(h, "item " + std::to_string(i));
+    SCROLLINFO across, down;
+    across.fMask = down.fMask = SIF_ALL;
+    GetScrollInfo(h, SB_HORZ, &across);
+    GetScrollInfo(h, SB_VERT, &down);
+    EXPECT_GT(across.nMax, 0);
+    EXPECT_EQ(down.nMax, 0);
+    const RECT first = ItemRect(h, 0, LVIR_BOUNDS);
+    SendMessage(h, WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(ItemRect(h, 0, LVIR_BOUNDS).left, first.left - (first.right - first.left));
+    DestroyWindow(h);
+}
+
+TEST_F(ListView, WorkAreasHoldTheItemsInOrderAndStopScrolling) {
+    struct Case {
+        DWORD align;
+        bool secondBelowFirst;
+    };
+    for (const Case& c : {Case{LVS_ALIGNTOP, false}, Case{LVS_ALIGNLEFT, true}}) {
+        HWND h = Make(LVS_ICON | c.align, 0, {10, 10, 410, 290});
+        for (int i = 0; i < 20; ++i) AddItem(h, "item " + std::to_string(i));
+        const RECT plain = ItemRect(h, 0, LVIR_BOUNDS);
+        const int w = plain.right - plain.left, ht = plain.bottom - plain.top;
+        // Room for two by two cells in the first area; the second takes the rest.
+        const RECT areas[] = {{20, 15, 20 + 2 * w + 5, 15 + 2 * ht + 5}, {250, 15, 400, 60}};
+        ASSERT_EQ(SendMessage(h, LVM_SETWORKAREAS, 2, reinterpret_cast<LPARAM>(areas)), 1);
+        UINT count = 0;
+        SendMessage(h, LVM_GETNUMBEROFWORKAREAS, 0, reinterpret_cast<LPARAM>(&count));
+        EXPECT_EQ(count, 2u);
+        RECT back[2] = {};
+        SendMessage(h, LVM_GETWORKAREAS, 2, reinterpret_cast<LPARAM>(back));
+        EXPECT_EQ(back[1].left, 250);
+        EXPECT_EQ(back[1].bottom, 60);
+
+        auto origin = [&](int item) {
+            RECT r = ItemRect(h, item, LVIR_BOUNDS);
+            return POINT{r.left, r.top};
+        };
+        EXPECT_EQ(origin(0).x, 20);
+        EXPECT_EQ(origin(0).y, 15);
+        EXPECT_EQ(origin(1).x, c.secondBelowFirst ? 20 : 20 + w) << c.align;
+        EXPECT_EQ(origin(1).y, c.secondBelowFirst ? 15 + ht : 15) << c.align;
+        EXPECT_EQ(origin(3).x, 20 + w);
+        EXPECT_EQ(origin(3).y, 15 + ht);
+        EXPECT_EQ(origin(4).x, 250) << "the fifth item opens the second area";
+        EXPECT_EQ(origin(4).y, 15);
+        RECT label = ItemRect(h, 4, LVIR_LABEL);
+        LVHITTESTINFO hit;
+        hit.pt = {(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+        EXPECT_EQ(SendMessage(h, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 4);
+        // Items are in the areas, not in a scrolled grid.
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        GetScrollInfo(h, c.align == LVS_ALIGNLEFT ? SB_HORZ : SB_VERT, &si);
+        EXPECT_EQ(si.nMax, 0) << c.align;
+        SendMessage(h, LVM_SCROLL, 0, 500);
+        EXPECT_EQ(origin(0).y, 15);
+
+        SendMessage(h, LVM_SETWORKAREAS, 0, 0);
+        EXPECT_EQ(origin(0).x, plain.left) << "no areas: the whole client area again";
+        EXPECT_EQ(origin(0).y, plain.top);
+        DestroyWindow(h);
+    }
+}
+
+// The longest run of pixels in one row of r that differ from the background.
+int LongestRunOfInk(const test::ScreenShot& shot, HWND h, RECT r, COLORREF background) {
+    int longest = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left, run = 0; x < r.right; ++x) {
+            run = shot.ClientPixel(h, x, y) != background ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    return longest;
+}
+
+int RowsWithInk(const test::ScreenShot& shot, HWND h, RECT r, COLORREF background) {
+    int rows = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        bool ink = false;
+        for (int x = r.left; x < r.right && !ink; ++x) ink = shot.ClientPixel(h, x, y) != background;
+        rows += ink;
+    }
+    return rows;
+}
+
+TEST_F(ListView, IconCaptionsWrapUnlessTheStyleKeepsThemOnOneLine) {
+    for (bool wrap : {true, false}) {
+        HWND h = Make(LVS_ICON | (wrap ? 0 : LVS_NOLABELWRAP));
+        AddItem(h, "lilt limit tilt lilt limit");
+        UpdateWindow(h);
+        const RECT label = ItemRect(h, 0, LVIR_LABEL);
+        test::ScreenShot shot;
+        TEXTMETRIC tm;
+        HDC dc = GetDC(h);
+        auto font = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
+        SelectObject(dc, font ? font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(h, dc);
+        const int rows = RowsWithInk(shot, h, label, GetSysColor(COLOR_WINDOW));
+        if (wrap)
+            EXPECT_GT(rows, tm.tmHeight) << "two lines of text";
+        else
+            EXPECT_LE(rows, tm.tmHeight) << "one line of text";
+        EXPECT_EQ(wrap, label.bottom - label.top > tm.tmHeight + 2);
+        DestroyWindow(h);
+    }
+}
+
+// ---- hot tracking ---------------------------------------------------------------------------
+
+TEST_F(ListView, CaptionsAreUnderlinedWhileHotOrWhileNotAsTheStylesAsk) {
+    struct Case {
+        DWORD exStyle;
+        bool hotUnderlined;
+        bool coldUnderlined;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{LVS_EX_UNDERLINEHOT, true, false},
+                          Case{LVS_EX_UNDERLINECOLD, false, true},
+                          Case{LVS_EX_UNDERLINEHOT | LVS_EX_UNDERLINECOLD, true, true}}) {
+        HWND h = Make(LVS_LIST, c.exStyle);
+        AddItem(h, "lilt lilt");
+        AddItem(h, "lilt lilt");
+        POINT over = PartPoint(h, 0, LVIR_LABEL);
+        display.MoveMouse(over.x, over.y);
+        display.PumpMessages();
+        EXPECT_EQ(SendMessage(h, LVM_GETHOTITEM, 0, 0), 0);
+        UpdateWindow(h);
+        test::ScreenShot shot;
+        const COLORREF back = GetSysColor(COLOR_WINDOW);
+        // Lowercase l, i and t leave no long row of ink; only a line under them does.
+        EXPECT_EQ(LongestRunOfInk(shot, h, ItemRect(h, 0, LVIR_LABEL), back) > 20, c.hotUnderlined) << c.exStyle;
+        EXPECT_EQ(LongestRunOfInk(shot, h, ItemRect(h, 1, LVIR_LABEL), back) > 20, c.coldUnderlined) << c.exStyle;
+        display.MoveMouse(5, 5);  // off the list: nothing is hot
+        display.PumpMessages();
+        EXPECT_EQ(SendMessage(h, LVM_GETHOTITEM, 0, 0), -1);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(ListView, OneClickActivationShowsTheHandOverItemsAndActivatesOnAClick) {
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    for (DWORD exStyle : {DWORD{0}, LVS_EX_ONECLICKACTIVATE}) {
+        HWND h = Report(3, 0, exStyle);
+        POINT item = PartPoint(h, 1, LVIR_LABEL);
+        display.MoveMouse(item.x, item.y);
+        display.PumpMessages();
+        EXPECT_EQ(GetCursor() == hand, exStyle != 0) << exStyle;
+        POINT empty = ScreenPointOf(h, POINT{20, 150});
+        display.MoveMouse(empty.x, empty.y);
+        display.PumpMessages();
+        EXPECT_NE(GetCursor(), hand);
+        Click(item);
+        Lines got = Pump();
+        const bool activated = std::find(got.begin(), got.end(), "ITEMACTIVATE 1") != got.end();
+        EXPECT_EQ(activated, exStyle != 0) << exStyle;
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(ListView, FlatScrollBarsLoseTheirRelief) {
+    struct Case {
+        bool flatFirst;
+        bool flatNow;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        HWND h = Report(40, 0, c.flatFirst ? LVS_EX_FLATSB : 0);
+        SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FLATSB, c.flatNow ? LVS_EX_FLATSB : 0);
+        display.PumpMessages();
+        const RECT bar = win::ScrollBarRectOnScreen(h, SB_VERT);
+        ASSERT_FALSE(IsRectEmpty(&bar));
+        win::ScrollState state;
+        ASSERT_TRUE(win::GetScrollState(h, SB_VERT, state));
+        const win::ScrollGeometry g = win::LayOutScrollBar(state, bar.bottom - bar.top, bar.right - bar.left);
+        ASSERT_GT(g.thumbLength, 0);
+        test::ScreenShot shot;
+        // The thumb's top-left corner: lit in relief, shadowed when flat.
+        const COLORREF corner = shot.Pixel(bar.left, bar.top + g.thumbStart);
+        EXPECT_EQ(corner, GetSysColor(c.flatNow ? COLOR_3DSHADOW : COLOR_3DLIGHT)) << c.flatFirst << c.flatNow;
+        if (const char* folder = std::getenv("PARCH_SAVE_PICTURES"); folder && c.flatNow) {
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, std::string(folder) + "/list-view-flat-scroll-bars.png"));
+            DeleteObject(screen);
+        }
         DestroyWindow(h);
     }
 }

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/display/PngFile.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "framework/StdCtrls.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Input.h"
 #include "skin/controls/sListView.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
@@ -360,6 +365,91 @@ TEST_F(SkinnedListView, TheRowUnderTheMouseShowsTheSelectionAtHalfStrength) {
         for (int x = 0; x < 100; ++x) darkest = std::min(darkest, test::ChannelOf(PixelAt(*picture, x, y), 0));
     EXPECT_LT(darkest, 0x40) << "dark ink of the list's text colour";
     delete list;
+}
+
+// The icon view the skinned list draws itself keeps the framework's icon and hot-track
+// options: captions wrapped or on one line, underlined as the styles ask, the hand over items,
+// and shown work areas outlined over the skinned face.
+TEST_F(SkinnedListView, TheSkinnedIconViewHonoursTheIconAndHotTrackOptions) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> properties;
+        bool mouseOnFirst;
+        bool wrapped;  // the first caption takes more than one line
+        bool firstUnderlined;
+        bool secondUnderlined;
+        bool hand;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {"plain", {}, false, true, false, false, false, false},
+        {"one line", {{"IconOptions.WrapText", "False"}}, false, false, false, false, false, false},
+        {"cold underlined", {{"HotTrackStyles", "[htUnderlineCold]"}}, true, true, false, true, false, false},
+        {"hot underlined, hand", {{"HotTrackStyles", "[htUnderlineHot,htHandPoint]"}}, true, true, true, false, true,
+         false},
+        {"work areas shown", {{"ShowWorkAreas", "True"}}, false, true, false, false, false, true},
+    };
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* list = Child<TsListView>(form, 10, 10, 380, 200);
+        list->SetBorderStyle(bsNone);
+        list->Font().SetName("DejaVu Sans");
+        list->Font().SetSize(9);
+        for (const auto& [name, value] : c.properties) list->SetPropertyText(name, value);
+        list->WorkAreas().Add()->SetRect(RECT{4, 4, 370, 190});
+        list->Items().Add()->SetCaption("lilt lilt lilt lilt lilt");
+        list->Items().Add()->SetCaption("lilt lilt");
+        list->HandleNeeded();
+        display.PumpMessages();
+        ASSERT_TRUE(list->DrawsItems());
+        const RECT label = list->Items()[0]->DisplayRect(LVIR_LABEL);
+        const RECT second = list->Items()[1]->DisplayRect(LVIR_LABEL);
+        const POINT over = At(list, (label.left + label.right) / 2, label.top + 3);
+        const POINT away = At(list, 200, 150);
+        display.MoveMouse(c.mouseOnFirst ? over.x : away.x, c.mouseOnFirst ? over.y : away.y);
+        display.PumpMessages();
+        EXPECT_EQ(GetCursor() == hand, c.hand);
+        auto picture = test::ScreenImage(*form, *list);
+
+        // Text is dark; the list's face and a hot item's half-strength selection are light.
+        auto dark = [&](int x, int y) { return test::ChannelOf(PixelAt(*picture, x, y), 0) < 0x50; };
+        int rows = 0, firstRun = 0, secondRun = 0;
+        for (int y = label.top; y < label.bottom; ++y) {
+            bool ink = false;
+            for (int x = label.left, run = 0; x < label.right; ++x) {
+                const bool here = dark(x, y);
+                ink = ink || here;
+                run = here ? run + 1 : 0;
+                firstRun = std::max(firstRun, run);
+            }
+            rows += ink;
+        }
+        for (int y = second.top; y < second.bottom; ++y)
+            for (int x = second.left, run = 0; x < second.right; ++x) {
+                run = dark(x, y) ? run + 1 : 0;
+                secondRun = std::max(secondRun, run);
+            }
+        auto measure = NewPf32Bitmap(1, 1);
+        measure->Canvas().Font().Assign(list->Font());
+        const int line = measure->Canvas().TextHeight("Xg");
+        EXPECT_EQ(rows > line + 1, c.wrapped) << rows << " rows of ink, lines of " << line;
+        EXPECT_EQ(firstRun > 25, c.firstUnderlined) << firstRun;
+        EXPECT_EQ(secondRun > 25, c.secondUnderlined) << secondRun;
+        // The work area's bottom edge, well below the items.
+        int changes = 0;
+        for (int x = 100; x < 200; ++x)
+            changes += ((PixelAt(*picture, x, 189) & 0xFFFFFF) != kListFace) !=
+                       ((PixelAt(*picture, x - 1, 189) & 0xFFFFFF) != kListFace);
+        EXPECT_EQ(changes > 20, c.outlined) << changes;
+        if (const char* keep = std::getenv("PARCH_SAVE_PICTURES"); keep && std::string(c.what) == "hot underlined, hand") {
+            EXPECT_TRUE(SavePng(test::ScreenImage(*form, *list)->Handle(),
+                                (std::filesystem::path(keep) / "skinned-icon-view.png").string()));
+        }
+        display.MoveMouse(away.x, away.y);
+        display.PumpMessages();
+        delete list;
+    }
 }
 
 TEST_F(SkinnedListView, TheBoundLabelStaysBesideTheList) {
