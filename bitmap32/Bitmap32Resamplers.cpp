@@ -490,8 +490,9 @@ struct BilinearEntry {
     int Weight;  // of the left (upper) pixel of the pair, 0 .. 256
 };
 
-std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi,
-                                       int srcSize) {
+// Positions are held within the source rectangle, so that a rectangle inside a larger picture
+// takes nothing from the pixels beside it.
+std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi) {
     const int srcW = srcHi - srcLo, dstW = dstHi - dstLo;
     std::vector<BilinearEntry> map(static_cast<std::size_t>(clipHi - clipLo));
     for (std::size_t i = 0; i < map.size(); ++i) {
@@ -500,7 +501,7 @@ std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int cli
                                            static_cast<float>(srcLo) - 0.5f
                                      : offset * static_cast<float>(srcW - 1) / static_cast<float>(dstW - 1) +
                                            static_cast<float>(srcLo);
-        x = std::clamp(x, 0.0f, static_cast<float>(srcSize - 1));
+        x = std::clamp(x, static_cast<float>(srcLo), static_cast<float>(srcHi - 1));
         const float fl = std::floor(x);
         map[i] = {static_cast<int>(fl), 256 - static_cast<int>(std::nearbyint((x - fl) * 256.0f))};
     }
@@ -517,10 +518,9 @@ void BilinearStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstC
     SimdStateGuard guard;
     const PixelCombiner combiner(*src, combineOp, combineCallBack);
     if (combiner.DrawsNothing()) return;
-    const auto columns = BilinearMap(dstRect.left, dstRect.right, dstClip.left, dstClip.right, srcRect.left,
-                                     srcRect.right, src->Width());
-    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top, srcRect.bottom,
-                                  src->Height());
+    const auto columns =
+        BilinearMap(dstRect.left, dstRect.right, dstClip.left, dstClip.right, srcRect.left, srcRect.right);
+    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top, srcRect.bottom);
     TInterpolateQuadProc* interpolate = ResamplerBindings().InterpolateQuad;
     const std::ptrdiff_t stride = src->Width();
     for (std::size_t r = 0; r < rows.size(); ++r) {

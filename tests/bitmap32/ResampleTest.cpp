@@ -519,6 +519,23 @@ TEST(LinearResampler, BilinearWeightsAtTheEdges) {
     }
 }
 
+// Enlarging a rectangle inside a larger picture reads no pixel outside it, on any side: a black
+// rectangle in white surroundings stays black, where the left column and top row took a
+// quarter of the white beside them. (Alpha may come out 254: the 255-based mix.)
+TEST(LinearResampler, BilinearStretchKeepsToTheSourceRectangle) {
+    auto src = std::make_unique<TCustomBitmap32>();
+    src->SetSize(6, 5);
+    src->Clear(0xFFFFFFFFu);
+    src->FillRect(2, 1, 4, 3, 0xFF000000u);
+    src->SetResamplerClassName("TLinearResampler");
+    auto dst = std::make_unique<TCustomBitmap32>();
+    dst->SetSize(4, 4);
+    ScaleTransfer(dst.get(), dst->BoundsRect(), dst->BoundsRect(), src.get(), RECT{2, 1, 4, 3}, src->Resampler(),
+                  dmOpaque, {});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dst->GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
+}
+
 TEST(DraftResampler, AveragesBlocks) {
     auto src = MakeBitmap(3, 3, {0, 30, 60, 90, 120, 150, 180, 210, 240});
     src->SetResamplerClassName("TDraftResampler");
