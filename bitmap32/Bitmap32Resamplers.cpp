@@ -282,6 +282,23 @@ void TransferBlock(TCustomBitmap32* dst, const RECT& dstRect, TCustomBitmap32* s
     }
 }
 
+namespace {
+
+// A bitmap stretched onto itself would read pixels the stretch has already written: it reads
+// from a copy of its pixels that keeps the settings the transfer uses.
+std::unique_ptr<TCustomBitmap32> StretchSourceCopy(const TCustomBitmap32& src) {
+    auto copy = std::make_unique<TCustomBitmap32>();
+    copy->SetSize(src.Width(), src.Height());
+    MoveWords(src.Bits(), copy->Bits(), src.Width() * src.Height());
+    copy->SetCombineMode(src.CombineMode());
+    copy->SetMasterAlpha(src.MasterAlpha());
+    copy->SetOuterColor(src.OuterColor());
+    copy->SetWrapMode(src.WrapMode());
+    return copy;
+}
+
+}  // namespace
+
 void ScaleTransfer(TCustomBitmap32* dst, RECT dstRect, RECT dstClip, TCustomBitmap32* src, RECT srcRect,
                    TCustomResampler* resampler, TDrawMode combineOp, const TPixelCombineEvent& combineCallBack) {
     CheckBitmapPair(dst, src);
@@ -326,10 +343,13 @@ void ScaleTransfer(TCustomBitmap32* dst, RECT dstRect, RECT dstClip, TCustomBitm
         if (ResampleWidth(srcRect) == ResampleWidth(dstRect) && ResampleHeight(srcRect) == ResampleHeight(dstRect)) {
             TransferBlock(dst, clip, src, srcRect.left + clip.left - dstRect.left, srcRect.top + clip.top - dstRect.top,
                           combineOp, combineCallBack);
-        } else if (resampler) {
-            resampler->ResampleArea(dst, dstRect, clip, src, srcRect, combineOp, combineCallBack);
         } else {
-            NearestStretch(dst, dstRect, clip, src, srcRect, combineOp, combineCallBack);
+            const std::unique_ptr<TCustomBitmap32> original = src == dst ? StretchSourceCopy(*src) : nullptr;
+            TCustomBitmap32* from = original ? original.get() : src;
+            if (resampler)
+                resampler->ResampleArea(dst, dstRect, clip, from, srcRect, combineOp, combineCallBack);
+            else
+                NearestStretch(dst, dstRect, clip, from, srcRect, combineOp, combineCallBack);
         }
     }
     dst->Changed(dstRect, AreaKindRect);

@@ -201,6 +201,24 @@ TEST(TransferBlock, WithinOneBitmapReadsTheOriginal) {
     }
 }
 
+// A bitmap stretched onto itself reads its pixels as they were before the draw, as an
+// identical copy would give them, whatever the resampler and the direction.
+TEST(ScaleTransfer, StretchingWithinOneBitmapReadsTheOriginal) {
+    const RECT targets[] = {{0, 0, 20, 14}, {3, 2, 7, 5}, {-4, 1, 9, 12}};
+    for (const char* name : {"TNearestResampler", "TLinearResampler", "TDraftResampler", "TKernelResampler"})
+        for (const RECT& target : targets) {
+            auto bitmap = NoiseBitmap(10, 7, 17);
+            bitmap->SetResamplerClassName(name);
+            auto copy = NoiseBitmap(10, 7, 17);
+            copy->SetResamplerClassName(name);
+            auto expected = NoiseBitmap(10, 7, 17);
+            copy->DrawOnto(expected.get(), target);
+            bitmap->DrawOnto(bitmap.get(), target);
+            EXPECT_EQ(Pixels(*bitmap), Pixels(*expected)) << name << " into " << target.left << "," << target.top << ","
+                                                          << target.right << "," << target.bottom;
+        }
+}
+
 TEST(TransferBlock, DrawModes) {
     auto src = MakeBitmap(2, 1, {0x80FF0000u, 0x00000000u});
     auto dst = MakeBitmap(2, 1, {0xFF0000FFu, 0xFF00FF00u});
