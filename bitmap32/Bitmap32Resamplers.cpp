@@ -721,7 +721,11 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
         }
         taps[radius] -= static_cast<int>(sum - 256);
     };
-    if (kernelMode_ == kmDynamic || !weightTable_) {
+    // The table serves the kernel width and table size it was built for; once either changed
+    // during sampling its rows and taps no longer match, and the taps are computed directly.
+    const bool tableFits = weightTable_ && weightTable_->Width() == 2 * radius + 1 &&
+                           weightTable_->Height() == tableSize_ + 1;
+    if (kernelMode_ == kmDynamic || !tableFits) {
         FillTaps(fx, radius, hTaps);
         FillTaps(fy, radius, vTaps);
     } else {

@@ -484,6 +484,27 @@ TEST(KernelResampler, PointSamplesInEveryMode) {
     resampler->EndSampling();
 }
 
+// Settings changed between BeginSampling and EndSampling never lead a sample past the weight
+// table built for the old ones: the sample is then taken directly.
+TEST(KernelResampler, SettingsChangedWhileSamplingStayWithinTheTable) {
+    auto bitmap = NoiseBitmap(12, 9, 21);
+    auto* resampler = UseKernel(*bitmap, "TBoxKernel");
+    for (TKernelMode mode : {kmTableNearest, kmTableLinear}) {
+        resampler->SetKernelClassName("TBoxKernel");
+        resampler->SetKernelMode(mode);
+        resampler->SetTableSize(2);
+        resampler->BeginSampling();  // three taps, three rows
+        resampler->SetTableSize(4096);
+        resampler->SetKernelClassName("TLanczosKernel");
+        const TColor32 changed = resampler->SampleAtFloat(5.9f, 4.9f);
+        resampler->EndSampling();
+        resampler->SetKernelMode(kmDynamic);
+        resampler->BeginSampling();
+        EXPECT_EQ(changed, resampler->SampleAtFloat(5.9f, 4.9f)) << mode;
+        resampler->EndSampling();
+    }
+}
+
 // An empty clip answers with the outer colour (or transparent) and reads no pixel.
 TEST(Resamplers, EmptyClipSamplesWithoutReading) {
     for (const char* name : {"TKernelResampler", "TNearestResampler", "TLinearResampler"})
