@@ -555,12 +555,16 @@ void BilinearStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstC
 
 namespace {
 
-// Block boundaries relative to the first block: 0, Trunc(S), then k * S in 16.16.
-std::vector<int> DraftBoundaries(int count, float scale) {
+// Block boundaries counted from the destination rectangle's first column: 0, Trunc(S), then
+// k * S in 16.16. A clipped draw takes those of its own columns (from first on), so that it
+// averages the same blocks as the whole draw and a partial repaint leaves no seam.
+std::vector<int> DraftBoundaries(int first, int count, float scale) {
     std::vector<int> b(static_cast<std::size_t>(count) + 1);
     const TFixed step = static_cast<TFixed>(std::min(scale * 65536.0f, 2147483520.0f));
-    for (int k = 0; k <= count; ++k)
-        b[static_cast<std::size_t>(k)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
+    for (int i = 0; i <= count; ++i) {
+        const int k = first + i;
+        b[static_cast<std::size_t>(i)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
+    }
     return b;
 }
 
@@ -583,11 +587,11 @@ void DraftStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip
     if (combiner.DrawsNothing()) return;
     const float sx = static_cast<float>(srcW) / static_cast<float>(dstW);
     const float sy = static_cast<float>(srcH) / static_cast<float>(dstH);
-    const int x0 = srcRect.left + ResampleTrunc(static_cast<float>(dstClip.left - dstRect.left) * sx);
-    const int y0 = srcRect.top + ResampleTrunc(static_cast<float>(dstClip.top - dstRect.top) * sy);
+    const int x0 = srcRect.left;
+    const int y0 = srcRect.top;
     const int clipW = ResampleWidth(dstClip), clipH = ResampleHeight(dstClip);
-    const std::vector<int> bx = DraftBoundaries(clipW, sx);
-    const std::vector<int> by = DraftBoundaries(clipH, sy);
+    const std::vector<int> bx = DraftBoundaries(dstClip.left - dstRect.left, clipW, sx);
+    const std::vector<int> by = DraftBoundaries(dstClip.top - dstRect.top, clipH, sy);
     TAverageBlockProc* average = ResamplerBindings().AverageBlock;
     const int rowBytes = src->Width() * 4;
     // Blocks stay inside the source rectangle, at least one pixel each.

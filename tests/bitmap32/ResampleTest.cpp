@@ -72,7 +72,8 @@ TEST(ScaleTransfer, ClippedTransferEqualsTheUnclippedOneInsideTheClip) {
                             {"TKernelResampler", "TLanczosKernel"},
                             {"TKernelResampler", "TBoxKernel"},
                             {"TNearestResampler", ""},
-                            {"TLinearResampler", ""}};
+                            {"TLinearResampler", ""},
+                            {"TDraftResampler", ""}};
     const int sizes[][2] = {{10, 30}, {30, 10}, {37, 23}, {9, 64}};
     for (const Setup& setup : setups)
         for (const auto& size : sizes) {
