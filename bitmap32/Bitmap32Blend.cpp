@@ -12,13 +12,13 @@ namespace {
 
 // Round(a * b / 255) and Round(255 * v / r): the divisions of the merge, as look-ups.
 struct BlendTables {
-    std::uint8_t Div[256][256];
-    std::uint8_t Reciprocal[256][256];
+    std::uint8_t DivTable[256][256];
+    std::uint8_t ReciprocalTable[256][256];
 
     BlendTables() {
         for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b) Div[a][b] = static_cast<std::uint8_t>((a * b * 2 + 255) / 510);
-        for (int v = 0; v < 256; ++v) Reciprocal[0][v] = 0;
+            for (int b = 0; b < 256; ++b) DivTable[a][b] = static_cast<std::uint8_t>((a * b * 2 + 255) / 510);
+        for (int v = 0; v < 256; ++v) ReciprocalTable[0][v] = 0;
         for (int r = 1; r < 256; ++r) {
             for (int v = 0; v < 256; ++v) {
                 // Nearest with ties to even; above 255 only for v > r, which the merge never reads.
@@ -26,7 +26,7 @@ struct BlendTables {
                 int q = twice / (2 * r);
                 const int rest = twice - q * 2 * r;
                 if (rest > r || (rest == r && (q & 1) != 0)) ++q;
-                Reciprocal[r][v] = static_cast<std::uint8_t>(std::min(q, 255));
+                ReciprocalTable[r][v] = static_cast<std::uint8_t>(std::min(q, 255));
             }
         }
     }
@@ -131,13 +131,13 @@ TColor32 MergePixel(TColor32 f, TColor32 b) {
     if (ba == 255) return BlendBindings().BlendPixel(f, b) | 0xFF000000u;
     if (fa == 255 || ba == 0) return f;
     const BlendTables& t = Tables();
-    const int ra = fa + ba - t.Div[ba][fa];
+    const int ra = fa + ba - t.DivTable[ba][fa];
     TColor32 result = static_cast<TColor32>(ra) << 24;
     for (int shift = 0; shift < 24; shift += 8) {
-        const int bc = t.Div[ba][(b >> shift) & 0xFF];
+        const int bc = t.DivTable[ba][(b >> shift) & 0xFF];
         const int d = static_cast<int>((f >> shift) & 0xFF) - bc;
-        const int p = d >= 0 ? bc + t.Div[fa][d] : bc - t.Div[fa][-d];
-        result |= static_cast<TColor32>(t.Reciprocal[ra][std::clamp(p, 0, 255)]) << shift;
+        const int p = d >= 0 ? bc + t.DivTable[fa][d] : bc - t.DivTable[fa][-d];
+        result |= static_cast<TColor32>(t.ReciprocalTable[ra][std::clamp(p, 0, 255)]) << shift;
     }
     return result;
 }
@@ -151,7 +151,7 @@ void MergeRow(const TColor32* src, TColor32* dst, int count) {
 }
 
 TColor32 MergePixelWeighted(TColor32 f, TColor32 b, int m) {
-    return MergePixel(BlendWithAlpha(f, Tables().Div[std::clamp(m, 0, 255)][BlendAlphaOf(f)]), b);
+    return MergePixel(BlendWithAlpha(f, Tables().DivTable[std::clamp(m, 0, 255)][BlendAlphaOf(f)]), b);
 }
 
 void MergePixelIntoWeighted(TColor32 f, TColor32& b, int m) {

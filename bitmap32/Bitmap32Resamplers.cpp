@@ -282,6 +282,23 @@ void TransferBlock(TCustomBitmap32* dst, const RECT& dstRect, TCustomBitmap32* s
     }
 }
 
+namespace {
+
+// A bitmap stretched onto itself would read pixels the stretch has already written: it reads
+// from a copy of its pixels that keeps the settings the transfer uses.
+std::unique_ptr<TCustomBitmap32> StretchSourceCopy(const TCustomBitmap32& src) {
+    auto copy = std::make_unique<TCustomBitmap32>();
+    copy->SetSize(src.Width(), src.Height());
+    MoveWords(src.Bits(), copy->Bits(), src.Width() * src.Height());
+    copy->SetCombineMode(src.CombineMode());
+    copy->SetMasterAlpha(src.MasterAlpha());
+    copy->SetOuterColor(src.OuterColor());
+    copy->SetWrapMode(src.WrapMode());
+    return copy;
+}
+
+}  // namespace
+
 void ScaleTransfer(TCustomBitmap32* dst, RECT dstRect, RECT dstClip, TCustomBitmap32* src, RECT srcRect,
                    TCustomResampler* resampler, TDrawMode combineOp, const TPixelCombineEvent& combineCallBack) {
     CheckBitmapPair(dst, src);
@@ -326,10 +343,13 @@ void ScaleTransfer(TCustomBitmap32* dst, RECT dstRect, RECT dstClip, TCustomBitm
         if (ResampleWidth(srcRect) == ResampleWidth(dstRect) && ResampleHeight(srcRect) == ResampleHeight(dstRect)) {
             TransferBlock(dst, clip, src, srcRect.left + clip.left - dstRect.left, srcRect.top + clip.top - dstRect.top,
                           combineOp, combineCallBack);
-        } else if (resampler) {
-            resampler->ResampleArea(dst, dstRect, clip, src, srcRect, combineOp, combineCallBack);
         } else {
-            NearestStretch(dst, dstRect, clip, src, srcRect, combineOp, combineCallBack);
+            const std::unique_ptr<TCustomBitmap32> original = src == dst ? StretchSourceCopy(*src) : nullptr;
+            TCustomBitmap32* from = original ? original.get() : src;
+            if (resampler)
+                resampler->ResampleArea(dst, dstRect, clip, from, srcRect, combineOp, combineCallBack);
+            else
+                NearestStretch(dst, dstRect, clip, from, srcRect, combineOp, combineCallBack);
         }
     }
     dst->Changed(dstRect, AreaKindRect);
@@ -490,8 +510,9 @@ struct BilinearEntry {
     int Weight;  // of the left (upper) pixel of the pair, 0 .. 256
 };
 
-std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi,
-                                       int srcSize) {
+// Positions are held within the source rectangle, so that a rectangle inside a larger picture
+// takes nothing from the pixels beside it.
+std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi) {
     const int srcW = srcHi - srcLo, dstW = dstHi - dstLo;
     std::vector<BilinearEntry> map(static_cast<std::size_t>(clipHi - clipLo));
     for (std::size_t i = 0; i < map.size(); ++i) {
@@ -500,7 +521,7 @@ std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int cli
                                            static_cast<float>(srcLo) - 0.5f
                                      : offset * static_cast<float>(srcW - 1) / static_cast<float>(dstW - 1) +
                                            static_cast<float>(srcLo);
-        x = std::clamp(x, 0.0f, static_cast<float>(srcSize - 1));
+        x = std::clamp(x, static_cast<float>(srcLo), static_cast<float>(srcHi - 1));
         const float fl = std::floor(x);
         map[i] = {static_cast<int>(fl), 256 - static_cast<int>(std::nearbyint((x - fl) * 256.0f))};
     }
@@ -517,10 +538,9 @@ void BilinearStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstC
     SimdStateGuard guard;
     const PixelCombiner combiner(*src, combineOp, combineCallBack);
     if (combiner.DrawsNothing()) return;
-    const auto columns = BilinearMap(dstRect.left, dstRect.right, dstClip.left, dstClip.right, srcRect.left,
-                                     srcRect.right, src->Width());
-    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top, srcRect.bottom,
-                                  src->Height());
+    const auto columns =
+        BilinearMap(dstRect.left, dstRect.right, dstClip.left, dstClip.right, srcRect.left, srcRect.right);
+    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top, srcRect.bottom);
     TInterpolateQuadProc* interpolate = ResamplerBindings().InterpolateQuad;
     const std::ptrdiff_t stride = src->Width();
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -535,12 +555,16 @@ void BilinearStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstC
 
 namespace {
 
-// Block boundaries relative to the first block: 0, Trunc(S), then k * S in 16.16.
-std::vector<int> DraftBoundaries(int count, float scale) {
+// Block boundaries counted from the destination rectangle's first column: 0, Trunc(S), then
+// k * S in 16.16. A clipped draw takes those of its own columns (from first on), so that it
+// averages the same blocks as the whole draw and a partial repaint leaves no seam.
+std::vector<int> DraftBoundaries(int first, int count, float scale) {
     std::vector<int> b(static_cast<std::size_t>(count) + 1);
     const TFixed step = static_cast<TFixed>(std::min(scale * 65536.0f, 2147483520.0f));
-    for (int k = 0; k <= count; ++k)
-        b[static_cast<std::size_t>(k)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
+    for (int i = 0; i <= count; ++i) {
+        const int k = first + i;
+        b[static_cast<std::size_t>(i)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
+    }
     return b;
 }
 
@@ -563,11 +587,11 @@ void DraftStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip
     if (combiner.DrawsNothing()) return;
     const float sx = static_cast<float>(srcW) / static_cast<float>(dstW);
     const float sy = static_cast<float>(srcH) / static_cast<float>(dstH);
-    const int x0 = srcRect.left + ResampleTrunc(static_cast<float>(dstClip.left - dstRect.left) * sx);
-    const int y0 = srcRect.top + ResampleTrunc(static_cast<float>(dstClip.top - dstRect.top) * sy);
+    const int x0 = srcRect.left;
+    const int y0 = srcRect.top;
     const int clipW = ResampleWidth(dstClip), clipH = ResampleHeight(dstClip);
-    const std::vector<int> bx = DraftBoundaries(clipW, sx);
-    const std::vector<int> by = DraftBoundaries(clipH, sy);
+    const std::vector<int> bx = DraftBoundaries(dstClip.left - dstRect.left, clipW, sx);
+    const std::vector<int> by = DraftBoundaries(dstClip.top - dstRect.top, clipH, sy);
     TAverageBlockProc* average = ResamplerBindings().AverageBlock;
     const int rowBytes = src->Width() * 4;
     // Blocks stay inside the source rectangle, at least one pixel each.
@@ -701,7 +725,11 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
         }
         taps[radius] -= static_cast<int>(sum - 256);
     };
-    if (kernelMode_ == kmDynamic || !weightTable_) {
+    // The table serves the kernel width and table size it was built for; once either changed
+    // during sampling its rows and taps no longer match, and the taps are computed directly.
+    const bool tableFits = weightTable_ && weightTable_->Width() == 2 * radius + 1 &&
+                           weightTable_->Height() == tableSize_ + 1;
+    if (kernelMode_ == kmDynamic || !tableFits) {
         FillTaps(fx, radius, hTaps);
         FillTaps(fy, radius, vTaps);
     } else {

@@ -72,7 +72,8 @@ TEST(ScaleTransfer, ClippedTransferEqualsTheUnclippedOneInsideTheClip) {
                             {"TKernelResampler", "TLanczosKernel"},
                             {"TKernelResampler", "TBoxKernel"},
                             {"TNearestResampler", ""},
-                            {"TLinearResampler", ""}};
+                            {"TLinearResampler", ""},
+                            {"TDraftResampler", ""}};
     const int sizes[][2] = {{10, 30}, {30, 10}, {37, 23}, {9, 64}};
     for (const Setup& setup : setups)
         for (const auto& size : sizes) {
@@ -199,6 +200,24 @@ TEST(TransferBlock, WithinOneBitmapReadsTheOriginal) {
         EXPECT_EQ(row->GetPixel(0, 0), 0xFF000002u);
         EXPECT_EQ(row->GetPixel(5, 0), 0xFF000007u);
     }
+}
+
+// A bitmap stretched onto itself reads its pixels as they were before the draw, as an
+// identical copy would give them, whatever the resampler and the direction.
+TEST(ScaleTransfer, StretchingWithinOneBitmapReadsTheOriginal) {
+    const RECT targets[] = {{0, 0, 20, 14}, {3, 2, 7, 5}, {-4, 1, 9, 12}};
+    for (const char* name : {"TNearestResampler", "TLinearResampler", "TDraftResampler", "TKernelResampler"})
+        for (const RECT& target : targets) {
+            auto bitmap = NoiseBitmap(10, 7, 17);
+            bitmap->SetResamplerClassName(name);
+            auto copy = NoiseBitmap(10, 7, 17);
+            copy->SetResamplerClassName(name);
+            auto expected = NoiseBitmap(10, 7, 17);
+            copy->DrawOnto(expected.get(), target);
+            bitmap->DrawOnto(bitmap.get(), target);
+            EXPECT_EQ(Pixels(*bitmap), Pixels(*expected)) << name << " into " << target.left << "," << target.top << ","
+                                                          << target.right << "," << target.bottom;
+        }
 }
 
 TEST(TransferBlock, DrawModes) {
@@ -466,6 +485,27 @@ TEST(KernelResampler, PointSamplesInEveryMode) {
     resampler->EndSampling();
 }
 
+// Settings changed between BeginSampling and EndSampling never lead a sample past the weight
+// table built for the old ones: the sample is then taken directly.
+TEST(KernelResampler, SettingsChangedWhileSamplingStayWithinTheTable) {
+    auto bitmap = NoiseBitmap(12, 9, 21);
+    auto* resampler = UseKernel(*bitmap, "TBoxKernel");
+    for (TKernelMode mode : {kmTableNearest, kmTableLinear}) {
+        resampler->SetKernelClassName("TBoxKernel");
+        resampler->SetKernelMode(mode);
+        resampler->SetTableSize(2);
+        resampler->BeginSampling();  // three taps, three rows
+        resampler->SetTableSize(4096);
+        resampler->SetKernelClassName("TLanczosKernel");
+        const TColor32 changed = resampler->SampleAtFloat(5.9f, 4.9f);
+        resampler->EndSampling();
+        resampler->SetKernelMode(kmDynamic);
+        resampler->BeginSampling();
+        EXPECT_EQ(changed, resampler->SampleAtFloat(5.9f, 4.9f)) << mode;
+        resampler->EndSampling();
+    }
+}
+
 // An empty clip answers with the outer colour (or transparent) and reads no pixel.
 TEST(Resamplers, EmptyClipSamplesWithoutReading) {
     for (const char* name : {"TKernelResampler", "TNearestResampler", "TLinearResampler"})
@@ -517,6 +557,23 @@ TEST(LinearResampler, BilinearWeightsAtTheEdges) {
         EXPECT_EQ(dst->GetPixel(2, y) & 0xFF, 190u);
         EXPECT_EQ(dst->GetPixel(3, y) & 0xFF, 255u);
     }
+}
+
+// Enlarging a rectangle inside a larger picture reads no pixel outside it, on any side: a black
+// rectangle in white surroundings stays black, where the left column and top row took a
+// quarter of the white beside them. (Alpha may come out 254: the 255-based mix.)
+TEST(LinearResampler, BilinearStretchKeepsToTheSourceRectangle) {
+    auto src = std::make_unique<TCustomBitmap32>();
+    src->SetSize(6, 5);
+    src->Clear(0xFFFFFFFFu);
+    src->FillRect(2, 1, 4, 3, 0xFF000000u);
+    src->SetResamplerClassName("TLinearResampler");
+    auto dst = std::make_unique<TCustomBitmap32>();
+    dst->SetSize(4, 4);
+    ScaleTransfer(dst.get(), dst->BoundsRect(), dst->BoundsRect(), src.get(), RECT{2, 1, 4, 3}, src->Resampler(),
+                  dmOpaque, {});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dst->GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
 }
 
 TEST(DraftResampler, AveragesBlocks) {
