@@ -104,7 +104,9 @@ int TsSkinProvider::TopAreaHeight() const {
     GetClientRect(form_->Handle(), &client);
     // The window's own height: a minimized form keeps the height it is restored to.
     GetWindowRect(form_->Handle(), &window);
-    int side = GetFrameWidth(form_->Handle());
+    // The frame and the BorderWidth margin lie below the client area as much as above it.
+    bool bordered = (GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_BORDER) != 0;
+    int side = GetFrameWidth(form_->Handle()) + (bordered ? form_->BorderWidth() : 0);
     return std::max(0, static_cast<int>(window.bottom - window.top - client.bottom) - side - SkinnedScrollBarSize().cy);
 }
 

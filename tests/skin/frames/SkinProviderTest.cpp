@@ -590,6 +590,52 @@ TEST_F(ProviderMeasuresTest, ClientOffsetsHoldWithABorderWidth) {
     }
 }
 
+// The BorderWidth margin round the client area is the frame's: on the screen it shows what the
+// frame image holds there, on every side.
+TEST_F(ProviderMeasuresTest, BorderWidthMarginShowsTheFrameAllRound) {
+    TForm* form = MakeForm();
+    form->SetBorderWidth(6);
+    form->SetColor(clRed);
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    display.PumpMessages();
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    // Window coordinates of the client area.
+    const int left = origin.x - window.left, top = origin.y - window.top;
+    const int right = left + client.right, bottom = top + client.bottom;
+    provider->SkinData().BackgroundDirty = true;
+    provider->PaintAll();
+    TBitmap& image = *provider->SkinData().CacheBitmap;
+    HBITMAP screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, PicturePath("skinned_form_border_width.png")));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const struct {
+        const char* Name;
+        POINT At;
+    } margins[] = {{"top", {(left + right) / 2, top - 3}},
+                   {"bottom", {(left + right) / 2, bottom + 3}},
+                   {"left", {left - 3, (top + bottom) / 2}},
+                   {"right", {right + 2, (top + bottom) / 2}}};
+    for (const auto& m : margins) {
+        std::uint32_t p = PixelAt(image, m.At.x, m.At.y);
+        EXPECT_EQ(GetPixel(dc, window.left + m.At.x, window.top + m.At.y) & 0xFFFFFF,
+                  RGB(ChannelOf(p, 2), ChannelOf(p, 1), ChannelOf(p, 0)))
+            << m.Name;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    delete form;
+}
+
 // A small tool window is never made translucent while it moves and takes the skin's colour.
 TEST_F(ProviderMeasuresTest, SizeableToolWindowStartsWithoutBlendOnMoving) {
     struct Case {
