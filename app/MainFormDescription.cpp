@@ -10,6 +10,7 @@
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sComboBox.h"
 #include "skin/controls/sEdit.h"
+#include "skin/controls/sFrameAdapter.h"
 #include "skin/controls/sGauge.h"
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sLabel.h"
@@ -363,6 +364,7 @@ void RegisterMainFormClasses() {
     RegisterComponentClass<TsDecimalSpinEdit>("TsDecimalSpinEdit");
     RegisterComponentClass<TsDirectoryEdit>("TsDirectoryEdit");
     RegisterComponentClass<TsEdit>("TsEdit");
+    RegisterFrameAdapterClass();
     RegisterComponentClass<TsGauge>("TsGauge");
     RegisterComponentClass<TsGroupBox>("TsGroupBox");
     RegisterComponentClass<TsLabel>("TsLabel");

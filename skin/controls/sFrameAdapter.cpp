@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/FormDescription.h"
 #include "framework/Menus.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -27,7 +28,8 @@ namespace {
 
 constexpr int kFrameAdapterKind = 226;
 constexpr const char* kFrameAdapterSection = "GROUPBOX";
-constexpr const char* kFrameAdapterClassName = "TSFRAMEADAPTER";
+// The section name a new skin data takes from the adapter's class.
+constexpr const char* kFrameAdapterClassSection = "TSFRAMEADAPTER";
 
 // The frame's client DC (or the caller's) for the time it lives, given back as it was found.
 class TsFrameAdapterDC {
@@ -74,7 +76,7 @@ TsFrameAdapter::TsFrameAdapter(TComponent* owner) : TComponent(owner) {
     if (frame_ == nullptr) throw EComponentError(SkinText(stFrameAdapterPlacement));
     skinData_ = std::make_unique<TsCommonData>(frame_, true);
     if (skinData_->SkinSection().empty() || skinData_->SkinSection() == "UNKNOWN" ||
-        skinData_->SkinSection() == kFrameAdapterClassName)
+        skinData_->SkinSection() == kFrameAdapterClassSection)
         skinData_->SetSkinSection(kFrameAdapterSection);
     skinData_->ControlKind = kFrameAdapterKind;
     skinData_->HostControl = frame_;
@@ -454,6 +456,11 @@ void TsFrameAdapter::PrepareCache() {
             PaintControlFace(data, EmptyBackdrop, 0, all, POINT{0, 0}, cache, true);
     }
     data.BackgroundDirty = false;
+}
+
+void RegisterFrameAdapterClass() {
+    // Form skinning looks the adapter up by its class name.
+    RegisterComponentClass<TsFrameAdapter>("TsFrameAdapter");
 }
 
 }  // namespace parch

@@ -58,4 +58,8 @@ private:
     TWindowProcChain::Link link_;
 };
 
+// Makes the frame adapter known by the class name form skinning asks for, so that frames on a
+// skinned form are skinned as group boxes.
+void RegisterFrameAdapterClass();
+
 }  // namespace parch

@@ -17,6 +17,7 @@
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/sSkinProvider.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -79,6 +80,26 @@ TEST(FrameAdapterPlacement, OnlyAFrameTakesTheAdapter) {
         EXPECT_EQ(std::string(error.what()), "TsFrameAdapter adapter must be placed on the handled frame");
     }
     EXPECT_EQ(notAFrame.ComponentCount(), 0);  // the failed adapter is not left among its components
+}
+
+class FrameOnSkinnedForm : public test::SkinnedForm {};
+
+// Form skinning makes the adapter by its registered class for a frame it finds on a skinned form.
+TEST_F(FrameOnSkinnedForm, GetsTheAdapterOnce) {
+    RegisterFrameAdapterClass();
+    ShowSkinnedForm(300, 200);
+    TFrame* frame = Child<TFrame>(form, 10, 10, 200, 120);
+    frame->HandleNeeded();
+    new TsSkinProvider(form);
+    display.PumpMessages();
+    form->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(&manager));
+    display.PumpMessages();
+    std::vector<TsFrameAdapter*> adapters;
+    for (int i = 0; i < frame->ComponentCount(); ++i)
+        if (auto* adapter = dynamic_cast<TsFrameAdapter*>(frame->Components(i))) adapters.push_back(adapter);
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters[0]->SkinData().SkinSection(), "GROUPBOX");
+    EXPECT_EQ(frame->Perform(SkinCommandMessage, SkinCommandWParam(scIsSkinned), 0), 1);
 }
 
 TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
