@@ -405,12 +405,18 @@ void TCustomBitmap32::ReplaceBackend(TCustomBackend* backend) {
         TUpdateGuard<TCustomBitmap32> update(*this);
         backend->SetOwner(this);
         if (backend_) {
+            // The new back end sizes itself through this bitmap's size fields: a failed copy
+            // gives the size back, as the old back end still holds the surface.
+            const int width = Width();
+            const int height = Height();
             try {
                 backend->Assign(backend_);
             } catch (...) {
                 // The new back end was handed over with its reference: it is not kept.
                 backend->SetOwner(nullptr);
                 backend->Release();
+                width_ = width;
+                height_ = height;
                 throw;
             }
             DropBackend();

@@ -287,8 +287,15 @@ void EnsureBackendServices(TCustomBitmap32& target, std::initializer_list<TBacke
     backendDetached = nullptr;
     if (supported) return;
     if (releaseTarget) target.SetSize(0, 0);
-    backendDetached = target.DetachBackend();
-    target.ReplaceBackend(new TGDIBackend());
+    TCustomBackend* detached = target.DetachBackend();
+    try {
+        target.ReplaceBackend(new TGDIBackend());
+    } catch (...) {
+        // The target stays on its own back end: the reference taken for parking it goes.
+        if (detached) detached->Release();
+        throw;
+    }
+    backendDetached = detached;
 }
 
 void RestorePreviousBackend(TCustomBitmap32& target, TCustomBackend* savedBackend) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -253,6 +254,50 @@ TEST(Bitmap32Backends, TemporaryGdiBackendKeepsWhatWasDrawnWhenRestored) {
     EnsureBackendServices(gdi, {TBackendService::Canvas, TBackendService::Paint}, TRequireOperatorMode::romAnd, false,
                           saved);
     EXPECT_EQ(saved, nullptr);
+}
+
+// A back end that keeps no pixels: it either refuses every surface, or takes any size without
+// allocating (standing for storage another back end cannot match).
+class TNoPixelBackend : public TCustomBackend {
+public:
+    explicit TNoPixelBackend(bool refuse) : refuse_(refuse) {}
+
+protected:
+    ~TNoPixelBackend() override { ReleaseSurface(); }
+    void CreateSurface(int, int, bool) override {
+        if (refuse_) throw std::bad_alloc();
+    }
+    void DestroySurface() override {}
+
+private:
+    bool refuse_;
+};
+
+TEST(Bitmap32Backends, ASwitchThatCannotAllocateKeepsTheBitmapAsItWas) {
+    TCustomBitmap32 bitmap;
+    bitmap.SetSize(3, 2);
+    bitmap.Clear(0xFF010203u);
+    TCustomBackend* memoryBackend = bitmap.Backend();
+    EXPECT_THROW(bitmap.ReplaceBackend(new TNoPixelBackend(true)), std::bad_alloc);
+    EXPECT_EQ(bitmap.Backend(), memoryBackend);
+    EXPECT_EQ(memoryBackend->ReferenceCount(), 1);
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Height(), 2);
+    EXPECT_EQ(bitmap.GetPixel(2, 1), 0xFF010203u);
+
+    // The graphics layer cannot hold this size: the target stays on its own back end, which is
+    // not left with the reference the switch took on it.
+    TCustomBitmap32 huge;
+    huge.ReplaceBackend(new TNoPixelBackend(false));
+    huge.SetSize(100000, 100000);
+    TCustomBackend* own = huge.Backend();
+    TCustomBackend* saved = nullptr;
+    EXPECT_THROW(EnsureBackendServices(huge, {TBackendService::DeviceContext}, TRequireOperatorMode::romOr, false, saved),
+                 Exception);
+    EXPECT_EQ(saved, nullptr);
+    EXPECT_EQ(huge.Backend(), own);
+    EXPECT_EQ(own->ReferenceCount(), 1);
+    EXPECT_EQ(huge.Width(), 100000);
 }
 
 TEST(Bitmap32Backends, TextWhileMeasuringReportsItsBoxAndDrawsNothing) {

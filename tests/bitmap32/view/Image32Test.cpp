@@ -127,6 +127,45 @@ TEST_F(Image32, HugeScalesAndOffsetsStayInsideTheIntegerRange) {
     EXPECT_EQ(r.top, -(INT_MAX / 2));
 }
 
+TEST_F(Image32, AutoSizeTakesTheScaledBitmapAndPrepareBitmapTheViewport) {
+    TImage32* image = MakeImage(100, 80);
+    image->SetScaleMode(smScale);
+    image->SetScale(0.5f);
+    image->SetAutoSize(true);
+    image->Bitmap().SetSize(101, 51);  // 50.5 x 25.5, ties to even
+    EXPECT_EQ(image->Width(), 50);
+    EXPECT_EQ(image->Height(), 26);
+    image->SetScaleMode(smNormal);
+    image->Bitmap().SetSize(30, 20);
+    EXPECT_EQ(image->Width(), 30);
+    EXPECT_EQ(image->Height(), 20);
+    image->Bitmap().SetSize(0, 20);  // nothing to show: the control keeps its size
+    EXPECT_EQ(image->Width(), 30);
+
+    image->SetAutoSize(false);
+    image->SetBounds(0, 0, 64, 48);
+    int changes = 0;
+    image->OnChange = [&](TObject*) { ++changes; };
+    image->PrepareBitmap(true, 0xFF336699u);
+    EXPECT_EQ(image->Bitmap().Width(), 64);
+    EXPECT_EQ(image->Bitmap().Height(), 48);
+    EXPECT_EQ(image->Bitmap().GetPixel(63, 47), 0xFF336699u);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Image32, ImageToControlTruncatesTowardZero) {
+    TImage32* image = MakeImage(10, 10);
+    image->SetAutoSize(false);
+    image->Bitmap().SetSize(7, 7);
+    image->SetScaleMode(smScale);
+    image->SetScale(0.5f);  // shown 4 x 4: scale 4/7
+    image->SetBitmapAlign(baCustom);
+    image->SetCustomOffset(-10, 2);
+    const POINT p = image->ImageToControl(POINT{3, 3});
+    EXPECT_EQ(p.x, -8);  // -8.29, not -9
+    EXPECT_EQ(p.y, 3);   // 3.71
+}
+
 TEST_F(Image32, EachChangeFiresItsEventOnce) {
     TImage32* image = MakeImage(100, 100);
     std::vector<std::string> events;
