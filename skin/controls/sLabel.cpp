@@ -18,6 +18,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinText.h"
 
 namespace parch {
 
@@ -64,29 +65,10 @@ bool IsSkinCommand(const TMessage& message, int command) {
     return message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == command;
 }
 
-// The section's text: its contour colours one pixel left, up, right and down first (a colour
-// of -1 is none), then its font colour.
 // Text through the canvas's context as it stands now: the canvas selects a changed font colour
 // only when its handle is asked for again.
 void CanvasDrawText(TCanvas& canvas, const std::string& text, RECT& rect, UINT flags) {
     DrawText(canvas.Handle(), text.c_str(), -1, &rect, flags);
-}
-
-void DrawSectionText(TCanvas& canvas, const std::string& text, const TsGeneralData& section, UINT flags, RECT rect) {
-    const std::pair<std::uint32_t, POINT> contours[] = {{section.TCLeft, POINT{-1, 0}},
-                                                        {section.TCTop, POINT{0, -1}},
-                                                        {section.TCRight, POINT{1, 0}},
-                                                        {section.TCBottom, POINT{0, 1}}};
-    SetBkMode(canvas.Handle(), TRANSPARENT);
-    for (const auto& [color, shift] : contours) {
-        if (color == 0xFFFFFFFFu) continue;
-        RECT moved = rect;
-        OffsetRect(&moved, shift.x, shift.y);
-        canvas.Font().SetColor(static_cast<TColor>(color));
-        CanvasDrawText(canvas, text, moved, flags);
-    }
-    canvas.Font().SetColor(static_cast<TColor>(section.FontColor));
-    CanvasDrawText(canvas, text, rect, flags);
 }
 
 }  // namespace slabel_detail
@@ -443,9 +425,8 @@ namespace {
 void DrawTextOverShadow(TCanvas& canvas, const std::string& text, RECT textRect, UINT flags, TColor textColor,
                         int sectionIndex) {
     TsSkinManager* manager = ActiveDefaultManager();
-    if (const TsGeneralData* section =
-            manager != nullptr && sectionIndex >= 0 ? SectionAt(*manager, sectionIndex) : nullptr) {
-        DrawSectionText(canvas, text, *section, flags, textRect);
+    if (manager != nullptr && SectionAt(*manager, sectionIndex) != nullptr) {
+        WriteSectionText(canvas, text, true, textRect, flags, sectionIndex, false, manager);
     } else {
         canvas.Font().SetColor(textColor);
         SetBkMode(canvas.Handle(), TRANSPARENT);

@@ -297,6 +297,38 @@ TEST_F(SkinnedLabels, ShadowFadesAwayFromTheText) {
     EXPECT_EQ(fx->BlurBufferSize(), static_cast<std::size_t>((fx->Width() + 2) * (fx->Height() + 2)));
 }
 
+// Over its shadow an effect label writes its text in its colour kind's colour, or, with a
+// section of its own, in that section's font colour.
+TEST_F(SkinnedLabels, TextOverTheShadowTakesTheKindsOrTheSectionsColour) {
+    struct Case {
+        const char* what;
+        TsKindType kind;
+        const char* section;
+        TColor expected;
+    };
+    const Case cases[] = {
+        {"custom colour", ktCustom, "", clTeal},
+        {"skin colour, no section: the kind's colour (the skin gives none)", ktSkin, "", clTeal},
+        {"skin colour with a section", ktSkin, "BAND", kBandFont},
+        {"standard: the label's colour", ktStandard, "", clYellow},
+    };
+    for (const Case& c : cases) {
+        auto* fx = AddLabel<TsLabelFX>(form, 40, 40, kBlock);
+        fx->Font().SetHeight(-40);
+        fx->SetColor(clYellow);
+        fx->Shadow().SetMode(smCustom);
+        fx->Kind().SetKindType(c.kind);
+        fx->Kind().SetColor(clTeal);
+        fx->SetSkinSection(c.section);
+        fx->SetCaption(std::string(kBlock) + " ");
+        fx->SetCaption(kBlock);
+        Paint();
+        WindowPixels pixels(form);
+        EXPECT_EQ(pixels.At(fx, fx->Width() / 2 - 4, fx->Height() / 2 - 4), ColorToRGB(c.expected)) << c.what;
+        delete fx;
+    }
+}
+
 // A shadowed label squeezed to no width or no height paints without a fault (its shadow's mask
 // would have no rows to fill).
 TEST_F(SkinnedLabels, AShadowedLabelOfNoAreaPaintsWithoutAFault) {
