@@ -26,6 +26,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/SystemValues.h"
+#include "platform/win/TextInput.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Focus.h"
@@ -538,6 +539,25 @@ TEST(DisplayWaker, AnswersReadDuringAPumpWakeNobody) {
     close(connection[1]);
 }
 
+// SDL takes composed text as the window system's text-input state says: from the start when
+// the state was closed before the display opened, and at every change after.
+std::vector<std::string> TextInputFollowsTheWindowSystem(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::vector<std::string> seen;
+    auto state = [] { return std::string(SDL_IsTextInputActive() ? "taken" : "stopped"); };
+    win::SetTextInputOpen(false);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    seen.push_back("opened while closed: " + state());
+    win::SetTextInputOpen(true);
+    seen.push_back("open: " + state());
+    win::SetTextInputOpen(false);
+    seen.push_back("closed: " + state());
+    win::SetTextInputOpen(true);
+    return seen;
+}
+
 // Each check runs in a child process against a private Xvfb server of its own.
 class SdlDisplayOnXvfb : public ::testing::Test {
 protected:
@@ -579,6 +599,11 @@ TEST_F(SdlDisplayOnXvfb, EveryWayAWindowChangesReachesTheScreen) {
               "made opaque FFFFFF\n"
               "half white once the window beneath moved away 808080\n"
               "given a layered picture FF0000\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ComposedTextFollowsTheWindowSystemsTextInputState) {
+    EXPECT_EQ(Report(&TextInputFollowsTheWindowSystem),
+              "opened while closed: stopped\nopen: taken\nclosed: stopped\n");
 }
 
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {

@@ -11,6 +11,8 @@
 #include "platform/display/PngFile.h"
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Focus.h"
+#include "platform/win/TextInput.h"
 #include "skin/controls/sComboBox.h"
 #include "skin/controls/sGroupBox.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -174,6 +176,22 @@ TEST_F(SkinnedComboBox, DescribedTypingSelectsByTheRunAndDropsTheListUnlessReadO
         display.PumpMessages();
         display.AdvanceTime(1000);
     }
+}
+
+// The described ImeMode holds while the skinned combo box's edit has the focus.
+TEST_F(SkinnedComboBox, DescribedImeModeClosesComposedTextWhileTheEditHasTheFocus) {
+    ProbedComboBox* open = NewCombo(csDropDown, {"alpha"});
+    ProbedComboBox* closed = NewCombo(csDropDown, {"beta"});
+    closed->SetPropertyText("ImeMode", "imDisable");
+    closed->SetPropertyText("ImeName", "Chinese (Simplified) - Pinyin");
+    closed->SetFocus();
+    display.PumpMessages();
+    EXPECT_EQ(GetFocus(), closed->EditHandle());
+    EXPECT_FALSE(win::TextInputOpen());
+    open->SetFocus();
+    display.PumpMessages();
+    EXPECT_TRUE(win::TextInputOpen());
+    EXPECT_EQ(closed->ImeName, "Chinese (Simplified) - Pinyin");
 }
 
 TEST_F(SkinnedComboBox, SkinRemovalRestoresOnlyColoursThatAreNotCustom) {
