@@ -157,7 +157,8 @@ RegionRects ShiftedAreas(const std::vector<std::pair<HWND, RECT>>& before,
                          const std::vector<std::pair<HWND, RECT>>& after) {
     std::vector<RECT> areas;
     std::vector<HWND> keptBefore, keptAfter;  // the windows in both, in each one's order
-    for (const auto& [hwnd, place] : after) {
+    for (const auto& [window, place] : after) {
+        const HWND hwnd = window;  // a lambda may not capture a structured binding before C++20
         auto was = std::find_if(before.begin(), before.end(), [hwnd](const auto& e) { return e.first == hwnd; });
         if (was == before.end()) {
             areas.push_back(place);
