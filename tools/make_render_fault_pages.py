@@ -1283,6 +1283,16 @@ def truetype_lookups(pages):
         font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
         add_page(pdf, content, Dictionary(Font=Dictionary(F=font)))
         pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
+    # a symbol map holding the low bytes of some codes twice, the second time at 0xF100 on: its
+    # last code of a low byte drew "þ" for every space and "a"
+    symbol_pages = {0xF000 + code: c for code, c in winansi.items()}
+    symbol_pages.update({0xF100 + code: "\u00fe" for code in (0x20, 0x61)})
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, liberation_cut(letters + "\u00fe", [(4, 3, 0, symbol_pages)]), 4, None,
+                         "LiberationSansCut")
+    font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
+    add_page(pdf, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin) Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-lookup-symbol-pages.pdf", "a symbolic font whose symbol map holds low bytes twice")
 
 
 def type1_file_segments(path):
