@@ -1272,6 +1272,10 @@ def truetype_lookups(pages):
         ("mac-subset-map", [(6, 1, 0, mac_roman)], 32, Name.WinAnsiEncoding,
          b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
          "a font's only map, a Macintosh one cut to its subset"),
+        # without an encoding, a Macintosh map is asked by the code (0x92 is "í" there)
+        ("mac-map-no-encoding", [(6, 1, 0, mac_roman)], 32, None,
+         b"BT /F 45 Tf 12 90 Td (Brno \x92\x92\x92) Tj 0 -60 Td (\x92\x92\x92\x92\x92\x92\x92) Tj ET",
+         "a font without an encoding whose only map, a Macintosh one, is asked by code"),
         # a font not marked symbolic whose only map is a symbol one: codes at 0xF000 on
         ("nonsymbolic-symbol-map", [(4, 3, 0, {0xF000 + code: c for code, c in winansi.items()})], 32,
          Name.WinAnsiEncoding, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
