@@ -1272,6 +1272,10 @@ def truetype_lookups(pages):
         ("mac-subset-map", [(6, 1, 0, mac_roman)], 32, Name.WinAnsiEncoding,
          b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
          "a font's only map, a Macintosh one cut to its subset"),
+        # without an encoding, a Macintosh map is asked by the code (0x92 is "í" there)
+        ("mac-map-no-encoding", [(6, 1, 0, mac_roman)], 32, None,
+         b"BT /F 45 Tf 12 90 Td (Brno \x92\x92\x92) Tj 0 -60 Td (\x92\x92\x92\x92\x92\x92\x92) Tj ET",
+         "a font without an encoding whose only map, a Macintosh one, is asked by code"),
         # a font not marked symbolic whose only map is a symbol one: codes at 0xF000 on
         ("nonsymbolic-symbol-map", [(4, 3, 0, {0xF000 + code: c for code, c in winansi.items()})], 32,
          Name.WinAnsiEncoding, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
@@ -1283,6 +1287,16 @@ def truetype_lookups(pages):
         font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
         add_page(pdf, content, Dictionary(Font=Dictionary(F=font)))
         pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
+    # a symbol map holding the low bytes of some codes twice, the second time at 0xF100 on: its
+    # last code of a low byte drew "þ" for every space and "a"
+    symbol_pages = {0xF000 + code: c for code, c in winansi.items()}
+    symbol_pages.update({0xF100 + code: "\u00fe" for code in (0x20, 0x61)})
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, liberation_cut(letters + "\u00fe", [(4, 3, 0, symbol_pages)]), 4, None,
+                         "LiberationSansCut")
+    font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
+    add_page(pdf, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin) Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-lookup-symbol-pages.pdf", "a symbolic font whose symbol map holds low bytes twice")
 
 
 def type1_file_segments(path):

@@ -595,13 +595,17 @@ void TPDFFontLoader::ReadEmbeddedTrueType(TPDFObject* value) {
 
 // A symbolic font's codes find their glyphs in the program's own maps, unless the file gives
 // the font an encoding and the program has a Unicode map: then its glyph names do, as for other
-// fonts. A font not marked symbolic whose program maps symbol codes only is drawn by code too;
-// its glyph names would find nothing. Both as the peers draw them.
+// fonts. A font not marked symbolic whose program maps symbol codes only, or without an encoding
+// has a Macintosh map and no Unicode one, is drawn by code too. All as the peers draw them.
 bool TPDFFontLoader::TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const {
     const TPDFTrueTypeParser& parser = rasterizer.Parser();
     const bool unicodeMap = rasterizer.UnicodeMap() != nullptr;
     if (flags_ & kFontFlagSymbolic) return !(encodingGiven_ && unicodeMap);
-    return !unicodeMap && parser.FindEncoding(1, 0) < 0 && parser.FindEncoding(3, 0) >= 0;
+    if (unicodeMap) return false;
+    // Without an encoding, a Macintosh map is asked by the codes themselves, as the peers ask
+    // it: the names of its codes may be none that the Macintosh encoding holds ("thorn").
+    if (!encodingGiven_ && parser.FindEncoding(1, 0) >= 0) return true;
+    return parser.FindEncoding(1, 0) < 0 && parser.FindEncoding(3, 0) >= 0;
 }
 
 void TPDFFontLoader::ReadType3() {

@@ -3,10 +3,13 @@
 // drawing service keeps no alpha of its own, so a group is composed against the pixels that
 // lay below it when it began (its backdrop): drawn there at full strength, the result is laid
 // over the backdrop with the group's alpha afterwards, which for normal blending is the same
-// as composing the group alone and laying it over.
+// as composing the group alone and laying it over. The backdrop is kept only where the group
+// paints, tile by tile, as each painting announces its box: a page may hold hundreds of groups
+// whose boxes are the whole page.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
@@ -18,6 +21,7 @@ struct TPDFPixelBox {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 
     bool Empty() const { return Left >= Right || Top >= Bottom; }
+    int Width() const { return Right - Left; }
     // The whole pixels a box of device coordinates touches, a pixel more on each side for
     // anti-aliased edges.
     static TPDFPixelBox Around(double left, double top, double right, double bottom);
@@ -33,8 +37,12 @@ public:
     bool Begin(const TPDFPixelBox& box, double alpha, bool knockout);
     // Lays the innermost group over its backdrop.
     void End();
+    bool Open() const { return !groups_.empty(); }
     // Whether what is painted now is an object of a knockout group.
     bool KnocksOut() const { return !groups_.empty() && groups_.back().Knockout; }
+    // To be called before anything is painted inside box while a group is open: every open
+    // group keeps what lies there first.
+    void Touch(const TPDFPixelBox& box);
     // Paints one object of the innermost knockout group, lying inside box: where it covers, it
     // replaces what the group's earlier objects painted and is laid over the group's backdrop
     // instead. `shape` paints where the object covers in opaque white; without it the object's
@@ -45,19 +53,23 @@ public:
 private:
     struct Group {
         TPDFPixelBox Area;
-        // What lay below when the group began: the backdrop its objects are laid over.
-        std::vector<std::uint32_t> Backdrop;
-        // Inside a knockout group: what the enclosing group had painted there before, which
-        // this group (one object of the enclosing one) replaces only where it paints.
+        // What lay below when the group began, in rows of the area's width: the backdrop its
+        // objects are laid over. Held only on the tiles marked in Kept.
+        std::unique_ptr<std::uint32_t[]> Backdrop;
+        std::vector<std::uint8_t> Kept;
+        int TilesAcross = 0;
+        // Inside a knockout group: what the enclosing group had painted before, which this group
+        // (one object of the enclosing one) replaces only where it paints. Empty otherwise.
         std::vector<std::uint32_t> Beneath;
         double Alpha = 1;
         bool Knockout = false;
     };
 
-    // Pixels as 0xRRGGBB in rows of the box's width.
-    bool Read(const TPDFPixelBox& box, std::vector<std::uint32_t>& pixels) const;
-    // Writes box's part of pixels that cover `from`.
-    void Write(const TPDFPixelBox& box, const std::vector<std::uint32_t>& pixels, const TPDFPixelBox& from) const;
+    static void Keep(Group& group, const TPDFPixelBox& box, const TPDFGroupCompositor& pixels);
+    TPDFPixelBox Tile(const Group& group, int index) const;
+    // The bitmap's pixels of box (as 0xRRGGBB) into a buffer of rows covering `into`, and back.
+    bool Read(const TPDFPixelBox& box, std::uint32_t* buffer, const TPDFPixelBox& into) const;
+    void Write(const TPDFPixelBox& box, const std::uint32_t* buffer, const TPDFPixelBox& from) const;
     void Fill(const TPDFPixelBox& box, std::uint32_t colour) const;
     TPDFPixelBox BitmapBox() const;
 

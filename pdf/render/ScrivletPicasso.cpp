@@ -82,9 +82,10 @@ struct TPDFPicasso::State {
     void DropPath();
     void DropPictureGlyphs();
     void FillPictureGlyphs(std::uint32_t argb);
-    // Paints one object through paint(argb); an object of a knockout group is painted so that it
-    // knocks out the group's earlier objects, its coverage told by painting it in opaque white
-    // (box() answering the device box it lies in).
+    // Paints one object through paint(argb) (box() answering the device box it lies in): inside
+    // a transparency group the groups keep what lies there first, and an object of a knockout
+    // group is painted so that it knocks out the group's earlier objects, its coverage told by
+    // painting it in opaque white.
     template <typename Paint, typename Box>
     void PaintObject(std::uint32_t argb, const Paint& paint, const Box& box);
     // An image the same way, its coverage told from the image itself.
@@ -628,17 +629,22 @@ void TPDFPicasso::State::FillPictureGlyphs(std::uint32_t argb) {
 
 template <typename Paint, typename Box>
 void TPDFPicasso::State::PaintObject(std::uint32_t argb, const Paint& paint, const Box& box) {
-    if (!Groups || !Groups->KnocksOut()) {
+    if (!Groups || !Groups->Open()) {
         paint(argb);
         return;
     }
-    Groups->PaintKnockingOut(
-        box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+    if (Groups->KnocksOut()) {
+        Groups->PaintKnockingOut(
+            box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+        return;
+    }
+    Groups->Touch(box());
+    paint(argb);
 }
 
 template <typename Paint>
 void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint) {
-    if (!Groups || !Groups->KnocksOut()) {
+    if (!Groups || !Groups->Open()) {
         paint();
         return;
     }
@@ -646,7 +652,13 @@ void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoi
     const double ys[4] = {upperLeft.y, upperRight.y, lowerLeft.y, upperRight.y + lowerLeft.y - upperLeft.y};
     const auto [left, right] = std::minmax_element(xs, xs + 4);
     const auto [top, bottom] = std::minmax_element(ys, ys + 4);
-    Groups->PaintKnockingOut(TPDFPixelBox::Around(*left, *top, *right, *bottom), paint, nullptr);
+    const TPDFPixelBox box = TPDFPixelBox::Around(*left, *top, *right, *bottom);
+    if (Groups->KnocksOut()) {
+        Groups->PaintKnockingOut(box, paint, nullptr);
+        return;
+    }
+    Groups->Touch(box);
+    paint();
 }
 
 void TPDFPicasso::State::ApplyPendingClip() {

@@ -266,7 +266,8 @@ const TPDFTTEncodingRecord* TPDFTrueTypeRasterizer2::UnicodeMap() const {
     return nullptr;
 }
 
-// A symbolic font's code: its glyph in the symbol or Macintosh map by the low byte, else in the
+// A symbolic font's code: its glyph in the symbol map (the code, in the symbol area, or by the
+// low byte) or the Macintosh map by the low byte, else in the
 // Unicode map as the character of that number (or of its place in the symbol area), as the
 // peers read it: the last Unicode character of that low byte would be some other letter
 // ("a" drew as "š"). A font with only a Unicode map draws the glyph its /Differences name names
@@ -278,6 +279,10 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
     const TPDFTTEncodingRecord* mac = parser_.Encoding(parser_.FindEncoding(1, 0));
     int glyph = 0;
     if (!symbol && !mac && !encoded.empty()) glyph = FindGlyphOfName(encoded);
+    // The code itself, then its place in the symbol area, before any other code of that low
+    // byte: a map holding both 0xF020 and 0xF120 drew the second's glyph for a space.
+    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(symbol, code);
+    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(symbol, kSymbolArea | code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(symbol, code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(mac, code);
     if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), code);

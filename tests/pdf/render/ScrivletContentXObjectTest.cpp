@@ -111,6 +111,13 @@ TEST(ContentForms, TransparencyGroupsAreComposedBeforeTheirAlpha) {
          "/Fm0 Do", 70, 50, kBlue},
         {"the stroke alpha is not the group's", "/S /Transparency", "1 0 0 RG 10 w 10 50 m 90 50 l S",
          "/StrokeHalf gs /Fm0 Do", 50, 50, kRed},
+        // Fm1: a group of a red fill 30 30 50 50
+        {"a group under half alpha in a group under half alpha", "/S /Transparency",
+         "0 0 1 rg 10 10 50 50 re f /Half gs /Fm1 Do", "/Half gs /Fm0 Do", 40, 55, 0xBF80BF},
+        {"the inner group alone, in a group under half alpha", "/S /Transparency",
+         "0 0 1 rg 10 10 50 50 re f /Half gs /Fm1 Do", "/Half gs /Fm0 Do", 75, 25, 0xFFBFBF},
+        {"a group under half alpha in a knockout group", "/S /Transparency /K true",
+         "0 0 1 rg 10 10 50 50 re f /Half gs /Fm1 Do", "/Fm0 Do", 40, 55, 0xFF8080},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -118,9 +125,11 @@ TEST(ContentForms, TransparencyGroupsAreComposedBeforeTheirAlpha) {
         pageSpec.Resources =
             "/XObject << /Fm0 5 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /StrokeHalf << /CA 0.5 >> >>";
         pageSpec.Content = c.Content;
-        pageSpec.Objects[5] = XObjectForm(
-            c.Form, std::string("/BBox [0 0 100 100] /Resources << /ExtGState << /Half << /ca 0.5 >> >> >> /Group << ") +
-                        c.Group + " >>");
+        pageSpec.Objects[5] = XObjectForm(c.Form, std::string("/BBox [0 0 100 100] /Resources << /ExtGState << /Half "
+                                                              "<< /ca 0.5 >> >> /XObject << /Fm1 6 0 R >> >> /Group << ") +
+                                                      c.Group + " >>");
+        pageSpec.Objects[6] =
+            XObjectForm("1 0 0 rg 30 30 50 50 re f", "/BBox [0 0 100 100] /Group << /S /Transparency >>");
         auto render = RenderPage(pageSpec);
         const std::uint32_t pixel = render->Pixel(c.X, c.Y);
         for (int shift : {16, 8, 0}) {

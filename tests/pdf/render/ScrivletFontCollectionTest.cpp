@@ -634,6 +634,9 @@ TEST_F(ScrivletFontCollectionTest, TrueTypeProgramsAreAskedByCodeOrByNameAsTheir
         {"not symbolic, symbol map only", {symbolMap}, 32, "/Encoding /WinAnsiEncoding", "CID:65", "CID:66"},
         {"not symbolic, symbol and Unicode maps", {symbolMap, unicodeMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
         {"not symbolic, symbol and Mac maps", {symbolMap, macMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+        {"not symbolic, Mac map only, no encoding", {macMap}, 32, "", "CID:65", "CID:66"},
+        {"not symbolic, Mac map only, encoded", {macMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+        {"not symbolic, Unicode and Mac maps, no encoding", {unicodeMap, macMap}, 32, "", "A", "B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -158,13 +158,25 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         TTMakeFont({{"head", TTHead(1000, 0)},
                     {"maxp", TTMaxp(12)},
                     {"cmap", testfont::TTCmap({TTCharacterMap{1, 0, {{0x20, 3}, {0x61, 6}, {0x62, 8}}}})}});
+    // Symbol maps holding a code's low byte more than once: the code itself, then its place in
+    // the symbol area, are asked before any other (the last 0x20 of the map drew "þ" for spaces).
+    const std::string symbolPages = TTMakeFont(
+        {{"head", TTHead(1000, 0)},
+         {"maxp", TTMaxp(12)},
+         {"cmap", testfont::TTCmap({TTCharacterMap{3, 0, {{0xF020, 3}, {0xF041, 4}, {0xF120, 9}}}})}});
+    const std::string symbolAndPlain = TTMakeFont(
+        {{"head", TTHead(1000, 0)},
+         {"maxp", TTMaxp(12)},
+         {"cmap", testfont::TTCmap({TTCharacterMap{3, 0, {{0x20, 3}, {0x141, 5}, {0xF020, 9}}}})}});
     struct Case {
         const std::string* Program;
         const char* Name;
         bool Symbolic;
         int Glyph;
     };
-    for (const Case& c : {Case{&unicodeOnly, "CID:97", true, 5}, Case{&unicodeOnly, "CID:98", true, 4},
+    for (const Case& c : {Case{&symbolPages, "CID:32", true, 3}, Case{&symbolPages, "CID:65", true, 4},
+                          Case{&symbolAndPlain, "CID:32", true, 3}, Case{&symbolAndPlain, "CID:65", true, 5},
+                          Case{&unicodeOnly, "CID:97", true, 5}, Case{&unicodeOnly, "CID:98", true, 4},
                           Case{&unicodeOnly, "CID:89", true, 0}, Case{&unicodeOnly, "uni0159", false, 7},
                           Case{&unicodeOnly, "u0159", false, 7}, Case{&unicodeOnly, "rcaron", false, 7},
                           Case{&unicodeOnly, "uni015", false, 0}, Case{&unicodeOnly, "uni0159x", false, 0},
