@@ -255,13 +255,15 @@ protected:
     }
 
     // Whether the check box in the rectangle shows its mark as an enabled box draws it: steel
-    // blue, where a disabled one's is pale.
+    // blue, where a disabled one's is pale. Looked for inside the box's frame, which a hovered
+    // box draws in the same blue (the frame alone passed for a mark, 31 of its pixels against
+    // 8 inside, where a mark has 28).
     bool ShowsCheckMark(const RECT& box) const {
-        const std::vector<long> pixels = Patch(box);
+        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
         return std::count_if(pixels.begin(), pixels.end(), [](long c) {
                    const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
                    return blue - red >= 90 && red < 120;
-               }) >= 8;
+               }) >= 16;
     }
 
     bool ScreenShows(POINT p, const std::function<bool(long)>& test) const { return test(server_->Pixel(p.x, p.y)); }
