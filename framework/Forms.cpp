@@ -78,6 +78,7 @@ public:
     }
 
     void Idle() override {
+        hints_.MouseIdle();
         if (!Screen) return;
         for (int i = 0; i < Screen->FormCount(); ++i)
             if (TCustomForm* form = Screen->Forms(i); form->Visible()) form->UpdateActions();

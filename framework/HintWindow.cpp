@@ -146,6 +146,11 @@ void THintController::MessageSeen(const MSG& msg) {
     }
 }
 
+void THintController::MouseIdle() {
+    if (!control_ && !(window_ && window_->IsHintShowing())) return;
+    if (!ControlUnderCursor()) CancelHint();
+}
+
 void THintController::MouseOver(const TControl* control) {
     TControl* owner = HintOwner(const_cast<TControl*>(control));
     if (Application) Application->SetHint(owner ? GetLongHint(owner->Hint()) : std::string());

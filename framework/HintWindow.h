@@ -39,6 +39,9 @@ public:
 
     // A message about to be dispatched.
     void MessageSeen(const MSG& msg);
+    // The application has nothing left to do: a pointer over none of its controls (gone to the
+    // desktop, where no message tells of it) takes the hint away.
+    void MouseIdle();
     void CancelHint();
     THintWindow* HintWindow() const { return window_.get(); }
     // The control whose hint is due or shown; only compared, as it may be gone meanwhile.

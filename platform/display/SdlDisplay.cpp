@@ -650,7 +650,10 @@ void SdlDisplay::FollowPointerOutside() {
 
 POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
     int x = 0, y = 0;
-    Uint32 state = SDL_GetGlobalMouseState(&x, &y);
+    std::uint32_t state = 0;
+    // SDL's own answer may be old: X is asked where it can be.
+    if (windows_.empty() || !PointerNow(windows_.begin()->second, &x, &y, &state))
+        state = SDL_GetGlobalMouseState(&x, &y);
     if (buttons) *buttons = state;
     lastPointer_ = {x, y};
     return lastPointer_;

@@ -58,6 +58,29 @@ bool KeyboardGoesNowhere(SDL_Window* window) {
 #endif
 }
 
+bool PointerNow(SDL_Window* window, int* x, int* y, std::uint32_t* buttons) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = XDisplayOf(window);
+    if (!display) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+        return false;  // on another screen
+    *x = rootX;
+    *y = rootY;
+    *buttons = ((mask & Button1Mask) ? SDL_BUTTON_LMASK : 0) | ((mask & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
+               ((mask & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+    return true;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    (void)buttons;
+    return false;
+#endif
+}
+
 bool WindowManagerRuns(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = XDisplayOf(window);

@@ -27,6 +27,11 @@ bool WindowManagerRuns(SDL_Window* window);
 // the window asks X for no such news.
 void FollowKeyEventsOnly(SDL_Window* window);
 
+// Where the pointer is on the screen now, with the SDL button mask it holds, asked of X itself:
+// SDL answers from what it last read, which may be the place of a click long ago once the
+// pointer has left its windows. False when SDL does not show the window through X.
+bool PointerNow(SDL_Window* window, int* x, int* y, std::uint32_t* buttons);
+
 // Copies what the screen shows in the area (screen coordinates, inside the screen) into
 // `pixels` (0x00RRGGBB, `rowLength` pixels from one row to the next). False when SDL does not
 // show the window through X or the screen cannot be read there.

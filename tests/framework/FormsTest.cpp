@@ -72,6 +72,17 @@ protected:
         return [this, text](TObject*) { log.push_back(text); };
     }
     void Pump() { app.ProcessMessages(); }
+    // A form at (100, 100), 300 x 200, with a disc at (20, 20), 50 x 50, that shows its hint.
+    TTestDisc* DiscWithHint(TForm*& form, const std::string& hint) {
+        form = new TForm(&app);
+        form->SetBounds(100, 100, 300, 200);
+        auto* disc = new TTestDisc(form);
+        disc->SetParent(form);
+        disc->SetBounds(20, 20, 50, 50);
+        disc->SetHint(hint);
+        disc->SetShowHint(true);
+        return disc;
+    }
 };
 
 // A watcher that learns when a component goes away.
@@ -441,13 +452,8 @@ TEST_F(FormsTest, AnIconChangedAtRunTimeReachesTheWindow) {
 }
 
 TEST_F(FormsTest, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
-    auto* form = new TForm(&app);
-    form->SetBounds(100, 100, 300, 200);
-    auto* disc = new TTestDisc(form);
-    disc->SetParent(form);
-    disc->SetBounds(20, 20, 50, 50);
-    disc->SetHint("Disc|The long text of the disc");
-    disc->SetShowHint(true);
+    TForm* form = nullptr;
+    TTestDisc* disc = DiscWithHint(form, "Disc|The long text of the disc");
     auto* plain = new TTestDisc(form);
     plain->SetParent(form);
     plain->SetBounds(150, 20, 50, 50);
@@ -515,6 +521,43 @@ TEST_F(FormsTest, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
     Pump();
     EXPECT_TRUE(IsWindowVisible(hintWindow()));
     EXPECT_EQ(shownFor, (std::vector<TControl*>{disc, plain}));
+}
+
+// A pointer that leaves for the desktop, where no message tells of it, takes the hint along
+// once the application has nothing left to do: a shown one goes at once, a due one never
+// shows (the hint stayed for the whole hide pause, fifteen seconds in Parchdesk).
+TEST_F(FormsTest, AHintGoesWithThePointerLeavingForTheDesktop) {
+    TForm* form = nullptr;
+    TTestDisc* disc = DiscWithHint(form, "Disc");
+    form->Show();
+    Pump();
+    auto hintShown = [] {
+        HWND hint = FindWindow("THintWindow", nullptr);
+        return hint && IsWindowVisible(hint);
+    };
+    ASSERT_NE(app.FormsLink(), nullptr);
+    const POINT over = disc->ClientToScreen({10, 10});
+    const auto leaveForTheDesktop = [&] {
+        display.MoveMouse(20, 20);
+        Pump();
+        app.FormsLink()->Idle();
+    };
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown" : "due");
+        display.MoveMouse(over.x, over.y);
+        Pump();
+        if (shownFirst) {
+            display.AdvanceTime(app.HintPause + 10);
+            Pump();
+            ASSERT_TRUE(hintShown());
+        }
+        leaveForTheDesktop();
+        EXPECT_FALSE(hintShown());
+        display.AdvanceTime(app.HintPause + 10);
+        Pump();
+        app.FormsLink()->Idle();
+        EXPECT_FALSE(hintShown());
+    }
 }
 
 TEST_F(FormsTest, MinimizingTheApplicationHidesItsFormsAndRestoringBringsThemBack) {

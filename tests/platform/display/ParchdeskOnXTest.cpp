@@ -255,13 +255,15 @@ protected:
     }
 
     // Whether the check box in the rectangle shows its mark as an enabled box draws it: steel
-    // blue, where a disabled one's is pale.
+    // blue, where a disabled one's is pale. Looked for inside the box's frame, which a hovered
+    // box draws in the same blue (the frame alone passed for a mark, 31 of its pixels against
+    // 8 inside, where a mark has 28).
     bool ShowsCheckMark(const RECT& box) const {
-        const std::vector<long> pixels = Patch(box);
+        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
         return std::count_if(pixels.begin(), pixels.end(), [](long c) {
                    const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
                    return blue - red >= 90 && red < 120;
-               }) >= 8;
+               }) >= 16;
     }
 
     bool ScreenShows(POINT p, const std::function<bool(long)>& test) const { return test(server_->Pixel(p.x, p.y)); }
@@ -702,36 +704,45 @@ std::vector<Window> ShownHints(xdesktop::XDriver& x, pid_t pid, const Place& mai
     return hints;
 }
 
-// A pointer that leaves the window for the desktop takes every hint with it: after a dropped
-// list closed with Escape, a combo box's hint came up once the pointer had gone over a button and
-// off the window, and stayed there.
+// A pointer that leaves the window for the desktop takes every hint with it, whether it goes
+// step by step or in one jump: after a dropped list closed with Escape, a combo box's hint came
+// up once the pointer had gone over a button and off the window, and stayed there. Jumping off,
+// the pointer was taken to be back where the list was dropped (SDL answered with the place it
+// last read), over the combo box.
 TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    ClickAt(kTextFormatArrow);
-    const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
-    ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
-    ASSERT_TRUE(HoldsStill(lists.front()));
-    x_->Tap(XK_Escape);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the list stays";
-    // Over the button and on, as a hand goes, to the desktop left of the window.
-    const POINT button = At(kAddPdfButton);
-    x_->MoveTo(button.x, button.y);
-    XDriver::Pause();
-    for (int step = 0; step < 6; ++step) {
-        x_->MoveBy(-20, 0);
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "off in one jump" : "off step by step");
+        ClickAt(kTextFormatArrow);
+        const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+        ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
+        ASSERT_TRUE(HoldsStill(lists.front()));
+        x_->Tap(XK_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the list stays";
+        // Over the button and on, as a hand goes, to the desktop left of the window, or far off.
+        const POINT button = At(kAddPdfButton);
+        x_->MoveTo(button.x, button.y);
         XDriver::Pause();
+        if (jump) {
+            x_->MoveTo(20, 20);
+        } else {
+            for (int step = 0; step < 6; ++step) {
+                x_->MoveBy(-20, 0);
+                XDriver::Pause();
+            }
+        }
+        // Longer than a hint takes to come up, twice over.
+        std::size_t mostHints = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::size_t hints = ShownHints(*x_, program_->Pid(), home_).size();
+            if (hints > mostHints) SaveShot(jump ? "hint-outside-after-a-jump" : "hint-outside");
+            mostHints = std::max(mostHints, hints);
+            XDriver::Pause();
+        }
+        SaveShot(jump ? "pointer-outside-after-a-jump" : "pointer-outside");
+        EXPECT_EQ(mostHints, 0u) << "a hint showed with the pointer outside the window";
     }
-    // Longer than a hint takes to come up, twice over.
-    std::size_t mostHints = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        const std::size_t hints = ShownHints(*x_, program_->Pid(), home_).size();
-        if (hints > mostHints) SaveShot("hint-outside");
-        mostHints = std::max(mostHints, hints);
-        XDriver::Pause();
-    }
-    SaveShot("pointer-outside");
-    EXPECT_EQ(mostHints, 0u) << "a hint showed with the pointer outside the window";
 }
 
 // ----- the output folder -----
