@@ -407,7 +407,7 @@ void TsCommonData::UpdateIndexes() {
     }
     BackgroundDirty = true;
     TsSkinManager* manager = GetSkinManager();
-    SectionIndex = manager != nullptr && manager->SkinData().SkinActive ? GetSectionIndex(manager, skinSection_) : -1;
+    SectionIndex = manager != nullptr && manager->SectionsUsable() ? GetSectionIndex(manager, skinSection_) : -1;
     UpdateBackgroundFlags();
     StateFlags = 0;
     if (SectionIndex >= 0) {

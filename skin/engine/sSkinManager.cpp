@@ -757,6 +757,7 @@ void TsSkinManager::UpdateSkin(bool freeze) {
     tables_.SkinData.SkinActive = false;
     {
         ScopedAssign applying(SkinApplying, true);
+        ScopedAssign announcing(announcingSkin_, true);
         InitConstData();
         TMessage loaded = MakeSkinCommand(kCommandSkinLoaded, this);
         BroadcastToAllForms(loaded);

@@ -172,6 +172,9 @@ public:
     void SetSkinName(const std::string& value);
     bool Active() const { return active_; }
     void SetActive(bool value);
+    // Whether controls may take their sections from the tables: the skin is on, or the news
+    // that it was loaded is going round (the skin counts as on only once everyone has heard).
+    bool SectionsUsable() const { return tables_.SkinData.SkinActive || announcingSkin_; }
 
     TsStoredSkins& InternalSkins() { return internalSkins_; }
     // Changes nothing: the internal skins come from the manager's form description.
@@ -332,6 +335,7 @@ private:
     std::optional<std::string> editorText_;
     int sysCommandState_ = 0;
     bool removing_ = false;
+    bool announcingSkin_ = false;
     bool extendedBorders_ = false;
     bool skinnedPopups_ = true;
     int hueOffset_ = 0;
