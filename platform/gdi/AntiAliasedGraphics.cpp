@@ -776,16 +776,49 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     return true;
 }
 
+namespace {
+
+// True when the path holds only straight lines, each of them upright or level (closing lines too).
+bool IsUprightAndLevelLines(const AaPath& path, const std::vector<AaPoint>& points) {
+    constexpr double kSlack = 1e-6;
+    auto uprightOrLevel = [](AaPoint a, AaPoint b) {
+        return !(std::abs(a.x - b.x) > kSlack) || !(std::abs(a.y - b.y) > kSlack);
+    };
+    const AaPoint* p = points.data();
+    AaPoint figureStart{}, current{};
+    for (const AaPath::Element& e : path.Elements()) {
+        switch (e.op) {
+            case AaPath::Op::Move: figureStart = current = *p++; break;
+            case AaPath::Op::Line:
+                if (!uprightOrLevel(current, *p)) return false;
+                current = *p++;
+                break;
+            case AaPath::Op::Curve: return false;
+            case AaPath::Op::Close:
+                if (!uprightOrLevel(current, figureStart)) return false;
+                current = figureStart;
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->DrawPath(path, pen);
-    // Pens of a pixel or thinner draw one pixel wide, on whole pixels: a hairline on a pixel edge
-    // would otherwise spread over two pixels at half strength, and a light one all but vanish.
-    // Its ends, moved to pixel centres too, are squared so that the end pixels are whole as well.
+    // Upright and level lines of a pixel or thinner draw one whole pixel wide, on whole pixels: on
+    // a pixel edge they would spread over two pixels at half strength, and a light one all but
+    // vanish; their ends, moved to pixel centres too, are squared so that the end pixels are whole
+    // as well. Curves and slanted lines keep their places and widths, as the peers draw them (moved
+    // onto pixel centres an ellipse shifted by up to half a pixel, and thin whiskers widened to a
+    // pixel came out black); only a pen of no width draws them a pixel wide.
     const bool hairline = !(pen.width > 1 + 1e-9) || !std::isfinite(pen.width);
-    const double width = hairline ? 1.0 : pen.width;
     DevicePoints(path, pathPoints_);
-    if (hairline) {
+    const bool onWholePixels = hairline && IsUprightAndLevelLines(path, pathPoints_);
+    const double width = onWholePixels || !(pen.width > 0) || !std::isfinite(pen.width) ? 1.0 : pen.width;
+    if (onWholePixels) {
         for (AaPoint& p : pathPoints_) p = {std::floor(p.x) + 0.5, std::floor(p.y) + 0.5};
     }
     // A miter reaches at most half the width times the limit beyond its corner.
@@ -795,7 +828,7 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     cairo_t* cr = area.get();
     AppendDevicePath(cr, path, pathPoints_, AreaShift());
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, hairline && pen.cap == AaLineCap::Flat ? CAIRO_LINE_CAP_SQUARE : AaCairoCap(pen.cap));
+    cairo_set_line_cap(cr, onWholePixels && pen.cap == AaLineCap::Flat ? CAIRO_LINE_CAP_SQUARE : AaCairoCap(pen.cap));
     cairo_set_line_join(cr, AaCairoJoin(pen.join));
     cairo_set_miter_limit(cr, std::isfinite(pen.miterLimit) ? std::clamp(pen.miterLimit, 1.0, 100.0) : 10.0);
     // Dashes keep the lengths of the pen's own width.

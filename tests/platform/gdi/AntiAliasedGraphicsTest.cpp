@@ -193,6 +193,50 @@ TEST(AntiAliasedGraphics, PensOfAPixelOrThinnerDrawOneWholePixel) {
     }
 }
 
+// Only upright and level lines move onto whole pixels: a curve or a slanted line drawn with a
+// one-pixel pen keeps its place, as the peers draw it (moved onto pixel centres, a circle about
+// a pixel corner shifted half a pixel right and down), and a thinner pen keeps its lighter ink.
+TEST(AntiAliasedGraphics, ThinCurvesAndSlantedLinesKeepTheirPlaces) {
+    const double k = 0.5523 * 6;  // a circle of radius 6 about (10, 10) in four curves
+    AaPath circle;
+    circle.AddBezier({16, 10}, {16, 10 + k}, {10 + k, 16}, {10, 16});
+    circle.AddBezier({10, 16}, {10 - k, 16}, {4, 10 + k}, {4, 10});
+    circle.AddBezier({4, 10}, {4, 10 - k}, {10 - k, 4}, {10, 4});
+    circle.AddBezier({10, 4}, {10 + k, 4}, {16, 10 - k}, {16, 10});
+    AaPath cross;
+    cross.AddLine({4, 4}, {16, 16});
+    cross.StartFigure();
+    cross.AddLine({4, 16}, {16, 4});
+    for (const AaPath* path : {&circle, &cross}) {
+        Surface s(20, 20);
+        s.Fill(test::kWhite);
+        AaPen pen;
+        pen.width = 1;
+        ASSERT_TRUE(AaTestGraphics(s)->DrawPath(*path, pen));
+        double ink = 0, sumX = 0, sumY = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const double darkness = 255 - GetRValue(s.Color(x, y));
+                ink += darkness;
+                sumX += darkness * (x + 0.5);
+                sumY += darkness * (y + 0.5);
+            }
+        ASSERT_GT(ink, 0);
+        EXPECT_NEAR(sumX / ink, 10, 0.1) << (path == &circle ? "circle" : "cross");
+        EXPECT_NEAR(sumY / ink, 10, 0.1) << (path == &circle ? "circle" : "cross");
+
+        // A quarter-pixel pen lays about a quarter of the ink.
+        Surface thin(20, 20);
+        thin.Fill(test::kWhite);
+        pen.width = 0.25;
+        ASSERT_TRUE(AaTestGraphics(thin)->DrawPath(*path, pen));
+        double thinInk = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) thinInk += 255 - GetRValue(thin.Color(x, y));
+        EXPECT_NEAR(thinInk / ink, 0.25, 0.06) << (path == &circle ? "circle" : "cross");
+    }
+}
+
 TEST(AntiAliasedGraphics, FarAwayCoordinatesDoNotWrapAround) {
     Surface s(8, 4);
     s.Fill(test::kWhite);
