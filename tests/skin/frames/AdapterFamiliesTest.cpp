@@ -225,6 +225,35 @@ TEST_F(AdapterFamilies, DisabledScrollBarFadesTowardTheWindowsFace) {
     EXPECT_EQ(static_cast<COLORREF>(bar.Canvas().Pixels(bar.Width() / 2, bar.Height() / 4)) & 0xFFFFFF, expected);
 }
 
+// An edit adapter spares the window painting into a DC that shows nothing, and paints the frame
+// and text anew when the control's font changes.
+TEST_F(AdapterFamilies, EditSkipsPaintingThatShowsNothingAndRepaintsForANewFont) {
+    HWND h = Make("Edit", "text", ES_MULTILINE, {20, 20, 220, 120}, WS_EX_CLIENTEDGE);
+    auto adapter = std::make_unique<TacEditWnd>(h, &manager, "", true);
+    display.PumpMessages();
+    test::MemoryPicture picture(200, 100);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "nothing shows" : "the whole DC shows");
+        const int saved = SaveDC(picture.Dc());
+        if (hidden) IntersectClipRect(picture.Dc(), 0, 0, 0, 0);
+        const auto dc = reinterpret_cast<WPARAM>(picture.Dc());
+        for (const UINT message : {WM_PAINT, WM_ERASEBKGND}) {
+            const int before = own[h].Count(message);
+            SendMessage(h, message, dc, 0);
+            EXPECT_EQ(own[h].Count(message), before + (hidden ? 0 : 1)) << message;
+        }
+        RestoreDC(picture.Dc(), saved);
+    }
+
+    // The adapter paints the frame itself: frame paints are counted in front of it.
+    test::OwnProcedureLog inFront;
+    SetWindowSubclass(h, &test::CountOwnMessages, 94, reinterpret_cast<DWORD_PTR>(&inFront));
+    SendMessage(h, 0xB00E, 0, 0);
+    display.PumpMessages();
+    EXPECT_GT(inFront.Count(WM_NCPAINT), 0);
+    RemoveWindowSubclass(h, &test::CountOwnMessages, 94);
+}
+
 TEST_F(AdapterFamilies, UnskinnedManagerLetsEverythingThrough) {
     manager.SkinData().SkinActive = false;
     for (const FamilyCase& c : FamilyCases()) {
