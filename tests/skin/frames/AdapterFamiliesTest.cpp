@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/os/ProcedureTable.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
@@ -19,6 +21,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -814,7 +817,9 @@ std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLO
     return lines;
 }
 
-TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
+// Both lines of a two-line tool-button caption are centred: a second line written from the left
+// under a centred first one looks broken.
+TEST_F(AdapterFamilies, ToolBarCaptionsLinesAreBothCentred) {
     HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 100});
     static char caption[] = "ab cd ef";
     TBBUTTON button;
@@ -829,13 +834,20 @@ TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
     display.PumpMessages();
     RECT item{};
     SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
-    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle. The button's
-    // outermost pixels are left out of the search.
-    InflateRect(&item, -1, -1);
+    HBITMAP picture = CaptureWindow(parent);
+    EXPECT_TRUE(SavePng(picture, test::PicturePath("tool_button_two_lines-headless.png")));
+    DeleteObject(picture);
+    // "ab" above, "cd ef" below, each about the button's middle. The search keeps to the part
+    // of the button the bar shows, less the outermost pixels of both.
+    RECT client{};
+    GetClientRect(h, &client);
+    IntersectRect(&item, &item, &client);
+    InflateRect(&item, -2, -2);
     const std::vector<int> lines = LeftmostInkPerLine(ScreenShot(), h, item, FamilyColour("TOOLBUTTON"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
-    EXPECT_LE(lines[1], item.left + 5) << "the second line starts at the left";
+    EXPECT_GT(lines[1], item.left + 15) << "the second line is centred";
+    EXPECT_LT(lines[1], lines[0]) << "the longer second line starts further left";
 }
 
 TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {
