@@ -489,6 +489,10 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case CN_NOTIFY:
             if (lParam) {
                 const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                // A hot button beyond the buttons left would light up the next one put there.
+                if (header->code == TBN_DELETINGBUTTON) {
+                    if (TToolBar* bar = ToolBar(); bar && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
+                }
                 if (header->code == TBN_DROPDOWN) {
                     const auto* note = reinterpret_cast<const NMTOOLBAR*>(lParam);
                     if (TToolBar* bar = ToolBar())

@@ -153,6 +153,31 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
 }
 
+// The hot button going from the end of the bar leaves no button hot, even the next one put in
+// its place.
+TEST_F(FrameworkBarAdapter, HotButtonDeletedFromTheEndLeavesNoneHot) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 30);
+    bar->SetShowCaptions(true);
+    TToolButton* buttons[2];
+    for (int i = 0; i < 2; ++i) {
+        buttons[i] = new TToolButton(form);
+        buttons[i]->SetParent(bar);
+        buttons[i]->SetText("B" + std::to_string(i));
+    }
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    display.PumpMessages();
+    RECT r{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const POINT p = At(bar, r.left + 3, r.top + 3);
+    display.MoveMouse(p.x, p.y);
+    display.PumpMessages();
+    ASSERT_EQ(adapter->HotIndex(), 1);
+    delete buttons[1];
+    EXPECT_EQ(adapter->HotIndex(), -1);
+}
+
 // A window that names a section as its own when asked, as a skinned parent does.
 LRESULT AnswerSectionAsked(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetSection && lp) {
