@@ -294,9 +294,20 @@ LRESULT Insert(HWND hwnd, std::ptrdiff_t at, const void* records, std::size_t co
     return 1;
 }
 
+LRESULT GetButton(HWND hwnd, WPARAM index, LPARAM lParam);
+
 LRESULT Delete(HWND hwnd, WPARAM index) {
     ToolData* data = Data(hwnd);
     if (!data || index >= data->buttons.size()) return 0;
+    // The parent hears of the button while it still stands; it may change the bar meanwhile.
+    NMTOOLBAR note;
+    note.iItem = data->buttons[index].command;
+    GetButton(hwnd, index, reinterpret_cast<LPARAM>(&note.tbButton));
+    note.rcButton = data->buttons[index].rect;
+    const std::size_t count = data->buttons.size();
+    SendNotify(hwnd, TBN_DELETINGBUTTON, &note.hdr);
+    data = IsWindow(hwnd) ? Data(hwnd) : nullptr;
+    if (!data || data->buttons.size() != count) return 0;
     data->buttons.erase(data->buttons.begin() + static_cast<std::ptrdiff_t>(index));
     data->hot = -1;
     if (data->pressed >= 0) {

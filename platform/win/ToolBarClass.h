@@ -133,6 +133,7 @@ constexpr DWORD TBIF_BYINDEX = 0x80000000;
 
 // Notifications.
 constexpr UINT TBN_FIRST = static_cast<UINT>(-700);
+constexpr UINT TBN_DELETINGBUTTON = TBN_FIRST - 15;
 constexpr UINT TBN_DROPDOWN = TBN_FIRST - 10;
 
 // Answers to TBN_DROPDOWN.

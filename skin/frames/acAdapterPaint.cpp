@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "framework/graphics/Bitmap.h"
@@ -15,6 +16,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -69,10 +71,42 @@ void InitAdapterSkinData(TsCommonData& data, TsSkinManager* manager, const std::
     data.BackgroundDirty = true;
 }
 
+bool HasHotState(const TsCommonData& data) {
+    TsSkinManager* manager = data.GetSkinManager();
+    if (!manager || data.SectionIndex < 0 || data.BordersMaskIndex < 0) return false;
+    const TsSkinTables& tables = manager->Tables();
+    if (!IsValidSectionIndex(tables, data.SectionIndex) || !IsValidMaskIndex(tables, data.BordersMaskIndex))
+        return false;
+    return tables.Masks[static_cast<size_t>(data.BordersMaskIndex)].FrameCount > 1 ||
+           tables.Sections[static_cast<size_t>(data.SectionIndex)].StateCount > 1;
+}
+
+namespace {
+
+// What lies behind the window, or nothing when its parent's painting waits.
+std::optional<TsBackgroundSource> AdapterBackdrop(HWND parent) {
+    if (!parent) return EmptyBackdrop;
+    TsBackgroundRequest request;
+    GetWndBackdrop(request, parent, false);
+    if (request.Kind == kBackdropParentUpdating) return std::nullopt;
+    TsBackgroundSource source = BackdropFromQuery(request);
+    source.Valid = request.Kind == 2;
+    return source;
+}
+
+}  // namespace
+
 bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state) {
     if (!window || !data.BackgroundDirty) return true;
     data.PrepareCacheBitmap();
     const TacWndGeometry g = GetWindowGeometry(window);
+    const std::optional<TsBackgroundSource> backdrop = AdapterBackdrop(g.parent);
+    if (!backdrop) {
+        // Painted once the parent is.
+        data.SetUpdating(true);
+        return false;
+    }
+    if (state < 0) state = (data.HasFocus || data.MouseInside) && HasHotState(data) ? 1 : 0;
     TBitmap& cache = *data.CacheBitmap;
     cache.SetSize(std::max<int>(0, g.size.cx), std::max<int>(0, g.size.cy));
     if (g.size.cx <= 0 || g.size.cy <= 0) return true;
@@ -87,8 +121,8 @@ bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state)
     } else {
         if (!g.parent) return true;
         if (data.SectionIndex < 0) return true;
-        PaintSkinSection(data.SectionIndex, data.SkinSection(), GetWindowParentBackground(window), state,
-                         RECT{0, 0, g.size.cx, g.size.cy}, g.posInParent, cache, manager);
+        PaintSkinSection(data.SectionIndex, data.SkinSection(), *backdrop, state, RECT{0, 0, g.size.cx, g.size.cy},
+                         g.posInParent, cache, manager);
     }
     data.BackgroundDirty = false;
     return true;

@@ -2,6 +2,7 @@
 // What the adapter families share for painting a window the library did not create: where the
 // window lies in its parent, its face painted from a skin section into the skin data's cache
 // over what lies behind it, the system's fonts, and the copy of the cache to the window.
+#include <cstdint>
 #include <string>
 
 #include "framework/graphics/Graphics.h"
@@ -45,10 +46,19 @@ private:
 void InitAdapterSkinData(TsCommonData& data, TsSkinManager* manager, const std::string& section,
                          const char* defaultSection);
 
+// The answer kind of a backdrop query whose window is waiting to paint itself.
+inline constexpr std::uint8_t kBackdropParentUpdating = 3;
+
+// Whether the data's face has a hot look: its borders mask has more than one frame or its
+// section more than one state.
+bool HasHotState(const TsCommonData& data);
+
 // Paints the window's face into the data's cache when its background changed: the section in
-// the state over the parent's backdrop, or with plainFrame a window-coloured face framed in the
-// skin's border colour. False while the parent's painting waits (the cache stays marked).
-bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = 0);
+// the state (below 0: hot when the window has the focus or the mouse and the face has a hot
+// look) over the parent's backdrop, or with plainFrame a window-coloured face framed in the
+// skin's border colour. False while the parent's painting waits (the data is marked updating,
+// the cache stays marked).
+bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = -1);
 
 // After a window painted its frame into the cache, lets the rounded corners of the skin's
 // borders mask (frame of the state) show what lies behind the window: each corner pixel whose

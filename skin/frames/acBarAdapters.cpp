@@ -29,6 +29,7 @@
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
@@ -489,6 +490,10 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case CN_NOTIFY:
             if (lParam) {
                 const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                // A hot button beyond the buttons left would light up the next one put there.
+                if (header->code == TBN_DELETINGBUTTON) {
+                    if (TToolBar* bar = ToolBar(); bar && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
+                }
                 if (header->code == TBN_DROPDOWN) {
                     const auto* note = reinterpret_cast<const NMTOOLBAR*>(lParam);
                     if (TToolBar* bar = ToolBar())
@@ -698,9 +703,18 @@ void TacSpeedButtonHandler::PaintCache() {
         WriteControlText(cache.Canvas(), button->Text(), true, caption, DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK,
                          *skinData_, state != 0, manager_);
     }
-    if (!button->Glyph().Empty())
-        DrawTransparentGlyph(button->Glyph(), cache, GlyphRect(), button->NumGlyphs(), button->Enabled(), 1, state, 0,
-                             state == 2 ? 1 : 0);
+    if (!button->Glyph().Empty()) {
+        TBitmap& glyph = button->Glyph();
+        if (button->NumGlyphs() <= 1 && glyph.PixelFormat() == pf32bit) {
+            // A single 32-bit glyph carries its own transparency: it is blended by its alpha.
+            const RECT at = GlyphRect();
+            BlendAlphaRect(RECT{at.left, at.top, at.left + glyph.Width(), at.top + glyph.Height()},
+                           RECT{0, 0, glyph.Width(), glyph.Height()}, cache, glyph, EmptyBackdrop, false);
+        } else {
+            DrawTransparentGlyph(glyph, cache, GlyphRect(), button->NumGlyphs(), button->Enabled(), 1, state, 0,
+                                 state == 2 ? 1 : 0);
+        }
+    }
     if (!button->Enabled()) ApplyDisabledLook(cache, 1, clBtnFace, backdrop, POINT{button->Left(), button->Top()});
     skinData_->BackgroundDirty = false;
 }

@@ -30,6 +30,8 @@ namespace {
 
 constexpr UINT kEditPrintClientFlags = 0x24;  // PRF_CLIENT | PRF_OWNED
 constexpr UINT kEditFrameRedraw = 0x585;      // invalidate, erase, all children, update now, frame
+// The framework's notice that a control's font changed.
+constexpr UINT kEditFontChanged = 0xB00E;
 
 bool EditHasLeftScrollBar(HWND window) {
     return (static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)) & WS_EX_LEFTSCROLLBAR) != 0;
@@ -45,6 +47,14 @@ TsCommonData* SkinnedControlData(TWinControl* control) {
     auto* data = reinterpret_cast<TsCommonData*>(
         control->Perform(SkinCommandMessage, SkinCommandWParam(scGetCommonData), 0));
     return data != nullptr && data->HostControl == control ? data : nullptr;
+}
+
+// A DC given to paint into whose clip leaves nothing to paint (a print DC always paints).
+bool EditNothingToPaint(WPARAM given, HDC printTarget) {
+    const auto dc = reinterpret_cast<HDC>(given);
+    if (!dc || dc == printTarget) return false;
+    RECT clip{};
+    return GetClipBox(dc, &clip) == NULLREGION;
 }
 
 }  // namespace
@@ -200,6 +210,7 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         case WM_PAINT:
+            if (IsWindowVisible(Handle()) && EditNothingToPaint(wParam, skinData_.PrintTarget)) return 0;
             if (IsWindowVisible(Handle()) && SkinPaintingSuspended() && skinData_.PrintTarget == nullptr)
                 return ValidateWithoutPainting();
             if (IsWindowVisible(Handle()) && !skinData_.PaintSuspended) {
@@ -207,11 +218,17 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return TacScrollWnd::WndProc(msg, wParam, lParam);
         case WM_ERASEBKGND:
+            if (IsWindowVisible(Handle()) && EditNothingToPaint(wParam, skinData_.PrintTarget)) return 0;
             if (IsWindowVisible(Handle()) && !colorsApplied_) SetSkinColors();
             if (SkinPaintingSuspended() && reinterpret_cast<HDC>(wParam) != skinData_.PrintTarget) return 1;
             return TacScrollWnd::WndProc(msg, wParam, lParam);
         case WM_NCPAINT: return OnNcPaint(wParam, lParam);
         case WM_PRINT: return OnPrint(wParam, lParam);
+        case kEditFontChanged:
+            // The frame and the text are painted anew in the new font.
+            if (!skinData_.CheckUpdating())
+                RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            return TacScrollWnd::WndProc(msg, wParam, lParam);
         case WM_MOUSEMOVE:
             if (!skinData_.MouseInside && IsWindowEnabled(Handle())) {
                 // The frame turns hot under the mouse until the mouse leaves.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Classes.h"
 #include "framework/ImgList.h"
 #include "framework/ListView.h"
 #include "framework/graphics/Bitmap.h"
@@ -264,7 +265,14 @@ LRESULT TacListViewWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TacListViewWnd::HeaderSubclass(HWND, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData) {
-    return reinterpret_cast<TacListViewWnd*>(refData)->HeaderProc(msg, wParam, lParam);
+    // What goes wrong while the header is handled is reported like any event's failure; the
+    // message counts as handled and the header's caller goes on.
+    try {
+        return reinterpret_cast<TacListViewWnd*>(refData)->HeaderProc(msg, wParam, lParam);
+    } catch (...) {
+        HandleEventException(nullptr);
+        return 0;
+    }
 }
 
 LRESULT TacListViewWnd::HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1,11 +1,13 @@
 #include "skin/frames/acMainWnd.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "framework/Application.h"
 #include "framework/Menus.h"
 #include "framework/WinControls.h"
+#include "platform/os/ProcedureTable.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowLife.h"
@@ -20,6 +22,18 @@
 #include "skin/frames/sSkinMenus.h"
 
 namespace parch {
+
+namespace {
+
+// SetWindowTheme of the theme library when there is one; the window system draws its controls
+// in one look of its own and has none.
+SetWindowThemeFunction AdapterThemeSwitch() {
+    HMODULE library = GetModuleHandle("UXTHEME");
+    return library ? GetProcAddressOf<std::remove_pointer_t<SetWindowThemeFunction>>(library, "SetWindowTheme")
+                   : nullptr;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TacMainWnd
@@ -47,6 +61,9 @@ void TacMainWnd::Attach() {
         RemoveProp(handle_, kAdapterProperty);
         return;
     }
+    // The skin draws the window: a visual theme would only fight it. A dialog keeps its own.
+    if (section_ != "DIALOG")
+        if (SetWindowThemeFunction setTheme = AdapterThemeSwitch()) setTheme(handle_, L" ", L" ");
     // The adapter paints the whole control: the framework need not erase behind it.
     if (ownerControl_ && !controlStyleSaved_) {
         savedControlStyle_ = ownerControl_->ControlStyle();
@@ -55,7 +72,7 @@ void TacMainWnd::Attach() {
     }
 }
 
-void TacMainWnd::Detach() {
+void TacMainWnd::Detach(bool refreshFrame) {
     if (!attached_) return;
     attached_ = false;
     destroyed_ = true;
@@ -67,6 +84,14 @@ void TacMainWnd::Detach() {
     else
         RemoveWindowSubclass(handle_, &TacMainWnd::SubclassProc, reinterpret_cast<UINT_PTR>(this));
     if (GetProp(handle_, kAdapterProperty) == this) RemoveProp(handle_, kAdapterProperty);
+    if (!IsWindow(handle_)) return;
+    KeepVisualTheme();
+    // The window's own frame comes back at once, not at its next frame change.
+    if (refreshFrame && IsWindowVisible(handle_)) RefreshWindowFrame(handle_, false);
+}
+
+void TacMainWnd::KeepVisualTheme() {
+    if (SetWindowThemeFunction setTheme = AdapterThemeSwitch()) setTheme(handle_, nullptr, nullptr);
 }
 
 void TacMainWnd::Release() {
@@ -228,7 +253,7 @@ bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
             // message once; the adapter then leaves, its creator frees it.
             result = CallPrevWndProc(msg, wParam, lParam);
             WindowGone();
-            Detach();
+            Detach(false);
             return true;
         }
         case WM_UPDATEUISTATE: result = 0; return true;

@@ -62,8 +62,9 @@ public:
     // The framework control the adapter works for; null for a plain window and once the control
     // is gone (its chain goes with it).
     TWinControl* OwnerControl() const { return ownerLink_.Joined() ? ownerControl_ : nullptr; }
-    // Leaves the window: out of the chain, property removed. Safe to call more than once.
-    void Detach();
+    // Leaves the window: out of the chain, property removed, its visual theme given back and,
+    // with refreshFrame, its own frame painted again when it shows. Safe to call more than once.
+    void Detach(bool refreshFrame = true);
     // Leaves the window and frees the adapter: now, or, when a control drops its adapter from
     // inside a message the adapter is handling, once that message is done.
     void Release();
@@ -73,6 +74,9 @@ public:
 protected:
     // Joins the chain; descendants call it once they are fully built.
     void Attach();
+    // Gives the window its visual theme back (the adapter switches it off on joining): for
+    // adapters that leave the window's look to its theme.
+    void KeepVisualTheme();
     virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // Gives the window its own colours back when the skin goes; adapters that change a
     // window's colours override it.

@@ -194,6 +194,7 @@ void FreeMenuWnds() {
 TacMnuWnd::TacMnuWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint)
     : TacScrollWnd(handle, manager, section.empty() ? std::string("MAINMENU") : section, repaint) {
     InitAdapterSkinData(skinData_, manager, Section(), "MAINMENU");
+    KeepVisualTheme();
 }
 
 TacMnuWnd::~TacMnuWnd() {

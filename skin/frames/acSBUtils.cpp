@@ -1,6 +1,7 @@
 #include "skin/frames/acSBUtils.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "base/SysUtils.h"
@@ -9,6 +10,7 @@
 #include "framework/graphics/Graphics.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
+#include "platform/os/ProcedureTable.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -25,6 +27,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sVclUtils.h"
@@ -374,8 +377,28 @@ bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     if (g.HasThumb())
         PaintGlyph(bitmap, SbSectionName(kind, kSbSlotThumb), span(g.thumbStart, g.thumbStart + g.thumbLength),
                    BarState(kind, kPartThumb), kind);
-    if (!IsScrollBarEnabled(kind)) SbTintDisabled(bitmap, ColorToRGB(SkinManager()->GetGlobalColor()));
+    if (!IsScrollBarEnabled(kind)) FadeDisabledBar(kind, bitmap);
     return true;
+}
+
+void TacScrollWnd::FadeDisabledBar(int kind, TBitmap& bitmap) {
+    // The bar fades toward what lies behind it in the window: the picture at the bar's place,
+    // else the colour.
+    TsBackgroundRequest request;
+    GetWndBackdrop(request, Handle(), false);
+    if (request.Kind == 2 && request.Bmp) {
+        RECT window{};
+        GetWindowRect(Handle(), &window);
+        const RECT bar = BarRect(kind);
+        const int x = request.X + bar.left - window.left, y = request.Y + bar.top - window.top;
+        BlendKeyedRect(bitmap, 0, 0, *request.Bmp, RECT{x, y, x + bitmap.Width(), y + bitmap.Height()}, 0.4,
+                       TransparentKey);
+        return;
+    }
+    // A window that knows no colour of its own behind it shows the skin's.
+    const TColor behind = request.Color == TransparentKey ? SkinManager()->GetGlobalColor()
+                                                          : static_cast<TColor>(request.Color);
+    SbTintDisabled(bitmap, ColorToRGB(behind));
 }
 
 void TacScrollWnd::PaintBarToWindow(int kind, HDC dc) {
@@ -786,13 +809,31 @@ void TacScrollWnd::WindowGone() {
 // ---------------------------------------------------------------------------------------------
 // Entry points for skinned controls
 
+namespace {
+
+// A flat-scroll-bar function of the common controls library, when there is one that has it.
+using SbFlatBarFunction = int (*)(HWND window);
+SbFlatBarFunction SbFlatBarCall(const char* name) {
+    HMODULE library = GetModuleHandle("comctl32");
+    return library ? GetProcAddressOf<std::remove_pointer_t<SbFlatBarFunction>>(library, name) : nullptr;
+}
+
+}  // namespace
+
 void RefreshScrollWnd(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>& adapter) {
     auto* control = dynamic_cast<TWinControl*>(skinData.HostControl);
     if (!control || (control->ComponentState() & (csLoading | csDestroying | csDesigning))) return;
+    const HWND window = control->HandleAllocated() ? control->Handle() : nullptr;
     if (!skinData.IsSkinned()) {
         RemoveScrollWnd(adapter);
+        // The system's flat bars may draw the window's bars again.
+        if (SbFlatBarFunction initialize = SbFlatBarCall("InitializeFlatSB"); initialize && window)
+            initialize(window);
         return;
     }
+    // Flat bars would draw over the skin's.
+    if (SbFlatBarFunction uninitialize = SbFlatBarCall("UninitializeFlatSB"); uninitialize && window)
+        uninitialize(window);
     if (adapter && adapter->Destroyed()) ReleaseAdapter(adapter);
     if (!adapter && control->HandleAllocated())
         adapter = std::make_unique<TacScrollWnd>(control->Handle(), skinData.GetSkinManager(), skinData.SkinSection(),

@@ -140,6 +140,8 @@ private:
     int ArrowLength(int kind) const;
     void ReadScrollInfo(TacScrollBar& bar);
     void PaintBarToWindow(int kind, HDC dc);
+    // A disabled bar's picture, 60 percent toward what lies behind it in the window.
+    void FadeDisabledBar(int kind, TBitmap& bitmap);
     void PaintCorner(HDC dc);
     int BarState(int kind, int part) const;
     void PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind);

@@ -27,6 +27,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
@@ -413,6 +414,8 @@ void TacTabControlWnd::PaintAll(HDC given) {
         } else {
             CopyCacheToDC(skinData_, dc);
         }
+        // Labels and other windowless controls on the tabs have no window to paint them.
+        if (TWinControl* owner = OwnerControl()) PaintGraphicChildren(dc, *owner, true, POINT{0, 0});
     }
     RestoreDC(dc, saved);
     if (!given) ReleaseDC(h, dc);

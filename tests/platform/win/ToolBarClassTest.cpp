@@ -251,6 +251,40 @@ TEST_F(ToolBar, TheDropDownArrowAsksTheParentAndFollowsItsAnswer) {
     }
 }
 
+// The parent hears of a button about to go while it still stands on the bar; a parent that
+// deletes the button itself meanwhile leaves the bar's own deletion with nothing to do.
+TEST_F(ToolBar, DeletingAButtonTellsTheParentFirst) {
+    HWND bar = MakeBar();
+    int seenCount = -1;
+    notify = [&](const NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code != TBN_DELETINGBUTTON) return std::nullopt;
+        const auto* note = reinterpret_cast<const NMTOOLBAR*>(h);
+        log.push_back("deleting " + std::to_string(note->iItem) + " " + std::to_string(note->tbButton.idCommand));
+        seenCount = static_cast<int>(SendMessage(bar, TB_BUTTONCOUNT, 0, 0));
+        return 0;
+    };
+    EXPECT_EQ(SendMessage(bar, TB_DELETEBUTTON, 1, 0), 1);
+    EXPECT_EQ(log, (Lines{"deleting " + std::to_string(kOpen) + " " + std::to_string(kOpen)}));
+    EXPECT_EQ(seenCount, 8);
+    EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 7);
+    EXPECT_EQ(SendMessage(bar, TB_COMMANDTOINDEX, kOpen, 0), -1);
+
+    log.clear();
+    bool deletedOnce = false;
+    notify = [&](const NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code != TBN_DELETINGBUTTON) return std::nullopt;
+        if (!deletedOnce) {
+            deletedOnce = true;
+            SendMessage(bar, TB_DELETEBUTTON, 0, 0);
+        }
+        return 0;
+    };
+    SendMessage(bar, TB_DELETEBUTTON, 0, 0);
+    EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 6) << "one button deleted, not two";
+    notify = nullptr;
+    DestroyWindow(bar);
+}
+
 // The parent may destroy the bar from its drop-down menu: the bar reads nothing of itself after.
 TEST_F(ToolBar, TheParentMayDestroyTheBarWhileItDropsDown) {
     for (LRESULT answer : {TBDDRET_DEFAULT, TBDDRET_TREATPRESSED}) {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
+#include "platform/os/ProcedureTable.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
@@ -18,6 +21,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -112,6 +116,145 @@ TEST_F(AdapterFamilies, EveryAdapterLeavesTheChainInAnyOrder) {
             EXPECT_EQ(log.Count(WM_NCDESTROY), 1);
             display.PumpMessages();
         }
+}
+
+// Calls a theme library's SetWindowTheme received, while a test listens.
+struct ThemeCall {
+    HWND window;
+    bool switchedOff;  // " ", " "; else given back (null, null)
+};
+std::vector<ThemeCall>* themeCalls = nullptr;
+
+HRESULT RecordThemeCall(HWND window, const wchar_t* appName, const wchar_t* idList) {
+    if (!themeCalls) return 0;
+    const bool blank = appName && idList && std::wstring(appName) == L" " && std::wstring(idList) == L" ";
+    EXPECT_TRUE(blank || (!appName && !idList));
+    themeCalls->push_back({window, blank});
+    return 0;
+}
+
+// With a theme library there, every adapter switches its window's visual theme off while it
+// paints the window and gives it back when it leaves; a dialog keeps its theme. A window that
+// shows gets its own frame painted again as the adapter leaves.
+TEST_F(AdapterFamilies, AdaptersSwitchTheVisualThemeOffAndGiveTheWindowItsFrameBack) {
+    std::vector<ThemeCall> calls;
+    themeCalls = &calls;
+    RegisterProcedureOf("uxtheme", "SetWindowTheme", &RecordThemeCall);
+    for (const FamilyCase& c : FamilyCases()) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        HWND h = Make(c.cls, "x", c.style, {20, 20, 220, 120}, c.exStyle);
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].window, h);
+        EXPECT_TRUE(calls[0].switchedOff);
+        const int framePaints = own[h].Count(WM_NCPAINT);
+        adapter.reset();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].window, h);
+        EXPECT_FALSE(calls[1].switchedOff);
+        EXPECT_EQ(own[h].Count(WM_NCPAINT), framePaints + 1);
+        DestroyWindow(h);
+    }
+    calls.clear();
+    HWND hidden = Make("Static", "x", SS_LEFT, {20, 20, 220, 120});
+    ShowWindow(hidden, SW_HIDE);
+    auto dialog = std::make_unique<TacStaticWnd>(hidden, &manager, "DIALOG");
+    EXPECT_TRUE(calls.empty()) << "a dialog keeps its theme";
+    dialog.reset();
+    EXPECT_EQ(own[hidden].Count(WM_NCPAINT), 0) << "a hidden window is not painted";
+    UnregisterLibrary("uxtheme");
+    themeCalls = nullptr;
+}
+
+LRESULT AnswerBackdropUpdating(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground) {
+        reinterpret_cast<TsBackgroundRequest*>(lp)->Kind = kBackdropParentUpdating;
+        return 0;
+    }
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// Rebuilding a window's cache paints the hot face while the mouse is over a face that has one,
+// and waits, marked updating, while the parent's own painting waits.
+TEST_F(AdapterFamilies, RebuiltCacheIsHotUnderTheMouseAndWaitsForItsParent) {
+    HWND h = Make("Static", "", SS_LEFT, {20, 20, 120, 60});
+    TsCommonData data(nullptr, true);
+    InitAdapterSkinData(data, &manager, "EDIT", "EDIT");
+    EXPECT_FALSE(HasHotState(data)) << "no borders mask";
+    // A borders mask of one frame: the section's second state makes the hot look.
+    manager.Tables().Masks.emplace_back().FrameCount = 1;
+    data.BordersMaskIndex = static_cast<int>(manager.Tables().Masks.size()) - 1;
+    ASSERT_TRUE(HasHotState(data));
+    for (const bool mouseInside : {false, true}) {
+        SCOPED_TRACE(mouseInside ? "mouse inside" : "mouse outside");
+        data.MouseInside = mouseInside;
+        data.BackgroundDirty = true;
+        ASSERT_TRUE(UpdateWndCache(data, h, false));
+        EXPECT_EQ(static_cast<COLORREF>(data.CacheBitmap->Canvas().Pixels(50, 20)) & 0xFFFFFF,
+                  FamilyColour("EDIT", mouseInside));
+    }
+
+    SetWindowSubclass(parent, &AnswerBackdropUpdating, 93, 0);
+    data.BackgroundDirty = true;
+    EXPECT_FALSE(UpdateWndCache(data, h, false));
+    EXPECT_TRUE(data.PaintSuspended);
+    EXPECT_TRUE(data.BackgroundDirty);
+    RemoveWindowSubclass(parent, &AnswerBackdropUpdating, 93);
+}
+
+// A disabled scroll bar fades toward what lies behind it in its window: an edit's face, not the
+// skin's global colour.
+TEST_F(AdapterFamilies, DisabledScrollBarFadesTowardTheWindowsFace) {
+    HWND h = Make("Edit", "", WS_VSCROLL | ES_MULTILINE, {20, 20, 220, 160}, WS_EX_CLIENTEDGE);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = 100;
+    info.nPage = 10;
+    SetScrollInfo(h, SB_VERT, &info, 1);
+    auto adapter = std::make_unique<TacEditWnd>(h, &manager, "", true);
+    EnableScrollBar(h, SB_VERT, ESB_DISABLE_BOTH);
+    display.PumpMessages();
+    ASSERT_FALSE(adapter->IsScrollBarEnabled(SB_VERT));
+    TBitmap bar(1, 1, pf32bit);
+    ASSERT_TRUE(adapter->PaintBar(SB_VERT, bar));
+    // A quarter down the bar lies the track before the middle (no thumb on a disabled bar).
+    const COLORREF track = RGB(0, 0, 200), face = FamilyColour("EDIT");
+    auto fade = [](int part, int behind) { return (part * 4 + behind * 6) / 10; };
+    const COLORREF expected = RGB(fade(GetRValue(track), GetRValue(face)), fade(GetGValue(track), GetGValue(face)),
+                                  fade(GetBValue(track), GetBValue(face)));
+    EXPECT_EQ(static_cast<COLORREF>(bar.Canvas().Pixels(bar.Width() / 2, bar.Height() / 4)) & 0xFFFFFF, expected);
+}
+
+// An edit adapter spares the window painting into a DC that shows nothing, and paints the frame
+// and text anew when the control's font changes.
+TEST_F(AdapterFamilies, EditSkipsPaintingThatShowsNothingAndRepaintsForANewFont) {
+    HWND h = Make("Edit", "text", ES_MULTILINE, {20, 20, 220, 120}, WS_EX_CLIENTEDGE);
+    auto adapter = std::make_unique<TacEditWnd>(h, &manager, "", true);
+    display.PumpMessages();
+    test::MemoryPicture picture(200, 100);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "nothing shows" : "the whole DC shows");
+        const int saved = SaveDC(picture.Dc());
+        if (hidden) IntersectClipRect(picture.Dc(), 0, 0, 0, 0);
+        const auto dc = reinterpret_cast<WPARAM>(picture.Dc());
+        for (const UINT message : {WM_PAINT, WM_ERASEBKGND}) {
+            const int before = own[h].Count(message);
+            SendMessage(h, message, dc, 0);
+            EXPECT_EQ(own[h].Count(message), before + (hidden ? 0 : 1)) << message;
+        }
+        RestoreDC(picture.Dc(), saved);
+    }
+
+    // The adapter paints the frame itself: frame paints are counted in front of it.
+    test::OwnProcedureLog inFront;
+    SetWindowSubclass(h, &test::CountOwnMessages, 94, reinterpret_cast<DWORD_PTR>(&inFront));
+    SendMessage(h, 0xB00E, 0, 0);
+    display.PumpMessages();
+    EXPECT_GT(inFront.Count(WM_NCPAINT), 0);
+    RemoveWindowSubclass(h, &test::CountOwnMessages, 94);
 }
 
 TEST_F(AdapterFamilies, UnskinnedManagerLetsEverythingThrough) {
@@ -674,7 +817,9 @@ std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLO
     return lines;
 }
 
-TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
+// Both lines of a two-line tool-button caption are centred: a second line written from the left
+// under a centred first one looks broken.
+TEST_F(AdapterFamilies, ToolBarCaptionsLinesAreBothCentred) {
     HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 100});
     static char caption[] = "ab cd ef";
     TBBUTTON button;
@@ -689,13 +834,20 @@ TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
     display.PumpMessages();
     RECT item{};
     SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
-    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle. The button's
-    // outermost pixels are left out of the search.
-    InflateRect(&item, -1, -1);
+    HBITMAP picture = CaptureWindow(parent);
+    EXPECT_TRUE(SavePng(picture, test::PicturePath("tool_button_two_lines-headless.png")));
+    DeleteObject(picture);
+    // "ab" above, "cd ef" below, each about the button's middle. The search keeps to the part
+    // of the button the bar shows, less the outermost pixels of both.
+    RECT client{};
+    GetClientRect(h, &client);
+    IntersectRect(&item, &item, &client);
+    InflateRect(&item, -2, -2);
     const std::vector<int> lines = LeftmostInkPerLine(ScreenShot(), h, item, FamilyColour("TOOLBUTTON"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
-    EXPECT_LE(lines[1], item.left + 5) << "the second line starts at the left";
+    EXPECT_GT(lines[1], item.left + 15) << "the second line is centred";
+    EXPECT_LT(lines[1], lines[0]) << "the longer second line starts further left";
 }
 
 TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,6 +153,31 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     adapter.reset();
     EXPECT_FALSE(bar->OnAdvancedCustomDraw);
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
+}
+
+// The hot button going from the end of the bar leaves no button hot, even the next one put in
+// its place.
+TEST_F(FrameworkBarAdapter, HotButtonDeletedFromTheEndLeavesNoneHot) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 30);
+    bar->SetShowCaptions(true);
+    TToolButton* buttons[2];
+    for (int i = 0; i < 2; ++i) {
+        buttons[i] = new TToolButton(form);
+        buttons[i]->SetParent(bar);
+        buttons[i]->SetText("B" + std::to_string(i));
+    }
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    display.PumpMessages();
+    RECT r{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const POINT p = At(bar, r.left + 3, r.top + 3);
+    display.MoveMouse(p.x, p.y);
+    display.PumpMessages();
+    ASSERT_EQ(adapter->HotIndex(), 1);
+    delete buttons[1];
+    EXPECT_EQ(adapter->HotIndex(), -1);
 }
 
 // A window that names a section as its own when asked, as a skinned parent does.
@@ -353,6 +380,40 @@ TEST_F(FrameworkBarAdapter, SpeedButtonHandlerLeavesInEveryOrder) {
         }
         delete form;
     }
+}
+
+// A single 32-bit glyph is laid over the face by its alpha: clear pixels show the face, half
+// clear ones half of it, opaque ones the glyph.
+TEST_F(FrameworkBarAdapter, SpeedButtonBlendsASingle32BitGlyphByItsAlpha) {
+    TForm* form = MakeForm(300, 100);
+    auto* button = Child<TSpeedButton>(form, 10, 10, 100, 40);
+    TBitmap& glyph = button->Glyph();
+    glyph.SetPixelFormat(pf32bit);
+    glyph.SetSize(16, 16);
+    // Rows 0-5 clear, 6-10 red at half alpha, 11-15 opaque red (BGRA, straight colours).
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(glyph.ScanLine(y));
+        const std::uint32_t alpha = y < 6 ? 0 : y < 11 ? 128 : 255;
+        for (int x = 0; x < 16; ++x) row[x] = (alpha << 24) | (y < 6 ? 0u : 0x00FF0000u);
+    }
+    TsCommonData data(nullptr, true);
+    TacSpeedButtonHandler handler(button, "", &manager, &data);
+    handler.PaintCache();
+    ASSERT_TRUE(data.CacheBitmap);
+    const RECT at = handler.GlyphRect();
+    auto cachePixel = [&](int y) {
+        return static_cast<COLORREF>(data.CacheBitmap->Canvas().Pixels(at.left + 8, at.top + y)) & 0xFFFFFF;
+    };
+    const COLORREF face = PanelColour("SPEEDBUTTON");
+    // Blending rounds by a level or two.
+    auto expectNear = [](COLORREF shown, COLORREF expected, const char* what) {
+        EXPECT_NEAR(GetRValue(shown), GetRValue(expected), 2) << what;
+        EXPECT_NEAR(GetGValue(shown), GetGValue(expected), 2) << what;
+        EXPECT_NEAR(GetBValue(shown), GetBValue(expected), 2) << what;
+    };
+    expectNear(cachePixel(2), face, "clear");
+    expectNear(cachePixel(13), RGB(255, 0, 0), "opaque");
+    expectNear(cachePixel(8), RGB((255 + GetRValue(face)) / 2, GetGValue(face) / 2, GetBValue(face) / 2), "half");
 }
 
 TEST_F(FrameworkBarAdapter, SpeedButtonGlyphAndCaptionPlaces) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/StdCtrls.h"
+#include "platform/os/ProcedureTable.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acSBUtils.h"
@@ -115,7 +116,24 @@ TEST_F(ControlAdapter, LeavesTheControlsChainInAnyOrder) {
         }
 }
 
+// Flat-scroll-bar calls a common controls library received, while a test listens.
+std::vector<std::string>* flatBarCalls = nullptr;
+int RecordInitializeFlatSB(HWND) {
+    if (flatBarCalls) flatBarCalls->push_back("initialize");
+    return 1;
+}
+int RecordUninitializeFlatSB(HWND) {
+    if (flatBarCalls) flatBarCalls->push_back("uninitialize");
+    return 0;
+}
+
 TEST_F(ControlAdapter, RefreshFollowsWhetherTheControlIsSkinned) {
+    // With a library of flat scroll bars there, they are switched off under the skin and on
+    // again without it.
+    std::vector<std::string> flatCalls;
+    flatBarCalls = &flatCalls;
+    RegisterProcedureOf("comctl32", "InitializeFlatSB", &RecordInitializeFlatSB);
+    RegisterProcedureOf("comctl32", "UninitializeFlatSB", &RecordUninitializeFlatSB);
     TForm* form = nullptr;
     TListBox* list = MakeScrolledList(form);
     TsCommonData skinData(list, true);
@@ -132,8 +150,10 @@ TEST_F(ControlAdapter, RefreshFollowsWhetherTheControlIsSkinned) {
     skinData.SetSkinSection("EDIT");
     skinData.UpdateIndexes();
     ASSERT_TRUE(skinData.IsSkinned());
+    flatCalls.clear();
     RefreshScrollWnd(skinData, adapter);
     ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(flatCalls, std::vector<std::string>{"uninitialize"});
     TacScrollWnd* first = adapter.get();
     EXPECT_EQ(GetAdapterOfWnd(list->Handle()), first);
     EXPECT_EQ(adapter->OwnerControl(), list);
@@ -147,10 +167,14 @@ TEST_F(ControlAdapter, RefreshFollowsWhetherTheControlIsSkinned) {
     EXPECT_EQ(GetAdapterOfWnd(list->Handle()), adapter.get());
 
     skinData.SetSkinSection("");  // no longer skinned: the system's bars again
+    flatCalls.clear();
     RefreshScrollWnd(skinData, adapter);
     EXPECT_EQ(adapter, nullptr);
     EXPECT_EQ(GetAdapterOfWnd(list->Handle()), nullptr);
     EXPECT_EQ(list->Perform(SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0), 0);
+    EXPECT_EQ(flatCalls, std::vector<std::string>{"initialize"});
+    UnregisterLibrary("comctl32");
+    flatBarCalls = nullptr;
     delete form;
 }
 

@@ -462,6 +462,35 @@ LRESULT CountResumeCommands(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWOR
     return DefSubclassProc(h, m, wp, lp);
 }
 
+// Whether dark ink (text on the light skinned face) shows in the rectangle of the window.
+int DarkInk(HWND window, RECT r) {
+    const test::ScreenShot shot;
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF pixel = shot.ClientPixel(window, x, y);
+            ink += GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 100;
+        }
+    return ink;
+}
+
+// A tab control paints the labels it holds over its face.
+TEST_F(FormControlAdapter, TabControlPaintsItsLabels) {
+    TTabControl* tabs = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        tabs = Child<TTabControl>(f, 10, 10, 300, 160);
+        tabs->Tabs().Add("First");
+        auto* label = PlaceOn<TLabel>(tabs, 20, 60, 160, 24);
+        label->SetCaption("WWWWWWWW");
+        label->Font().SetSize(14);
+    });
+    ASSERT_TRUE(IsAdapted(tabs));
+    RedrawWindow(tabs->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_GT(DarkInk(tabs->Handle(), RECT{20, 60, 180, 84}), 40) << "the label's text is missing";
+    delete form;
+}
+
 // The group box paints the labels it holds (they have no window of their own) and tells its
 // child windows they may paint once it has painted.
 TEST_F(FormControlAdapter, GroupBoxPaintsItsLabelsAndLetsItsChildWindowsPaint) {
@@ -481,14 +510,7 @@ TEST_F(FormControlAdapter, GroupBoxPaintsItsLabelsAndLetsItsChildWindowsPaint) {
     RedrawWindow(group->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
     display.PumpMessages();
     // The skin gives the label its font colour: any dark ink on the light face is its text.
-    const test::ScreenShot shot;
-    int ink = 0;
-    for (int y = 30; y < 54; ++y)
-        for (int x = 12; x < 172; ++x) {
-            const COLORREF pixel = shot.ClientPixel(group->Handle(), x, y);
-            ink += GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 100;
-        }
-    EXPECT_GT(ink, 40) << "the label's text is missing";
+    EXPECT_GT(DarkInk(group->Handle(), RECT{12, 30, 172, 54}), 40) << "the label's text is missing";
     EXPECT_GE(resumes, 1);
     RemoveWindowSubclass(edit->Handle(), &CountResumeCommands, 92);
     delete form;

@@ -5,9 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/Classes.h"
+#include "framework/Application.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
@@ -152,6 +155,34 @@ TEST_F(ListViewAdapter, HeaderSubclassLeavesWithoutCuttingOutLaterOnes) {
     DestroyWindow(h);
     EXPECT_EQ(inFront.Count(WM_NCDESTROY), 1);
     EXPECT_EQ(own[h].Count(WM_NCDESTROY), 1);
+}
+
+constexpr UINT kHeaderFails = WM_USER + 11;
+
+// The header's own procedure, failing on one message.
+LRESULT FailOnRequest(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (m == kHeaderFails) throw std::runtime_error("header failed");
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// A failure behind the skinned header goes to the application's handler of failures; the
+// message counts as handled and the header keeps working.
+TEST_F(ListViewAdapter, FailureInTheHeaderGoesToTheApplicationsHandler) {
+    HWND h = MakeReport(3);
+    HWND header = reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    SetWindowSubclass(header, &FailOnRequest, 12, 0);
+    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
+    ASSERT_EQ(adapter->Header(), header);
+    ASSERT_EQ(Application, nullptr) << "the failure handler below would replace the application's";
+    int reported = 0;
+    SetApplicationExceptionHandler([&reported](TObject*) { ++reported; });
+    EXPECT_NO_THROW(EXPECT_EQ(SendMessage(header, kHeaderFails, 0, 0), 0));
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(SendMessage(header, HDM_GETITEMCOUNT, 0, 0), 2);
+    adapter.reset();
+    RemoveWindowSubclass(header, &FailOnRequest, 12);
 }
 
 TEST_F(ListViewAdapter, PressedAndHoverColumnsFollowTheOrderOfTheHeader) {
