@@ -15,6 +15,11 @@ void TGraphic::Changed() {
     if (OnChange) OnChange();
 }
 
+void TGraphic::Progress(TGraphic* sender, TProgressStage stage, BYTE percentDone, bool redrawNow, const RECT& rect,
+                        const std::string& message) {
+    if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
+}
+
 void TGraphic::LoadFromFile(const std::string& fileName) {
     TFileStream stream(fileName, fmOpenRead);
     LoadFromStream(stream);

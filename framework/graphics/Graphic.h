@@ -2,6 +2,7 @@
 // TGraphic: the common face of pictures that can be sized, drawn on a canvas, loaded and
 // saved (bitmaps, icons and the image formats of the libraries).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,16 @@ class EInvalidGraphicOperation : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Where a long operation on a picture (a load, a decode) stands when it reports progress.
+enum TProgressStage { psStarting, psRunning, psEnding };
+
+class TGraphic;
+// Progress of a long operation: its stage, the share done (0 to 100), whether the part of the
+// picture in `rect` should be shown now, and a text for the user (may be empty). A handler may
+// throw EAbort to stop the operation.
+using TProgressEvent = std::function<void(TGraphic* sender, TProgressStage stage, BYTE percentDone, bool redrawNow,
+                                          const RECT& rect, const std::string& message)>;
 
 class TGraphic {
 public:
@@ -59,10 +70,14 @@ public:
     virtual std::unique_ptr<TGraphic> NewEmpty() const = 0;
 
     TChangeEvent OnChange;
+    TProgressEvent OnProgress;
 
 protected:
     TGraphic() = default;
     virtual void Changed();
+    // Fires OnProgress when it is set.
+    virtual void Progress(TGraphic* sender, TProgressStage stage, BYTE percentDone, bool redrawNow, const RECT& rect,
+                          const std::string& message);
 
 private:
     bool transparent_ = false;

@@ -25,6 +25,23 @@ void LimitScans(j_common_ptr info) {
 
 }  // namespace
 
+// Runs inside libjpeg: an exception must not unwind its frames, so it is kept and the
+// decompression leaves by the error jump, which throws it again.
+void TJPEGDecompressor::Monitor(j_common_ptr info) {
+    LimitScans(info);
+    auto* progress = reinterpret_cast<Progress*>(info->progress);
+    if (!progress->callback) return;
+    const TJPEGProgressPosition position{progress->library.pass_counter, progress->library.pass_limit,
+                                         progress->library.completed_passes, progress->library.total_passes};
+    try {
+        progress->callback(position);
+    } catch (...) {
+        progress->errors->thrown = std::current_exception();
+    }
+    // Jumped outside the handler, so that the exception being handled is closed first.
+    if (progress->errors->thrown) std::longjmp(progress->errors->jump, 1);
+}
+
 TJPEGErrors::TJPEGErrors() {
     jpeg_std_error(&library);
     library.error_exit = [](j_common_ptr info) {
@@ -37,16 +54,18 @@ TJPEGErrors::TJPEGErrors() {
 }
 
 void TJPEGErrors::Raise() const {
+    if (thrown) std::rethrow_exception(thrown);
     throw EJPEG(code, "JPEG error #" + std::to_string(code));
 }
 
 TJPEGDecompressor::TJPEGDecompressor(const std::string& bytes) {
     info_.err = &errors_.library;
-    progress_.progress_monitor = LimitScans;
+    progress_.library.progress_monitor = Monitor;
+    progress_.errors = &errors_;
     if (setjmp(errors_.jump)) errors_.Raise();
     jpeg_create_decompress(&info_);
     info_.mem->max_memory_to_use = kMaxJPEGMemory;
-    info_.progress = &progress_;
+    info_.progress = &progress_.library;
     jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
 }

@@ -5,6 +5,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <string>
 
 #include <jpeglib.h>
@@ -23,13 +25,24 @@ struct TJPEGErrors {
     TJPEGErrors(const TJPEGErrors&) = delete;
     TJPEGErrors& operator=(const TJPEGErrors&) = delete;
 
-    // The EJPEG of the error that jumped back.
+    // The EJPEG of the error that jumped back, or the exception a callback of ours threw.
     [[noreturn]] void Raise() const;
 
     jpeg_error_mgr library{};  // first: libjpeg hands back its address
     std::jmp_buf jump{};
     int code = 0;
+    std::exception_ptr thrown;
 };
+
+// Where a decompression stands, as libjpeg counts it: the current pass is done by
+// counter / limit, and `completedPasses` of `totalPasses` passes are behind it.
+struct TJPEGProgressPosition {
+    long counter = 0;
+    long limit = 0;
+    int completedPasses = 0;
+    int totalPasses = 0;
+};
+
 
 class TJPEGDecompressor {
 public:
@@ -51,6 +64,9 @@ public:
     }
     // Works out the output size for the settings made on Info() since ReadHeader.
     void CalcOutputDimensions();
+    // Called as libjpeg works through the data (from Start on). What it throws ends the
+    // decompression and comes out of the step that was running.
+    void SetProgressCallback(TJPEGProgressCallback callback) { progress_.callback = std::move(callback); }
     void Start();
     // The next output row into `row`; false once every row was read.
     bool ReadRow(JSAMPROW row);
@@ -58,8 +74,16 @@ public:
     void ReadRows(JSAMPROW* rows, JDIMENSION count);
 
 private:
+    struct Progress {
+        jpeg_progress_mgr library{};  // first: libjpeg hands back its address
+        TJPEGErrors* errors = nullptr;
+        TJPEGProgressCallback callback;
+    };
+
+    static void Monitor(j_common_ptr info);
+
     TJPEGErrors errors_;
-    jpeg_progress_mgr progress_{};
+    Progress progress_;
     jpeg_decompress_struct info_{};
 };
 

@@ -1,14 +1,17 @@
 #include "framework/graphics/JPEGImage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "framework/graphics/JPEGDecompressor.h"
 #include "platform/gdi/Bitmaps.h"
@@ -92,13 +95,19 @@ std::vector<RGBQUAD> QuantisedPalette(const jpeg_decompress_struct& info) {
     return colors;
 }
 
+std::uint64_t SteadyMilliseconds() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 BYTE ToByte(double value) {
     return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
 }
 
 }  // namespace
 
-TJPEGImage::TJPEGImage() : data_(std::make_shared<TJPEGData>()) {}
+TJPEGImage::TJPEGImage() : data_(std::make_shared<TJPEGData>()), clock_(SteadyMilliseconds) {}
 TJPEGImage::~TJPEGImage() = default;
 
 bool TJPEGImage::Empty() const {
@@ -225,8 +234,26 @@ std::unique_ptr<TBitmap> TJPEGImage::ReleaseBitmap() {
 }
 
 void TJPEGImage::Decode() {
+    const RECT none{0, 0, 0, 0};
+    bool aborted = false;
+    try {
+        Progress(this, psStarting, 0, false, none, "");
+        DecodeBitmap();
+    } catch (const EAbort&) {
+        // A stop asked for through the progress event: the rows decoded so far stay.
+        aborted = true;
+        if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+    } catch (...) {
+        Progress(this, psEnding, 0, false, none, "");
+        throw;
+    }
+    Progress(this, psEnding, aborted ? 0 : 100, false, none, "");
+}
+
+void TJPEGImage::DecodeBitmap() {
     TJPEGDecompressor decompressor(data_->bytes);
     decompressor.ReadHeader();
+    decompressor.SetProgressCallback(ProgressReporter());
     jpeg_decompress_struct& info = decompressor.Info();
     decompressor.ScaleOutput(1u << scale_);
     info.do_block_smoothing = smoothing_ ? TRUE : FALSE;
@@ -259,13 +286,35 @@ void TJPEGImage::Decode() {
     auto bitmap =
         std::make_unique<TBitmap>(static_cast<int>(info.output_width), static_cast<int>(info.output_height), format);
     std::vector<JSAMPROW> rows = RowPointers(*bitmap);
-    decompressor.ReadRows(rows.data(), info.output_height);
+    std::exception_ptr abort;
+    try {
+        decompressor.ReadRows(rows.data(), info.output_height);
+    } catch (const EAbort&) {
+        abort = std::current_exception();
+    }
     if (grey)
         SetColorTable(*bitmap, GreyRamp());
     else if (quantised)
         SetColorTable(*bitmap, QuantisedPalette(info));
     if (fourComponents) ConvertCMYK(*bitmap);
     bitmap_ = std::move(bitmap);
+    if (abort) std::rethrow_exception(abort);
+}
+
+TJPEGProgressCallback TJPEGImage::ProgressReporter() {
+    std::uint64_t lastReport = clock_();
+    return [this, lastReport](const TJPEGProgressPosition& position) mutable {
+        const std::uint64_t now = clock_();
+        if (now - lastReport < kProgressIntervalMs || position.limit <= 0 || position.totalPasses <= 0) return;
+        lastReport = now;
+        const double done = static_cast<double>(position.counter) / static_cast<double>(position.limit);
+        const double percent = (done + position.completedPasses) * 100.0 / position.totalPasses;
+        Progress(this, psRunning, static_cast<BYTE>(std::clamp(percent, 0.0, 100.0)), false, RECT{0, 0, 0, 0}, "");
+    };
+}
+
+void TJPEGImage::SetProgressClock(TMillisecondClock clock) {
+    clock_ = clock ? std::move(clock) : SteadyMilliseconds;
 }
 
 void TJPEGImage::ConvertCMYK(TBitmap& bitmap) {

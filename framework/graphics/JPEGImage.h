@@ -4,6 +4,7 @@
 // a baseline JPEG at a quality when saved without bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ struct TJPEGData {
     bool grayscale = false;
     bool progressive = false;
 };
+
+// Milliseconds on a clock that never goes back.
+using TMillisecondClock = std::function<std::uint64_t()>;
+struct TJPEGProgressPosition;
+using TJPEGProgressCallback = std::function<void(const TJPEGProgressPosition&)>;
 
 enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
@@ -92,6 +98,13 @@ public:
     // Whether the data read has several scans; compression never writes progressive data.
     bool ProgressiveEncoding() const { return data_->progressive; }
 
+    // Decoding reports through OnProgress: psStarting at 0, psRunning with the share of
+    // libjpeg's passes done at most every kProgressIntervalMs, psEnding at 100 (0 when the decode
+    // failed or a handler stopped it with EAbort, which keeps the rows decoded so far).
+    static constexpr std::uint64_t kProgressIntervalMs = 500;
+    // The clock the interval is measured on; nullptr restores the steady clock.
+    void SetProgressClock(TMillisecondClock clock);
+
 protected:
     // Turns a decoded four-component (CMYK or YCCK) picture into blue-green-red. The bitmap is
     // 32-bit with the c, m, y, k bytes of each pixel in memory order; the result must be
@@ -102,6 +115,8 @@ protected:
 private:
     void ReadHeader();
     void Decode();
+    void DecodeBitmap();
+    TJPEGProgressCallback ProgressReporter();
 
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<TBitmap> bitmap_;
@@ -113,6 +128,7 @@ private:
     int compressionQuality_ = 90;
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
+    TMillisecondClock clock_;
 };
 
 }  // namespace parch

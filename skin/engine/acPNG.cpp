@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PensBrushes.h"
+#include "platform/gdi/Rects.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sPixelBlend.h"
 
@@ -315,21 +317,46 @@ constexpr int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
 constexpr std::uint8_t kPassMask[7] = {0x80, 0x08, 0x88, 0x22, 0xAA, 0x55, 0xFF};
 constexpr int kColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
 
+const char* const kPreparing = "Preparing...";
+const char* const kTransfering = "Transfering...";
+
+// Tells the picture's progress handler how the load stands; `rect` is the row last decoded.
+using PngProgress = std::function<void(TProgressStage stage, BYTE percentDone, const RECT& rect, const char* message)>;
+
 // One load: the state of the chunk loop.
 class PngLoad {
 public:
-    PngLoad(TPNGGraphic& bitmap, TStream& stream, TPngImageInfo& info, TColor& background)
-        : bitmap_(bitmap), converter_(bitmap.ColorManager()), reader_(stream), info_(info), background_(background) {}
+    PngLoad(TPNGGraphic& bitmap, TStream& stream, TPngImageInfo& info, TColor& background, PngProgress progress)
+        : bitmap_(bitmap),
+          converter_(bitmap.ColorManager()),
+          reader_(stream),
+          info_(info),
+          background_(background),
+          progress_(std::move(progress)) {}
 
     void Run() {
         reader_.ReadSignature();
         current_ = reader_.ReadHeader();
         if (current_.Name() != kIHDR) throw EInvalidGraphic(kInvalidFormat);
         ReadHeaderChunk(reader_.ReadData(current_));
+        progressRect_ = RECT{0, 0, info_.Width, 1};
+        progress_(psStarting, 0, progressRect_, kPreparing);
+        try {
+            ReadChunks();
+        } catch (...) {
+            progress_(psEnding, 0, progressRect_, "");
+            throw;
+        }
+        progress_(psEnding, 100, progressRect_, "");
+    }
+
+private:
+    void ReadChunks() {
         for (;;) {
             current_ = reader_.ReadHeader();
             switch (current_.Name()) {
                 case kIDAT:
+                    progress_(psEnding, 100, progressRect_, "");
                     DecodePixelData();
                     SkipUnknown();
                     break;
@@ -343,7 +370,6 @@ public:
         }
     }
 
-private:
     void ReadHeaderChunk(const std::vector<std::uint8_t>& data) {
         if (data.size() != 13) throw EInvalidGraphic(kInvalidFormat);
         std::uint32_t width = BigEndian32(data.data());
@@ -528,6 +554,7 @@ private:
     }
 
     void DecodePixelData() {
+        progress_(psStarting, 0, progressRect_, kTransfering);
         CheckDataCanFill();
         PrepareBitmap();
         ImageDataInflater inflater(reader_, current_);
@@ -558,6 +585,8 @@ private:
             if (!inflater.InflateRow(current.data(), size + 1)) return info_.Interlaced ? -1 : rows;
             UnfilterRow(current[0], current.data() + 1, previous.data() + 1, size, bpp);
             ConvertRow(current.data() + 1, y, passMask);
+            // Of an interlaced picture only the last pass fills whole rows.
+            if (!info_.Interlaced || passMask == 0xFF) OffsetRect(&progressRect_, 0, 1);
             std::swap(current, previous);
         }
         return rows;
@@ -576,6 +605,8 @@ private:
     bool hasTransparent_ = false;
     TColor transparent_ = 0;
     bool ended_ = false;
+    PngProgress progress_;
+    RECT progressRect_{};
 };
 
 }  // namespace
@@ -589,7 +620,10 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
     SetTransparent(false);
     // The old image goes first: a file without image data must not show it as its own.
     SetSize(0, 0);
-    PngLoad(*this, stream, info_, background_).Run();
+    PngLoad(*this, stream, info_, background_, [this](TProgressStage stage, BYTE percentDone, const RECT& rect,
+                                                      const char* message) {
+        Progress(this, stage, percentDone, false, rect, message);
+    }).Run();
     Changed();
 }
 

@@ -2,13 +2,18 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "framework/graphics/JPEGImage.h"
 #include "framework/graphics/Picture.h"
@@ -234,6 +239,94 @@ TEST(JPEGImageTest, PicturesOpenJpgFiles) {
     picture.LoadFromFile(path);
     ASSERT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr);
     EXPECT_EQ(picture.Width(), 64);
+}
+
+struct ProgressReport {
+    TProgressStage stage;
+    int percent;
+};
+
+// Decodes `bytes` with a clock that moves `stepMs` each time it is read, recording every report;
+// `handler` may throw to stop the decode.
+std::vector<ProgressReport> DecodeReports(const std::string& bytes, std::uint64_t stepMs,
+                                          const std::function<void(const ProgressReport&)>& handler = {}) {
+    auto jpeg = Loaded(bytes);
+    std::uint64_t now = 0;
+    jpeg->SetProgressClock([&now, stepMs] { return now += stepMs; });
+    std::vector<ProgressReport> reports;
+    jpeg->OnProgress = [&](TGraphic* sender, TProgressStage stage, BYTE percent, bool, const RECT&,
+                           const std::string& message) {
+        EXPECT_EQ(sender, jpeg.get());
+        EXPECT_EQ(message, "");
+        reports.push_back({stage, percent});
+        if (handler) handler(reports.back());
+    };
+    jpeg->Bitmap();
+    EXPECT_EQ(jpeg->Bitmap().Width(), jpeg->Data().width);
+    return reports;
+}
+
+int RunningReports(const std::vector<ProgressReport>& reports) {
+    return static_cast<int>(std::count_if(reports.begin(), reports.end(),
+                                          [](const ProgressReport& r) { return r.stage == psRunning; }));
+}
+
+TEST(JPEGImageTest, DecodingReportsProgressAtMostEveryHalfSecond) {
+    auto source = RampBitmap(64, 400);
+    const std::string bytes = Encode(*source, 75);
+
+    // A clock that stands still: only the start and the end.
+    std::vector<ProgressReport> still = DecodeReports(bytes, 0);
+    ASSERT_EQ(still.size(), 2u);
+    EXPECT_EQ(still.front().stage, psStarting);
+    EXPECT_EQ(still.front().percent, 0);
+    EXPECT_EQ(still.back().stage, psEnding);
+    EXPECT_EQ(still.back().percent, 100);
+
+    // Half a second between any two looks at the clock: a report each time libjpeg moves on,
+    // the share climbing through the rows.
+    std::vector<ProgressReport> every = DecodeReports(bytes, 500);
+    const int running = RunningReports(every);
+    ASSERT_GE(running, 10);
+    int last = 0;
+    for (std::size_t i = 1; i + 1 < every.size(); ++i) {
+        EXPECT_GE(every[i].percent, last);
+        last = every[i].percent;
+    }
+    EXPECT_LE(every[1].percent, 10);
+    EXPECT_GE(last, 90);
+    EXPECT_LE(last, 100);
+    EXPECT_EQ(every.back().percent, 100);
+
+    // A tenth of a second between looks: one report in five.
+    EXPECT_EQ(RunningReports(DecodeReports(bytes, 100)), running / 5);
+}
+
+TEST(JPEGImageTest, ProgressEndsAtZeroWhenTheDecodeIsStopped) {
+    auto source = RampBitmap(64, 400);
+    const std::string bytes = Encode(*source, 75);
+    auto stopAt = [](const ProgressReport& report) {
+        if (report.stage == psRunning && report.percent >= 50) throw EAbort();
+    };
+    // EAbort stops quietly and keeps a picture of the full size.
+    std::vector<ProgressReport> aborted = DecodeReports(bytes, 500, stopAt);
+    EXPECT_EQ(aborted.back().stage, psEnding);
+    EXPECT_EQ(aborted.back().percent, 0);
+    EXPECT_LT(aborted[aborted.size() - 2].percent, 60);
+
+    // Any other exception comes out, after an end at 0.
+    std::vector<ProgressReport> failed;
+    auto jpeg = Loaded(bytes);
+    std::uint64_t now = 0;
+    jpeg->SetProgressClock([&now] { return now += 500; });
+    jpeg->OnProgress = [&](TGraphic*, TProgressStage stage, BYTE percent, bool, const RECT&, const std::string&) {
+        failed.push_back({stage, percent});
+        if (stage == psRunning) throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(jpeg->Bitmap(), std::runtime_error);
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed.back().stage, psEnding);
+    EXPECT_EQ(failed.back().percent, 0);
 }
 
 }  // namespace

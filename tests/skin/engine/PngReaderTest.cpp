@@ -7,8 +7,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/Rects.h"
 #include "skin/engine/acPNG.h"
 #include "tests/skin/engine/PngFixtures.h"
 
@@ -339,6 +342,70 @@ TEST(PngReader, PaletteGammaFollowsTheChunkOrder) {
         differing += correctedTable[i].rgbRed != plainTable[i].rgbRed;
     }
     EXPECT_GT(differing, 0) << "the gamma of the suite file changes no entry";
+}
+
+TEST(PngReader, ReportsItsStagesThroughTheProgressEvent) {
+    struct Report {
+        TProgressStage stage;
+        int percent;
+        std::string message;
+        RECT rect;
+        bool operator==(const Report& other) const {
+            return stage == other.stage && percent == other.percent && message == other.message &&
+                   EqualRect(&rect, &other.rect);
+        }
+    };
+    const RECT firstRow{0, 0, 13, 1};
+    struct Case {
+        const char* file;
+        std::vector<Report> expected;
+    };
+    const Case cases[] = {
+        // 13 x 11: the rectangle ends below the last row.
+        {"c2_d08_plain.png",
+         {{psStarting, 0, "Preparing...", firstRow},
+          {psEnding, 100, "", firstRow},
+          {psStarting, 0, "Transfering...", firstRow},
+          {psEnding, 100, "", RECT{0, 11, 13, 12}}}},
+        // Interlaced: only the last pass's rows (1, 3, 5, 7, 9) move it.
+        {"c2_d08_adam7.png",
+         {{psStarting, 0, "Preparing...", firstRow},
+          {psEnding, 100, "", firstRow},
+          {psStarting, 0, "Transfering...", firstRow},
+          {psEnding, 100, "", RECT{0, 5, 13, 6}}}},
+        // A damaged image data chunk: the load ends at 0 and the error comes out.
+        {"bad_idat_crc.png",
+         {{psStarting, 0, "Preparing...", RECT{0, 0, 8, 1}},
+          {psEnding, 100, "", RECT{0, 0, 8, 1}},
+          {psStarting, 0, "Transfering...", RECT{0, 0, 8, 1}},
+          {psEnding, 0, "", RECT{0, 0, 8, 1}}}},
+        // Not a PNG at all: nothing was started.
+        {"bad_signature.png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPNGGraphic png;
+        std::vector<Report> reports;
+        png.OnProgress = [&](TGraphic* sender, TProgressStage stage, BYTE percent, bool redrawNow, const RECT& rect,
+                             const std::string& message) {
+            EXPECT_EQ(sender, &png);
+            EXPECT_FALSE(redrawNow);
+            reports.push_back({stage, percent, message, rect});
+        };
+        TStringStream stream(ReadSuiteFile(c.file));
+        try {
+            png.LoadFromStream(stream);
+        } catch (const Exception&) {
+        }
+        ASSERT_EQ(reports.size(), c.expected.size());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(reports[i] == c.expected[i])
+                << reports[i].stage << " " << reports[i].percent << " " << reports[i].message << " ("
+                << reports[i].rect.left << "," << reports[i].rect.top << "," << reports[i].rect.right << ","
+                << reports[i].rect.bottom << ")";
+        }
+    }
 }
 
 }  // namespace
