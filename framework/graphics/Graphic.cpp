@@ -1,5 +1,7 @@
 #include "framework/graphics/Graphic.h"
 
+#include <typeinfo>
+
 #include "base/Streams.h"
 
 namespace parch {
@@ -18,6 +20,16 @@ void TGraphic::Changed() {
 void TGraphic::Progress(TGraphic* sender, TProgressStage stage, BYTE percentDone, bool redrawNow, const RECT& rect,
                         const std::string& message) {
     if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
+}
+
+bool TGraphic::Equals(TGraphic* graphic) {
+    if (!graphic || typeid(*graphic) != typeid(*this)) return false;
+    if (graphic == this) return true;
+    if (Empty() || graphic->Empty()) return Empty() && graphic->Empty();
+    TMemoryStream mine, theirs;
+    SaveToStream(mine);
+    graphic->SaveToStream(theirs);
+    return mine.Bytes() == theirs.Bytes();
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {

@@ -63,6 +63,14 @@ public:
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
 
+    // Whether `graphic` shows the same picture: a picture of the same class, both empty, or
+    // both saving the same bytes.
+    virtual bool Equals(TGraphic* graphic);
+    // The picture as a form stores it among its properties; the base reads and writes what
+    // LoadFromStream and SaveToStream do.
+    virtual void ReadData(TStream& stream) { LoadFromStream(stream); }
+    virtual void WriteData(TStream& stream) { SaveToStream(stream); }
+
     // Copies another picture; nullptr empties this one. EConvertError when the kinds do not
     // convert.
     virtual void Assign(TGraphic* source) = 0;

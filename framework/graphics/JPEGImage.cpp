@@ -15,6 +15,8 @@
 #include "base/Streams.h"
 #include "framework/graphics/JPEGDecompressor.h"
 #include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiTypes.h"
 
 namespace parch {
 
@@ -107,7 +109,28 @@ BYTE ToByte(double value) {
 
 }  // namespace
 
-TJPEGImage::TJPEGImage() : data_(std::make_shared<TJPEGData>()), clock_(SteadyMilliseconds) {}
+TJPEGPixelFormat JPEGPixelFormatForScreen(int bitsPerPixel, int planes) {
+    return bitsPerPixel * planes <= 8 ? jf8Bit : jf24Bit;
+}
+
+namespace {
+
+// The screen's depth, read once when the first image is made.
+TJPEGPixelFormat ScreenPixelFormat() {
+    static const TJPEGPixelFormat format = [] {
+        HDC screen = CreateCompatibleDC(nullptr);
+        const TJPEGPixelFormat answer =
+            JPEGPixelFormatForScreen(GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES));
+        DeleteDC(screen);
+        return answer;
+    }();
+    return format;
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage()
+    : data_(std::make_shared<TJPEGData>()), pixelFormat_(ScreenPixelFormat()), clock_(SteadyMilliseconds) {}
 TJPEGImage::~TJPEGImage() = default;
 
 bool TJPEGImage::Empty() const {
@@ -154,8 +177,15 @@ void TJPEGImage::Draw(TCanvas& canvas, const RECT& rect) {
 }
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
+    ReadStream(stream.GetSize() - stream.GetPosition(), stream);
+}
+
+void TJPEGImage::ReadStream(std::int64_t count, TStream& stream) {
     auto data = std::make_shared<TJPEGData>();
-    data->bytes = stream.ReadToEnd();
+    // The count comes from the data itself: nothing is allocated for bytes that are not there.
+    if (count < 0 || count > stream.GetSize() - stream.GetPosition()) throw EReadError("Stream read error");
+    data->bytes.resize(static_cast<std::size_t>(count));
+    stream.ReadBuffer(data->bytes.data(), count);
     data_ = std::move(data);
     bitmap_.reset();
     if (!data_->bytes.empty()) ReadHeader();
@@ -180,6 +210,29 @@ void TJPEGImage::ReadHeader() {
 void TJPEGImage::SaveToStream(TStream& stream) {
     if (data_->bytes.empty()) Compress();
     stream.WriteString(data_->bytes);
+}
+
+void TJPEGImage::ReadData(TStream& stream) {
+    std::uint8_t count[4];
+    stream.ReadBuffer(count, 4);
+    const std::int64_t size = std::int32_t(count[0] | count[1] << 8 | count[2] << 16 | std::uint32_t{count[3]} << 24);
+    ReadStream(size, stream);
+}
+
+void TJPEGImage::WriteData(TStream& stream) {
+    if (data_->bytes.empty() && bitmap_ && !bitmap_->Empty()) Compress();
+    const auto size = static_cast<std::uint32_t>(data_->bytes.size());
+    const std::uint8_t count[4] = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                   static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)};
+    stream.WriteBuffer(count, 4);
+    stream.WriteString(data_->bytes);
+}
+
+bool TJPEGImage::Equals(TGraphic* graphic) {
+    auto* jpeg = dynamic_cast<TJPEGImage*>(graphic);
+    if (!jpeg) return false;
+    if (jpeg->data_ == data_) return true;
+    return !data_->bytes.empty() && !jpeg->data_->bytes.empty() && TGraphic::Equals(graphic);
 }
 
 void TJPEGImage::Assign(TGraphic* source) {

@@ -46,6 +46,10 @@ enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
 
+// The pixel format new JPEG images decode to on a screen of this depth: 8-bit with a palette
+// on screens of 256 colours or fewer, else 24-bit.
+TJPEGPixelFormat JPEGPixelFormatForScreen(int bitsPerPixel, int planes);
+
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();
@@ -64,6 +68,15 @@ public:
     void LoadFromStream(TStream& stream) override;
     // The JPEG bytes, compressing the bitmap first when there are none.
     void SaveToStream(TStream& stream) override;
+    // Loads the next `count` bytes of the stream as the JPEG data (none: an empty image).
+    // EReadError when the stream holds fewer.
+    void ReadStream(std::int64_t count, TStream& stream);
+    // As a form stores it: a 4-byte little-endian byte count, then the JPEG bytes. A picture
+    // held only as a bitmap is compressed first, so that writing never drops it.
+    void ReadData(TStream& stream) override;
+    void WriteData(TStream& stream) override;
+    // Another JPEG image sharing these bytes, or one whose bytes are the same.
+    bool Equals(TGraphic* graphic) override;
     // Another TJPEGImage shares its bytes (and copies its decoded bitmap); a bitmap is copied
     // and compressed when saved; nullptr empties the image. EConvertError for other pictures.
     void Assign(TGraphic* source) override;

@@ -329,5 +329,104 @@ TEST(JPEGImageTest, ProgressEndsAtZeroWhenTheDecodeIsStopped) {
     EXPECT_EQ(failed.back().percent, 0);
 }
 
+std::string CountPrefixed(const std::string& bytes) {
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    std::string out;
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(size >> shift);
+    return out + bytes;
+}
+
+TEST(JPEGImageTest, FormDataIsACountAndTheBytes) {
+    auto source = RampBitmap();
+    const std::string bytes = Encode(*source, 80);
+
+    // Written: the count, then the bytes; read back from the middle of a longer stream, the
+    // bytes after it stay unread.
+    auto loaded = Loaded(bytes);
+    TMemoryStream written;
+    loaded->WriteData(written);
+    EXPECT_EQ(written.Bytes(), CountPrefixed(bytes));
+    TStringStream form(written.Bytes() + "next property");
+    TJPEGImage read;
+    read.ReadData(form);
+    EXPECT_EQ(read.Data().bytes, bytes);
+    EXPECT_EQ(read.Width(), 64);
+    EXPECT_EQ(form.ReadToEnd(), "next property");
+
+    // A picture held only as a bitmap is compressed, not written as nothing.
+    TJPEGImage fromBitmap;
+    fromBitmap.AssignBitmap(*source);
+    TMemoryStream compressed;
+    fromBitmap.WriteData(compressed);
+    TStringStream back(compressed.Bytes());
+    TJPEGImage again;
+    again.ReadData(back);
+    EXPECT_EQ(again.Bitmap().Width(), 64);
+
+    // An empty image is a count of 0, and reads back empty.
+    TJPEGImage empty;
+    TMemoryStream none;
+    empty.WriteData(none);
+    EXPECT_EQ(none.Bytes(), std::string(4, '\0'));
+    TStringStream noneBack(none.Bytes());
+    again.ReadData(noneBack);
+    EXPECT_TRUE(again.Empty());
+
+    // A count past the stream's end, or negative, is refused before anything is allocated.
+    for (const std::string& damaged : {CountPrefixed(bytes).substr(0, bytes.size()), std::string("\xFF\xFF\xFF\xFF"),
+                                       std::string("\x01\x02")}) {
+        TStringStream stream(damaged);
+        TJPEGImage image;
+        EXPECT_THROW(image.ReadData(stream), EReadError);
+    }
+}
+
+TEST(JPEGImageTest, EqualsComparesTheBytes) {
+    auto ramp = RampBitmap();
+    const std::string bytes = Encode(*ramp, 80);
+    auto first = Loaded(bytes);
+    TJPEGImage shared;
+    shared.Assign(first.get());
+    auto sameBytes = Loaded(bytes);
+    auto other = Loaded(Encode(*ramp, 30));
+    TJPEGImage bitmapOnly;
+    bitmapOnly.AssignBitmap(*ramp);
+    TBitmap notJpeg;
+    notJpeg.Assign(ramp.get());
+    struct Case {
+        const char* name;
+        TGraphic* graphic;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"itself", first.get(), true},
+        {"sharing its data", &shared, true},
+        {"the same bytes loaded again", sameBytes.get(), true},
+        {"other bytes", other.get(), false},
+        {"only a bitmap", &bitmapOnly, false},
+        {"a bitmap", &notJpeg, false},
+        {"nothing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(first->Equals(c.graphic), c.equal);
+    }
+}
+
+TEST(JPEGImageTest, PixelFormatFollowsTheScreensDepth) {
+    struct Case {
+        int bitsPerPixel, planes;
+        TJPEGPixelFormat format;
+    };
+    const Case cases[] = {{1, 1, jf8Bit}, {4, 1, jf8Bit}, {1, 4, jf8Bit}, {8, 1, jf8Bit},
+                          {16, 1, jf24Bit}, {24, 1, jf24Bit}, {32, 1, jf24Bit}, {8, 2, jf24Bit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitsPerPixel) + " x " + std::to_string(c.planes));
+        EXPECT_EQ(JPEGPixelFormatForScreen(c.bitsPerPixel, c.planes), c.format);
+    }
+    // Our screen has 32 bits a pixel.
+    EXPECT_EQ(TJPEGImage().PixelFormat(), jf24Bit);
+}
+
 }  // namespace
 }  // namespace parch
