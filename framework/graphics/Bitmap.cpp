@@ -271,6 +271,7 @@ void TBitmap::Assign(TGraphic* source) {
         Changed();
         return;
     }
+    if (source->AssignTo(*this)) return;
     Rebuild(source->Width(), source->Height(), format_ == pfDevice ? pf32bit : format_, false);
     if (!Empty()) {
         TCanvas& canvas = Canvas();

@@ -22,6 +22,10 @@ void TGraphic::Progress(TGraphic* sender, TProgressStage stage, BYTE percentDone
     if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
 }
 
+bool TGraphic::AssignTo(TGraphic&) {
+    return false;
+}
+
 bool TGraphic::Equals(TGraphic* graphic) {
     if (!graphic || typeid(*graphic) != typeid(*this)) return false;
     if (graphic == this) return true;

@@ -71,6 +71,11 @@ public:
     virtual void ReadData(TStream& stream) { LoadFromStream(stream); }
     virtual void WriteData(TStream& stream) { SaveToStream(stream); }
 
+    // Copies this picture into `destination` in a way of its own (a JPEG image hands a bitmap
+    // its decoded pixels as they are); false when it has none, and the destination copies by
+    // drawing.
+    virtual bool AssignTo(TGraphic& destination);
+
     // Copies another picture; nullptr empties this one. EConvertError when the kinds do not
     // convert.
     virtual void Assign(TGraphic* source) = 0;

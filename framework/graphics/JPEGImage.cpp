@@ -228,6 +228,13 @@ void TJPEGImage::WriteData(TStream& stream) {
     stream.WriteString(data_->bytes);
 }
 
+bool TJPEGImage::AssignTo(TGraphic& destination) {
+    auto* bitmap = dynamic_cast<TBitmap*>(&destination);
+    if (!bitmap) return false;
+    bitmap->Assign(&Bitmap());
+    return true;
+}
+
 bool TJPEGImage::Equals(TGraphic* graphic) {
     auto* jpeg = dynamic_cast<TJPEGImage*>(graphic);
     if (!jpeg) return false;

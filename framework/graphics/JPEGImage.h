@@ -75,6 +75,8 @@ public:
     // held only as a bitmap is compressed first, so that writing never drops it.
     void ReadData(TStream& stream) override;
     void WriteData(TStream& stream) override;
+    // A bitmap receives the decoded bitmap: its pixel format and palette as decoded.
+    bool AssignTo(TGraphic& destination) override;
     // Another JPEG image sharing these bytes, or one whose bytes are the same.
     bool Equals(TGraphic* graphic) override;
     // Another TJPEGImage shares its bytes (and copies its decoded bitmap); a bitmap is copied

@@ -428,5 +428,19 @@ TEST(JPEGImageTest, PixelFormatFollowsTheScreensDepth) {
     EXPECT_EQ(TJPEGImage().PixelFormat(), jf24Bit);
 }
 
+TEST(JPEGImageTest, ABitmapReceivesTheDecodedPixelsAsTheyAre) {
+    auto source = RampBitmap(256, 8);
+    auto jpeg = Loaded(Encode(*source, 100, true));
+    TBitmap copy;
+    copy.Assign(jpeg.get());
+    // Grey stays 8-bit with its ramp, pixel for pixel.
+    ASSERT_EQ(copy.PixelFormat(), pf8bit);
+    for (int x = 0; x < 256; x += 17) EXPECT_EQ(copy.ScanLine(3)[x], jpeg->Bitmap().ScanLine(3)[x]);
+    TBitmap wide;
+    wide.Assign(&copy);
+    wide.SetPixelFormat(pf24bit);
+    EXPECT_NEAR(wide.ScanLine(0)[200 * 3], 200, 2);
+}
+
 }  // namespace
 }  // namespace parch
