@@ -83,6 +83,11 @@ function(parch_program target)
   _parch_check_depends(${target} ${layer} ${ARG_DEPENDS})
   parch_layer_view(${layer} "${layer};${below}" view)
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  # Under the sanitizers the programs run inside the tests: their leak checker ignores the same
+  # system libraries as the test programs'.
+  if(PARCH_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/LeakSuppressions.cpp)
+  endif()
   target_include_directories(${target} PRIVATE ${view})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
   set_target_properties(${target} PROPERTIES PARCH_LAYER ${layer})
