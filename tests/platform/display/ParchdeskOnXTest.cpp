@@ -493,6 +493,12 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
     // With no output folder, the pages are written beside the document. Without its check the
     // run would write each document whole, and end before Stop could be given.
     ClickAt(kSeparatePages);
+    if (!WaitUntil([&] { return ShowsCheckMark(kSeparatePagesBox); })) {
+        // Seen twice on a loaded machine: the click was not taken. Told in the test command's
+        // summary (a line starting "retried: "), until its cause is known.
+        std::fprintf(stderr, "retried: the click on Separate Pages was not taken; clicked once more\n");
+        ClickAt(kSeparatePages);
+    }
     ASSERT_TRUE(WaitUntil([&] { return ShowsCheckMark(kSeparatePagesBox); })) << "Separate Pages not checked";
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("ready");
