@@ -175,6 +175,12 @@ bool TPDFGroupCompositor::Begin(const TPDFPixelBox& box, double alpha, bool knoc
     TPDFPixelBox area = box.Intersect(BitmapBox());
     if (!groups_.empty()) area = area.Intersect(groups_.back().Area);
     if (area.Empty()) area = {};
+    // Nested groups each keep a backdrop of their area: beyond four pages' worth in all, a group
+    // is drawn object by object instead, so that a page of deeply nested groups cannot ask for
+    // many times its own size.
+    std::size_t kept = GroupPixels(area);
+    for (const Group& open : groups_) kept += GroupPixels(open.Area);
+    if (kept > 4 * std::max<std::size_t>(GroupPixels(BitmapBox()), 1)) return false;
     Group group;
     group.Area = area;
     group.Alpha = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
