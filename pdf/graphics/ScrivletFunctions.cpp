@@ -258,9 +258,10 @@ void TPDFType3Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
     if (k == 0) return;
     const double x = Clip(At(inputs, 0), At(Domain, 0), At(Domain, 1));
     for (std::size_t i = 0; i < k; ++i) {
-        const double low = i == 0 ? At(Domain, 0) : At(Bounds, i - 1);
-        const double high = At(Bounds, i);
         const bool last = i + 1 == k;
+        // The last subdomain ends at the domain's end, however many bounds the file lists.
+        const double low = i == 0 ? At(Domain, 0) : At(Bounds, i - 1);
+        const double high = last ? At(Domain, 1) : At(Bounds, i);
         if (!(x >= low && (x < high || (last && x <= high)))) continue;
         if (!Functions[i]) return;
         TPDFDoubleArray subInputs = inputs;

@@ -187,6 +187,25 @@ TEST(TPDFType3Function, ASubdomainOfZeroWidthRaises) {
     EXPECT_THROW(Eval(*function, {1}), EZeroDivide);  // the closed last subdomain [1, 1]
 }
 
+// The last function's subdomain reaches the domain's end also when the file lists more bounds
+// than the functions need (pdftoppm and mutool read it so): 0.8 lies beyond the stray 0.7.
+TEST(TPDFType3Function, TheLastSubdomainEndsAtTheDomainsEnd) {
+    Objects objects;
+    auto function = CreatePDFFunction(
+        objects.Parse("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5 0.7] /Encode [0 1 0 1] /Functions ["
+                      " << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>"
+                      " << /FunctionType 2 /Domain [0 1] /C0 [100] /C1 [200] >> ] >>"));
+    ASSERT_NE(function, nullptr);
+    struct Case {
+        double input, expected;
+    };
+    for (const Case c : {Case{0.25, 0.5}, Case{0.6, 120}, Case{0.8, 160}, Case{1.0, 200}, Case{2.0, 200}}) {
+        const TPDFDoubleArray outputs = Eval(*function, {c.input});
+        ASSERT_EQ(outputs.size(), 1u) << c.input;
+        EXPECT_DOUBLE_EQ(outputs[0], c.expected) << c.input;
+    }
+}
+
 // Counts the functions of a tree and its depth.
 void Measure(const TPDFFunction* function, int depth, int& count, int& deepest) {
     if (!function) return;
@@ -527,6 +546,13 @@ TEST(TPDFType4Function, RollTurnsTheTopElements) {
     EXPECT_EQ(Eval(*back, {}), (TPDFDoubleArray{1, 4, 5, 2, 3}));
     auto one = Calculator(objects, "{ 1 2 3 4 5 3 -1 roll }", 0, 5);
     EXPECT_EQ(Eval(*one, {}), (TPDFDoubleArray{1, 2, 4, 5, 3}));
+}
+
+// White space before the opening brace (a line end left by the writer) does not turn the whole
+// program into a procedure that never runs.
+TEST(TPDFType4Function, WhiteSpaceBeforeTheProgramsBrace) {
+    EXPECT_EQ(CalculatorResult("\n { 3 4 add }"), 7);
+    EXPECT_EQ(CalculatorResult("\r\n\t{ 2 3 mul }\n"), 6);
 }
 
 TEST(TPDFType4Function, AProgramWithoutAClosingBraceLosesItsLastByte) {
