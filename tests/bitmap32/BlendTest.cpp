@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "bitmap32/Bitmap32Blend.h"
@@ -317,6 +318,116 @@ INSTANTIATE_TEST_SUITE_P(Simd, BlendVariants, ::testing::Values(cfSSE2, cfAVX2),
                          });
 INSTANTIATE_TEST_SUITE_P(Simd, SinglePixelVariants, ::testing::Values(cfSSE2),
                          [](const ::testing::TestParamInfo<TCpuFeature>&) { return std::string("SSE2"); });
+
+// Every variant the blend registry holds (whatever instruction set it needs, as long as this
+// processor has it) against results worked out by hand from the rounded 255-weight mix. The
+// truncating 256-weight mix of older vector code differs in each row marked so: an opaque
+// pixel would let one level of the background through, and a full weight would not take the
+// pixel whole.
+TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
+    struct PixelCase {
+        TColor32 f, b;
+        int weight;  // the master alpha or the combine weight; unused by the plain blend
+        TColor32 expected;
+    };
+    const PixelCase blends[] = {
+        {0x80FF0000u, 0xFF0000FFu, 0, 0xBF80007Fu},
+        {0xFF000000u, 0xFFFFFFFFu, 0, 0xFF000000u},  // truncating: FF010101
+        {0x40FF8000u, 0xC0204060u, 0, 0x9F585048u},  // truncating: A0585048
+        {0xFE00FF7Fu, 0x80FF0001u, 0, 0xFD01FD7Eu},  // truncating: FD02FD7E
+        {0x00123456u, 0x89ABCDEFu, 0, 0x89ABCDEFu},
+    };
+    const PixelCase combines[] = {
+        {0x00000000u, 0xFFFFFFFFu, 64, 0xBEBEBEBEu},   // truncating: BFBFBFBF
+        {0xFFFFFFFFu, 0x00000000u, 255, 0xFFFFFFFFu},  // truncating: FEFEFEFE
+        {0x12345678u, 0x9ABCDEF0u, 100, 0x6486A8C0u},  // truncating: 6587A9C1
+        {0xFFFFFFFFu, 0x00000000u, 1, 0x01010101u},
+        {0x12345678u, 0x9ABCDEF0u, 0, 0x9ABCDEF0u},
+    };
+    // Weight ((M + 1) * A) shr 8; alpha is mixed like the colours.
+    const PixelCase weighted[] = {
+        {0xFFFFFFFFu, 0xFF000000u, 127, 0xFF7F7F7Fu},
+        {0x80FF0000u, 0xFF0000FFu, 255, 0xBF80007Fu},
+        {0xC0FF8040u, 0x40204060u, 200, 0x8BA2654Du},  // truncating: 8BA3664D
+        {0x01FFFFFFu, 0xFF000000u, 128, 0xFF000000u},  // weight 0 (((A + 1) * M) shr 8 would be 1)
+        {0xFF123456u, 0x89ABCDEFu, 0, 0x89ABCDEFu},
+        {0x00FFFFFFu, 0x89ABCDEFu, 255, 0x89ABCDEFu},
+    };
+    // Each case as a row of nine pixels (an eight-pixel step and a tail); a count of 0 writes
+    // nothing.
+    const auto checkRow = [](std::span<const PixelCase> cases, const auto& run, const char* name,
+                             TCpuFeatures features) {
+        for (const PixelCase& c : cases) {
+            const std::vector<TColor32> src(9, c.f);
+            std::vector<TColor32> dst(9, c.b);
+            run(src.data(), dst.data(), 0, c.weight);
+            EXPECT_EQ(dst, std::vector<TColor32>(9, c.b)) << name << " count 0, features " << int(features);
+            run(src.data(), dst.data(), 9, c.weight);
+            EXPECT_EQ(dst, std::vector<TColor32>(9, c.expected))
+                << std::hex << name << " " << c.f << " " << c.b << std::dec << " " << c.weight << ", features "
+                << int(features);
+        }
+    };
+    int checked = 0;
+    for (const TFunctionInfo& variant : BlendBindings().Registry->Variants()) {
+        if ((variant.Features & CpuFeatures()) != variant.Features) continue;
+        const TCpuFeatures features = variant.Features;
+        const auto code = variant.Code;
+        switch (variant.FunctionID) {
+            case idBlendPixel:
+                for (const PixelCase& c : blends)
+                    EXPECT_EQ(reinterpret_cast<TBlendPixelProc*>(code)(c.f, c.b), c.expected)
+                        << std::hex << c.f << " over " << c.b << ", features " << int(features);
+                break;
+            case idBlendPixelInto:
+                for (const PixelCase& c : blends) {
+                    TColor32 b = c.b;
+                    reinterpret_cast<TBlendPixelIntoProc*>(code)(c.f, b);
+                    EXPECT_EQ(b, c.expected) << std::hex << c.f << " into " << c.b << ", features " << int(features);
+                }
+                break;
+            case idBlendRow:
+                checkRow(blends,
+                         [code](const TColor32* s, TColor32* d, int n, int) {
+                             reinterpret_cast<TBlendRowProc*>(code)(s, d, n);
+                         },
+                         "BlendRow", features);
+                break;
+            case idCombinePixel:
+            case idBlendPixelWeighted:
+                for (const PixelCase& c : variant.FunctionID == idCombinePixel ? std::span<const PixelCase>(combines) : std::span<const PixelCase>(weighted))
+                    EXPECT_EQ(reinterpret_cast<TBlendPixelWeightedProc*>(code)(c.f, c.b, c.weight), c.expected)
+                        << std::hex << "routine " << variant.FunctionID << " " << c.f << " " << c.b << " "
+                        << std::dec << c.weight << ", features " << int(features);
+                break;
+            case idCombinePixelInto:
+            case idBlendPixelIntoWeighted:
+                for (const PixelCase& c :
+                     variant.FunctionID == idCombinePixelInto ? std::span<const PixelCase>(combines) : std::span<const PixelCase>(weighted)) {
+                    TColor32 b = c.b;
+                    reinterpret_cast<TBlendPixelIntoWeightedProc*>(code)(c.f, b, c.weight);
+                    EXPECT_EQ(b, c.expected) << std::hex << "routine " << variant.FunctionID << " " << c.f << " "
+                                             << c.b << ", features " << int(features);
+                }
+                break;
+            case idCombineRow:
+            case idBlendRowWeighted: {
+                const auto run = [code](const TColor32* s, TColor32* d, int n, int w) {
+                    reinterpret_cast<TBlendRowWeightedProc*>(code)(s, d, n, w);
+                };
+                if (variant.FunctionID == idCombineRow)
+                    checkRow(combines, run, "CombineRow", features);
+                else
+                    checkRow(weighted, run, "BlendRowWeighted", features);
+                break;
+            }
+            default: continue;
+        }
+        ++checked;
+    }
+    // The portable variant of each of the nine routines at least.
+    EXPECT_GE(checked, 9);
+}
 
 TEST(LineFilters, InPlaceAndOutOfPlace) {
     std::vector<std::uint32_t> pixels(17);

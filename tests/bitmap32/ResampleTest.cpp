@@ -601,6 +601,52 @@ protected:
     }
 };
 
+// Every registered variant of the two block routines (whatever instruction set it needs, as
+// long as this processor has it) against results worked out by hand. The interpolation mixes
+// by the rounded 255-weight combine, a weight of 255 or more taking the pixel whole, so a
+// pixel read at its own position comes back unchanged; the truncating 256-weight form of older
+// vector code would give the rows marked so. Block sums never overflow, however long a row.
+TEST(ResamplerRegistry, EveryRegisteredBlockVariantGivesTheseResults) {
+    struct QuadCase {
+        int wx, wy;
+        TColor32 p0[2], p1[2];
+        TColor32 expected;
+    };
+    const QuadCase quads[] = {
+        {255, 255, {0xFFFFFFFFu, 0}, {0, 0}, 0xFFFFFFFFu},  // truncating: FDFDFDFD
+        {256, 256, {0xFFFFFFFFu, 0}, {0, 0}, 0xFFFFFFFFu},
+        {128, 128, {0xFFFFFFFFu, 0}, {0, 0}, 0x40404040u},  // truncating: 3F3F3F3F
+        {0, 0, {1, 2}, {3, 0x89ABCDEFu}, 0x89ABCDEFu},
+        {200, 60, {0x10203040u, 0xF0E0D0C0u}, {0x80808080u, 0x01FF7F00u}, 0x5B877461u},  // truncating: 5B887462
+        {255, 0, {0xFF00FF00u, 0}, {0x00FF00FFu, 0x12345678u}, 0x00FF00FFu},           // truncating: 00FE00FE
+    };
+    const std::vector<TColor32> white(512, 0xFFFFFFFFu);
+    std::vector<TColor32> halves(512, 0xFF000000u);
+    std::fill_n(halves.begin(), 256, 0xFF0000FFu);
+    int checked = 0;
+    for (const TFunctionInfo& variant : ResamplerBindings().Registry->Variants()) {
+        if ((variant.Features & CpuFeatures()) != variant.Features) continue;
+        const int features = variant.Features;
+        if (variant.FunctionID == idInterpolateQuad) {
+            auto* interpolate = reinterpret_cast<TInterpolateQuadProc*>(variant.Code);
+            for (const QuadCase& c : quads)
+                EXPECT_EQ(interpolate(c.wx, c.wy, c.p0, c.p1), c.expected)
+                    << c.wx << " " << c.wy << ", features " << features;
+            ++checked;
+        } else if (variant.FunctionID == idAverageBlock) {
+            auto* average = reinterpret_cast<TAverageBlockProc*>(variant.Code);
+            const TColor32 pair[2] = {0xFF000000u, 0xFF0000FFu};
+            EXPECT_EQ(average(2, 1, pair, 8), 0xFF00007Fu) << "features " << features;
+            // One row of 512 pixels (2^24 div 512 is exact): 130,560 per channel, beyond a
+            // 16-bit sum; half of them blue, 127.5 truncated.
+            EXPECT_EQ(average(512, 1, white.data(), 0), 0xFFFFFFFFu) << "features " << features;
+            EXPECT_EQ(average(512, 1, halves.data(), 0), 0xFF00007Fu) << "features " << features;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2);  // the portable variants at least
+}
+
 TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
     auto* average = Variant<TAverageBlockProc>(idAverageBlock);
     ASSERT_NE(average, nullptr);
