@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "pdf/core/ScrivletStructure.h"
 
 namespace parch {
@@ -260,6 +264,35 @@ TEST(ScrivletParserTest, WriterForms) {
         start = pos + 1;
     }
     EXPECT_NE(text.find('\n'), std::string::npos);
+}
+
+// A value that cannot be written, as damaged data raises, leaves a marker line in place of its
+// entry and the rest of the dictionary is written; running out of memory is no damaged value
+// and reaches the caller, which would otherwise get a text with an entry silently missing.
+class UnwritableValue : public TPDFObject {
+public:
+    explicit UnwritableValue(bool outOfMemory) : TPDFObject(nullptr), outOfMemory_(outOfMemory) {}
+    void Serialize(std::string& text) const override {
+        text += "(half";
+        if (outOfMemory_) throw std::bad_alloc();
+        throw std::runtime_error("damaged");
+    }
+
+private:
+    bool outOfMemory_;
+};
+
+TEST(ScrivletParserTest, AnEntryThatCannotBeWrittenLeavesAMarker) {
+    TPDFStructure s;
+    UnwritableValue damaged(false), outOfMemory(true);
+    TPDFDictionary* d = s.NewDictionary();
+    d->SetValue("A", s.NewNumeric(1));
+    d->SetValue("B", &damaged);
+    d->SetValue("C", s.NewNumeric(2));
+    EXPECT_EQ(d->ToText(), "<<\n/A 1\n% bug \n/C 2\n>>\n");
+    d->SetValue("B", &outOfMemory);
+    EXPECT_THROW(d->ToText(), std::bad_alloc);
+    d->RemoveKey("B");  // the values live on this stack frame, outside the pool
 }
 
 TEST(ScrivletParserTest, ContentStreamLiteralStrings) {
