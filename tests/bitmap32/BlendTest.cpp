@@ -319,11 +319,11 @@ INSTANTIATE_TEST_SUITE_P(Simd, BlendVariants, ::testing::Values(cfSSE2, cfAVX2),
 INSTANTIATE_TEST_SUITE_P(Simd, SinglePixelVariants, ::testing::Values(cfSSE2),
                          [](const ::testing::TestParamInfo<TCpuFeature>&) { return std::string("SSE2"); });
 
-// Every variant the blend registry holds (whatever instruction set it needs, as long as this
-// processor has it) against results worked out by hand from the rounded 255-weight mix. The
-// truncating 256-weight mix of older vector code differs in each row marked so: an opaque
-// pixel would let one level of the background through, and a full weight would not take the
-// pixel whole.
+// Every variant the blend registry holds of the blends, combines and channel operations
+// (whatever instruction set it needs, as long as this processor has it) against results worked
+// out by hand from the rounded 255-weight mix. The truncating 256-weight mix of older vector
+// code differs in each row marked so: an opaque pixel would let one level of the background
+// through, and a full weight would not take the pixel whole.
 TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
     struct PixelCase {
         TColor32 f, b;
@@ -367,6 +367,24 @@ TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
                 << std::hex << name << " " << c.f << " " << c.b << std::dec << " " << c.weight << ", features "
                 << int(features);
         }
+    };
+    // The per-channel operations, which every variant computes alike.
+    struct ChannelCase {
+        int id;
+        TColor32 c1, c2, expected;
+    };
+    const ChannelCase channels[] = {
+        {idMaxChannels, 0x10F02080u, 0x20E03070u, 0x20F03080u},
+        {idMinChannels, 0x10F02080u, 0x20E03070u, 0x10E02070u},
+        {idAverageChannels, 0xFF000001u, 0x01000003u, 0x80000002u},
+        {idAddChannels, 0xF0108040u, 0x20108030u, 0xFF20FF70u},
+        {idSubtractChannels, 0x10108040u, 0x20058030u, 0x000B0010u},
+        {idDivideChannels, 0x00000000u, 0x12345678u, 0xFFFFFFFFu},
+        {idDivideChannels, 0x80804020u, 0x40FF2010u, 0x80FF8080u},
+        {idModulateChannels, 0xFF80FF10u, 0xFF80800Fu, 0xFE407F00u},
+        {idDifferenceChannels, 0x10F02080u, 0x20E03070u, 0x10101010u},
+        {idExclusionChannels, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x02020202u},
+        {idExclusionChannels, 0x80400000u, 0x80400000u, 0x80600000u},
     };
     int checked = 0;
     for (const TFunctionInfo& variant : BlendBindings().Registry->Variants()) {
@@ -421,12 +439,29 @@ TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
                     checkRow(weighted, run, "BlendRowWeighted", features);
                 break;
             }
-            default: continue;
+            case idScaleChannels: {
+                auto* scale = reinterpret_cast<TScaleChannelsProc*>(code);
+                EXPECT_EQ(scale(0xFF808040u, 128), 0x7F404020u) << "features " << int(features);
+                EXPECT_EQ(scale(0xFF808040u, 0), 0u) << "features " << int(features);
+                EXPECT_EQ(scale(0xFF808080u, 256), 0xFF808080u) << "features " << int(features);
+                break;
+            }
+            default: {
+                bool known = false;
+                for (const ChannelCase& c : channels) {
+                    if (c.id != variant.FunctionID) continue;
+                    known = true;
+                    EXPECT_EQ(reinterpret_cast<TChannelsProc*>(code)(c.c1, c.c2), c.expected)
+                        << std::hex << "routine " << std::dec << c.id << " " << std::hex << c.c1 << " " << c.c2
+                        << ", features " << int(features);
+                }
+                if (!known) continue;
+            }
         }
         ++checked;
     }
-    // The portable variant of each of the nine routines at least.
-    EXPECT_GE(checked, 9);
+    // The portable variant of each of the nineteen routines at least.
+    EXPECT_GE(checked, 19);
 }
 
 TEST(LineFilters, InPlaceAndOutOfPlace) {
