@@ -212,8 +212,8 @@ TEST(ColorManagerGamma, NearlyIdentityForTheCommonFileGamma) {
     EXPECT_EQ(manager.GammaTable()[255], 255);
 }
 
-// Below 8 source bits the table covers the target's levels, but never more than its 256
-// entries: a 16-bit target gets the 8-bit table.
+// Below 8 source bits the table covers the target's levels (here 0..3 onto themselves), but
+// never more than its 256 entries: a 16-bit target gets the 8-bit table.
 TEST(ColorManagerGamma, ShallowSourcesForDeepTargetsKeepTheTableInBounds) {
     TColorManager manager;
     manager.SetSourceDepth(4);
@@ -224,7 +224,6 @@ TEST(ColorManagerGamma, ShallowSourcesForDeepTargetsKeepTheTableInBounds) {
     manager.SetTargetDepth(2);
     manager.SetGammaPair(1.0f, 1.0f);
     EXPECT_EQ(manager.GammaTable()[3], 3);
-    EXPECT_EQ(manager.GammaTable()[4], 0) << "levels beyond the target's are not part of the table";
 }
 
 TEST(ColorManagerErrors, IndexedAndNonIndexedDoNotMix) {

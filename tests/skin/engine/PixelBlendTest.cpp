@@ -267,6 +267,15 @@ TEST(PixelBlend, FillsTakeOneRowBitmapsAndClip) {
     fast.SetPixel(2, 2, static_cast<TColor>(0x80FF0000));
     EXPECT_EQ(PixelAt(*bitmap, 2, 2), 0x800000FFu);
     EXPECT_EQ(fast.GetPixel(2, 2), static_cast<TColor>(0x80FF0000));
+
+    // Rows of three bytes a pixel are not walked as four: such a bitmap is refused, untouched.
+    TBitmap narrow(3, 3, pf24bit);
+    narrow.Canvas().Brush().SetColor(clBlack);
+    narrow.Canvas().FillRect(RECT{0, 0, 3, 3});
+    EXPECT_FALSE(fast.Attach(narrow));
+    EXPECT_EQ(fast.Width, 0);
+    FillBitmapRect32(narrow, RECT{0, 0, 3, 3}, clWhite);
+    EXPECT_EQ(narrow.Canvas().Pixels(2, 2), clBlack);
 }
 
 }  // namespace
