@@ -1,7 +1,9 @@
 #include "framework/graphics/Bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/Streams.h"
@@ -85,6 +87,27 @@ void CopyPicture(HBITMAP from, HBITMAP to, int width, int height) {
     SelectObject(target, oldTarget);
     DeleteDC(source);
     DeleteDC(target);
+}
+
+constexpr std::size_t kDibBytesPerPixel = 4;
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "a DIB header is 40 bytes");
+
+// The header of a clipboard DIB, or nothing unless it is a 40-byte header of uncompressed
+// 32-bit pixels whose rows are exactly the bytes after it.
+std::optional<BITMAPINFOHEADER> ClipboardDibHeader(const std::vector<BYTE>& data) {
+    BITMAPINFOHEADER header;
+    if (data.size() < sizeof header) return std::nullopt;
+    std::memcpy(&header, data.data(), sizeof header);
+    if (header.biSize != sizeof header || header.biPlanes != 1 || header.biBitCount != 32 ||
+        header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN)
+        return std::nullopt;
+    const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+    const std::size_t pixelBytes = data.size() - sizeof header;
+    // Compared in pixels: the data in hand bounds them, four times the header's count need not fit.
+    if (pixelBytes % kDibBytesPerPixel != 0 ||
+        std::int64_t{header.biWidth} * height != static_cast<std::int64_t>(pixelBytes / kDibBytesPerPixel))
+        return std::nullopt;
+    return header;
 }
 
 }  // namespace
@@ -249,6 +272,51 @@ void TBitmap::SaveToStream(TStream& stream) {
     const std::vector<BYTE> header = EncodeBmpHeader(*pixels);
     stream.WriteBuffer(header.data(), static_cast<std::int64_t>(header.size()));
     stream.WriteBuffer(pixels->Bits(), static_cast<std::int64_t>(pixels->ByteSize()));
+}
+
+void TBitmap::SaveToClipboardFormat(WORD& format, std::vector<BYTE>& data) {
+    format = CF_DIB;
+    data.clear();
+    if (Empty()) return;
+    // Only a 32-bit bitmap holds alpha; the pixels of any other format are opaque.
+    const bool keepsAlpha = format_ == pf32bit;
+    TBitmap converted;
+    TBitmap* source = this;
+    if (BitsPerPixel(format_) != 32) {
+        converted.Assign(this);
+        converted.SetPixelFormat(pf32bit);
+        source = &converted;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * kDibBytesPerPixel;
+    BITMAPINFOHEADER header;
+    header.biWidth = width_;
+    header.biHeight = height_;
+    header.biBitCount = 32;
+    header.biSizeImage = static_cast<DWORD>(rowBytes * static_cast<std::size_t>(height_));
+    data.resize(sizeof header + rowBytes * static_cast<std::size_t>(height_));
+    std::memcpy(data.data(), &header, sizeof header);
+    for (int y = 0; y < height_; ++y) {
+        BYTE* row = data.data() + sizeof header + static_cast<std::size_t>(height_ - 1 - y) * rowBytes;
+        std::memcpy(row, source->ScanLine(y), rowBytes);
+        if (!keepsAlpha)
+            for (std::size_t x = 3; x < rowBytes; x += kDibBytesPerPixel) row[x] = 255;
+    }
+}
+
+void TBitmap::LoadFromClipboardFormat(WORD format, const std::vector<BYTE>& data) {
+    if (format != CF_DIB) throw EInvalidGraphic("Unsupported clipboard format");
+    const std::optional<BITMAPINFOHEADER> header = ClipboardDibHeader(data);
+    if (!header) throw EInvalidGraphic("Clipboard data is not a 32-bit device-independent bitmap");
+    const int width = header->biWidth;
+    const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const bool bottomUp = header->biHeight > 0;
+    Rebuild(width, height, pf32bit, false);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kDibBytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t dataRow = static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+        std::memcpy(ScanLine(y), data.data() + sizeof(BITMAPINFOHEADER) + dataRow * rowBytes, rowBytes);
+    }
+    Changed();
 }
 
 void TBitmap::Assign(TGraphic* source) {

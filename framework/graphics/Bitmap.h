@@ -3,6 +3,7 @@
 // line access, a canvas to draw on, transparency for drawing, and BMP loading and saving.
 
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/Canvas.h"
 #include "framework/graphics/Graphic.h"
@@ -52,6 +53,11 @@ public:
     void Draw(TCanvas& canvas, const RECT& rect) override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+    // A CF_DIB of the picture as 32-bit pixels (the alpha bytes of a 32-bit bitmap as they
+    // are, opaque for other formats); no data for an empty bitmap.
+    void SaveToClipboardFormat(WORD& format, std::vector<BYTE>& data) override;
+    // Takes a CF_DIB of 32-bit pixels in either row order as a 32-bit bitmap.
+    void LoadFromClipboardFormat(WORD format, const std::vector<BYTE>& data) override;
     // Another TBitmap is copied exactly; other pictures are drawn on white.
     void Assign(TGraphic* source) override;
     std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TBitmap>(); }

@@ -26,6 +26,14 @@ bool TGraphic::AssignTo(TGraphic&) {
     return false;
 }
 
+void TGraphic::SaveToClipboardFormat(WORD&, std::vector<BYTE>&) {
+    throw EInvalidGraphicOperation("This picture cannot be put on the clipboard");
+}
+
+void TGraphic::LoadFromClipboardFormat(WORD, const std::vector<BYTE>&) {
+    throw EInvalidGraphic("Unsupported clipboard format");
+}
+
 bool TGraphic::Equals(TGraphic* graphic) {
     if (!graphic || typeid(*graphic) != typeid(*this)) return false;
     if (graphic == this) return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/Graphics.h"
 #include "base/SysUtils.h"
@@ -25,6 +26,10 @@ class EInvalidGraphicOperation : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The clipboard format pictures travel in: a device-independent bitmap, its 40-byte header
+// followed by 32-bit pixel rows (bottom row first for a positive height, as usual).
+constexpr WORD CF_DIB = 8;
 
 // Where a long operation on a picture (a load, a decode) stands when it reports progress.
 enum TProgressStage { psStarting, psRunning, psEnding };
@@ -70,6 +75,14 @@ public:
     // LoadFromStream and SaveToStream do.
     virtual void ReadData(TStream& stream) { LoadFromStream(stream); }
     virtual void WriteData(TStream& stream) { SaveToStream(stream); }
+
+    // The picture as clipboard data: the format it travels in and the data in that format,
+    // which the clipboard takes as it stands. The base has no clipboard form and raises
+    // EInvalidGraphicOperation.
+    virtual void SaveToClipboardFormat(WORD& format, std::vector<BYTE>& data);
+    // Takes the picture from clipboard data; EInvalidGraphic, leaving the picture as it was,
+    // for a format or data it cannot take. The base takes none.
+    virtual void LoadFromClipboardFormat(WORD format, const std::vector<BYTE>& data);
 
     // Copies this picture into `destination` in a way of its own (a JPEG image hands a bitmap
     // its decoded pixels as they are); false when it has none, and the destination copies by

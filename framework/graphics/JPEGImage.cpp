@@ -228,6 +228,16 @@ void TJPEGImage::WriteData(TStream& stream) {
     stream.WriteString(data_->bytes);
 }
 
+void TJPEGImage::SaveToClipboardFormat(WORD& format, std::vector<BYTE>& data) {
+    Bitmap().SaveToClipboardFormat(format, data);
+}
+
+void TJPEGImage::LoadFromClipboardFormat(WORD format, const std::vector<BYTE>& data) {
+    TBitmap bitmap;
+    bitmap.LoadFromClipboardFormat(format, data);
+    AssignBitmap(bitmap);
+}
+
 bool TJPEGImage::AssignTo(TGraphic& destination) {
     auto* bitmap = dynamic_cast<TBitmap*>(&destination);
     if (!bitmap) return false;

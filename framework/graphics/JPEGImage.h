@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Graphic.h"
@@ -75,6 +76,10 @@ public:
     // held only as a bitmap is compressed first, so that writing never drops it.
     void ReadData(TStream& stream) override;
     void WriteData(TStream& stream) override;
+    // The clipboard carries the decoded bitmap (see TBitmap); a picture taken from it is held
+    // as a bitmap and compressed when saved.
+    void SaveToClipboardFormat(WORD& format, std::vector<BYTE>& data) override;
+    void LoadFromClipboardFormat(WORD format, const std::vector<BYTE>& data) override;
     // A bitmap receives the decoded bitmap: its pixel format and palette as decoded.
     bool AssignTo(TGraphic& destination) override;
     // Another JPEG image sharing these bytes, or one whose bytes are the same.

@@ -86,12 +86,13 @@ bool IsByteOrWordDepth(int bits) {
 }
 
 // Reads sample `channel` of pixel `pixel` from interleaved or planar rows of `bytes`-byte
-// samples, `stride` samples per interleaved pixel.
+// samples, `stride` samples per interleaved pixel. The rows are planar when there is a pointer
+// for each of the `planes` colour channels; an alpha plane is optional.
 class SampleReader {
 public:
-    SampleReader(TColorManager::Sources sources, int channels, int stride, int bytes)
+    SampleReader(TColorManager::Sources sources, int planes, int stride, int bytes)
         : sources_(sources),
-          planar_(sources.size() >= static_cast<size_t>(channels) && channels > 1),
+          planar_(sources.size() >= static_cast<size_t>(planes) && planes > 1),
           stride_(stride),
           bytes_(bytes) {}
 
@@ -228,23 +229,25 @@ void TColorManager::ChooseConverter() {
                                                                          : TargetOptions & ~optHasAlpha);
 
     bool source16 = sourceBits_ == 16, target16 = targetBits_ == 16;
-    bool sourceSmall = sourceBits_ <= 8, targetSmall = targetBits_ <= 8;
     bool toRGB = TargetIsRGBOrder(), toBGR = TargetIsBGROrder();
     switch (sourceLayout_) {
+        // The field converters take packed fields of any width up to 16 bits.
         case plIndexed:
             if (source16 && target16)
                 converter_ = &TColorManager::ConvIndexed16;
-            else if (source16 && targetSmall)
+            else if (source16)
                 converter_ = &TColorManager::ConvIndexed16to8;
-            else if (target16 && sourceSmall)
+            else if (target16)
                 converter_ = &TColorManager::ConvIndexed8to16;
-            else if (sourceSmall && targetSmall)
+            else
                 converter_ = &TColorManager::ConvIndexed;
             break;
         case plGrey:
-            if (sourceSmall && targetSmall)
+            // Grey samples of 9 to 15 bits next to 16-bit ones are neither bytes nor words, which
+            // is all ConvGrey reads: such rows find no converter rather than being misread.
+            if (!source16 && !target16)
                 converter_ = &TColorManager::ConvIndexed;
-            else if ((source16 || target16) && IsByteOrWordDepth(sourceBits_) && IsByteOrWordDepth(targetBits_))
+            else if (IsByteOrWordDepth(sourceBits_) && IsByteOrWordDepth(targetBits_))
                 converter_ = &TColorManager::ConvGrey;
             break;
         case plGreyAlpha:
@@ -470,7 +473,7 @@ void TColorManager::ConvertColour(Sources sources, std::uint8_t* target, int cou
     bool targetAlpha = (TargetOptions & optHasAlpha) != 0;
     int sourceBytes = sourceBits_ / 8, targetBytes = targetBits_ / 8;
     if (ConvertPlainBytes(sources, target, count, mask, exchange, sourceAlpha, targetAlpha)) return;
-    SampleReader reader(sources, sourceAlpha ? 4 : 3, sourceAlpha ? 4 : 3, sourceBytes);
+    SampleReader reader(sources, 3, sourceAlpha ? 4 : 3, sourceBytes);
     bool carryAlpha = sourceAlpha && targetAlpha && reader.HasChannel(3);
     size_t targetStep = static_cast<size_t>((targetAlpha ? 4 : 3) * targetBytes);
 

@@ -319,12 +319,16 @@ bool ClipPairedRects(RECT& dstRect, RECT& srcRect, TBitmap& dst, TBitmap& src, i
     return width > 0 && height > 0;
 }
 
-// The backdrop pixel behind target point (x, y), when it lies inside the backdrop bitmap.
+// The backdrop pixel behind target point (x, y), when it lies inside the backdrop bitmap. A
+// backdrop of another format is read through its canvas, its pixels opaque.
 bool BackdropPixel(const TsBackgroundSource& backdrop, int x, int y, std::uint32_t& pixel) {
-    if (!backdrop.Valid || !backdrop.Bmp || backdrop.Bmp->PixelFormat() != pf32bit) return false;
+    if (!backdrop.Valid || !backdrop.Bmp) return false;
     int bx = backdrop.X + x, by = backdrop.Y + y;
     if (bx < 0 || by < 0 || bx >= backdrop.Bmp->Width() || by >= backdrop.Bmp->Height()) return false;
-    pixel = reinterpret_cast<const std::uint32_t*>(backdrop.Bmp->ScanLine(by))[bx];
+    if (backdrop.Bmp->PixelFormat() == pf32bit)
+        pixel = reinterpret_cast<const std::uint32_t*>(backdrop.Bmp->ScanLine(by))[bx];
+    else
+        pixel = PixelOfColor(backdrop.Bmp->Canvas().Pixels(bx, by)) | 0xFF000000u;
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "CodecFixtures.h"
 #include "base/Streams.h"
@@ -52,6 +54,24 @@ TEST(PDFJPEGImageTest, ConvertsThroughTheCallersColourManager) {
     EXPECT_LE(direct[0], 4);
     EXPECT_GE(direct[1], 251);
     EXPECT_GE(direct[2], 251);
+}
+
+// The clipboard gets the picture as drawn: CMYK converted the way the image reads it now.
+TEST(PDFJPEGImageTest, TheClipboardCarriesTheConvertedPicture) {
+    TPDFJPEGImage jpeg;
+    TStringStream stream(test::ReadCodecFile("dct_cmyk_plain.data"));
+    jpeg.LoadFromStream(stream);
+    jpeg.DecodeDirectCMYK();
+    WORD format = 0;
+    std::vector<BYTE> data;
+    jpeg.SaveToClipboardFormat(format, data);
+    TBitmap pasted;
+    pasted.LoadFromClipboardFormat(format, data);
+    ASSERT_EQ(pasted.Width(), jpeg.Width());
+    ASSERT_EQ(pasted.Height(), jpeg.Height());
+    const BYTE* pixel = pasted.ScanLine(12) + 10 * 4;
+    EXPECT_EQ((std::array<int, 3>{pixel[2], pixel[1], pixel[0]}), CyanBar(jpeg));
+    EXPECT_EQ(pixel[3], 255);
 }
 
 TEST(PDFJPEGImageTest, SavesItsPictureAsBMP) {

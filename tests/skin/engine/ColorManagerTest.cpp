@@ -101,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {0xF0}},
         CmConversionCase{
             "Indexed1to16", {plIndexed, 1, plIndexed, 16}, {0x80}, {0, 0, 0, 0}, 2, 0xFF, {0xFF, 0xFF, 0, 0}},
+        // Fields wider than a byte: 12-bit FFFh and 800h are 255 and 127 at 8 bits, 800h is 8007h
+        // at 16 bits.
+        CmConversionCase{"Indexed12to8", {plIndexed, 12, plIndexed, 8}, {0xFF, 0xF8, 0x00}, {0, 0}, 2, 0xFF, {255, 127}},
+        // One 12-bit field written, the other bits of its bytes left as they were.
+        CmConversionCase{"Grey8to12", {plGrey, 8, plGrey, 12}, {255}, {0, 0x0A, 9}, 1, 0xFF, {0xFF, 0xFA, 0x09}},
+        CmConversionCase{"Indexed12to16", {plIndexed, 12, plIndexed, 16}, {0x80, 0x00}, {0, 0}, 1, 0xFF, {0x07, 0x80}},
+        CmConversionCase{"Indexed16to12", {plIndexed, 16, plIndexed, 12}, {0xFF, 0xFF}, {0, 0}, 1, 0xFF, {0xFF, 0xF0}},
         CmConversionCase{"Indexed16Swapped",
                          {plIndexed, 16, plIndexed, 16, optBigEndian16},
                          {0x12, 0x34},
@@ -175,6 +182,16 @@ TEST(ColorManagerRows, PlanarSourcesTakeOneSamplePerChannel) {
     const void* planes[] = {red.data(), green.data(), blue.data()};
     manager.TransformRow(planes, target.data(), 2, 0xFF);
     EXPECT_EQ(target, (CmBytes{30, 20, 10, 31, 21, 11}));
+
+    // A source with alpha in three planes has no alpha to carry: the target's stays.
+    CmConfigure(manager, {plRGBA, 8, plBGRA, 8});
+    CmBytes withAlpha(8, 99);
+    manager.TransformRow(planes, withAlpha.data(), 2, 0xFF);
+    EXPECT_EQ(withAlpha, (CmBytes{30, 20, 10, 99, 31, 21, 11, 99}));
+    CmBytes alpha = {40, 41};
+    const void* fourPlanes[] = {red.data(), green.data(), blue.data(), alpha.data()};
+    manager.TransformRow(fourPlanes, withAlpha.data(), 2, 0xFF);
+    EXPECT_EQ(withAlpha, (CmBytes{30, 20, 10, 40, 31, 21, 11, 41}));
 }
 
 TEST(ColorManagerRows, GammaActsOnColoursOnly) {
@@ -195,6 +212,20 @@ TEST(ColorManagerGamma, NearlyIdentityForTheCommonFileGamma) {
     EXPECT_EQ(manager.GammaTable()[255], 255);
 }
 
+// Below 8 source bits the table covers the target's levels (here 0..3 onto themselves), but
+// never more than its 256 entries: a 16-bit target gets the 8-bit table.
+TEST(ColorManagerGamma, ShallowSourcesForDeepTargetsKeepTheTableInBounds) {
+    TColorManager manager;
+    manager.SetSourceDepth(4);
+    manager.SetTargetDepth(16);
+    manager.SetGammaPair(1.0f, 2.2f);
+    EXPECT_EQ(manager.GammaTable()[128], 186);
+    EXPECT_EQ(manager.GammaTable()[255], 255);
+    manager.SetTargetDepth(2);
+    manager.SetGammaPair(1.0f, 1.0f);
+    EXPECT_EQ(manager.GammaTable()[3], 3);
+}
+
 TEST(ColorManagerErrors, IndexedAndNonIndexedDoNotMix) {
     const CmSetup mixes[] = {{plRGB, 8, plGrey, 8}, {plGreyAlpha, 8, plGreyAlpha, 8}, {plIndexed, 8, plBGR, 8}};
     for (const CmSetup& setup : mixes) {
@@ -212,7 +243,9 @@ TEST(ColorManagerErrors, IndexedAndNonIndexedDoNotMix) {
 }
 
 TEST(ColorManagerErrors, NoConverterFailsAtTheRow) {
-    const CmSetup unconvertible[] = {{plSpare, 8, plRGB, 8}, {plRGB, 8, plCMYK, 8}, {plNone, 8, plBGR, 8}};
+    // Grey of 12 bits beside 16 is neither bytes nor words: refused rather than misread.
+    const CmSetup unconvertible[] = {
+        {plSpare, 8, plRGB, 8}, {plRGB, 8, plCMYK, 8}, {plNone, 8, plBGR, 8}, {plGrey, 12, plGrey, 16}};
     for (const CmSetup& setup : unconvertible) {
         TColorManager manager;
         CmConfigure(manager, setup);

@@ -196,6 +196,31 @@ TEST(PixelBlend, KeyPixelsReadTheBackdropOnlyInsideIt) {
     EXPECT_EQ(PixelAt(*dst, 0, 0), 0xFF111111u);
 }
 
+// A parent painted in another format is read through its canvas, as opaque pixels; and a row
+// that runs past the parent's edge still draws its own pixels beyond it.
+TEST(PixelBlend, KeyPixelsReadBackdropsOfAnyFormatAndRowsGoOnPastTheirEdge) {
+    TBitmap parent(4, 4, pf24bit);
+    parent.Canvas().Brush().SetColor(clBlue);
+    parent.Canvas().FillRect(RECT{0, 0, 4, 4});
+    auto src = FilledBitmap(4, 1, TransparentKey);
+    PixelAt(*src, 3, 0) = 0xFF00FF00u;
+    for (bool alphaImage : {false, true}) {
+        SCOPED_TRACE(alphaImage ? "DrawAlphaImage" : "BlendAlphaRect");
+        auto dst = FilledBitmap(4, 1, 0x00111111u);
+        // The parent's column 4 and beyond lie past its edge: the backdrop starts two columns in.
+        const TsBackgroundSource behind = InitBackgroundSource(&parent, 2, 0);
+        if (alphaImage)
+            DrawAlphaImage(RECT{0, 0, 4, 1}, RECT{0, 0, 4, 1}, *dst, *src, behind, true, clNone, 0, false);
+        else
+            BlendAlphaRect(RECT{0, 0, 4, 1}, RECT{0, 0, 4, 1}, *dst, *src, behind, true);
+        EXPECT_EQ(PixelAt(*dst, 0, 0), 0xFF0000FFu);
+        EXPECT_EQ(PixelAt(*dst, 1, 0), 0xFF0000FFu);
+        EXPECT_EQ(PixelAt(*dst, 2, 0), 0x00111111u) << "nothing behind it to read";
+        // The image's own pixel past the edge, mixed at its full alpha: 255 over 0x11 gives 254.
+        EXPECT_EQ(PixelAt(*dst, 3, 0), 0xFF00FE00u);
+    }
+}
+
 TEST(PixelBlend, AlphaImageLowersOpacityTintsAndReflects) {
     auto dst = FilledBitmap(4, 8, 0xFF000000u);
     auto src = FilledBitmap(4, 4, 0xFFC86432u);
@@ -242,6 +267,15 @@ TEST(PixelBlend, FillsTakeOneRowBitmapsAndClip) {
     fast.SetPixel(2, 2, static_cast<TColor>(0x80FF0000));
     EXPECT_EQ(PixelAt(*bitmap, 2, 2), 0x800000FFu);
     EXPECT_EQ(fast.GetPixel(2, 2), static_cast<TColor>(0x80FF0000));
+
+    // Rows of three bytes a pixel are not walked as four: such a bitmap is refused, untouched.
+    TBitmap narrow(3, 3, pf24bit);
+    narrow.Canvas().Brush().SetColor(clBlack);
+    narrow.Canvas().FillRect(RECT{0, 0, 3, 3});
+    EXPECT_FALSE(fast.Attach(narrow));
+    EXPECT_EQ(fast.Width, 0);
+    FillBitmapRect32(narrow, RECT{0, 0, 3, 3}, clWhite);
+    EXPECT_EQ(narrow.Canvas().Pixels(2, 2), clBlack);
 }
 
 }  // namespace
