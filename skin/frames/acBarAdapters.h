@@ -12,10 +12,12 @@
 
 namespace parch {
 
+class TBitmap;
 class TStatusBar;
 class TToolBar;
 class TToolButton;
 class TSpeedButton;
+struct TsBackgroundSource;
 
 class TacStatusBarWnd : public TacPaintedWnd {
 public:
@@ -36,6 +38,7 @@ private:
     void PaintPanels(TBitmap& cache);
     void PaintPanel(TBitmap& cache, int index, RECT r);
     void PaintToDC(HDC given);
+    void PaintClientDC(HDC given);
     void PaintBorder(HDC given);
 };
 
@@ -61,6 +64,7 @@ private:
     void PaintCache();
     void PaintBarEvent(const RECT& rect, int stage, bool& defaultDraw);
     void PaintButton(TToolButton* button, int state, HDC dc);
+    void PaintDropDownPart(TBitmap& picture, RECT part, int state, const TsBackgroundSource& behind);
     void RepaintButton(int index);
     void PaintBorder(HDC given);
     RECT ClientRectInWindow() const;
@@ -93,6 +97,7 @@ public:
 
 private:
     void HandleMessage(TMessage& message, const TWndMethod& inherited);
+    void PaintCaption(TBitmap& cache, int state);
     void PaintToDC(HDC dc);
     void Repaint();
     SIZE CaptionSize() const;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 #include <memory>
@@ -16,7 +18,10 @@
 #include "framework/ToolBar.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/StatusBarClass.h"
+#include "platform/win/SystemValues.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acBarAdapters.h"
 #include "tests/framework/FormFixture.h"
@@ -76,6 +81,42 @@ TEST_F(StatusBarAdapter, BarWithoutPartsHasNoPanelText) {
     for (int index : {-1, 0, 5}) EXPECT_EQ(adapter.PanelText(index), "") << index;
 }
 
+// An erase paints the DC it is given, client coordinates, as the print of the whole window shows
+// the client: with and without a frame around it.
+TEST_F(StatusBarAdapter, EraseFillsTheGivenDCWithTheClientOfThePrintedBar) {
+    for (const DWORD border : {DWORD{0}, DWORD{WS_BORDER}}) {
+        SCOPED_TRACE(border ? "with a border" : "without a border");
+        HWND h = MakeBar(3);
+        SetWindowLongPtr(h, GWL_STYLE, GetWindowLongPtr(h, GWL_STYLE) | static_cast<LONG_PTR>(border));
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+        display.PumpMessages();
+        const RECT window = test::WindowRect(h);
+        POINT origin{0, 0};
+        ClientToScreen(h, &origin);
+        const POINT inset{origin.x - window.left, origin.y - window.top};
+        EXPECT_EQ(inset.x > 0, border != 0);
+        const int width = window.right - window.left, height = window.bottom - window.top;
+        test::MemoryPicture printed(width, height, RGB(255, 0, 255));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT);
+        test::MemoryPicture erased(width, height, RGB(255, 0, 255));
+        EXPECT_NE(SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.Dc()), 0), 0);
+        RECT client{};
+        GetClientRect(h, &client);
+        int differing = 0, texts = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) {
+                const COLORREF expected = printed.Pixel(x + inset.x, y + inset.y);
+                if (erased.Pixel(x, y) != expected) ++differing;
+                if (expected != PanelColour("STATUSBAR")) ++texts;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(texts, 0) << "nothing but the face to compare";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Framework bars and buttons
 
@@ -84,6 +125,15 @@ protected:
     void SetUp() override {
         test::AddPanelSections(manager);
         test::FillFamilySkin(manager);
+    }
+    // With the mouse away, the bar painted at once; the rectangle of its first button.
+    RECT PaintBarAtRest(TToolBar* bar) {
+        display.MoveMouse(5, 500);
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+        display.PumpMessages();
+        RECT item{};
+        SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+        return item;
     }
     TsSkinManager manager;
 };
@@ -180,6 +230,115 @@ TEST_F(FrameworkBarAdapter, HotButtonDeletedFromTheEndLeavesNoneHot) {
     EXPECT_EQ(adapter->HotIndex(), -1);
 }
 
+// A borders mask of its own picture for a section of the skin: one opaque frame whose borders
+// are `border` pixels wide, nothing in the middle.
+TsMaskData& AddOwnBordersMask(TsSkinManager& manager, const char* section, COLORREF colour, int border) {
+    TsMaskData& mask = manager.Tables().Masks.emplace_back();
+    mask.Picture = NewPf32Bitmap(8, 8);
+    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = pixel;
+    mask.SectionName = section;
+    mask.KeyName = "BORDERSMASK";
+    mask.SourceRect = RECT{0, 0, 8, 8};
+    mask.FrameCount = 1;
+    mask.ImageKind = ikBordersMask;
+    mask.OwnerManager = &manager;
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = static_cast<std::int16_t>(border);
+    const int sectionIndex = GetSectionIndex(manager.Tables(), section);
+    EXPECT_GE(sectionIndex, 0) << section;
+    if (sectionIndex >= 0)
+        manager.Tables().Sections[static_cast<size_t>(sectionIndex)].BordersMaskIdx =
+            static_cast<int>(manager.Tables().Masks.size()) - 1;
+    return mask;
+}
+
+// The top-left corner pixel of a mask made by AddOwnBordersMask becomes key-coloured, a rounded
+// corner that lets what lies behind show.
+void KeyTopLeftCorner(TsMaskData& mask) {
+    mask.CornerKind = 1;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[0] = TransparentKey;
+}
+
+// Key-coloured corners of the skin's borders mask show the form behind a tool bar and a speed
+// button, also while the mask's frame is left out of the normal state.
+TEST_F(FrameworkBarAdapter, KeyedMaskCornersShowTheFormBehindBarAndSpeedButton) {
+    struct Case {
+        const char* section;
+        bool speedButton;
+    };
+    for (const Case c : {Case{"TOOLBAR", false}, Case{"SPEEDBUTTON", true}}) {
+        SCOPED_TRACE(c.section);
+        TsSkinManager skin;
+        test::AddPanelSections(skin);
+        test::FillFamilySkin(skin);
+        TsMaskData& mask = AddOwnBordersMask(skin, c.section, RGB(0, 200, 0), 2);
+        KeyTopLeftCorner(mask);
+        mask.DrawFlags = 2;
+        TForm* form = MakeForm(400, 200);
+        TControl* control = nullptr;
+        std::unique_ptr<TacToolBarVCLWnd> barAdapter;
+        std::unique_ptr<TsCommonData> buttonData;
+        std::unique_ptr<TacSpeedButtonHandler> handler;
+        if (c.speedButton) {
+            control = Child<TSpeedButton>(form, 20, 20, 90, 28);
+            Show(form);
+            buttonData = std::make_unique<TsCommonData>(control, true);
+            handler = std::make_unique<TacSpeedButtonHandler>(static_cast<TSpeedButton*>(control), "", &skin,
+                                                              buttonData.get());
+        } else {
+            auto* bar = Child<TToolBar>(form, 20, 20, 300, 40);
+            bar->SetAlign(alNone);
+            bar->SetBounds(20, 20, 300, 40);
+            control = bar;
+            Show(form);
+            barAdapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &skin, "", bar);
+        }
+        display.MoveMouse(5, 500);
+        form->Repaint();
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        const WindowPixels pixels(form);
+        const COLORREF behind = pixels.At(form, 10, 10);
+        EXPECT_EQ(pixels.At(control, 0, 0), behind);
+        EXPECT_EQ(pixels.At(control, 1, 1), PanelColour(c.section));
+        handler.reset();
+        barAdapter.reset();
+        delete form;
+    }
+}
+
+// The arrow part of a drop-down button is framed by the button's borders once more; a plain
+// button has no frame inside.
+TEST_F(FrameworkBarAdapter, DropDownArrowPartHasAButtonFrameOfItsOwn) {
+    const COLORREF frame = RGB(0, 200, 0);
+    AddOwnBordersMask(manager, "TOOLBUTTON", frame, 2);
+    const int arrowWidth = GetSystemMetrics(SM_CXVSCROLL) - 2;
+    for (const TToolButtonStyle style : {tbsButton, tbsDropDown}) {
+        SCOPED_TRACE(style == tbsDropDown ? "drop-down button" : "plain button");
+        TForm* form = MakeForm(400, 200);
+        auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+        auto* button = new TToolButton(form);
+        button->SetParent(bar);
+        button->SetStyle(style);
+        Show(form);
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+        const RECT item = PaintBarAtRest(bar);
+        ASSERT_GT(item.right - item.left, arrowWidth + 6);
+        const int middle = (item.top + item.bottom) / 2;
+        const int partLeft = item.right - arrowWidth;
+        const WindowPixels pixels(form);
+        // The button's own frame is there either way.
+        EXPECT_EQ(pixels.At(bar, item.left, middle), frame);
+        EXPECT_EQ(pixels.At(bar, item.right - 1, middle), frame);
+        EXPECT_EQ(pixels.At(bar, partLeft - 1, middle), PanelColour("TOOLBUTTON"));
+        for (int x : {partLeft, partLeft + 1})
+            EXPECT_EQ(pixels.At(bar, x, middle) == frame, style == tbsDropDown) << "column " << x;
+        adapter.reset();
+        delete form;
+    }
+}
+
 // A window that names a section as its own when asked, as a skinned parent does.
 LRESULT AnswerSectionAsked(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetSection && lp) {
@@ -213,11 +372,7 @@ TEST_F(FrameworkBarAdapter, ToolBarCaptionsTakeTheTextColourTheBarsParentGives) 
     manager.Tables().Sections[static_cast<size_t>(panel)].GiveOwnFont = true;
     SetWindowSubclass(form->Handle(), &AnswerSectionAsked, 93, static_cast<DWORD_PTR>(panel));
     auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
-    display.MoveMouse(5, 500);
-    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-    display.PumpMessages();
-    RECT item{};
-    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const RECT item = PaintBarAtRest(bar);
     const WindowPixels pixels(form);
     // The tool button's own text colour is yellow, the panel's nearly black.
     const int yellow = CountPixels(pixels, bar, item, [](COLORREF c) { return GetRValue(c) > 160 && GetGValue(c) > 160; });
@@ -414,6 +569,46 @@ TEST_F(FrameworkBarAdapter, SpeedButtonBlendsASingle32BitGlyphByItsAlpha) {
     expectNear(cachePixel(2), face, "clear");
     expectNear(cachePixel(13), RGB(255, 0, 0), "opaque");
     expectNear(cachePixel(8), RGB((255 + GetRValue(face)) / 2, GetGValue(face) / 2, GetBValue(face) / 2), "half");
+}
+
+// The short line of a caption on two lines starts where the reading order starts: at the left of
+// the caption for left-to-right text, at its right for right-to-left text.
+TEST_F(FrameworkBarAdapter, SpeedButtonCaptionLinesFollowTheReadingOrder) {
+    TForm* form = MakeForm(300, 100);
+    auto* button = Child<TSpeedButton>(form, 10, 10, 140, 50);
+    button->SetText("WWWWWWWW\nW");
+    TsCommonData data(button, true);
+    TacSpeedButtonHandler handler(button, "", &manager, &data);
+    struct Case {
+        TBiDiMode mode;
+        bool shortLineAtRight;
+    };
+    for (const Case c : {Case{bdLeftToRight, false}, Case{bdRightToLeft, true}}) {
+        SCOPED_TRACE(c.shortLineAtRight ? "right to left" : "left to right");
+        button->SetBiDiMode(c.mode);
+        handler.PaintCache();
+        ASSERT_TRUE(data.CacheBitmap);
+        const RECT caption = handler.CaptionRect();
+        const int width = caption.right - caption.left;
+        // Ink is what stands well apart from the face; the second line lies in the lower half of
+        // the caption.
+        const COLORREF face = PanelColour("SPEEDBUTTON");
+        auto ink = [face](COLORREF c) {
+            return std::abs(GetRValue(c) - GetRValue(face)) + std::abs(GetGValue(c) - GetGValue(face)) +
+                       std::abs(GetBValue(c) - GetBValue(face)) >
+                   120;
+        };
+        int firstInk = caption.right;
+        for (int y = (caption.top + caption.bottom) / 2; y < caption.bottom; ++y)
+            for (int x = caption.left; x < caption.right; ++x)
+                if (ink(static_cast<COLORREF>(data.CacheBitmap->Canvas().Pixels(x, y)) & 0xFFFFFF))
+                    firstInk = std::min(firstInk, x);
+        ASSERT_LT(firstInk, caption.right) << "no second line written";
+        if (c.shortLineAtRight)
+            EXPECT_GT(firstInk, caption.left + width / 2);
+        else
+            EXPECT_LT(firstInk, caption.left + width / 3);
+    }
 }
 
 TEST_F(FrameworkBarAdapter, SpeedButtonGlyphAndCaptionPlaces) {
