@@ -482,109 +482,90 @@ void TacToolBarVCLWnd::PaintBorder(HDC given) {
     if (!given) ReleaseDC(Handle(), dc);
 }
 
-LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
-    const HWND h = Handle();
-    if (msg == SkinCommandMessage) {
-        const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
-        switch (BarCommandOf(wParam)) {
-            case kCmdSkinLoaded: SetEvents(true); break;
-            case kCmdSkinRemoved:
-                if (mine) {
-                    SetEvents(false);
-                    droppedButton_ = nullptr;
-                }
-                break;
-            case kCmdRefresh:
-                if (mine) {
-                    droppedButton_ = nullptr;
-                    skinData_.BackgroundDirty = true;
-                }
-                break;
-            case scGetBackground:
-                if (lParam) {
-                    // Children of the bar stand on its client area.
-                    auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
-                    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
-                    skinData_.FillBackgroundRequest(*request, 0, h);
-                    const RECT client = ClientRectInWindow();
-                    request->X += client.left;
-                    request->Y += client.top;
-                    return 1;
-                }
-                break;
-            default: break;
+// The commands the bar answers itself; true when the answer is given.
+bool TacToolBarVCLWnd::HandleBarCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
+    switch (BarCommandOf(wParam)) {
+        case kCmdSkinLoaded: SetEvents(true); return false;
+        case kCmdSkinRemoved:
+            if (mine) {
+                SetEvents(false);
+                droppedButton_ = nullptr;
+            }
+            return false;
+        case kCmdRefresh:
+            if (mine) {
+                droppedButton_ = nullptr;
+                skinData_.BackgroundDirty = true;
+            }
+            return false;
+        case scGetBackground: {
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
+            if (!request) return false;
+            // Children of the bar stand on its client area.
+            if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
+            skinData_.FillBackgroundRequest(*request, 0, Handle());
+            const RECT client = ClientRectInWindow();
+            request->X += client.left;
+            request->Y += client.top;
+            result = 1;
+            return true;
         }
-        return TacMainWnd::WndProc(msg, wParam, lParam);
+        default: return false;
     }
-    if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
-    switch (msg) {
-        case WM_ERASEBKGND: return 1;
-        case WM_NCPAINT:
-            // A running show or hide animation brings the frame with its last picture.
-            if (!AnimationRunning()) PaintBorder(nullptr);
-            return 0;
-        case WM_PRINT:
-            if (HDC dc = reinterpret_cast<HDC>(wParam)) {
-                // The frame from the cache, then the bar's client painted inside it.
-                if (skinData_.BackgroundDirty) PaintCache();
-                PaintBorder(dc);
-                const RECT client = ClientRectInWindow();
-                const int saved = SaveDC(dc);
-                OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
-                IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
-                SendMessage(h, WM_PAINT, wParam, 0);
-                RestoreDC(dc, saved);
-                return 0;
-            }
-            break;
-        case WM_NOTIFY:
-        case CN_NOTIFY:
-            if (lParam) {
-                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-                // A hot button beyond the buttons left would light up the next one put there.
-                if (header->code == TBN_DELETINGBUTTON) {
-                    if (TToolBar* bar = ToolBar(); bar && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
-                }
-                if (header->code == TBN_DROPDOWN) {
-                    const auto* note = reinterpret_cast<const NMTOOLBAR*>(lParam);
-                    if (TToolBar* bar = ToolBar())
-                        for (int i = 0; i < bar->ButtonCount(); ++i) {
-                            TBBUTTON info{};
-                            SendMessage(h, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
-                            if (info.idCommand == note->iItem) {
-                                droppedButton_ = bar->Buttons(i);
-                                RepaintButton(i);
-                            }
-                        }
-                }
-            }
-            break;
-        default: break;
+}
+
+void TacToolBarVCLWnd::PrintTo(HDC dc) {
+    // The frame from the cache, then the bar's client painted inside it.
+    if (skinData_.BackgroundDirty) PaintCache();
+    PaintBorder(dc);
+    const RECT client = ClientRectInWindow();
+    const int saved = SaveDC(dc);
+    OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+    SendMessage(Handle(), WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    RestoreDC(dc, saved);
+}
+
+void TacToolBarVCLWnd::TakeNotification(const NMHDR& header) {
+    TToolBar* bar = ToolBar();
+    if (!bar) return;
+    // A hot button beyond the buttons left would light up the next one put there.
+    if (header.code == TBN_DELETINGBUTTON && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
+    if (header.code != TBN_DROPDOWN) return;
+    const auto& note = reinterpret_cast<const NMTOOLBAR&>(header);
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+        TBBUTTON info{};
+        SendMessage(Handle(), TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+        if (info.idCommand == note.iItem) {
+            droppedButton_ = bar->Buttons(i);
+            RepaintButton(i);
+        }
     }
-    const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
-    if (Destroyed() || !Skinned()) return result;
+}
+
+void TacToolBarVCLWnd::FollowMouse(POINT p) {
+    const int index = ButtonAt(p);
+    TToolBar* bar = ToolBar();
+    if (index == hotIndex_ || (index >= 0 && !(bar && bar->Buttons(index)->Enabled()))) return;
+    const int old = hotIndex_;
+    hotIndex_ = index;
+    if (bar && old >= 0 && old < bar->ButtonCount() && !bar->Buttons(old)->Marked()) RepaintButton(old);
+    if (bar && index >= 0 && !bar->Buttons(index)->Marked()) RepaintButton(index);
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = Handle();
+    TrackMouseEvent(&track);
+}
+
+void TacToolBarVCLWnd::AfterMessage(UINT msg, LPARAM lParam) {
     switch (msg) {
         case WM_SIZE:
             skinData_.BackgroundDirty = true;
-            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE);
+            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE);
             break;
-        case WM_MOUSEMOVE: {
-            const int index = ButtonAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            TToolBar* bar = ToolBar();
-            if (index != hotIndex_ && (index < 0 || (bar && bar->Buttons(index)->Enabled()))) {
-                const int old = hotIndex_;
-                hotIndex_ = index;
-                if (bar && old >= 0 && old < bar->ButtonCount() && !bar->Buttons(old)->Marked()) RepaintButton(old);
-                if (bar && index >= 0 && !bar->Buttons(index)->Marked()) RepaintButton(index);
-                TRACKMOUSEEVENT track{};
-                track.cbSize = sizeof(track);
-                track.dwFlags = TME_LEAVE;
-                track.hwndTrack = h;
-                TrackMouseEvent(&track);
-            }
-            break;
-        }
+        case WM_MOUSEMOVE: FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
         case WM_MOUSELEAVE:
         case CM_MOUSELEAVE: {
             const int old = hotIndex_;
@@ -603,6 +584,40 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         default: break;
     }
+}
+
+LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    const bool command = msg == SkinCommandMessage;
+    if (command) {
+        LRESULT answer = 0;
+        if (HandleBarCommand(wParam, lParam, answer)) return answer;
+    } else {
+        if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
+        switch (msg) {
+            case WM_ERASEBKGND: return 1;
+            case WM_NCPAINT:
+                // A running show or hide animation brings the frame with its last picture.
+                if (!AnimationRunning()) PaintBorder(nullptr);
+                return 0;
+            case WM_PRINT:
+                if (wParam) {
+                    PrintTo(reinterpret_cast<HDC>(wParam));
+                    return 0;
+                }
+                break;
+            case WM_NOTIFY:
+            case CN_NOTIFY:
+                if (lParam) TakeNotification(*reinterpret_cast<const NMHDR*>(lParam));
+                break;
+            default: break;
+        }
+    }
+    // What every skinned control answers alike: its section, painting waits, caches renewed.
+    TMessage shared{msg, wParam, lParam, 0};
+    if (SharedControlMessageHandler(shared, &skinData_)) return shared.Result;
+    const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+    if (!command && !Destroyed() && Skinned()) AfterMessage(msg, lParam);
     return result;
 }
 

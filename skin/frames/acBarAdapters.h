@@ -18,6 +18,7 @@ class TToolBar;
 class TToolButton;
 class TSpeedButton;
 struct TsBackgroundSource;
+struct NMHDR;
 
 class TacStatusBarWnd : public TacPaintedWnd {
 public:
@@ -68,6 +69,11 @@ private:
     void RepaintButton(int index);
     void PaintBorder(HDC given);
     RECT ClientRectInWindow() const;
+    bool HandleBarCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void PrintTo(HDC dc);
+    void TakeNotification(const NMHDR& header);
+    void FollowMouse(POINT p);
+    void AfterMessage(UINT msg, LPARAM lParam);
 
     // The bar whose events this adapter set, reached after the adapter left its chain.
     std::unique_ptr<TacControlWatch> barWatch_;

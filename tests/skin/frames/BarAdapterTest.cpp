@@ -339,6 +339,40 @@ TEST_F(FrameworkBarAdapter, DropDownArrowPartHasAButtonFrameOfItsOwn) {
     }
 }
 
+// The bar answers what every skinned control answers: a control on it asking its section learns
+// the bar's, a changed background renews the bar's picture, painting waits while told to.
+TEST_F(FrameworkBarAdapter, ToolBarAnswersTheCommandsEverySkinnedControlAnswers) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    PaintBarAtRest(bar);
+    TsCommonData& data = adapter->SkinData();
+    ASSERT_GE(data.SectionIndex, 0);
+    TacSectionInfo asked;
+    SendMessage(bar->Handle(), SkinCommandMessage, SkinCommandWParam(scGetSection), reinterpret_cast<LPARAM>(&asked));
+    EXPECT_EQ(asked.Index, data.SectionIndex);
+
+    struct Case {
+        const char* what;
+        WPARAM command;
+        bool TsCommonData::*flag;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"background changed", SkinCommandWParam(scBackgroundChanged), &TsCommonData::BackgroundDirty, true},
+        {"painting told to wait", SkinCommandWParam(scSetUpdating, 1), &TsCommonData::PaintSuspended, true},
+        {"painting told to go on", SkinCommandWParam(scSetUpdating, 0), &TsCommonData::PaintSuspended, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.*c.flag = !c.expected;
+        SendMessage(bar->Handle(), SkinCommandMessage, c.command, 0);
+        EXPECT_EQ(data.*c.flag, c.expected);
+    }
+    adapter.reset();
+}
+
 // A window that names a section as its own when asked, as a skinned parent does.
 LRESULT AnswerSectionAsked(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetSection && lp) {
