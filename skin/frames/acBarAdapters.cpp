@@ -406,7 +406,10 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
                          manager);
     const int shift = state == 2 ? 1 : 0;
     const int arrowWidth = button->Style() == tbsDropDown ? GetSystemMetrics(SM_CXVSCROLL) - 2 : 0;
-    TCustomImageList* images = state == 1 && bar->HotImages() ? bar->HotImages() : bar->Images();
+    // Hot, pressed and checked buttons show the hot images where the hot list holds the image.
+    TCustomImageList* images = bar->Images();
+    if (TCustomImageList* hot = bar->HotImages(); state != 0 && hot && button->ImageIndex() < hot->Count())
+        images = hot;
     int imageHeight = 0, imageWidth = 0;
     if (images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count()) {
         imageWidth = images->Width();
@@ -418,7 +421,8 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
     if (bar->List()) imageY = (height - imageHeight) / 2;
     if (imageWidth > 0) {
         const int imageX = bar->List() ? 3 : (width - arrowWidth - imageWidth) / 2;
-        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), button->Enabled());
+        // Drawn as it is: a disabled button fades as a whole below.
+        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), true);
     }
     if (bar->ShowCaptions() && !caption.empty()) {
         RECT textRect;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/Buttons.h"
+#include "framework/ImgList.h"
 #include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
 #include "framework/ToolBar.h"
@@ -334,6 +335,59 @@ TEST_F(FrameworkBarAdapter, DropDownArrowPartHasAButtonFrameOfItsOwn) {
         EXPECT_EQ(pixels.At(bar, partLeft - 1, middle), PanelColour("TOOLBUTTON"));
         for (int x : {partLeft, partLeft + 1})
             EXPECT_EQ(pixels.At(bar, x, middle) == frame, style == tbsDropDown) << "column " << x;
+        adapter.reset();
+        delete form;
+    }
+}
+
+std::unique_ptr<TImageList> SolidImages(std::uint32_t colour) {
+    auto list = std::make_unique<TImageList>(nullptr, 16, 16);
+    auto picture = NewPf32Bitmap(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) reinterpret_cast<std::uint32_t*>(picture->ScanLine(y))[x] = colour;
+    list->Add(picture.get(), nullptr);
+    return list;
+}
+
+// A button's image comes from the hot list while the button is hot, pressed or checked, from
+// the normal list otherwise; a disabled button's image fades with the rest of the button, once.
+TEST_F(FrameworkBarAdapter, ToolButtonImagesFollowTheButtonsState) {
+    auto normal = SolidImages(0xFFFF0000u);
+    auto hot = SolidImages(0xFF0000FFu);
+    const COLORREF bar = PanelColour("TOOLBAR");
+    // 40 % of the red image over the bar.
+    const COLORREF faded = RGB((2 * 255 + 3 * GetRValue(bar)) / 5, 3 * GetGValue(bar) / 5, 3 * GetBValue(bar) / 5);
+    struct Case {
+        const char* what;
+        bool down;
+        bool enabled;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"normal", false, true, RGB(255, 0, 0)},
+        {"checked", true, true, RGB(0, 0, 255)},
+        {"disabled", false, false, faded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm* form = MakeForm(400, 200);
+        auto* toolBar = Child<TToolBar>(form, 0, 0, 400, 40);
+        toolBar->SetImages(normal.get());
+        toolBar->SetHotImages(hot.get());
+        auto* button = new TToolButton(form);
+        button->SetParent(toolBar);
+        button->SetStyle(tbsCheck);
+        button->SetImageIndex(0);
+        button->SetDown(c.down);
+        button->SetEnabled(c.enabled);
+        Show(form);
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(toolBar->Handle(), &manager, "", toolBar);
+        const RECT item = PaintBarAtRest(toolBar);
+        const COLORREF shown =
+            WindowPixels(form).At(toolBar, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        EXPECT_NEAR(GetRValue(shown), GetRValue(c.expected), 3);
+        EXPECT_NEAR(GetGValue(shown), GetGValue(c.expected), 3);
+        EXPECT_NEAR(GetBValue(shown), GetBValue(c.expected), 3);
         adapter.reset();
         delete form;
     }
