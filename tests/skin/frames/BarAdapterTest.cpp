@@ -34,6 +34,36 @@ namespace {
 using test::PanelColour;
 using test::ScreenShot;
 
+// A mask of its own picture for a section of the skin: one opaque frame whose borders are
+// `border` pixels wide, nothing in the middle. A borders mask becomes the section's own.
+TsMaskData& AddOwnMask(TsSkinManager& manager, const char* section, const char* key, COLORREF colour, int border) {
+    TsMaskData& mask = manager.Tables().Masks.emplace_back();
+    mask.Picture = NewPf32Bitmap(8, 8);
+    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = pixel;
+    mask.SectionName = section;
+    mask.KeyName = key;
+    mask.SourceRect = RECT{0, 0, 8, 8};
+    mask.FrameCount = 1;
+    mask.ImageKind = ikBordersMask;
+    mask.OwnerManager = &manager;
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = static_cast<std::int16_t>(border);
+    const int sectionIndex = GetSectionIndex(manager.Tables(), section);
+    EXPECT_GE(sectionIndex, 0) << section;
+    if (sectionIndex >= 0 && std::string(key) == "BORDERSMASK")
+        manager.Tables().Sections[static_cast<size_t>(sectionIndex)].BordersMaskIdx =
+            static_cast<int>(manager.Tables().Masks.size()) - 1;
+    return mask;
+}
+
+// The top-left corner pixel of a mask made by AddOwnBordersMask becomes key-coloured, a rounded
+// corner that lets what lies behind show.
+void KeyTopLeftCorner(TsMaskData& mask) {
+    mask.CornerKind = 1;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[0] = TransparentKey;
+}
+
 class StatusBarAdapter : public test::PanelFamilyTest {
 protected:
     HWND MakeBar(int parts) {
@@ -80,6 +110,61 @@ TEST_F(StatusBarAdapter, BarWithoutPartsHasNoPanelText) {
     SendMessage(h, SB_SETPARTS, 0, 0);
     TacStatusBarWnd adapter(h, &manager, "");
     for (int index : {-1, 0, 5}) EXPECT_EQ(adapter.PanelText(index), "") << index;
+}
+
+// The panel area of a bar, its part's rectangle less a pixel all round.
+RECT PanelRect(HWND bar, int part) {
+    RECT r{};
+    SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&r));
+    InflateRect(&r, -1, -1);
+    return r;
+}
+
+// The skin's panel mask frames every panel, and the whole bar in simple mode.
+TEST_F(StatusBarAdapter, PanelMaskFramesEachPanelOrTheWholeBarInSimpleMode) {
+    const COLORREF frame = RGB(0, 200, 0);
+    AddOwnMask(manager, "STATUSBAR", "STATUSPANELMASK", frame, 2);
+    HWND h = MakeBar(3);
+    auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+    display.PumpMessages();
+    const RECT second = PanelRect(h, 1);
+    const int middle = (second.top + second.bottom) / 2;
+    EXPECT_EQ(ScreenShot().ClientPixel(h, second.left, middle), frame);
+    EXPECT_NE(ScreenShot().ClientPixel(h, 0, middle), frame);
+    SendMessage(h, SB_SIMPLE, 1, 0);
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    display.PumpMessages();
+    RECT client{};
+    GetClientRect(h, &client);
+    // The frame runs along the bar's own edges.
+    for (const POINT p : {POINT{0, middle}, POINT{client.right - 1, middle}, POINT{client.right / 2, 0},
+                          POINT{client.right / 2, client.bottom - 1}})
+        EXPECT_EQ(ScreenShot().ClientPixel(h, p.x, p.y), frame) << p.x << ", " << p.y;
+    EXPECT_NE(ScreenShot().ClientPixel(h, second.left, middle), frame);
+    adapter.reset();
+    DestroyWindow(h);
+}
+
+// Without a panel mask the skin's divider stands at the end of every panel but the last.
+TEST_F(StatusBarAdapter, DividerStandsAfterEveryPanelButTheLast) {
+    const COLORREF dividerFace = RGB(90, 30, 30);
+    TsGeneralData& divider = manager.Tables().Sections.emplace_back();
+    divider.SectionName = "DIVIDER";
+    divider.Color = divider.HotColor = dividerFace;
+    divider.TCLeft = divider.TCTop = divider.TCRight = divider.TCBottom = 0xFFFFFFFF;
+    divider.HotTCLeft = divider.HotTCTop = divider.HotTCRight = divider.HotTCBottom = 0xFFFFFFFF;
+    // A frame 8 pixels wide: the divider is 7 wide, its middle the section's face.
+    AddOwnMask(manager, "DIVIDER", "BORDERSMASK", RGB(0, 0, 0), 2);
+    HWND h = MakeBar(3);
+    auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+    display.PumpMessages();
+    for (int part = 0; part < 3; ++part) {
+        const RECT r = PanelRect(h, part);
+        EXPECT_EQ(ScreenShot().ClientPixel(h, r.right - 4, (r.top + r.bottom) / 2) == dividerFace, part < 2)
+            << "panel " << part;
+    }
+    adapter.reset();
+    DestroyWindow(h);
 }
 
 // An erase paints the DC it is given, client coordinates, as the print of the whole window shows
@@ -231,36 +316,6 @@ TEST_F(FrameworkBarAdapter, HotButtonDeletedFromTheEndLeavesNoneHot) {
     EXPECT_EQ(adapter->HotIndex(), -1);
 }
 
-// A borders mask of its own picture for a section of the skin: one opaque frame whose borders
-// are `border` pixels wide, nothing in the middle.
-TsMaskData& AddOwnBordersMask(TsSkinManager& manager, const char* section, COLORREF colour, int border) {
-    TsMaskData& mask = manager.Tables().Masks.emplace_back();
-    mask.Picture = NewPf32Bitmap(8, 8);
-    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = pixel;
-    mask.SectionName = section;
-    mask.KeyName = "BORDERSMASK";
-    mask.SourceRect = RECT{0, 0, 8, 8};
-    mask.FrameCount = 1;
-    mask.ImageKind = ikBordersMask;
-    mask.OwnerManager = &manager;
-    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = static_cast<std::int16_t>(border);
-    const int sectionIndex = GetSectionIndex(manager.Tables(), section);
-    EXPECT_GE(sectionIndex, 0) << section;
-    if (sectionIndex >= 0)
-        manager.Tables().Sections[static_cast<size_t>(sectionIndex)].BordersMaskIdx =
-            static_cast<int>(manager.Tables().Masks.size()) - 1;
-    return mask;
-}
-
-// The top-left corner pixel of a mask made by AddOwnBordersMask becomes key-coloured, a rounded
-// corner that lets what lies behind show.
-void KeyTopLeftCorner(TsMaskData& mask) {
-    mask.CornerKind = 1;
-    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[0] = TransparentKey;
-}
-
 // Key-coloured corners of the skin's borders mask show the form behind a tool bar and a speed
 // button, also while the mask's frame is left out of the normal state.
 TEST_F(FrameworkBarAdapter, KeyedMaskCornersShowTheFormBehindBarAndSpeedButton) {
@@ -273,7 +328,7 @@ TEST_F(FrameworkBarAdapter, KeyedMaskCornersShowTheFormBehindBarAndSpeedButton) 
         TsSkinManager skin;
         test::AddPanelSections(skin);
         test::FillFamilySkin(skin);
-        TsMaskData& mask = AddOwnBordersMask(skin, c.section, RGB(0, 200, 0), 2);
+        TsMaskData& mask = AddOwnMask(skin, c.section, "BORDERSMASK", RGB(0, 200, 0), 2);
         KeyTopLeftCorner(mask);
         mask.DrawFlags = 2;
         TForm* form = MakeForm(400, 200);
@@ -313,7 +368,7 @@ TEST_F(FrameworkBarAdapter, KeyedMaskCornersShowTheFormBehindBarAndSpeedButton) 
 // button has no frame inside.
 TEST_F(FrameworkBarAdapter, DropDownArrowPartHasAButtonFrameOfItsOwn) {
     const COLORREF frame = RGB(0, 200, 0);
-    AddOwnBordersMask(manager, "TOOLBUTTON", frame, 2);
+    AddOwnMask(manager, "TOOLBUTTON", "BORDERSMASK", frame, 2);
     const int arrowWidth = GetSystemMetrics(SM_CXVSCROLL) - 2;
     for (const TToolButtonStyle style : {tbsButton, tbsDropDown}) {
         SCOPED_TRACE(style == tbsDropDown ? "drop-down button" : "plain button");
