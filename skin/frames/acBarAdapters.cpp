@@ -25,6 +25,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sColorTransforms.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
@@ -56,6 +57,31 @@ const TsMaskData* BarSectionMask(const TsSkinManager* manager, int sectionIndex,
     if (mask < 0 || mask >= static_cast<int>(manager->Tables().Masks.size())) return nullptr;
     return &manager->Tables().Masks[static_cast<size_t>(mask)];
 }
+
+// Where the client area's top-left lies in the window (beyond the frame).
+POINT ClientOriginInWindow(HWND window) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const RECT bounds = GetWindowGeometry(window).windowRect;
+    return POINT{origin.x - bounds.left, origin.y - bounds.top};
+}
+
+// The adapter's skin data names the bar as its control only while the bar paints: what is
+// painted then may ask the control for its size and backdrop, and the bar may be freed before
+// the adapter.
+class BarLentToSkinData {
+public:
+    BarLentToSkinData(TsCommonData& data, TControl* bar) : data_(data), previous_(data.HostControl) {
+        data_.HostControl = bar;
+    }
+    ~BarLentToSkinData() { data_.HostControl = previous_; }
+    BarLentToSkinData(const BarLentToSkinData&) = delete;
+    BarLentToSkinData& operator=(const BarLentToSkinData&) = delete;
+
+private:
+    TsCommonData& data_;
+    TControl* previous_;
+};
 
 }  // namespace
 
@@ -173,6 +199,20 @@ void TacStatusBarWnd::PaintToDC(HDC given) {
     if (!given) ReleaseDC(Handle(), dc);
 }
 
+// The DC of an erase covers the client only: a bar with a border has its picture moved so that
+// the client shows the part of the cache inside the frame.
+void TacStatusBarWnd::PaintClientDC(HDC given) {
+    if (!given) {
+        PaintToDC(nullptr);
+        return;
+    }
+    const POINT client = ClientOriginInWindow(Handle());
+    const int saved = SaveDC(given);
+    OffsetWindowOrgEx(given, client.x, client.y, nullptr);
+    PaintToDC(given);
+    RestoreDC(given, saved);
+}
+
 void TacStatusBarWnd::PaintBorder(HDC given) {
     if (!StatusBar()) return;
     RECT client{};
@@ -199,7 +239,7 @@ LRESULT TacStatusBarWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(h, &paint);
             return 0;
         }
-        case WM_ERASEBKGND: PaintToDC(nullptr); return 1;
+        case WM_ERASEBKGND: PaintClientDC(reinterpret_cast<HDC>(wParam)); return 1;
         case WM_PRINT: PaintToDC(reinterpret_cast<HDC>(wParam)); return 0;
         case WM_NCPAINT:
             // A running show or hide animation brings the frame with its last picture.
@@ -278,10 +318,8 @@ RECT TacToolBarVCLWnd::ClientRectInWindow() const {
     GetClientRect(Handle(), &client);
     const SIZE size = GetWindowGeometry(Handle()).size;
     if (client.right != size.cx || client.bottom != size.cy) {
-        POINT origin{0, 0};
-        ClientToScreen(Handle(), &origin);
-        const RECT window = GetWindowGeometry(Handle()).windowRect;
-        OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+        const POINT origin = ClientOriginInWindow(Handle());
+        OffsetRect(&client, origin.x, origin.y);
     }
     return client;
 }
@@ -320,7 +358,10 @@ void TacToolBarVCLWnd::PaintBarEvent(const RECT&, int stage, bool& defaultDraw) 
     if (skinData_.BackgroundDirty || !skinData_.CacheBitmap || skinData_.CacheBitmap->Width() == 0) PaintCache();
     if (!skinData_.CacheBitmap) return;
     skinData_.CacheBitmap->Canvas().Font().Assign(bar->Font());
-    PaintControlBorder(skinData_, 0);
+    {
+        const BarLentToSkinData lent(skinData_, bar);
+        PaintControlBorder(skinData_, 0);
+    }
     TBitmap& cache = *skinData_.CacheBitmap;
     const RECT client = ClientRectInWindow();
     HDC dc = bar->Canvas().Handle();
@@ -364,17 +405,11 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
         PaintSkinSection(section, "TOOLBUTTON", behind, state, RECT{0, 0, width, height}, POINT{0, 0}, picture,
                          manager);
     const int shift = state == 2 ? 1 : 0;
-    int arrowWidth = 0;
-    if (button->Style() == tbsDropDown) {
-        arrowWidth = GetSystemMetrics(SM_CXVSCROLL) - 2;
-        const int arrowSection = GetSectionIndex(manager->Tables(), "SCROLLBTNBOTTOM");
-        if (const TsMaskData* arrow = BarSectionMask(manager, arrowSection, "SCROLLBTNBOTTOM", "GLYPHMASK"))
-            DrawMaskGlyph(picture,
-                          POINT{width - arrowWidth + (arrowWidth - MaskFrameWidth(*arrow)) / 2,
-                                (height - MaskStateHeight(*arrow)) / 2},
-                          state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
-    }
-    TCustomImageList* images = state == 1 && bar->HotImages() ? bar->HotImages() : bar->Images();
+    const int arrowWidth = button->Style() == tbsDropDown ? GetSystemMetrics(SM_CXVSCROLL) - 2 : 0;
+    // Hot, pressed and checked buttons show the hot images where the hot list holds the image.
+    TCustomImageList* images = bar->Images();
+    if (TCustomImageList* hot = bar->HotImages(); state != 0 && hot && button->ImageIndex() < hot->Count())
+        images = hot;
     int imageHeight = 0, imageWidth = 0;
     if (images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count()) {
         imageWidth = images->Width();
@@ -386,7 +421,8 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
     if (bar->List()) imageY = (height - imageHeight) / 2;
     if (imageWidth > 0) {
         const int imageX = bar->List() ? 3 : (width - arrowWidth - imageWidth) / 2;
-        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), button->Enabled());
+        // Drawn as it is: a disabled button fades as a whole below.
+        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), true);
     }
     if (bar->ShowCaptions() && !caption.empty()) {
         RECT textRect;
@@ -402,8 +438,28 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
         WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                                  fontSection, state != 0, manager);
     }
+    if (arrowWidth > 0) PaintDropDownPart(picture, RECT{width - arrowWidth, 0, width, height}, state, behind);
     if (!button->Enabled() || button->Marked()) ApplyDisabledLook(picture, 1, clBtnFace, behind, POINT{0, 0});
     BitBlt(dc, r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+// The arrow part of a drop-down button has a button frame of its own, the skin's down arrow
+// in its middle.
+void TacToolBarVCLWnd::PaintDropDownPart(TBitmap& picture, RECT part, int state, const TsBackgroundSource& behind) {
+    TsSkinManager* manager = skinData_.GetSkinManager();
+    const TsSkinTables& tables = manager->Tables();
+    const int section = GetSectionIndex(tables, "TOOLBUTTON");
+    if (section >= 0) {
+        const int borders = tables.Sections[static_cast<size_t>(section)].BordersMaskIdx;
+        if (IsValidMaskIndex(tables, borders))
+            DrawBordersMask(picture, part, behind, tables.Masks[static_cast<size_t>(borders)], state, true);
+    }
+    const int arrowSection = GetSectionIndex(manager->Tables(), "SCROLLBTNBOTTOM");
+    if (const TsMaskData* arrow = BarSectionMask(manager, arrowSection, "SCROLLBTNBOTTOM", "GLYPHMASK")) {
+        const POINT at{part.left + (part.right - part.left - MaskFrameWidth(*arrow)) / 2,
+                       part.top + (part.bottom - part.top - MaskStateHeight(*arrow)) / 2};
+        DrawMaskGlyph(picture, at, state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
+    }
 }
 
 void TacToolBarVCLWnd::RepaintButton(int index) {
@@ -430,109 +486,90 @@ void TacToolBarVCLWnd::PaintBorder(HDC given) {
     if (!given) ReleaseDC(Handle(), dc);
 }
 
-LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
-    const HWND h = Handle();
-    if (msg == SkinCommandMessage) {
-        const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
-        switch (BarCommandOf(wParam)) {
-            case kCmdSkinLoaded: SetEvents(true); break;
-            case kCmdSkinRemoved:
-                if (mine) {
-                    SetEvents(false);
-                    droppedButton_ = nullptr;
-                }
-                break;
-            case kCmdRefresh:
-                if (mine) {
-                    droppedButton_ = nullptr;
-                    skinData_.BackgroundDirty = true;
-                }
-                break;
-            case scGetBackground:
-                if (lParam) {
-                    // Children of the bar stand on its client area.
-                    auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
-                    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
-                    skinData_.FillBackgroundRequest(*request, 0, h);
-                    const RECT client = ClientRectInWindow();
-                    request->X += client.left;
-                    request->Y += client.top;
-                    return 1;
-                }
-                break;
-            default: break;
+// The commands the bar answers itself; true when the answer is given.
+bool TacToolBarVCLWnd::HandleBarCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
+    switch (BarCommandOf(wParam)) {
+        case kCmdSkinLoaded: SetEvents(true); return false;
+        case kCmdSkinRemoved:
+            if (mine) {
+                SetEvents(false);
+                droppedButton_ = nullptr;
+            }
+            return false;
+        case kCmdRefresh:
+            if (mine) {
+                droppedButton_ = nullptr;
+                skinData_.BackgroundDirty = true;
+            }
+            return false;
+        case scGetBackground: {
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
+            if (!request) return false;
+            // Children of the bar stand on its client area.
+            if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
+            skinData_.FillBackgroundRequest(*request, 0, Handle());
+            const RECT client = ClientRectInWindow();
+            request->X += client.left;
+            request->Y += client.top;
+            result = 1;
+            return true;
         }
-        return TacMainWnd::WndProc(msg, wParam, lParam);
+        default: return false;
     }
-    if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
-    switch (msg) {
-        case WM_ERASEBKGND: return 1;
-        case WM_NCPAINT:
-            // A running show or hide animation brings the frame with its last picture.
-            if (!AnimationRunning()) PaintBorder(nullptr);
-            return 0;
-        case WM_PRINT:
-            if (HDC dc = reinterpret_cast<HDC>(wParam)) {
-                // The frame from the cache, then the bar's client painted inside it.
-                if (skinData_.BackgroundDirty) PaintCache();
-                PaintBorder(dc);
-                const RECT client = ClientRectInWindow();
-                const int saved = SaveDC(dc);
-                OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
-                IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
-                SendMessage(h, WM_PAINT, wParam, 0);
-                RestoreDC(dc, saved);
-                return 0;
-            }
-            break;
-        case WM_NOTIFY:
-        case CN_NOTIFY:
-            if (lParam) {
-                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-                // A hot button beyond the buttons left would light up the next one put there.
-                if (header->code == TBN_DELETINGBUTTON) {
-                    if (TToolBar* bar = ToolBar(); bar && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
-                }
-                if (header->code == TBN_DROPDOWN) {
-                    const auto* note = reinterpret_cast<const NMTOOLBAR*>(lParam);
-                    if (TToolBar* bar = ToolBar())
-                        for (int i = 0; i < bar->ButtonCount(); ++i) {
-                            TBBUTTON info{};
-                            SendMessage(h, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
-                            if (info.idCommand == note->iItem) {
-                                droppedButton_ = bar->Buttons(i);
-                                RepaintButton(i);
-                            }
-                        }
-                }
-            }
-            break;
-        default: break;
+}
+
+void TacToolBarVCLWnd::PrintTo(HDC dc) {
+    // The frame from the cache, then the bar's client painted inside it.
+    if (skinData_.BackgroundDirty) PaintCache();
+    PaintBorder(dc);
+    const RECT client = ClientRectInWindow();
+    const int saved = SaveDC(dc);
+    OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+    SendMessage(Handle(), WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    RestoreDC(dc, saved);
+}
+
+void TacToolBarVCLWnd::TakeNotification(const NMHDR& header) {
+    TToolBar* bar = ToolBar();
+    if (!bar) return;
+    // A hot button beyond the buttons left would light up the next one put there.
+    if (header.code == TBN_DELETINGBUTTON && hotIndex_ >= bar->ButtonCount()) hotIndex_ = -1;
+    if (header.code != TBN_DROPDOWN) return;
+    const auto& note = reinterpret_cast<const NMTOOLBAR&>(header);
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+        TBBUTTON info{};
+        SendMessage(Handle(), TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+        if (info.idCommand == note.iItem) {
+            droppedButton_ = bar->Buttons(i);
+            RepaintButton(i);
+        }
     }
-    const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
-    if (Destroyed() || !Skinned()) return result;
+}
+
+void TacToolBarVCLWnd::FollowMouse(POINT p) {
+    const int index = ButtonAt(p);
+    TToolBar* bar = ToolBar();
+    if (index == hotIndex_ || (index >= 0 && !(bar && bar->Buttons(index)->Enabled()))) return;
+    const int old = hotIndex_;
+    hotIndex_ = index;
+    if (bar && old >= 0 && old < bar->ButtonCount() && !bar->Buttons(old)->Marked()) RepaintButton(old);
+    if (bar && index >= 0 && !bar->Buttons(index)->Marked()) RepaintButton(index);
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = Handle();
+    TrackMouseEvent(&track);
+}
+
+void TacToolBarVCLWnd::AfterMessage(UINT msg, LPARAM lParam) {
     switch (msg) {
         case WM_SIZE:
             skinData_.BackgroundDirty = true;
-            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE);
+            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE);
             break;
-        case WM_MOUSEMOVE: {
-            const int index = ButtonAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            TToolBar* bar = ToolBar();
-            if (index != hotIndex_ && (index < 0 || (bar && bar->Buttons(index)->Enabled()))) {
-                const int old = hotIndex_;
-                hotIndex_ = index;
-                if (bar && old >= 0 && old < bar->ButtonCount() && !bar->Buttons(old)->Marked()) RepaintButton(old);
-                if (bar && index >= 0 && !bar->Buttons(index)->Marked()) RepaintButton(index);
-                TRACKMOUSEEVENT track{};
-                track.cbSize = sizeof(track);
-                track.dwFlags = TME_LEAVE;
-                track.hwndTrack = h;
-                TrackMouseEvent(&track);
-            }
-            break;
-        }
+        case WM_MOUSEMOVE: FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
         case WM_MOUSELEAVE:
         case CM_MOUSELEAVE: {
             const int old = hotIndex_;
@@ -551,6 +588,40 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         default: break;
     }
+}
+
+LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    const bool command = msg == SkinCommandMessage;
+    if (command) {
+        LRESULT answer = 0;
+        if (HandleBarCommand(wParam, lParam, answer)) return answer;
+    } else {
+        if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
+        switch (msg) {
+            case WM_ERASEBKGND: return 1;
+            case WM_NCPAINT:
+                // A running show or hide animation brings the frame with its last picture.
+                if (!AnimationRunning()) PaintBorder(nullptr);
+                return 0;
+            case WM_PRINT:
+                if (wParam) {
+                    PrintTo(reinterpret_cast<HDC>(wParam));
+                    return 0;
+                }
+                break;
+            case WM_NOTIFY:
+            case CN_NOTIFY:
+                if (lParam) TakeNotification(*reinterpret_cast<const NMHDR*>(lParam));
+                break;
+            default: break;
+        }
+    }
+    // What every skinned control answers alike: its section, painting waits, caches renewed.
+    TMessage shared{msg, wParam, lParam, 0};
+    if (SharedControlMessageHandler(shared, &skinData_)) return shared.Result;
+    const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+    if (!command && !Destroyed() && Skinned()) AfterMessage(msg, lParam);
     return result;
 }
 
@@ -697,12 +768,8 @@ void TacSpeedButtonHandler::PaintCache() {
     const int state = State();
     PaintControlFace(*skinData_, backdrop, state, RECT{0, 0, cache.Width(), cache.Height()},
                      POINT{button->Left(), button->Top()}, cache, true);
-    if (!button->Text().empty()) {
-        const RECT caption = CaptionRect();
-        cache.Canvas().Brush().SetStyle(bsClear);
-        WriteControlText(cache.Canvas(), button->Text(), true, caption, DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK,
-                         *skinData_, state != 0, manager_);
-    }
+    PaintControlBorder(*skinData_, state);
+    PaintCaption(cache, state);
     if (!button->Glyph().Empty()) {
         TBitmap& glyph = button->Glyph();
         if (button->NumGlyphs() <= 1 && glyph.PixelFormat() == pf32bit) {
@@ -719,10 +786,21 @@ void TacSpeedButtonHandler::PaintCache() {
     skinData_->BackgroundDirty = false;
 }
 
+// Lines of a caption on several lines line up at the side the button's reading order starts from.
+void TacSpeedButtonHandler::PaintCaption(TBitmap& cache, int state) {
+    TSpeedButton* button = Control();
+    if (!button || button->Text().empty()) return;
+    cache.Canvas().Brush().SetStyle(bsClear);
+    WriteControlText(cache.Canvas(), button->Text(), true, CaptionRect(),
+                     button->DrawTextBiDiModeFlags(DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK), *skinData_, state != 0,
+                     manager_);
+}
+
 void TacSpeedButtonHandler::PaintToDC(HDC dc) {
     if (!dc || !skinData_) return;
     const int saved = SaveDC(dc);
     PaintCache();
+    PaintControlBorder(*skinData_, 0);
     if (skinData_->CacheBitmap) {
         TBitmap& cache = *skinData_->CacheBitmap;
         BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);

@@ -12,10 +12,13 @@
 
 namespace parch {
 
+class TBitmap;
 class TStatusBar;
 class TToolBar;
 class TToolButton;
 class TSpeedButton;
+struct TsBackgroundSource;
+struct NMHDR;
 
 class TacStatusBarWnd : public TacPaintedWnd {
 public:
@@ -36,6 +39,7 @@ private:
     void PaintPanels(TBitmap& cache);
     void PaintPanel(TBitmap& cache, int index, RECT r);
     void PaintToDC(HDC given);
+    void PaintClientDC(HDC given);
     void PaintBorder(HDC given);
 };
 
@@ -61,9 +65,15 @@ private:
     void PaintCache();
     void PaintBarEvent(const RECT& rect, int stage, bool& defaultDraw);
     void PaintButton(TToolButton* button, int state, HDC dc);
+    void PaintDropDownPart(TBitmap& picture, RECT part, int state, const TsBackgroundSource& behind);
     void RepaintButton(int index);
     void PaintBorder(HDC given);
     RECT ClientRectInWindow() const;
+    bool HandleBarCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void PrintTo(HDC dc);
+    void TakeNotification(const NMHDR& header);
+    void FollowMouse(POINT p);
+    void AfterMessage(UINT msg, LPARAM lParam);
 
     // The bar whose events this adapter set, reached after the adapter left its chain.
     std::unique_ptr<TacControlWatch> barWatch_;
@@ -93,6 +103,7 @@ public:
 
 private:
     void HandleMessage(TMessage& message, const TWndMethod& inherited);
+    void PaintCaption(TBitmap& cache, int state);
     void PaintToDC(HDC dc);
     void Repaint();
     SIZE CaptionSize() const;

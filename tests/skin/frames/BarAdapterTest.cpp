@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 #include <memory>
@@ -11,12 +13,16 @@
 #include <string>
 
 #include "framework/Buttons.h"
+#include "framework/ImgList.h"
 #include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
 #include "framework/ToolBar.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/StatusBarClass.h"
+#include "platform/win/SystemValues.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acBarAdapters.h"
 #include "tests/framework/FormFixture.h"
@@ -27,6 +33,36 @@ namespace {
 
 using test::PanelColour;
 using test::ScreenShot;
+
+// A mask of its own picture for a section of the skin: one opaque frame whose borders are
+// `border` pixels wide, nothing in the middle. A borders mask becomes the section's own.
+TsMaskData& AddOwnMask(TsSkinManager& manager, const char* section, const char* key, COLORREF colour, int border) {
+    TsMaskData& mask = manager.Tables().Masks.emplace_back();
+    mask.Picture = NewPf32Bitmap(8, 8);
+    const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = pixel;
+    mask.SectionName = section;
+    mask.KeyName = key;
+    mask.SourceRect = RECT{0, 0, 8, 8};
+    mask.FrameCount = 1;
+    mask.ImageKind = ikBordersMask;
+    mask.OwnerManager = &manager;
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = static_cast<std::int16_t>(border);
+    const int sectionIndex = GetSectionIndex(manager.Tables(), section);
+    EXPECT_GE(sectionIndex, 0) << section;
+    if (sectionIndex >= 0 && std::string(key) == "BORDERSMASK")
+        manager.Tables().Sections[static_cast<size_t>(sectionIndex)].BordersMaskIdx =
+            static_cast<int>(manager.Tables().Masks.size()) - 1;
+    return mask;
+}
+
+// The top-left corner pixel of a mask made by AddOwnBordersMask becomes key-coloured, a rounded
+// corner that lets what lies behind show.
+void KeyTopLeftCorner(TsMaskData& mask) {
+    mask.CornerKind = 1;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[0] = TransparentKey;
+}
 
 class StatusBarAdapter : public test::PanelFamilyTest {
 protected:
@@ -76,6 +112,97 @@ TEST_F(StatusBarAdapter, BarWithoutPartsHasNoPanelText) {
     for (int index : {-1, 0, 5}) EXPECT_EQ(adapter.PanelText(index), "") << index;
 }
 
+// The panel area of a bar, its part's rectangle less a pixel all round.
+RECT PanelRect(HWND bar, int part) {
+    RECT r{};
+    SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&r));
+    InflateRect(&r, -1, -1);
+    return r;
+}
+
+// The skin's panel mask frames every panel, and the whole bar in simple mode.
+TEST_F(StatusBarAdapter, PanelMaskFramesEachPanelOrTheWholeBarInSimpleMode) {
+    const COLORREF frame = RGB(0, 200, 0);
+    AddOwnMask(manager, "STATUSBAR", "STATUSPANELMASK", frame, 2);
+    HWND h = MakeBar(3);
+    auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+    display.PumpMessages();
+    const RECT second = PanelRect(h, 1);
+    const int middle = (second.top + second.bottom) / 2;
+    EXPECT_EQ(ScreenShot().ClientPixel(h, second.left, middle), frame);
+    EXPECT_NE(ScreenShot().ClientPixel(h, 0, middle), frame);
+    SendMessage(h, SB_SIMPLE, 1, 0);
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    display.PumpMessages();
+    RECT client{};
+    GetClientRect(h, &client);
+    // The frame runs along the bar's own edges.
+    for (const POINT p : {POINT{0, middle}, POINT{client.right - 1, middle}, POINT{client.right / 2, 0},
+                          POINT{client.right / 2, client.bottom - 1}})
+        EXPECT_EQ(ScreenShot().ClientPixel(h, p.x, p.y), frame) << p.x << ", " << p.y;
+    EXPECT_NE(ScreenShot().ClientPixel(h, second.left, middle), frame);
+    adapter.reset();
+    DestroyWindow(h);
+}
+
+// Without a panel mask the skin's divider stands at the end of every panel but the last.
+TEST_F(StatusBarAdapter, DividerStandsAfterEveryPanelButTheLast) {
+    const COLORREF dividerFace = RGB(90, 30, 30);
+    TsGeneralData& divider = manager.Tables().Sections.emplace_back();
+    divider.SectionName = "DIVIDER";
+    divider.Color = divider.HotColor = dividerFace;
+    divider.TCLeft = divider.TCTop = divider.TCRight = divider.TCBottom = 0xFFFFFFFF;
+    divider.HotTCLeft = divider.HotTCTop = divider.HotTCRight = divider.HotTCBottom = 0xFFFFFFFF;
+    // A frame 8 pixels wide: the divider is 7 wide, its middle the section's face.
+    AddOwnMask(manager, "DIVIDER", "BORDERSMASK", RGB(0, 0, 0), 2);
+    HWND h = MakeBar(3);
+    auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+    display.PumpMessages();
+    for (int part = 0; part < 3; ++part) {
+        const RECT r = PanelRect(h, part);
+        EXPECT_EQ(ScreenShot().ClientPixel(h, r.right - 4, (r.top + r.bottom) / 2) == dividerFace, part < 2)
+            << "panel " << part;
+    }
+    adapter.reset();
+    DestroyWindow(h);
+}
+
+// An erase paints the DC it is given, client coordinates, as the print of the whole window shows
+// the client: with and without a frame around it.
+TEST_F(StatusBarAdapter, EraseFillsTheGivenDCWithTheClientOfThePrintedBar) {
+    for (const DWORD border : {DWORD{0}, DWORD{WS_BORDER}}) {
+        SCOPED_TRACE(border ? "with a border" : "without a border");
+        HWND h = MakeBar(3);
+        SetWindowLongPtr(h, GWL_STYLE, GetWindowLongPtr(h, GWL_STYLE) | static_cast<LONG_PTR>(border));
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+        display.PumpMessages();
+        const RECT window = test::WindowRect(h);
+        POINT origin{0, 0};
+        ClientToScreen(h, &origin);
+        const POINT inset{origin.x - window.left, origin.y - window.top};
+        EXPECT_EQ(inset.x > 0, border != 0);
+        const int width = window.right - window.left, height = window.bottom - window.top;
+        test::MemoryPicture printed(width, height, RGB(255, 0, 255));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT);
+        test::MemoryPicture erased(width, height, RGB(255, 0, 255));
+        EXPECT_NE(SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.Dc()), 0), 0);
+        RECT client{};
+        GetClientRect(h, &client);
+        int differing = 0, texts = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) {
+                const COLORREF expected = printed.Pixel(x + inset.x, y + inset.y);
+                if (erased.Pixel(x, y) != expected) ++differing;
+                if (expected != PanelColour("STATUSBAR")) ++texts;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(texts, 0) << "nothing but the face to compare";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Framework bars and buttons
 
@@ -84,6 +211,15 @@ protected:
     void SetUp() override {
         test::AddPanelSections(manager);
         test::FillFamilySkin(manager);
+    }
+    // With the mouse away, the bar painted at once; the rectangle of its first button.
+    RECT PaintBarAtRest(TToolBar* bar) {
+        display.MoveMouse(5, 500);
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+        display.PumpMessages();
+        RECT item{};
+        SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+        return item;
     }
     TsSkinManager manager;
 };
@@ -180,6 +316,172 @@ TEST_F(FrameworkBarAdapter, HotButtonDeletedFromTheEndLeavesNoneHot) {
     EXPECT_EQ(adapter->HotIndex(), -1);
 }
 
+// Key-coloured corners of the skin's borders mask show the form behind a tool bar and a speed
+// button, also while the mask's frame is left out of the normal state.
+TEST_F(FrameworkBarAdapter, KeyedMaskCornersShowTheFormBehindBarAndSpeedButton) {
+    struct Case {
+        const char* section;
+        bool speedButton;
+    };
+    for (const Case c : {Case{"TOOLBAR", false}, Case{"SPEEDBUTTON", true}}) {
+        SCOPED_TRACE(c.section);
+        TsSkinManager skin;
+        test::AddPanelSections(skin);
+        test::FillFamilySkin(skin);
+        TsMaskData& mask = AddOwnMask(skin, c.section, "BORDERSMASK", RGB(0, 200, 0), 2);
+        KeyTopLeftCorner(mask);
+        mask.DrawFlags = 2;
+        TForm* form = MakeForm(400, 200);
+        TControl* control = nullptr;
+        std::unique_ptr<TacToolBarVCLWnd> barAdapter;
+        std::unique_ptr<TsCommonData> buttonData;
+        std::unique_ptr<TacSpeedButtonHandler> handler;
+        if (c.speedButton) {
+            control = Child<TSpeedButton>(form, 20, 20, 90, 28);
+            Show(form);
+            buttonData = std::make_unique<TsCommonData>(control, true);
+            handler = std::make_unique<TacSpeedButtonHandler>(static_cast<TSpeedButton*>(control), "", &skin,
+                                                              buttonData.get());
+        } else {
+            auto* bar = Child<TToolBar>(form, 20, 20, 300, 40);
+            bar->SetAlign(alNone);
+            bar->SetBounds(20, 20, 300, 40);
+            control = bar;
+            Show(form);
+            barAdapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &skin, "", bar);
+        }
+        display.MoveMouse(5, 500);
+        form->Repaint();
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        const WindowPixels pixels(form);
+        const COLORREF behind = pixels.At(form, 10, 10);
+        EXPECT_EQ(pixels.At(control, 0, 0), behind);
+        EXPECT_EQ(pixels.At(control, 1, 1), PanelColour(c.section));
+        handler.reset();
+        barAdapter.reset();
+        delete form;
+    }
+}
+
+// The arrow part of a drop-down button is framed by the button's borders once more; a plain
+// button has no frame inside.
+TEST_F(FrameworkBarAdapter, DropDownArrowPartHasAButtonFrameOfItsOwn) {
+    const COLORREF frame = RGB(0, 200, 0);
+    AddOwnMask(manager, "TOOLBUTTON", "BORDERSMASK", frame, 2);
+    const int arrowWidth = GetSystemMetrics(SM_CXVSCROLL) - 2;
+    for (const TToolButtonStyle style : {tbsButton, tbsDropDown}) {
+        SCOPED_TRACE(style == tbsDropDown ? "drop-down button" : "plain button");
+        TForm* form = MakeForm(400, 200);
+        auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+        auto* button = new TToolButton(form);
+        button->SetParent(bar);
+        button->SetStyle(style);
+        Show(form);
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+        const RECT item = PaintBarAtRest(bar);
+        ASSERT_GT(item.right - item.left, arrowWidth + 6);
+        const int middle = (item.top + item.bottom) / 2;
+        const int partLeft = item.right - arrowWidth;
+        const WindowPixels pixels(form);
+        // The button's own frame is there either way.
+        EXPECT_EQ(pixels.At(bar, item.left, middle), frame);
+        EXPECT_EQ(pixels.At(bar, item.right - 1, middle), frame);
+        EXPECT_EQ(pixels.At(bar, partLeft - 1, middle), PanelColour("TOOLBUTTON"));
+        for (int x : {partLeft, partLeft + 1})
+            EXPECT_EQ(pixels.At(bar, x, middle) == frame, style == tbsDropDown) << "column " << x;
+        adapter.reset();
+        delete form;
+    }
+}
+
+std::unique_ptr<TImageList> SolidImages(std::uint32_t colour) {
+    auto list = std::make_unique<TImageList>(nullptr, 16, 16);
+    auto picture = NewPf32Bitmap(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) reinterpret_cast<std::uint32_t*>(picture->ScanLine(y))[x] = colour;
+    list->Add(picture.get(), nullptr);
+    return list;
+}
+
+// A button's image comes from the hot list while the button is hot, pressed or checked, from
+// the normal list otherwise; a disabled button's image fades with the rest of the button, once.
+TEST_F(FrameworkBarAdapter, ToolButtonImagesFollowTheButtonsState) {
+    auto normal = SolidImages(0xFFFF0000u);
+    auto hot = SolidImages(0xFF0000FFu);
+    const COLORREF bar = PanelColour("TOOLBAR");
+    // 40 % of the red image over the bar.
+    const COLORREF faded = RGB((2 * 255 + 3 * GetRValue(bar)) / 5, 3 * GetGValue(bar) / 5, 3 * GetBValue(bar) / 5);
+    struct Case {
+        const char* what;
+        bool down;
+        bool enabled;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"normal", false, true, RGB(255, 0, 0)},
+        {"checked", true, true, RGB(0, 0, 255)},
+        {"disabled", false, false, faded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm* form = MakeForm(400, 200);
+        auto* toolBar = Child<TToolBar>(form, 0, 0, 400, 40);
+        toolBar->SetImages(normal.get());
+        toolBar->SetHotImages(hot.get());
+        auto* button = new TToolButton(form);
+        button->SetParent(toolBar);
+        button->SetStyle(tbsCheck);
+        button->SetImageIndex(0);
+        button->SetDown(c.down);
+        button->SetEnabled(c.enabled);
+        Show(form);
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(toolBar->Handle(), &manager, "", toolBar);
+        const RECT item = PaintBarAtRest(toolBar);
+        const COLORREF shown =
+            WindowPixels(form).At(toolBar, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        EXPECT_NEAR(GetRValue(shown), GetRValue(c.expected), 3);
+        EXPECT_NEAR(GetGValue(shown), GetGValue(c.expected), 3);
+        EXPECT_NEAR(GetBValue(shown), GetBValue(c.expected), 3);
+        adapter.reset();
+        delete form;
+    }
+}
+
+// The bar answers what every skinned control answers: a control on it asking its section learns
+// the bar's, a changed background renews the bar's picture, painting waits while told to.
+TEST_F(FrameworkBarAdapter, ToolBarAnswersTheCommandsEverySkinnedControlAnswers) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    PaintBarAtRest(bar);
+    TsCommonData& data = adapter->SkinData();
+    ASSERT_GE(data.SectionIndex, 0);
+    TacSectionInfo asked;
+    SendMessage(bar->Handle(), SkinCommandMessage, SkinCommandWParam(scGetSection), reinterpret_cast<LPARAM>(&asked));
+    EXPECT_EQ(asked.Index, data.SectionIndex);
+
+    struct Case {
+        const char* what;
+        WPARAM command;
+        bool TsCommonData::*flag;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"background changed", SkinCommandWParam(scBackgroundChanged), &TsCommonData::BackgroundDirty, true},
+        {"painting told to wait", SkinCommandWParam(scSetUpdating, 1), &TsCommonData::PaintSuspended, true},
+        {"painting told to go on", SkinCommandWParam(scSetUpdating, 0), &TsCommonData::PaintSuspended, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.*c.flag = !c.expected;
+        SendMessage(bar->Handle(), SkinCommandMessage, c.command, 0);
+        EXPECT_EQ(data.*c.flag, c.expected);
+    }
+    adapter.reset();
+}
+
 // A window that names a section as its own when asked, as a skinned parent does.
 LRESULT AnswerSectionAsked(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetSection && lp) {
@@ -213,11 +515,7 @@ TEST_F(FrameworkBarAdapter, ToolBarCaptionsTakeTheTextColourTheBarsParentGives) 
     manager.Tables().Sections[static_cast<size_t>(panel)].GiveOwnFont = true;
     SetWindowSubclass(form->Handle(), &AnswerSectionAsked, 93, static_cast<DWORD_PTR>(panel));
     auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
-    display.MoveMouse(5, 500);
-    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-    display.PumpMessages();
-    RECT item{};
-    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const RECT item = PaintBarAtRest(bar);
     const WindowPixels pixels(form);
     // The tool button's own text colour is yellow, the panel's nearly black.
     const int yellow = CountPixels(pixels, bar, item, [](COLORREF c) { return GetRValue(c) > 160 && GetGValue(c) > 160; });
@@ -414,6 +712,46 @@ TEST_F(FrameworkBarAdapter, SpeedButtonBlendsASingle32BitGlyphByItsAlpha) {
     expectNear(cachePixel(2), face, "clear");
     expectNear(cachePixel(13), RGB(255, 0, 0), "opaque");
     expectNear(cachePixel(8), RGB((255 + GetRValue(face)) / 2, GetGValue(face) / 2, GetBValue(face) / 2), "half");
+}
+
+// The short line of a caption on two lines starts where the reading order starts: at the left of
+// the caption for left-to-right text, at its right for right-to-left text.
+TEST_F(FrameworkBarAdapter, SpeedButtonCaptionLinesFollowTheReadingOrder) {
+    TForm* form = MakeForm(300, 100);
+    auto* button = Child<TSpeedButton>(form, 10, 10, 140, 50);
+    button->SetText("WWWWWWWW\nW");
+    TsCommonData data(button, true);
+    TacSpeedButtonHandler handler(button, "", &manager, &data);
+    struct Case {
+        TBiDiMode mode;
+        bool shortLineAtRight;
+    };
+    for (const Case c : {Case{bdLeftToRight, false}, Case{bdRightToLeft, true}}) {
+        SCOPED_TRACE(c.shortLineAtRight ? "right to left" : "left to right");
+        button->SetBiDiMode(c.mode);
+        handler.PaintCache();
+        ASSERT_TRUE(data.CacheBitmap);
+        const RECT caption = handler.CaptionRect();
+        const int width = caption.right - caption.left;
+        // Ink is what stands well apart from the face; the second line lies in the lower half of
+        // the caption.
+        const COLORREF face = PanelColour("SPEEDBUTTON");
+        auto ink = [face](COLORREF c) {
+            return std::abs(GetRValue(c) - GetRValue(face)) + std::abs(GetGValue(c) - GetGValue(face)) +
+                       std::abs(GetBValue(c) - GetBValue(face)) >
+                   120;
+        };
+        int firstInk = caption.right;
+        for (int y = (caption.top + caption.bottom) / 2; y < caption.bottom; ++y)
+            for (int x = caption.left; x < caption.right; ++x)
+                if (ink(static_cast<COLORREF>(data.CacheBitmap->Canvas().Pixels(x, y)) & 0xFFFFFF))
+                    firstInk = std::min(firstInk, x);
+        ASSERT_LT(firstInk, caption.right) << "no second line written";
+        if (c.shortLineAtRight)
+            EXPECT_GT(firstInk, caption.left + width / 2);
+        else
+            EXPECT_LT(firstInk, caption.left + width / 3);
+    }
 }
 
 TEST_F(FrameworkBarAdapter, SpeedButtonGlyphAndCaptionPlaces) {
