@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/UpDown.h"
+#include "tests/framework/FormFixture.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -123,6 +125,32 @@ TEST_F(SpinTrackAdapter, TrackBarTicksFollowTheTrackAndDisabledFades) {
     const COLORREF faded = ScreenShot().ClientPixel(h, 1, 1);
     const COLORREF face = FamilyColour("TRACKBAR");
     EXPECT_NEAR(GetGValue(faded), (GetGValue(face) * 4 + GetGValue(kFamilyBackdrop) * 6) / 10, 1);
+}
+
+
+// A framework up-down is the skin's hot control while the mouse is over it, and stops being it
+// when a move is seen outside (the button held and the mouse dragged away).
+class FrameworkSpinAdapter : public FormFixture {
+protected:
+    void SetUp() override { test::FillFamilySkin(manager); }
+    TsSkinManager manager;
+};
+
+TEST_F(FrameworkSpinAdapter, HotWhileTheMouseIsOverItOnly) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    TForm* form = MakeForm(200, 100);
+    auto* spin = Child<TUpDown>(form, 20, 20, 20, 40);
+    Show(form);
+    auto adapter = std::make_unique<TacSpinWnd>(spin->Handle(), &manager, "", spin);
+    const POINT inside = At(spin, 8, 6), outside = At(spin, 120, 60);
+    display.MoveMouse(inside.x, inside.y);
+    display.PumpMessages();
+    EXPECT_EQ(manager.ActiveControl(), spin);
+    display.MoveMouse(outside.x, outside.y);
+    SendMessage(spin->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 40));
+    EXPECT_EQ(manager.ActiveControl(), nullptr);
+    adapter.reset();
+    delete form;
 }
 
 }  // namespace
