@@ -778,7 +778,7 @@ bool TacPageWnd::HandlePageCommand(WPARAM wParam, LPARAM lParam, LRESULT& result
             {
                 // What the page shows is its parent's picture at the page's place.
                 auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
-                GetWndBackdrop(*request, GetParent(h), false);
+                GetWndBackdrop(*request, GetParent(h), request->PaintIt != 0);
                 const POINT at = GetWindowGeometry(h).posInParent;
                 request->X += at.x;
                 request->Y += at.y;
