@@ -202,7 +202,7 @@ LRESULT TacSpinWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_MOUSEMOVE:
             SpinTrackMouse(h);
-            RedrawWindow(h, nullptr, nullptr, kSpinRedraw);
+            FollowMouse();
             break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP: RedrawWindow(h, nullptr, nullptr, kSpinRedraw); break;
@@ -214,6 +214,26 @@ LRESULT TacSpinWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
     }
     return result;
+}
+
+// The control under the mouse is the skin's hot one; a move seen outside (the mouse held
+// down and dragged away) gives that up. A window without a control only shows its hover.
+void TacSpinWnd::FollowMouse() {
+    const HWND h = Handle();
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (!manager || (manager->ComponentState() & csDesigning) || !IsWindowEnabled(h)) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const RECT window = GetWindowGeometry(h).windowRect;
+    TWinControl* control = OwnerControl();
+    if (PtInRect(&window, cursor)) {
+        if (!control || manager->ActiveControl() == control)
+            RedrawWindow(h, nullptr, nullptr, kSpinRedraw);
+        else
+            manager->SetActiveControl(control);
+    } else if (control && manager->ActiveControl() == control) {
+        manager->SetActiveControl(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ protected:
 
 private:
     void UpdateStates();
+    void FollowMouse();
     void PaintToDC(HDC given);
     void PaintHalf(RECT half, int state, const char* arrowSection, const std::string& section);
 

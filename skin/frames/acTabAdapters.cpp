@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/ImgList.h"
+#include "framework/Messages.h"
 #include "framework/PageControl.h"
 #include "framework/WinControls.h"
 #include "framework/graphics/Bitmap.h"
@@ -26,6 +28,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
@@ -53,10 +56,51 @@ int TabCommandOf(WPARAM wParam) {
     return HIWORD(static_cast<DWORD>(wParam));
 }
 
+bool IsSkinChange(int command) {
+    return command == kCmdSkinLoaded || command == kCmdSkinRemoved || command == kCmdRefresh;
+}
+
+// The handling every skinned control shares, for a message the adapter also acts on itself.
+void PassToSharedHandler(TsCommonData& data, UINT msg, WPARAM wParam, LPARAM lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    SharedControlMessageHandler(message, &data);
+}
+
 bool IsUpDownWindow(HWND window) {
     char name[64] = {};
     GetClassName(window, name, sizeof(name));
     return std::strcmp(name, "msctls_updown32") == 0;
+}
+
+// The pictures of the tabs: a framework tab control's own list, else the window's.
+struct TacTabImages {
+    TCustomImageList* list = nullptr;
+    HIMAGELIST handle = nullptr;
+    int width = 0;
+    int height = 0;
+
+    bool Has(int index) const { return (list || handle) && index >= 0 && width > 0; }
+    void Draw(TCanvas& canvas, int index, int x, int y) const {
+        if (list)
+            list->Draw(canvas, x, y, index);
+        else
+            ImageList_Draw(handle, index, canvas.Handle(), x, y, ILD_TRANSPARENT);
+    }
+};
+
+TacTabImages TabImagesOf(TWinControl* owner, HWND window) {
+    TacTabImages images;
+    if (auto* tabs = dynamic_cast<TCustomTabControl*>(owner)) {
+        images.list = tabs->Images();
+        if (images.list) {
+            images.width = images.list->Width();
+            images.height = images.list->Height();
+        }
+        return images;
+    }
+    images.handle = reinterpret_cast<HIMAGELIST>(SendMessage(window, TCM_GETIMAGELIST, 0, 0));
+    if (images.handle) ImageList_GetIconSize(images.handle, &images.width, &images.height);
+    return images;
 }
 
 }  // namespace
@@ -242,14 +286,15 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
                                     int state) {
     TsSkinManager* manager = skinData_.GetSkinManager();
     TCanvas& canvas = bitmap.Canvas();
-    HFONT windowFont = reinterpret_cast<HFONT>(SendMessage(Handle(), WM_GETFONT, 0, 0));
+    // A framework control shows its own font and pictures; its window may have been handed others.
+    TWinControl* owner = OwnerControl();
+    HFONT tabFont = owner ? owner->Font().Handle() : reinterpret_cast<HFONT>(SendMessage(Handle(), WM_GETFONT, 0, 0));
     LOGFONT description{};
-    const bool haveFont = windowFont && GetObject(windowFont, sizeof(description), &description);
+    const bool haveFont = tabFont && GetObject(tabFont, sizeof(description), &description);
     if (haveFont) canvas.Font().SetHandle(CreateFontIndirect(&description));
-    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(Handle(), TCM_GETIMAGELIST, 0, 0));
-    int imageWidth = 0, imageHeight = 0;
-    if (images && image >= 0) ImageList_GetIconSize(images, &imageWidth, &imageHeight);
-    const bool hasImage = images && image >= 0 && imageWidth > 0;
+    const TacTabImages images = TabImagesOf(owner, Handle());
+    const bool hasImage = images.Has(image);
+    const int imageWidth = hasImage ? images.width : 0, imageHeight = hasImage ? images.height : 0;
     const TacTabPosition position = TabPosition();
     const int textWidth = canvas.TextWidth(text);
     const int textHeight = canvas.TextHeight(text.empty() ? std::string("W") : text);
@@ -258,7 +303,7 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
     if (position == TacTabPosition::Top || position == TacTabPosition::Bottom) {
         if (hasImage) {
             const int x = r.left + (width - (textWidth + imageWidth + 8)) / 2;
-            ImageList_Draw(images, image, canvas.Handle(), x, r.top + (height - imageHeight) / 2, ILD_TRANSPARENT);
+            images.Draw(canvas, image, x, r.top + (height - imageHeight) / 2);
             r.left += imageWidth;
         }
         if (!text.empty())
@@ -274,6 +319,15 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
     rotated.lfEscapement = rotated.lfOrientation = left ? -2700 : -900;
     rotated.lfWeight = 400;
     if (std::strcmp(rotated.lfFaceName, "MS Sans Serif") == 0) std::strcpy(rotated.lfFaceName, "Arial");
+    if (!left) OffsetRect(&r, -2, -1);
+    if (left && state == 2) OffsetRect(&r, 2, 0);
+    // The picture first: the image list draws through the canvas, which selects its own font.
+    int y = 0;
+    if (hasImage) {
+        y = left ? r.bottom - (height - (imageHeight + textWidth + 4)) / 2 - imageHeight
+                 : r.top + (height - (imageHeight + textWidth + 4)) / 2;
+        images.Draw(canvas, image, r.left + (width - imageWidth) / 2, y);
+    }
     HFONT font = CreateFontIndirect(&rotated);
     HDC dc = canvas.Handle();
     HGDIOBJ previous = SelectObject(dc, font);
@@ -285,14 +339,6 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
     SetTextColor(dc, section ? static_cast<COLORREF>(hot ? section->HotFontColor : section->FontColor)
                              : GetSysColor(COLOR_BTNTEXT));
     SetBkMode(dc, TRANSPARENT);
-    if (!left) OffsetRect(&r, -2, -1);
-    if (left && state == 2) OffsetRect(&r, 2, 0);
-    int y;
-    if (hasImage) {
-        y = left ? r.bottom - (height - (imageHeight + textWidth + 4)) / 2 - imageHeight
-                 : r.top + (height - (imageHeight + textWidth + 4)) / 2;
-        ImageList_Draw(images, image, dc, r.left + (width - imageWidth) / 2, y, ILD_TRANSPARENT);
-    }
     const int x = r.left + (width - textHeight) / 2;
     if (left) {
         const int ty = hasImage ? y - 4 : r.bottom - (height - textWidth) / 2;
@@ -426,26 +472,35 @@ LRESULT TacTabControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TacTabControlWnd::TabWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    if (Destroyed()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    // A skin's load, removal or refresh is acted on also when the manager is no longer active.
+    const bool skinChange = msg == SkinCommandMessage && IsSkinChange(TabCommandOf(wParam));
+    if (!SkinActive() && !skinChange) return TacMainWnd::WndProc(msg, wParam, lParam);
     const HWND h = Handle();
     if (msg == SkinCommandMessage) {
         const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
         switch (TabCommandOf(wParam)) {
             case kCmdSkinLoaded:
-                if (mine) skinData_.UpdateIndexes();
+                if (mine) PassToSharedHandler(skinData_, msg, wParam, lParam);
                 ForwardToChildren(msg, wParam, lParam);
                 return 0;
             case kCmdSkinRemoved:
-                ForwardToChildren(msg, wParam, lParam);
-                if (mine) {
-                    upDown_.reset();
-                    InvalidateRect(h, nullptr, 1);
+                if (!mine) {
+                    ForwardToChildren(msg, wParam, lParam);
+                    return 0;
                 }
+                PassToSharedHandler(skinData_, msg, wParam, lParam);
+                UpdateUpDownAdapter();
+                ForwardToChildren(msg, wParam, lParam);
+                // The control and its children show their own look at once, frame included.
+                InvalidateRect(h, nullptr, 1);
+                RedrawWindow(h, nullptr, nullptr, kTabRedrawAll);
                 return 0;
             case kCmdRefresh:
                 if (mine) {
+                    PassToSharedHandler(skinData_, msg, wParam, lParam);
+                    // The skin's sections may have moved with the refresh.
                     skinData_.UpdateIndexes();
-                    skinData_.BackgroundDirty = true;
                     InvalidateRect(h, nullptr, 1);
                     UpdateUpDownAdapter();
                 }
@@ -515,7 +570,11 @@ LRESULT TacTabControlWnd::TabWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         default: break;
     }
-    (void)kTabRedrawAll;
+    if (msg == CM_CONTROLLISTCHANGE) {
+        const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+        if (!Destroyed()) UpdateUpDownAdapter();
+        return result;
+    }
     return TacMainWnd::WndProc(msg, wParam, lParam);
 }
 
@@ -539,12 +598,20 @@ void TacPageControlWnd::AdaptPages() {
                                     return page->Destroyed() || !IsWindow(page->Handle());
                                 }),
                  pages_.end());
-    for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (IsUpDownWindow(child)) continue;
-        if (SendMessage(child, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0) == 1) continue;
-        pages_.push_back(std::make_unique<TacPageWnd>(child, SkinManager(), "CHECKBOX"));
-        pages_.back()->Page = dynamic_cast<TTabSheet*>(TWinControl::FindControl(child));
+    // A framework page control's pages are its tab sheets, whatever else it holds.
+    if (auto* pageControl = dynamic_cast<TPageControl*>(OwnerControl())) {
+        for (int i = 0; i < pageControl->PageCount(); ++i)
+            if (TTabSheet* sheet = pageControl->Pages(i); sheet->HandleAllocated()) AdaptPage(sheet->Handle(), sheet);
+        return;
     }
+    for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (!IsUpDownWindow(child)) AdaptPage(child, nullptr);
+}
+
+void TacPageControlWnd::AdaptPage(HWND window, TTabSheet* sheet) {
+    if (SendMessage(window, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0) == 1) return;
+    pages_.push_back(std::make_unique<TacPageWnd>(window, SkinManager(), "CHECKBOX"));
+    pages_.back()->Page = sheet;
 }
 
 LRESULT TacPageControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -559,11 +626,7 @@ LRESULT TacPageControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_NCPAINT: AdaptPages(); return 0;
         case WM_PARENTNOTIFY:
-            if (LOWORD(wParam) == WM_CREATE || LOWORD(wParam) == WM_DESTROY) {
-                const LRESULT result = TabWndProc(msg, wParam, lParam);
-                if (!Destroyed() && LOWORD(wParam) == WM_CREATE) AdaptPages();
-                return result;
-            }
+            if (LOWORD(wParam) == WM_CREATE || LOWORD(wParam) == WM_DESTROY) AdaptPages();
             break;
         case WM_PRINT:
             UpdateUpDownAdapter();
@@ -604,49 +667,49 @@ void TacPageWnd::PaintPage(HDC dc) {
         if (bitmap->Width() == 0) return;
         BitBlt(dc, 0, 0, g.size.cx, g.size.cy, bitmap->Canvas().Handle(), request.X + g.posInParent.x,
                request.Y + g.posInParent.y, SRCCOPY);
-        return;
+    } else {
+        const RECT all{0, 0, g.size.cx, g.size.cy};
+        HBRUSH brush = CreateSolidBrush(request.Color == TransparentKey ? GetSysColor(COLOR_BTNFACE) : request.Color);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        PaintTabSideStrip(dc, g, request);
     }
-    const RECT all{0, 0, g.size.cx, g.size.cy};
-    HBRUSH brush = CreateSolidBrush(request.Color == TransparentKey ? GetSysColor(COLOR_BTNFACE) : request.Color);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
+    if (Page) {
+        // Labels on the page have no window: the page's own painting, which drew them, is not run.
+        PaintGraphicChildren(dc, *Page, true, POINT{0, 0});
+        RefreshChildControls(*Page);
+    }
+}
+
+// The page lies over the inner edge of its control's frame on the tabs' side: the frame's
+// picture there is kept on the page.
+void TacPageWnd::PaintTabSideStrip(HDC dc, const TacWndGeometry& g, const TsBackgroundRequest& request) {
+    auto* control = dynamic_cast<TacTabControlWnd*>(GetAdapterOfWnd(g.parent));
+    if (!control || !request.Bmp || request.Bmp->Width() == 0 || control->ItemCount() <= 0) return;
+    constexpr int kStrip = 3;
+    const int w = g.size.cx, ht = g.size.cy;
+    RECT strip{0, 0, w, ht};
+    switch (control->TabPosition()) {
+        case TacTabPosition::Top: strip.bottom = std::min(kStrip, ht); break;
+        case TacTabPosition::Bottom: strip.top = std::max(0, ht - kStrip); break;
+        case TacTabPosition::Left: strip.right = std::min(kStrip, w); break;
+        case TacTabPosition::Right: strip.left = std::max(0, w - kStrip); break;
+    }
+    BitBlt(dc, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top,
+           request.Bmp->Canvas().Handle(), request.X + g.posInParent.x + strip.left,
+           request.Y + g.posInParent.y + strip.top, SRCCOPY);
 }
 
 LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Destroyed()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    if (msg == SkinCommandMessage) {
+        LRESULT result = 0;
+        if (HandlePageCommand(wParam, lParam, result)) return result;
+        return TacMainWnd::WndProc(msg, wParam, lParam);
+    }
     if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
     const HWND h = Handle();
-    const bool mine = msg == SkinCommandMessage && reinterpret_cast<TsSkinManager*>(lParam) == SkinManager();
     switch (msg) {
-        case SkinCommandMessage:
-            switch (TabCommandOf(wParam)) {
-                case kCmdSkinLoaded:
-                    // The base passes a load of the page's own manager on to its controls.
-                    if (!mine) ForwardToChildren(msg, wParam, lParam);
-                    break;
-                case kCmdSkinRemoved:
-                case kCmdRefresh:
-                    // The controls on the page hear of the skin's change too.
-                    if (mine) InvalidateRect(h, nullptr, 1);
-                    ForwardToChildren(msg, wParam, lParam);
-                    break;
-                case kCmdIsSkinned: return 1;
-                case kTabCmdUpdating: return skinData_.PaintSuspended ? 1 : 0;
-                case scGetBackground:
-                    if (lParam && GetParent(h)) {
-                        // What the page shows is its parent's picture at the page's place.
-                        auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
-                        GetWndBackdrop(*request, GetParent(h), false);
-                        if (request->Kind == 2) {
-                            const POINT at = GetWindowGeometry(h).posInParent;
-                            request->X += at.x;
-                            request->Y += at.y;
-                        }
-                        return 1;
-                    }
-                    return 0;
-                default: break;
-            }
-            break;
         case WM_PAINT:
             if (IsWindowVisible(h)) {
                 PAINTSTRUCT paint{};
@@ -667,9 +730,63 @@ LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // The page's background, then whatever paints on it.
             PaintPage(reinterpret_cast<HDC>(wParam));
             return SendMessage(h, WM_PAINT, wParam, lParam);
+        case WM_PARENTNOTIFY: {
+            const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+            // A control made on the page takes the skin as well.
+            if (!Destroyed() && LOWORD(static_cast<DWORD>(wParam)) == WM_CREATE)
+                RequestControlAdapter(TWinControl::FindControl(reinterpret_cast<HWND>(lParam)));
+            return result;
+        }
         default: break;
     }
     return TacMainWnd::WndProc(msg, wParam, lParam);
+}
+
+// The skin commands a page acts on itself; false hands the command to the base.
+bool TacPageWnd::HandlePageCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const HWND h = Handle();
+    const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager();
+    const UINT msg = SkinCommandMessage;
+    result = 0;
+    // Loads, removals and refreshes reach the page and its controls also while it is unskinned.
+    switch (TabCommandOf(wParam)) {
+        case kCmdSkinLoaded:
+            ForwardToChildren(msg, wParam, lParam);
+            if (mine) PassToSharedHandler(skinData_, msg, wParam, lParam);
+            return true;
+        case kCmdRefresh:
+        case kCmdSkinRemoved:
+            if (mine) {
+                PassToSharedHandler(skinData_, msg, wParam, lParam);
+                InvalidateRect(h, nullptr, 1);
+            }
+            ForwardToChildren(msg, wParam, lParam);
+            return TabCommandOf(wParam) == kCmdRefresh;
+        default: break;
+    }
+    if (!Skinned()) return false;
+    switch (TabCommandOf(wParam)) {
+        case kTabCmdResume:
+            if (!skinData_.CheckUpdating()) return false;
+            skinData_.SetUpdating(false);
+            InvalidateRect(h, nullptr, 1);
+            return true;
+        case kCmdIsSkinned: result = 1; return true;
+        case kTabCmdUpdating: result = skinData_.PaintSuspended ? 1 : 0; return true;
+        case scGetBackground:
+            if (!lParam || !GetParent(h)) return false;
+            {
+                // What the page shows is its parent's picture at the page's place.
+                auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
+                GetWndBackdrop(*request, GetParent(h), request->PaintIt != 0);
+                const POINT at = GetWindowGeometry(h).posInParent;
+                request->X += at.x;
+                request->Y += at.y;
+            }
+            result = 1;
+            return true;
+        default: return false;
+    }
 }
 
 }  // namespace parch

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "skin/engine/sConst.h"
+#include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
 
@@ -81,6 +83,8 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void AdaptPage(HWND window, TTabSheet* sheet);
+
     std::vector<std::unique_ptr<TacPageWnd>> pages_;
 };
 
@@ -94,6 +98,10 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool HandlePageCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void PaintTabSideStrip(HDC dc, const TacWndGeometry& g, const TsBackgroundRequest& request);
 };
 
 }  // namespace parch

@@ -355,6 +355,29 @@ TEST_F(FormControlAdapter, APageBroughtForwardShowsItsControlsAdapted) {
     delete form;
 }
 
+// A control made on a page of an adapted page control after the form was skinned takes the
+// skin too: the page hears of its window.
+TEST_F(FormControlAdapter, AControlMadeOnAPageLaterIsAdapted) {
+    manager.ThirdParty.WriteKindList(13, "TPageControl");
+    manager.FillThirdLists(false);
+    TPageControl* pages = nullptr;
+    TTabSheet* sheet = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        pages = PlaceOn<TPageControl>(f, 10, 10, 300, 200);
+        sheet = new TTabSheet(f);
+        sheet->SetPageControl(pages);
+        sheet->SetCaption("First");
+        pages->SetActivePageIndex(0);
+    });
+    ASSERT_TRUE(AdapterIs<TacPageControlWnd>(GetAdapterOfWnd(pages->Handle())));
+    ASSERT_NE(GetAdapterOfWnd(sheet->Handle()), nullptr);
+    auto* edit = PlaceOn<TEdit>(sheet, 10, 10, 120, 24);
+    display.PumpMessages();
+    ASSERT_TRUE(edit->HandleAllocated());
+    EXPECT_TRUE(IsAdapted(edit));
+    delete form;
+}
+
 TEST_F(FormControlAdapter, SkinRemovalGivesEachControlItsOwnLookBackAndANewSkinAdaptsAgain) {
     std::vector<TWinControl*> controls;
     TForm* form = MakeSkinnedForm([&](TForm* f) {

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/UpDown.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sMaskData.h"
+#include "tests/framework/FormFixture.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -123,6 +128,129 @@ TEST_F(SpinTrackAdapter, TrackBarTicksFollowTheTrackAndDisabledFades) {
     const COLORREF faded = ScreenShot().ClientPixel(h, 1, 1);
     const COLORREF face = FamilyColour("TRACKBAR");
     EXPECT_NEAR(GetGValue(faded), (GetGValue(face) * 4 + GetGValue(kFamilyBackdrop) * 6) / 10, 1);
+}
+
+
+// A framework up-down is the skin's hot control while the mouse is over it, and stops being it
+// when a move is seen outside (the button held and the mouse dragged away).
+class FrameworkSpinAdapter : public FormFixture {
+protected:
+    void SetUp() override { test::FillFamilySkin(manager); }
+    TsSkinManager manager;
+};
+
+TEST_F(FrameworkSpinAdapter, HotWhileTheMouseIsOverItOnly) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    TForm* form = MakeForm(200, 100);
+    auto* spin = Child<TUpDown>(form, 20, 20, 20, 40);
+    Show(form);
+    auto adapter = std::make_unique<TacSpinWnd>(spin->Handle(), &manager, "", spin);
+    const POINT inside = At(spin, 8, 6), outside = At(spin, 120, 60);
+    display.MoveMouse(inside.x, inside.y);
+    display.PumpMessages();
+    EXPECT_EQ(manager.ActiveControl(), spin);
+    display.MoveMouse(outside.x, outside.y);
+    SendMessage(spin->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 40));
+    EXPECT_EQ(manager.ActiveControl(), nullptr);
+    adapter.reset();
+    delete form;
+}
+
+
+// A thumb image for the track bar's section: its upper half red, its lower half the skin's key
+// colour (what lies under the thumb shows there).
+TsMaskData HalfRedThumb(TsSkinManager& manager, int width, int height) {
+    TsMaskData mask;
+    mask.Picture = NewPf32Bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = y < height / 2 ? 0xFFFF0000u : 0xFFFF00FFu;
+    mask.SectionName = "TRACKBAR";
+    mask.KeyName = "SLIDERMASK";
+    mask.SourceRect = RECT{0, 0, width, height};
+    mask.FrameCount = 1;
+    mask.ImageKind = ikPicture;
+    mask.OwnerManager = &manager;
+    return mask;
+}
+
+// Ticks stand below the track, above it with TBS_TOP, and on both sides with TBS_BOTH.
+TEST_F(SpinTrackAdapter, TicksStandOnTheSidesTheStyleNames) {
+    struct Row {
+        const char* name;
+        DWORD style;
+        bool above;
+        bool below;
+    };
+    const Row rows[] = {
+        {"below", 0, false, true}, {"above", TBS_TOP, true, false}, {"both", TBS_BOTH, true, true}};
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND h = Make("msctls_trackbar32", "", row.style | TBS_AUTOTICKS, {20, 20, 220, 70});
+        SendMessage(h, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
+        SendMessage(h, TBM_SETTICFREQ, 1, 0);
+        auto adapter = std::make_unique<TacTrackWnd>(h, &manager, "");
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        const RECT channel = adapter->ChannelRect(), thumb = adapter->ThumbRect();
+        const int gap = ((thumb.bottom - thumb.top) - (channel.bottom - channel.top)) / 2 + 2;
+        const int x = adapter->TickPositions().back();
+        const ScreenShot shot;
+        EXPECT_EQ(shot.ClientPixel(h, x, channel.top - gap - adapter->TickHeight + 1) == shadow, row.above);
+        EXPECT_EQ(shot.ClientPixel(h, x, channel.bottom + gap + 1) == shadow, row.below);
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
+// A thumb pointing up is its image turned upside down over what lies under it unturned: the
+// channel keeps its row where the image leaves it visible.
+TEST_F(SpinTrackAdapter, ThumbPointingUpTurnsOnlyItsImage) {
+    struct Row {
+        const char* name;
+        DWORD style;
+        bool redAbove;
+    };
+    const Row rows[] = {{"pointing down", 0, true}, {"pointing up", TBS_TOP, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND h = Make("msctls_trackbar32", "", row.style | TBS_NOTICKS, {20, 20, 220, 60});
+        SendMessage(h, TBM_SETRANGE, 1, MAKELPARAM(0, 10));
+        SendMessage(h, TBM_SETPOS, 1, 5);
+        const RECT t = [&] {
+            RECT r{};
+            SendMessage(h, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&r));
+            return r;
+        }();
+        const int w = t.right - t.left, ht = t.bottom - t.top;
+        ASSERT_GT(ht, 8);
+        // A channel three rows high, a row off the thumb's middle: turning what lies under the
+        // thumb would move it.
+        const size_t masks = manager.Tables().Masks.size();
+        manager.Tables().Masks.push_back(test::MakeMask(manager, "TRACKBAR", "SLIDERCHANNEL", 4, 4, 1));
+        manager.Tables().Masks.push_back(HalfRedThumb(manager, w, ht));
+        auto adapter = std::make_unique<TacTrackWnd>(h, &manager, "");
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        const ScreenShot shot;
+        const int beside = t.left - 6;
+        bool channelSeen = false;
+        for (int y = t.top; y < t.bottom; ++y) {
+            const bool upper = y - t.top < ht / 2;
+            const COLORREF shown = shot.ClientPixel(h, t.left + w / 2, y);
+            const COLORREF under = shot.ClientPixel(h, beside, y);
+            channelSeen |= under != FamilyColour("TRACKBAR");
+            if (upper == row.redAbove)
+                EXPECT_EQ(shown, RGB(255, 0, 0)) << "row " << y;
+            else
+                EXPECT_EQ(shown, under) << "row " << y;
+        }
+        EXPECT_TRUE(channelSeen);
+        adapter.reset();
+        manager.Tables().Masks.resize(masks);
+        DestroyWindow(h);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "framework/ImgList.h"
+#include "framework/PageControl.h"
+#include "framework/StdCtrls.h"
+#include "framework/ExtCtrls.h"
+#include "framework/graphics/Bitmap.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/frames/acTabAdapters.h"
+#include "tests/framework/FormFixture.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
 namespace parch {
@@ -212,11 +221,266 @@ TEST_F(TabAdapters, PagesPassSkinChangesOnToTheirControls) {
             EXPECT_EQ(heard, 1);
         }
     rec.SetHandler(nullptr);  // it counts into this test's locals
+    // The page's own manager removed its skin last; a load of it brings the page back.
+    SendMessage(pageWindow, SkinCommandMessage, SkinCommandWParam(scSkinLoaded), reinterpret_cast<LPARAM>(&manager));
     test::MemoryPicture printed(300, 200, RGB(255, 0, 255));
     SendMessage(pageWindow, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
     EXPECT_EQ(printed.Pixel(100, 100), PanelColour("PAGECONTROL"));
     adapter.reset();
     DestroyWindow(h);
+}
+
+// The colour a page's parent answers for its backdrop, with a picture of the frame beside it.
+struct FrameAnswer {
+    COLORREF colour;
+    TBitmap* frame;
+};
+
+LRESULT AnswerColourWithFrame(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
+        const auto* answer = reinterpret_cast<const FrameAnswer*>(ref);
+        auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
+        request->Kind = 1;
+        request->Color = answer->colour;
+        request->Bmp = answer->frame;
+        return 1;
+    }
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// A page over a plain-coloured face keeps the control's frame along the tabs' side: three pixels
+// deep, and only there.
+TEST_F(TabAdapters, PageOnAPlainFaceKeepsTheFrameAlongTheTabsSide) {
+    struct Row {
+        const char* name;
+        DWORD style;
+        POINT edge[3];  // inside the strip, just beyond it, on the opposite side (page pixels)
+    };
+    const Row rows[] = {
+        {"top", 0, {{50, 2}, {50, 3}, {50, 59}}},
+        {"bottom", TCS_BOTTOM, {{50, 57}, {50, 56}, {50, 0}}},
+        {"left", TCS_VERTICAL | TCS_MULTILINE, {{2, 30}, {3, 30}, {99, 30}}},
+        {"right", TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE, {{97, 30}, {96, 30}, {0, 30}}},
+    };
+    constexpr COLORREF kFace = RGB(90, 100, 110), kFrame = RGB(200, 20, 120);
+    TBitmap frame(300, 200);
+    frame.Canvas().Brush().SetColor(static_cast<TColor>(kFrame));
+    frame.Canvas().FillRect(RECT{0, 0, 300, 200});
+    FrameAnswer answer{kFace, &frame};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND h = MakeTabs(row.style, {20, 20, 320, 220}, 2);
+        HWND pageWindow = rec.Create("page", WS_CHILD | WS_VISIBLE, h, {60, 60, 160, 120});
+        auto adapter = std::make_unique<TacPageControlWnd>(h, &manager, "");
+        ASSERT_EQ(adapter->Pages().size(), 1u);
+        SetWindowSubclass(h, &AnswerColourWithFrame, 78, reinterpret_cast<DWORD_PTR>(&answer));
+        test::MemoryPicture printed(100, 60, RGB(255, 0, 255));
+        SendMessage(pageWindow, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
+        EXPECT_EQ(printed.Pixel(row.edge[0].x, row.edge[0].y), kFrame);
+        EXPECT_EQ(printed.Pixel(row.edge[1].x, row.edge[1].y), kFace);
+        EXPECT_EQ(printed.Pixel(row.edge[2].x, row.edge[2].y), kFace);
+        RemoveWindowSubclass(h, &AnswerColourWithFrame, 78);
+        adapter.reset();
+        DestroyWindow(h);
+    }
+    // Without tabs there is no side to keep.
+    HWND bare = MakeTabs(0, {20, 20, 320, 220}, 0);
+    HWND pageWindow = rec.Create("page", WS_CHILD | WS_VISIBLE, bare, {60, 60, 160, 120});
+    auto adapter = std::make_unique<TacPageControlWnd>(bare, &manager, "");
+    SetWindowSubclass(bare, &AnswerColourWithFrame, 78, reinterpret_cast<DWORD_PTR>(&answer));
+    test::MemoryPicture printed(100, 60, RGB(255, 0, 255));
+    SendMessage(pageWindow, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
+    EXPECT_EQ(printed.Pixel(50, 0), kFace);
+    RemoveWindowSubclass(bare, &AnswerColourWithFrame, 78);
+}
+
+// A skin removed by the control's own manager gives the control its own look at once, before
+// any further message is handled; one of another manager leaves the skin on.
+TEST_F(TabAdapters, SkinRemovedByItsManagerRepaintsTheControlAtOnce) {
+    HWND h = MakeTabs(0, {20, 20, 320, 220}, 3);
+    SendMessage(h, TCM_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacTabControlWnd>(h, &manager, "");
+    display.PumpMessages();
+    ASSERT_EQ(ScreenShot().ClientPixel(h, 150, 120), PanelColour("PAGECONTROL"));
+    TsSkinManager other;
+    SendMessage(h, SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&other));
+    display.PumpMessages();
+    EXPECT_EQ(ScreenShot().ClientPixel(h, 150, 120), PanelColour("PAGECONTROL"));
+    SendMessage(h, SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_NE(ScreenShot().ClientPixel(h, 150, 120), PanelColour("PAGECONTROL"));
+    adapter.reset();
+    DestroyWindow(h);
+}
+
+// A control whose painting waited paints again once its manager refreshes the skin.
+TEST_F(TabAdapters, RefreshEndsAWaitAndRepaints) {
+    HWND h = MakeTabs(0, {20, 20, 320, 220}, 3);
+    auto adapter = std::make_unique<TacTabControlWnd>(h, &manager, "");
+    display.PumpMessages();
+    adapter->SkinData().SetUpdating(true);
+    test::MemoryPicture waiting(300, 200, RGB(255, 0, 255));
+    SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(waiting.Dc()), PRF_CLIENT);
+    ASSERT_EQ(waiting.Pixel(150, 120), RGB(255, 0, 255)) << "a waiting control painted";
+    SendMessage(h, SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(&manager));
+    test::MemoryPicture printed(300, 200, RGB(255, 0, 255));
+    SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
+    EXPECT_EQ(printed.Pixel(150, 120), PanelColour("PAGECONTROL"));
+    adapter.reset();
+    DestroyWindow(h);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework tab and page controls
+
+class FrameworkTabAdapters : public FormFixture {
+protected:
+    void SetUp() override {
+        test::AddPanelSections(manager);
+        test::FillFamilySkin(manager);
+    }
+
+    // A list of images of one colour each.
+    TCustomImageList* SolidImages(TComponent* owner, COLORREF colour, int count) {
+        auto* list = new TCustomImageList(owner, 16, 16);
+        TBitmap image(16, 16);
+        image.Canvas().Brush().SetColor(static_cast<TColor>(colour));
+        image.Canvas().FillRect(RECT{0, 0, 16, 16});
+        for (int i = 0; i < count; ++i) list->Add(&image, nullptr);
+        return list;
+    }
+
+    TsSkinManager manager;
+};
+
+int PixelsOf(const test::MemoryPicture& picture, RECT r, COLORREF colour) {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) count += picture.Pixel(x, y) == colour;
+    return count;
+}
+
+// Rows of r holding near-white ink (the tab sections write white).
+int InkRows(const test::MemoryPicture& picture, RECT r) {
+    int rows = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF p = picture.Pixel(x, y);
+            if (GetRValue(p) > 200 && GetGValue(p) > 200 && GetBValue(p) > 200) {
+                ++rows;
+                break;
+            }
+        }
+    return rows;
+}
+
+// The tabs of a framework control are written in the control's font and show its own images,
+// whatever font and list its window was handed besides.
+TEST_F(FrameworkTabAdapters, TabsTakeTheControlsFontAndImages) {
+    constexpr COLORREF kOwn = RGB(250, 0, 0), kWindows = RGB(0, 250, 0);
+    TForm* form = MakeForm(400, 220);
+    auto* tabs = Child<TTabControl>(form, 10, 10, 360, 180);
+    tabs->Tabs().Add("First");
+    tabs->Tabs().Add("Second");
+    tabs->SetImages(SolidImages(form, kOwn, 2));
+    TCustomImageList* windows = SolidImages(form, kWindows, 2);
+    Show(form);
+    LOGFONT description{};
+    description.lfHeight = -30;
+    description.lfWeight = FW_BOLD;
+    std::strcpy(description.lfFaceName, "Arial");
+    HFONT large = CreateFontIndirect(&description);
+    SendMessage(tabs->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(large), 0);
+    SendMessage(tabs->Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(windows->Handle()));
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs->Handle(), &manager, "", tabs);
+    test::MemoryPicture printed(360, 180, RGB(255, 0, 255));
+    SendMessage(tabs->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
+    const RECT tab = adapter->TabRect(1, false);
+    EXPECT_GT(PixelsOf(printed, tab, kOwn), 100) << "the control's image is missing";
+    EXPECT_EQ(PixelsOf(printed, tab, kWindows), 0);
+    const int rows = InkRows(printed, tab);
+    EXPECT_GT(rows, 4) << "no text";
+    EXPECT_LT(rows, 18) << "the text is in the window's large font";
+    adapter.reset();
+    delete form;
+    DeleteObject(large);
+}
+
+// Scroll arrows that came with new tabs get their adapter when a control is put on the tab
+// control, before any paint.
+TEST_F(FrameworkTabAdapters, ArrowsAreAdaptedWhenTheControlListChanges) {
+    TForm* form = MakeForm(300, 200);
+    auto* tabs = Child<TTabControl>(form, 10, 10, 140, 120);
+    tabs->Tabs().Add("First");
+    Show(form);
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs->Handle(), &manager, "", tabs);
+    ASSERT_EQ(adapter->UpDownAdapter(), nullptr);
+    for (int i = 2; i <= 8; ++i) tabs->Tabs().Add("Page " + std::to_string(i));
+    HWND arrows = FindWindowEx(tabs->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr) << "eight tabs fit in 140 pixels";
+    auto* panel = new TPanel(form);
+    panel->SetParent(tabs);
+    ASSERT_NE(adapter->UpDownAdapter(), nullptr);
+    EXPECT_EQ(adapter->UpDownAdapter()->Handle(), arrows);
+    adapter.reset();
+    delete form;
+}
+
+LRESULT CountResumes(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scResumePainting) ++*reinterpret_cast<int*>(ref);
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// A framework page control's pages are its sheets (a control placed on it beside them is no
+// page); each page paints the labels on it, tells its controls they may paint, and has a
+// control made on it later adapted.
+TEST_F(FrameworkTabAdapters, PagesAreTheSheetsAndPaintTheirLabels) {
+    TForm* form = MakeForm(400, 260);
+    auto* pages = Child<TPageControl>(form, 10, 10, 360, 220);
+    TTabSheet* sheets[2] = {new TTabSheet(form), new TTabSheet(form)};
+    for (TTabSheet* sheet : sheets) sheet->SetPageControl(pages);
+    sheets[0]->SetCaption("First");
+    sheets[1]->SetCaption("Second");
+    auto* label = new TLabel(form);
+    label->SetParent(sheets[0]);
+    label->SetBounds(10, 40, 200, 30);
+    label->SetCaption("WWWWWWWWWW");
+    label->Font().SetSize(14);
+    auto* panel = new TPanel(form);
+    panel->SetParent(sheets[0]);
+    panel->SetBounds(10, 90, 100, 40);
+    auto* beside = new TPanel(form);
+    beside->SetParent(pages);
+    beside->SetBounds(300, 2, 40, 20);
+    pages->SetActivePageIndex(0);
+    Show(form);
+    int resumes = 0;
+    SetWindowSubclass(panel->Handle(), &CountResumes, 91, reinterpret_cast<DWORD_PTR>(&resumes));
+
+    auto adapter = std::make_unique<TacPageControlWnd>(pages->Handle(), &manager, "", pages);
+    ASSERT_EQ(adapter->Pages().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(adapter->Pages()[i]->Handle(), sheets[i]->Handle());
+        EXPECT_EQ(adapter->Pages()[i]->Page, sheets[i]);
+    }
+    EXPECT_EQ(GetAdapterOfWnd(beside->Handle()), nullptr) << "a panel beside the sheets became a page";
+
+    RedrawWindow(pages->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    {
+        WindowPixels pixels(form);
+        int ink = 0;
+        for (int y = 40; y < 70; ++y)
+            for (int x = 10; x < 210; ++x) {
+                const COLORREF p = pixels.At(sheets[0], x, y);
+                ink += GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 100;
+            }
+        EXPECT_GT(ink, 40) << "the label's text is missing";
+        EXPECT_EQ(pixels.At(sheets[0], 300, 150), PanelColour("PAGECONTROL"));
+    }
+    EXPECT_GE(resumes, 1) << "the page's controls were not told to paint";
+    RemoveWindowSubclass(panel->Handle(), &CountResumes, 91);
+    adapter.reset();
+    delete form;
 }
 
 }  // namespace
