@@ -12,7 +12,7 @@
 
 namespace parch {
 
-class TacEditWnd : public TacScrollWnd {
+class TacEditWnd : public TacBaseWnd {
 public:
     // An empty section means "EDIT". With repaint the frame is recalculated and painted at once.
     TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,

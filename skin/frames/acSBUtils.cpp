@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/Messages.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/gdi/Blits.h"
@@ -34,6 +35,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acAdapterPaint.h"
 
 namespace parch {
 namespace {
@@ -922,6 +924,43 @@ void TacScrollWnd::CancelTracking() {
 
 void TacScrollWnd::WindowGone() {
     if (ScrollTracking().trackedWindow == Handle()) CancelTracking();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TacBaseWnd
+
+namespace {
+
+// A message of the window's previous subclassing that the window's own procedure must not get.
+constexpr UINT kSbSwallowedMessage = 0x2100;
+
+}  // namespace
+
+LRESULT TacBaseWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    TsCommonData* data = AdapterSkinData();
+    if (Destroyed() || !data || !data->IsSkinned(true)) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    switch (msg) {
+        case SkinCommandMessage:
+            if (SkinCommandOf(wParam) == scRefreshFromSkin && reinterpret_cast<TsSkinManager*>(lParam) == SkinManager()) {
+                const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+                // The frame shows the refreshed skin at once.
+                if (!Destroyed() && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
+                return result;
+            }
+            if (SkinCommandOf(wParam) == scRebuildCache) UpdateWndCache(*data, Handle(), false);
+            break;
+        case WM_SIZE:
+        case WM_EXITSIZEMOVE: data->BackgroundDirty = true; break;
+        // The cursor changes nothing of the bars.
+        case WM_SETCURSOR: return CallPrevWndProc(msg, wParam, lParam);
+        case kSbSwallowedMessage: return 0;
+        default: break;
+    }
+    const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+    // The frame and the bars follow the window's enabled state.
+    if ((msg == WM_ENABLE || msg == CM_ENABLEDCHANGED) && !Destroyed() && IsWindowVisible(Handle()))
+        SendMessage(Handle(), WM_NCPAINT, 0, 0);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

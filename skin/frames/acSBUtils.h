@@ -197,6 +197,17 @@ private:
     std::unique_ptr<TsCommonData> ownScrollData_;
 };
 
+// The scroll adapter the adapters of standard windows build on (edits, lists, trees, grids,
+// combo boxes): it keeps their frame in step with the window's size, enabled state and the skin's
+// refreshes, and keeps messages the window's own procedure must not see from it.
+class TacBaseWnd : public TacScrollWnd {
+public:
+    using TacScrollWnd::TacScrollWnd;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
 }  // namespace parch
 
 namespace parch {
