@@ -4,6 +4,7 @@
 
 #include "base/Classes.h"
 #include "framework/Controls.h"
+#include "framework/TreeView.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -404,7 +405,17 @@ void TacTreeViewWnd::RestoreOwnColors() {
     if (IsWindow(Handle())) SendMessage(Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(-1));
 }
 
+bool TacTreeViewWnd::ControlDrawsItsBackground() const {
+    const auto* tree = dynamic_cast<const TCustomTreeView*>(OwnerControl());
+    return tree && tree->OnAdvancedCustomDraw;
+}
+
 LRESULT TacTreeViewWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A program that draws the tree's background itself, at the control's drawing stages, keeps
+    // the window's own erase: the skin's fill would only be painted over, or show through where
+    // the program means to leave its own picture.
+    if (msg == WM_ERASEBKGND && !Destroyed() && ControlDrawsItsBackground())
+        return CallPrevWndProc(msg, wParam, lParam);
     if (msg == WM_ERASEBKGND && !Destroyed() && SkinActive() && skinData_.IsSkinned(true) &&
         !skinData_.CheckUpdating()) {
         HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : GetDC(Handle());

@@ -102,6 +102,8 @@ protected:
 private:
     // The colour the tree's background takes in the skin.
     TColor SkinBackground() const;
+    // The tree control has a handler that draws at its whole-control drawing stages.
+    bool ControlDrawsItsBackground() const;
 };
 
 }  // namespace parch
