@@ -4,6 +4,7 @@
 
 #include "base/Classes.h"
 #include "framework/Controls.h"
+#include "framework/TreeView.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -69,7 +70,7 @@ TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& s
 
 TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                        TWinControl* ownerControl, TsCommonData* controlData)
-    : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
+    : TacBaseWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
       controlData_(controlData),
       ownerWatch_(std::make_unique<TacControlWatch>(OwnerControl())) {
     InitAdapterSkinData(skinData_, manager, section, "EDIT");
@@ -194,7 +195,7 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // back while the adapter still stands in its chain.
     if (msg == SkinCommandMessage && !Destroyed() && HIWORD(static_cast<DWORD>(wParam)) == kCmdSkinRemoved)
         return OnSkinCommand(wParam, lParam);
-    if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return TacBaseWnd::WndProc(msg, wParam, lParam);
     // The DC a picture of the window is printed into: painted even while skin painting is suspended.
     if (msg == SkinCommandMessage && HIWORD(static_cast<DWORD>(wParam)) == scPrinting)
         skinData_.PrintTarget = reinterpret_cast<HDC>(lParam);
@@ -202,7 +203,7 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case SkinCommandMessage: return OnSkinCommand(wParam, lParam);
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
-            const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+            const LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
             if (Destroyed()) return result;
             skinData_.HasFocus = msg == WM_SETFOCUS;
             skinData_.BackgroundDirty = true;
@@ -216,19 +217,19 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (IsWindowVisible(Handle()) && !skinData_.PaintSuspended) {
                 if (!colorsApplied_) SetSkinColors();
             }
-            return TacScrollWnd::WndProc(msg, wParam, lParam);
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
         case WM_ERASEBKGND:
             if (IsWindowVisible(Handle()) && EditNothingToPaint(wParam, skinData_.PrintTarget)) return 0;
             if (IsWindowVisible(Handle()) && !colorsApplied_) SetSkinColors();
             if (SkinPaintingSuspended() && reinterpret_cast<HDC>(wParam) != skinData_.PrintTarget) return 1;
-            return TacScrollWnd::WndProc(msg, wParam, lParam);
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
         case WM_NCPAINT: return OnNcPaint(wParam, lParam);
         case WM_PRINT: return OnPrint(wParam, lParam);
         case kEditFontChanged:
             // The frame and the text are painted anew in the new font.
             if (!skinData_.CheckUpdating())
                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-            return TacScrollWnd::WndProc(msg, wParam, lParam);
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
         case WM_MOUSEMOVE:
             if (!skinData_.MouseInside && IsWindowEnabled(Handle())) {
                 // The frame turns hot under the mouse until the mouse leaves.
@@ -243,21 +244,21 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                     SendMessage(Handle(), WM_NCPAINT, 0, 0);
                 }
             }
-            return TacScrollWnd::WndProc(msg, wParam, lParam);
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
         case WM_MOUSELEAVE:
             if (skinData_.MouseInside) {
                 skinData_.MouseInside = false;
                 skinData_.BackgroundDirty = true;
                 if (IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
             }
-            return TacScrollWnd::WndProc(msg, wParam, lParam);
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
         case WM_SIZE: {
             skinData_.BackgroundDirty = true;
-            const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+            const LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed() && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
             return result;
         }
-        default: return TacScrollWnd::WndProc(msg, wParam, lParam);
+        default: return TacBaseWnd::WndProc(msg, wParam, lParam);
     }
 }
 
@@ -267,9 +268,9 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
     switch (command) {
         case kCmdSkinRemoved:
             if (ownManager) RestoreOwnColors();
-            return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
         case kCmdRefresh: {
-            const LRESULT result = TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            const LRESULT result = TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
             if (ownManager && !Destroyed()) {
                 skinData_.UpdateIndexes();
                 SetSkinColors();
@@ -305,15 +306,15 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
                 SendMessage(Handle(), WM_SETREDRAW, 0, 0);
                 return 0;
             }
-            return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
         case kCmdAfterScroll:
             if (EditHasLeftScrollBar(Handle())) {
                 SendMessage(Handle(), WM_SETREDRAW, 1, 0);
                 InvalidateRect(Handle(), nullptr, 1);
                 return 0;
             }
-            return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
-        default: return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
+        default: return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
     }
 }
 
@@ -339,7 +340,7 @@ LRESULT TacEditWnd::OnNcPaint(WPARAM, LPARAM) {
 }
 
 LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
-    const LRESULT passed = TacScrollWnd::WndProc(WM_PRINT, wParam, lParam);
+    const LRESULT passed = TacBaseWnd::WndProc(WM_PRINT, wParam, lParam);
     if (passed == 2 || Destroyed()) return passed;
     HDC dc = reinterpret_cast<HDC>(wParam);
     if (!dc) return passed;
@@ -404,7 +405,17 @@ void TacTreeViewWnd::RestoreOwnColors() {
     if (IsWindow(Handle())) SendMessage(Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(-1));
 }
 
+bool TacTreeViewWnd::ControlDrawsItsBackground() const {
+    const auto* tree = dynamic_cast<const TCustomTreeView*>(OwnerControl());
+    return tree && tree->OnAdvancedCustomDraw;
+}
+
 LRESULT TacTreeViewWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A program that draws the tree's background itself, at the control's drawing stages, keeps
+    // the window's own erase: the skin's fill would only be painted over, or show through where
+    // the program means to leave its own picture.
+    if (msg == WM_ERASEBKGND && !Destroyed() && ControlDrawsItsBackground())
+        return CallPrevWndProc(msg, wParam, lParam);
     if (msg == WM_ERASEBKGND && !Destroyed() && SkinActive() && skinData_.IsSkinned(true) &&
         !skinData_.CheckUpdating()) {
         HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : GetDC(Handle());

@@ -12,7 +12,7 @@
 
 namespace parch {
 
-class TacEditWnd : public TacScrollWnd {
+class TacEditWnd : public TacBaseWnd {
 public:
     // An empty section means "EDIT". With repaint the frame is recalculated and painted at once.
     TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
@@ -102,6 +102,8 @@ protected:
 private:
     // The colour the tree's background takes in the skin.
     TColor SkinBackground() const;
+    // The tree control has a handler that draws at its whole-control drawing stages.
+    bool ControlDrawsItsBackground() const;
 };
 
 }  // namespace parch

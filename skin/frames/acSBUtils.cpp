@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/SysUtils.h"
+#include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/Messages.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/gdi/Blits.h"
@@ -33,6 +35,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acAdapterPaint.h"
 
 namespace parch {
 namespace {
@@ -188,6 +191,25 @@ TacScrollTracking& ScrollTracking() {
 TacScrollWnd::TacScrollWnd(HWND handle, TsSkinManager* manager, std::string section, bool repaint,
                            TWinControl* ownerControl)
     : TacMainWnd(handle, manager, std::move(section), ownerControl) {
+    InitScrollBars(repaint);
+}
+
+TacScrollWnd::TacScrollWnd(HWND handle, TsSkinManager* manager, std::string section, bool repaint,
+                           TWinControl* ownerControl, TsCommonData* skinData)
+    : TacMainWnd(handle, manager || !skinData ? manager : skinData->GetSkinManager(), std::move(section),
+                 ownerControl) {
+    if (!skinData) {
+        ownScrollData_ = std::make_unique<TsCommonData>(nullptr, true);
+        skinData = ownScrollData_.get();
+        if (manager) skinData->SetSkinManager(manager);
+    }
+    if (skinData->SkinSection().empty() && !Section().empty()) skinData->SetSkinSection(Section());
+    scrollData_ = skinData;
+    InitScrollBars(repaint);
+}
+
+void TacScrollWnd::InitScrollBars(bool repaint) {
+    const HWND handle = Handle();
     horz_.barKind = SB_HORZ;
     vert_.barKind = SB_VERT;
     horz_.owner = vert_.owner = this;
@@ -220,6 +242,7 @@ void TacScrollWnd::ReadScrollInfo(TacScrollBar& bar) {
 
 void TacScrollWnd::UpdateScrollInfo(bool repaint) {
     if (Destroyed() || !IsWindowVisible(Handle())) return;
+    if (const TsCommonData* data = ScrollSkinData(); data && data->PaintSuspended) return;
     ReadScrollInfo(horz_);
     ReadScrollInfo(vert_);
     if (repaint && !SkinPaintingSuspended()) PaintScrollBars(nullptr);
@@ -230,12 +253,17 @@ int TacScrollWnd::ArrowLength(int kind) const {
 }
 
 bool TacScrollWnd::IsScrollBarEnabled(int kind) const {
-    if (const TWinControl* owner = OwnerControl(); owner && !owner->Enabled()) return false;
-    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_STYLE));
-    if (!(style & (kind == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
     SCROLLBARINFO info;
-    if (!GetScrollBarInfo(Handle(), kind == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info)) return true;
+    if (!GetScrollBarInfo(Handle(), kind == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info)) return false;
     return (info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) == 0;
+}
+
+bool TacScrollWnd::BarLooksEnabled(int kind) const {
+    if (!IsScrollBarEnabled(kind)) return false;
+    // A scroll adapter of its own asks the control its skin data belongs to (none for a form's
+    // or a bare window's); the adapters built on it ask their own control.
+    const TControl* control = scrollData_ ? scrollData_->HostControl : OwnerControl();
+    return !control || control->Enabled();
 }
 
 RECT TacScrollWnd::BarRect(int kind) const {
@@ -303,7 +331,7 @@ int TacScrollWnd::BarState(int kind, int part) const {
     const TacScrollTracking& t = ScrollTracking();
     if (t.trackedWindow != Handle()) return 0;
     const bool pressedHere = t.pressedBar == kind && t.pressedPart == part;
-    const bool hoverHere = t.hoverBar == kind && t.hoverPart == part && IsScrollBarEnabled(kind);
+    const bool hoverHere = t.hoverBar == kind && t.hoverPart == part && BarLooksEnabled(kind);
     switch (part) {
         case kPartFirstArrow:
         case kPartSecondArrow: return pressedHere ? 2 : hoverHere ? 1 : 0;
@@ -316,12 +344,26 @@ int TacScrollWnd::BarState(int kind, int part) const {
     }
 }
 
-void TacScrollWnd::PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind) {
+void TacScrollWnd::PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind,
+                                const TsBackgroundSource& backdrop) {
     if (IsRectEmpty(r)) return;
     if (kind == SB_VERT) r = RECT{r.top, r.left, r.bottom, r.right};  // along the bar -> across
     const int index = GetSectionIndex(SkinManager(), section);
     if (index < 0) return;
-    PaintSkinSection(index, section, EmptyBackdrop, state, r, POINT{0, 0}, bitmap, SkinManager());
+    PaintSkinSection(index, section, backdrop, state, r, POINT{0, 0}, bitmap, SkinManager());
+}
+
+TsBackgroundSource TacScrollWnd::BarBackdrop(int kind) {
+    TsBackgroundRequest request;
+    GetWndBackdrop(request, Handle(), false);
+    TsBackgroundSource backdrop = BackdropFromQuery(request);
+    // The answer is placed like the window; the bar's bitmap starts at the bar.
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const RECT bar = BarRect(kind);
+    backdrop.X += bar.left - window.left;
+    backdrop.Y += bar.top - window.top;
+    return backdrop;
 }
 
 void TacScrollWnd::PaintGlyph(TBitmap& bitmap, const char* section, RECT band, int state, int kind) {
@@ -347,9 +389,12 @@ bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     const TacScrollBar& bar = Bar(kind);
     if (!bar.shown || !SkinActive()) return false;
     if (GetSectionIndex(SkinManager(), SbSectionName(kind, kSbSlotTrackBefore)) < 0) return false;
-    const TacBarGeometry g = Geometry(kind);
+    const bool enabled = BarLooksEnabled(kind);
+    TacBarGeometry g = Geometry(kind);
     if (g.length < 2) return false;
+    if (!enabled) g.thumbLength = 0;
     const RECT r = BarRect(kind);
+    const TsBackgroundSource backdrop = BarBackdrop(kind);
     const int thickness = kind == SB_VERT ? r.right - r.left : r.bottom - r.top;
     bitmap.SetSize(kind == SB_VERT ? thickness : g.length, kind == SB_VERT ? g.length : thickness);
     // Rectangles below run along the bar (x) and across it (y); PaintSection turns them for a
@@ -357,16 +402,16 @@ bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     auto span = [thickness](int from, int to) { return RECT{from, 0, to, thickness}; };
     const int split = g.HasThumb() ? g.thumbStart + g.thumbLength / 2 : g.length / 2;
     PaintSection(bitmap, SbSectionName(kind, kSbSlotTrackBefore), span(0, split), BarState(kind, kPartPageBefore),
-                 kind);
+                 kind, backdrop);
     PaintSection(bitmap, SbSectionName(kind, kSbSlotTrackAfter), span(split, g.length), BarState(kind, kPartPageAfter),
-                 kind);
+                 kind, backdrop);
     PaintSection(bitmap, SbSectionName(kind, kSbSlotFirstArrow), span(0, g.firstArrow), BarState(kind, kPartFirstArrow),
-                 kind);
+                 kind, backdrop);
     PaintSection(bitmap, SbSectionName(kind, kSbSlotSecondArrow), span(g.length - g.secondArrow, g.length),
-                 BarState(kind, kPartSecondArrow), kind);
+                 BarState(kind, kPartSecondArrow), kind, backdrop);
     if (g.HasThumb())
         PaintSection(bitmap, SbSectionName(kind, kSbSlotThumb), span(g.thumbStart, g.thumbStart + g.thumbLength),
-                     BarState(kind, kPartThumb), kind);
+                     BarState(kind, kPartThumb), kind, backdrop);
     // Arrow glyphs sit in a band as deep as the system's arrow at the bar's outer ends; the
     // thumb's glyph in its middle.
     const int band = ScrollBarArrowWidth();
@@ -377,7 +422,7 @@ bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     if (g.HasThumb())
         PaintGlyph(bitmap, SbSectionName(kind, kSbSlotThumb), span(g.thumbStart, g.thumbStart + g.thumbLength),
                    BarState(kind, kPartThumb), kind);
-    if (!IsScrollBarEnabled(kind)) FadeDisabledBar(kind, bitmap);
+    if (!enabled) FadeDisabledBar(kind, bitmap);
     return true;
 }
 
@@ -411,8 +456,21 @@ void TacScrollWnd::PaintBarToWindow(int kind, HDC dc) {
            0, 0, SRCCOPY);
 }
 
+bool TacScrollWnd::MayPaintBars() {
+    TsCommonData* data = AdapterSkinData();
+    if (!data) return true;
+    data->SetUpdating(data->CheckUpdating());
+    if (data->PaintSuspended) return false;
+    const TControl* control = data->HostControl;
+    if (control && (control->ControlState() & csCreating)) return false;
+    if (!IsWindowVisible(Handle()) && !(control && control->Showing())) return false;
+    // The window's picture of itself, which the bars may show through, is made first.
+    if (data->BackgroundDirty) SendMessage(Handle(), SkinCommandMessage, SkinCommandWParam(scRebuildCache), 0);
+    return !Destroyed();
+}
+
 void TacScrollWnd::PaintScrollBars(HDC dc) {
-    if (Destroyed() || !SkinActive()) return;
+    if (Destroyed() || !SkinActive() || !MayPaintBars()) return;
     const bool ownDc = dc == nullptr;
     if (ownDc) dc = GetWindowDC(Handle());
     if (!dc) return;
@@ -472,6 +530,7 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!SkinActive()) return CallPrevWndProc(msg, wParam, lParam);
     switch (msg) {
         case SkinCommandMessage: {
+            if (scrollData_) return OnPlainSkinCommand(*scrollData_, wParam, lParam);
             LRESULT result = 0;
             if (HandleSkinCommand(wParam, lParam, result)) return result;
             return CallPrevWndProc(msg, wParam, lParam);
@@ -513,23 +572,79 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return OnLButtonUp(WM_NCLBUTTONUP, wParam, lParam);
         default: {
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
-            // Whatever the window did may have moved its bars.
-            if (!sending_ && !ScrollTracking().thumbTracking && !Destroyed()) {
-                const SCROLLINFO oldH = horz_.info, oldV = vert_.info;
-                ReadScrollInfo(horz_);
-                ReadScrollInfo(vert_);
-                auto same = [](const SCROLLINFO& a, const SCROLLINFO& b) {
-                    return a.nMin == b.nMin && a.nMax == b.nMax && a.nPage == b.nPage && a.nPos == b.nPos;
-                };
-                // A window laying itself out anew (a new font or size) sets its bars again with
-                // a redraw even when nothing changed, and the system draws its own bars then.
-                const bool laidOut = msg == WM_SETFONT || msg == WM_SIZE;
-                if ((laidOut || !same(oldH, horz_.info) || !same(oldV, vert_.info)) && IsWindowVisible(Handle()))
-                    PaintScrollBars(nullptr);
-            }
+            // A window laying itself out anew (a new font or size) sets its bars again with a
+            // redraw even when nothing changed, and the system draws its own bars then.
+            RereadBars(msg == WM_SETFONT || msg == WM_SIZE);
             return result;
         }
     }
+}
+
+void TacScrollWnd::RereadBars(bool repaintAnyway) {
+    // Whatever the window did may have moved its bars.
+    if (sending_ || ScrollTracking().thumbTracking || Destroyed()) return;
+    if (const TsCommonData* data = ScrollSkinData(); data && data->PaintSuspended) return;
+    const SCROLLINFO oldH = horz_.info, oldV = vert_.info;
+    ReadScrollInfo(horz_);
+    ReadScrollInfo(vert_);
+    auto same = [](const SCROLLINFO& a, const SCROLLINFO& b) {
+        return a.nMin == b.nMin && a.nMax == b.nMax && a.nPage == b.nPage && a.nPos == b.nPos;
+    };
+    if ((repaintAnyway || !same(oldH, horz_.info) || !same(oldV, vert_.info)) && IsWindowVisible(Handle()))
+        PaintScrollBars(nullptr);
+}
+
+// A scroll adapter of its own answers what the skin asks of a window from its skin data; the
+// window itself (a skinned control, a form) hears every command afterwards and answers the rest.
+LRESULT TacScrollWnd::OnPlainSkinCommand(TsCommonData& data, WPARAM wParam, LPARAM lParam) {
+    const bool ownManager = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager();
+    switch (SkinCommandOf(wParam)) {
+        case scSkinLoaded:
+            if (ownManager) {
+                data.UpdateIndexes();
+                ForwardToChildren(SkinCommandMessage, wParam, lParam);
+            }
+            break;
+        case scSkinRemoved:
+            if (ownManager) RestoreOwnColors();
+            break;
+        case scRefreshFromSkin:
+            if (ownManager) {
+                data.UpdateIndexes();
+                data.BackgroundDirty = true;
+            }
+            break;
+        case scResumePainting:
+            if (data.PaintSuspended) {
+                data.SetUpdating(false);
+                data.SetUpdating(data.CheckUpdating());
+                if (!data.PaintSuspended)
+                    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+            }
+            break;
+        case scIsSkinned: return 1;
+        case scSetUpdating: data.SetUpdating(SkinSubArgumentOf(wParam) == 1); break;
+        case scTakeSection:
+            if (const auto* info = reinterpret_cast<const TacSectionInfo*>(lParam)) data.SetSkinSection(info->Name);
+            break;
+        case scGetBackgroundColor: {
+            // A control or form answers from this same skin data, and its 0 is black; only a
+            // bare window's 0 is no answer at all.
+            const LRESULT answer = CallPrevWndProc(SkinCommandMessage, wParam, lParam);
+            if (answer != 0 || &data != ownScrollData_.get()) return answer;
+            return static_cast<LRESULT>(data.GetBackgroundColor(0, Handle()));
+        }
+        case scGetBackground: {
+            const LRESULT answer = CallPrevWndProc(SkinCommandMessage, wParam, lParam);
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
+            if (request && request->Kind == 0 && !Destroyed()) data.FillBackgroundRequest(*request, 0, Handle());
+            return answer;
+        }
+        case scGetCommonData: return reinterpret_cast<LRESULT>(&data);
+        case scGetApplication: return reinterpret_cast<LRESULT>(Application);
+        default: break;
+    }
+    return CallPrevWndProc(SkinCommandMessage, wParam, lParam);
 }
 
 LRESULT TacScrollWnd::OnNcCalcSize(WPARAM wParam, LPARAM lParam) {
@@ -663,6 +778,7 @@ void TacScrollWnd::SendTracked(int code, int pos) {
 
 LRESULT TacScrollWnd::OnTimer(WPARAM wParam, LPARAM lParam) {
     TacScrollTracking& t = ScrollTracking();
+    LRESULT result = 0;
     switch (wParam) {
         case kRepeatDelayTimerId:
             KillTimer(Handle(), kRepeatDelayTimerId);
@@ -672,11 +788,15 @@ LRESULT TacScrollWnd::OnTimer(WPARAM wParam, LPARAM lParam) {
                 t.repeatTimer = kRepeatTimerId;
                 OnRepeatTick();
             }
-            return 0;
-        case kRepeatTimerId: OnRepeatTick(); return 0;
+            break;
+        case kRepeatTimerId: OnRepeatTick(); break;
+        // The hover check repaints only when the part under the mouse changes.
         case kHoverTimerId: OnHoverTick(); return 0;
-        default: return CallPrevWndProc(WM_TIMER, wParam, lParam);
+        default: result = CallPrevWndProc(WM_TIMER, wParam, lParam); break;
     }
+    // A repeated request, or the window's own timer, may have moved the bars.
+    RereadBars(false);
+    return result;
 }
 
 void TacScrollWnd::OnRepeatTick() {
@@ -807,6 +927,43 @@ void TacScrollWnd::WindowGone() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TacBaseWnd
+
+namespace {
+
+// A message of the window's previous subclassing that the window's own procedure must not get.
+constexpr UINT kSbSwallowedMessage = 0x2100;
+
+}  // namespace
+
+LRESULT TacBaseWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    TsCommonData* data = AdapterSkinData();
+    if (Destroyed() || !data || !data->IsSkinned(true)) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    switch (msg) {
+        case SkinCommandMessage:
+            if (SkinCommandOf(wParam) == scRefreshFromSkin && reinterpret_cast<TsSkinManager*>(lParam) == SkinManager()) {
+                const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+                // The frame shows the refreshed skin at once.
+                if (!Destroyed() && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
+                return result;
+            }
+            if (SkinCommandOf(wParam) == scRebuildCache) UpdateWndCache(*data, Handle(), false);
+            break;
+        case WM_SIZE:
+        case WM_EXITSIZEMOVE: data->BackgroundDirty = true; break;
+        // The cursor changes nothing of the bars.
+        case WM_SETCURSOR: return CallPrevWndProc(msg, wParam, lParam);
+        case kSbSwallowedMessage: return 0;
+        default: break;
+    }
+    const LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+    // The frame and the bars follow the window's enabled state.
+    if ((msg == WM_ENABLE || msg == CM_ENABLEDCHANGED) && !Destroyed() && IsWindowVisible(Handle()))
+        SendMessage(Handle(), WM_NCPAINT, 0, 0);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Entry points for skinned controls
 
 namespace {
@@ -837,7 +994,7 @@ void RefreshScrollWnd(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>& ada
     if (adapter && adapter->Destroyed()) ReleaseAdapter(adapter);
     if (!adapter && control->HandleAllocated())
         adapter = std::make_unique<TacScrollWnd>(control->Handle(), skinData.GetSkinManager(), skinData.SkinSection(),
-                                                 true, control);
+                                                 true, control, &skinData);
 }
 
 void RemoveScrollWnd(std::unique_ptr<TacScrollWnd>& adapter) {

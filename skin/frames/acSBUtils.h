@@ -11,6 +11,8 @@
 
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WinUser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
 #include "skin/frames/acMainWnd.h"
 
 namespace parch {
@@ -106,9 +108,17 @@ TacScrollTracking& ScrollTracking();
 // The adapter that draws and operates a window's standard scroll bars from the skin.
 class TacScrollWnd : public TacMainWnd {
 public:
+    // For the adapters built on this one, which keep (or leave) the skin data themselves.
     TacScrollWnd(HWND handle, TsSkinManager* manager, std::string section, bool repaint,
                  TWinControl* ownerControl = nullptr);
+    // A scroll adapter of its own: it answers the skin's questions from skinData (a skinned
+    // control's or a form's, borrowed), or from skin data of its own when that is null.
+    TacScrollWnd(HWND handle, TsSkinManager* manager, std::string section, bool repaint, TWinControl* ownerControl,
+                 TsCommonData* skinData);
     ~TacScrollWnd() override;
+
+    // The skin data a scroll adapter of its own answers from; null for the adapters built on it.
+    TsCommonData* ScrollSkinData() const { return scrollData_; }
 
     const TacScrollBar& HorzBar() const { return horz_; }
     const TacScrollBar& VertBar() const { return vert_; }
@@ -125,26 +135,40 @@ public:
     void PaintScrollBars(HDC dc);
     // Paints one bar into a bitmap of the bar's size (exposed for the pixel tests).
     bool PaintBar(int barKind, TBitmap& bitmap);
-    // Whether the bar can be operated: the window has it and it is not disabled.
+    // Whether the bar can be operated, as the window system tells it.
     bool IsScrollBarEnabled(int barKind) const;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void WindowGone() override;
+    TsCommonData* AdapterSkinData() override { return scrollData_; }
 
 private:
+    // Takes the window's bars over (the attach sequence both constructors share).
+    void InitScrollBars(bool repaint);
     TacScrollBar& Bar(int kind) { return kind == SB_VERT ? vert_ : horz_; }
     const TacScrollBar& Bar(int kind) const { return kind == SB_VERT ? vert_ : horz_; }
     RECT BarRect(int kind) const;
     int PartAtScreenPoint(int kind, POINT screen) const;
+    // Enabled as painted: the bar, and the control the skin data belongs to.
+    bool BarLooksEnabled(int kind) const;
+    // What lies behind the bar in the window, placed at the bar's top-left.
+    TsBackgroundSource BarBackdrop(int kind);
+    // Whether the bars may be painted now: not while the window's skin is being updated or its
+    // control is still being made or hidden.
+    bool MayPaintBars();
+    LRESULT OnPlainSkinCommand(TsCommonData& data, WPARAM wParam, LPARAM lParam);
     int ArrowLength(int kind) const;
     void ReadScrollInfo(TacScrollBar& bar);
+    // Reads both bars again and paints them when they moved (or anyway).
+    void RereadBars(bool repaintAnyway);
     void PaintBarToWindow(int kind, HDC dc);
     // A disabled bar's picture, 60 percent toward what lies behind it in the window.
     void FadeDisabledBar(int kind, TBitmap& bitmap);
     void PaintCorner(HDC dc);
     int BarState(int kind, int part) const;
-    void PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind);
+    void PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind,
+                      const TsBackgroundSource& backdrop);
     // band: along the bar (left/right) and across it (top/bottom).
     void PaintGlyph(TBitmap& bitmap, const char* section, RECT band, int state, int kind);
 
@@ -169,6 +193,19 @@ private:
     int leftEdge_ = 0, topEdge_ = 0, rightEdge_ = 0, bottomEdge_ = 0;
     bool preventStyleChange_ = false;
     bool releasingCapture_ = false;
+    TsCommonData* scrollData_ = nullptr;
+    std::unique_ptr<TsCommonData> ownScrollData_;
+};
+
+// The scroll adapter the adapters of standard windows build on (edits, lists, trees, grids,
+// combo boxes): it keeps their frame in step with the window's size, enabled state and the skin's
+// refreshes, and keeps messages the window's own procedure must not see from it.
+class TacBaseWnd : public TacScrollWnd {
+public:
+    using TacScrollWnd::TacScrollWnd;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 }  // namespace parch

@@ -18,7 +18,7 @@ void TsSkinProvider::UpdateFormScrollBars() {
         if (scrollWnd_ && scrollWnd_->Destroyed()) ReleaseAdapter(scrollWnd_);
         if (!scrollWnd_)
             scrollWnd_ = std::make_unique<TacScrollWnd>(form_->Handle(), skinData_->GetSkinManager(),
-                                                        skinData_->SkinSection(), true, form_);
+                                                        skinData_->SkinSection(), true, form_, skinData_.get());
     } else {
         ReleaseScrollWnd();
     }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sTreeView.h"
 #include "skin/frames/acAdapterPaint.h"
+#include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -135,6 +138,46 @@ TEST_F(SkinnedTree, TheUsersItemHandlerRunsFirstAndMayTakeOverTheDrawing) {
             EXPECT_GT(postPaintCalls, 0) << "the user's handler saw the late stage too";
         } else {
             EXPECT_NE(middle, kSelectionFocused);
+        }
+        delete tree;
+    }
+}
+
+// A tree whose program draws at the control's drawing stages keeps the window's own erase (the
+// skin does not fill the background first), and what the handler draws shows; without such a
+// handler the skin fills the background.
+TEST_F(SkinnedTree, AnAdvancedCustomDrawHandlerKeepsTheWindowsOwnErase) {
+    constexpr COLORREF kMarker = RGB(1, 2, 3);
+    constexpr COLORREF kBand = RGB(250, 20, 160);
+    for (const bool handler : {false, true}) {
+        SCOPED_TRACE(handler ? "with a handler" : "without a handler");
+        std::vector<TCustomDrawStage> stages;
+        TsTreeView* tree = NewTree(10, [&](TsTreeView* made) {
+            if (!handler) return;
+            // A band along the bottom, drawn over the background before the nodes.
+            made->OnAdvancedCustomDraw = [&stages](TCustomTreeView* sender, const RECT& rect, TCustomDrawStage stage,
+                                                   bool&) {
+                stages.push_back(stage);
+                if (stage != cdPrePaint) return;
+                sender->Canvas().Brush().SetColor(static_cast<TColor>(kBand));
+                sender->Canvas().FillRect(RECT{rect.left, rect.bottom - 30, rect.right, rect.bottom});
+            };
+        });
+        ASSERT_NE(tree->ScrollAdapter(), nullptr);
+        test::MemoryPicture erased(60, 60, kMarker);
+        const LRESULT answer = SendMessage(tree->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.Dc()), 0);
+        EXPECT_EQ(erased.Pixel(5, 5), handler ? kMarker : ColorToRGB(SectionColor(tree->SkinData(), false)));
+        EXPECT_EQ(answer, handler ? 1 : 0) << "the window's own answer with a handler";
+
+        tree->Invalidate();
+        display.PumpMessages();
+        const RECT client = tree->ClientRect();
+        WindowPixels pixels(form);
+        EXPECT_EQ(pixels.At(tree, client.right / 2, client.bottom - 10),
+                  handler ? kBand : ColorToRGB(SectionColor(tree->SkinData(), false)));
+        if (handler) {
+            EXPECT_NE(std::find(stages.begin(), stages.end(), cdPrePaint), stages.end());
+            SavePng(pixels.Picture(), test::PicturePath("skinned_tree_custom_drawn.png"));
         }
         delete tree;
     }

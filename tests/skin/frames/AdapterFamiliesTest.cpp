@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/Messages.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
@@ -18,6 +19,7 @@
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "platform/win/ScrollBars.h"
+#include "platform/win/WinMessages.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
@@ -448,6 +450,41 @@ TEST_F(AdapterFamilies, EditFrameComesFromTheSkinAndGoesWithTheAdapter) {
     adapter.reset();
     display.PumpMessages();
     EXPECT_EQ(WindowPixel(h, 0, 0), systemFrame);
+}
+
+// An edit adapter keeps its frame in step with the window: painted again when the window is
+// enabled or disabled, marked for a rebuild when a move or size ends; and the window's own
+// procedure never sees the message the adapter keeps from it.
+TEST_F(AdapterFamilies, EditFrameFollowsTheWindowsState) {
+    HWND h = Make("Edit", "text", WS_VSCROLL | ES_MULTILINE, {20, 20, 220, 120}, WS_EX_CLIENTEDGE);
+    auto adapter = std::make_unique<TacEditWnd>(h, &manager, "", true);
+    display.PumpMessages();
+    // Frame paints are counted in front of the adapter.
+    test::OwnProcedureLog inFront;
+    SetWindowSubclass(h, &test::CountOwnMessages, 95, reinterpret_cast<DWORD_PTR>(&inFront));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"disabled", [h] { EnableWindow(h, 0); }},
+        {"enabled", [h] { EnableWindow(h, 1); }},
+        {"control's enabled state changed", [h] { SendMessage(h, CM_ENABLEDCHANGED, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        const int before = inFront.Count(WM_NCPAINT);
+        c.change();
+        EXPECT_EQ(inFront.Count(WM_NCPAINT), before + 1) << c.name;
+    }
+    RemoveWindowSubclass(h, &test::CountOwnMessages, 95);
+
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    ASSERT_FALSE(adapter->SkinData().BackgroundDirty);
+    SendMessage(h, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(adapter->SkinData().BackgroundDirty);
+
+    SendMessage(h, 0x2100, 0, 0);
+    EXPECT_EQ(own[h].Count(0x2100), 0);
 }
 
 TEST_F(AdapterFamilies, LeftScrollBarWindowsHoldTheirDrawingDuringAScrollRequest) {

@@ -71,7 +71,7 @@ protected:
         horizontal.nMax = 99;
         horizontal.nPage = 20;
         SetScrollInfo(w, SB_HORZ, &horizontal, 1);
-        adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true);
+        adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true, nullptr, nullptr);
         display.PumpMessages();
         return w;
     }
