@@ -163,6 +163,7 @@ protected:
     void BorderStopAnimations() override { FreeButtonTimers(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderIsDialog() const override { return true; }
 
 private:
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);

@@ -18,6 +18,10 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Focus.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
@@ -158,6 +162,33 @@ TEST_F(DialogBorderWindowTest, BorderWindowFollowsMoveAndResizeAndGoesWithTheDia
     DestroyWindow(dialog);
     display.PumpMessages();
     EXPECT_FALSE(IsWindow(layer));
+}
+
+// Where a dialog's border window stands: right behind the dialog; raised into the topmost band with
+// a topmost dialog while it is active; a minimized dialog has it placed after the window in front
+// of the dialog.
+TEST_F(DialogBorderWindowTest, BorderWindowTakesItsPlaceInTheZOrderByTheDialogsState) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle | WS_MINIMIZEBOX);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    HWND layer = border->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), layer) << "normal";
+    EXPECT_FALSE(GetWindowLongPtr(layer, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    ShowWindow(dialog, SW_MINIMIZE);
+    display.PumpMessages();
+    ASSERT_TRUE(IsIconic(dialog));
+    border->UpdateBorderWindow(false, 255);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDPREV), border->LayerHandle()) << "minimized";
+
+    ShowWindow(dialog, SW_RESTORE);
+    display.PumpMessages();
+    SetActiveWindow(dialog);
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    display.PumpMessages();
+    border->UpdateBorderWindow(false, 255);
+    EXPECT_TRUE(GetWindowLongPtr(border->LayerHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) << "topmost and active";
 }
 
 TEST_F(DialogBorderWindowTest, WithoutExtendedBordersThereIsNoBorderWindow) {
