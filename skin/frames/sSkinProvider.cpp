@@ -329,6 +329,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             return;
         case WM_SIZE:
             inherited(message);
+            InvalidateCornersOnSize();
             skinData_->BackgroundDirty = true;
             regionChanged_ = true;
             // A new size or state changes the shape now, not only at the next frame paint.
