@@ -25,6 +25,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
@@ -189,6 +190,26 @@ TEST_F(DialogBorderWindowTest, BorderWindowTakesItsPlaceInTheZOrderByTheDialogsS
     display.PumpMessages();
     border->UpdateBorderWindow(false, 255);
     EXPECT_TRUE(GetWindowLongPtr(border->LayerHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) << "topmost and active";
+}
+
+// A maximized dialog's top frame lies off the screen: with a border window its title buttons come
+// down by half the frame, into what shows of the title.
+TEST_F(DialogBorderWindowTest, MaximizedDialogsButtonsComeDownIntoItsTitle) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(BorderOf(dialog), nullptr);
+    ASSERT_NE(manager.SkinData().BIVerticalAlign, 1) << "the internal skin's buttons follow the title's centre";
+    const RECT normal = adapter->Button(HTCLOSE)->Rect;
+    ASSERT_GT(normal.bottom, normal.top);
+    ShowWindow(dialog, SW_MAXIMIZE);
+    display.PumpMessages();
+    ASSERT_TRUE(IsZoomed(dialog));
+    const RECT maximized = adapter->Button(HTCLOSE)->Rect;
+    EXPECT_EQ(maximized.top - normal.top, GetFrameWidth(dialog) / 2);
+    ShowWindow(dialog, SW_RESTORE);
+    display.PumpMessages();
+    EXPECT_EQ(adapter->Button(HTCLOSE)->Rect.top, normal.top);
 }
 
 TEST_F(DialogBorderWindowTest, WithoutExtendedBordersThereIsNoBorderWindow) {
