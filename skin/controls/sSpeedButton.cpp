@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
@@ -23,6 +22,7 @@
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sPressedControl.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -34,24 +34,6 @@ namespace {
 
 constexpr int kSpeedButtonKind = 92;
 constexpr int kArrowPart = 16;
-
-// The hint setting saved while a speed button is pressed; it comes back however the press ends.
-std::optional<bool> SpeedSavedShowHint;
-const TsSpeedButton* SpeedHintOwner = nullptr;
-
-void SpeedHintsOff(const TsSpeedButton* button) {
-    if (SpeedSavedShowHint || Application == nullptr) return;
-    SpeedSavedShowHint = Application->ShowHint;
-    SpeedHintOwner = button;
-    Application->ShowHint = false;
-}
-
-void SpeedHintsBack(const TsSpeedButton* button) {
-    if (!SpeedSavedShowHint || SpeedHintOwner != button) return;
-    if (Application != nullptr) Application->ShowHint = *SpeedSavedShowHint;
-    SpeedSavedShowHint.reset();
-    SpeedHintOwner = nullptr;
-}
 
 // The button whose drop-down menu is open; one at a time.
 const TsSpeedButton* SpeedMenuOpenFor = nullptr;
@@ -76,7 +58,7 @@ TsSpeedButton::TsSpeedButton(TComponent* owner)
 
 TsSpeedButton::~TsSpeedButton() {
     StopAnimation();
-    SpeedHintsBack(this);
+    ReleasePressedControl(this);
     if (SpeedMenuOpenFor == this) SpeedMenuOpenFor = nullptr;
 }
 
@@ -636,7 +618,7 @@ void TsSpeedButton::OpenDropDown() {
     droppedDown_ = false;
     SpeedMenuOpenFor = nullptr;
     // The menu's loop ate the release: the press is over.
-    SpeedHintsBack(this);
+    ReleasePressedControl(this);
     if (!SpeedGoing(*this)) {
         POINT cursor{};
         GetCursorPos(&cursor);
@@ -656,7 +638,7 @@ void TsSpeedButton::OpenDropDown() {
 }
 
 void TsSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    SpeedHintsOff(this);
+    RecordPressedControl(this);
     bool dropDown = button == mbLeft && Enabled() && buttonStyle_ == TToolButtonStyle::tbsDropDown &&
                     DropdownMenu != nullptr && (x > Width() - kArrowPart || !OnClick);
     if (dropDown) {
@@ -668,7 +650,7 @@ void TsSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int
 
 void TsSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     if ((ComponentState() & csDestroying) != 0) return;
-    SpeedHintsBack(this);
+    ReleasePressedControl(this);
     if (button == mbLeft && Enabled() && buttonStyle_ == TToolButtonStyle::tbsDropDown) {
         droppedDown_ = false;
         if (SpeedMenuOpenFor == this) SpeedMenuOpenFor = nullptr;
@@ -717,7 +699,7 @@ void TsSpeedButton::WndProc(TMessage& message) {
             default: break;
         }
     }
-    if (message.Msg == CM_CANCELMODE) SpeedHintsBack(this);
+    if (message.Msg == CM_CANCELMODE) ReleasePressedControl(this);
     if (!data.IsSkinned()) {
         bool interactive = Enabled();
         if (message.Msg == CM_MOUSEENTER && interactive) {

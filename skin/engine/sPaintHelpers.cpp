@@ -24,6 +24,7 @@
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 
 namespace parch {
 
@@ -381,6 +382,20 @@ void CalcButtonLayout(RECT client, SIZE glyphSize, SIZE textSize, int layout, in
     glyphPos.y += client.top;
     const int dx = text.x + client.left, dy = text.y + client.top;
     textBounds = RECT{textBounds.left + dx, textBounds.top + dy, textBounds.right + dx, textBounds.bottom + dy};
+}
+
+void InvalidateRightCornerImages(HWND window, const TsSkinManager& manager, int sectionIndex, RECT lastClient,
+                                 bool erase) {
+    const TsSkinTables& tables = manager.Tables();
+    if (!IsValidSectionIndex(tables, sectionIndex)) return;
+    const TsGeneralData& section = tables.Sections[static_cast<size_t>(sectionIndex)];
+    for (int index : {section.ImgTopRightIdx, section.ImgBottomRightIdx}) {
+        if (!IsValidMaskIndex(tables, index)) continue;
+        const TsMaskData& mask = tables.Masks[static_cast<size_t>(index)];
+        RECT corner{lastClient.right - MaskFrameWidth(mask), lastClient.bottom - MaskStateHeight(mask), lastClient.right,
+                    lastClient.bottom};
+        InvalidateRect(window, &corner, erase);
+    }
 }
 
 }  // namespace parch

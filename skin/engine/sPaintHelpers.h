@@ -6,6 +6,7 @@
 
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/win/WinUser.h"
 
 namespace parch {
 
@@ -27,6 +28,11 @@ void FillFrame32(TBitmap& bitmap, RECT r, int leftWidth, int topWidth, int right
 void CopyFrameStrips(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int w);
 // Leaves every visible windowless child (splitters apart), offset by (x, y), out of the clip.
 void ExcludeGraphicChildren(HDC dc, TWinControl& parent, int x, int y);
+// Marks for painting in the window the places of the section's right corner images
+// ("IMGTOPRIGHT", "IMGBTMRIGHT") at the bottom-right corner of the client rectangle lastClient,
+// each one frame wide and one state high, so that a client that shrank shows none left behind.
+void InvalidateRightCornerImages(HWND window, const TsSkinManager& manager, int sectionIndex, RECT lastClient,
+                                 bool erase);
 // A small pixel arrow centred in R: kind 4 points right, kind 8 down; other kinds draw nothing.
 void DrawSmallArrow(TCanvas& canvas, TColor color, RECT r, int kind);
 // Every third pixel along the frame's edges in color, the pixel before each in color2.

@@ -14,6 +14,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acDialogFrame.h"
@@ -123,6 +124,15 @@ bool TacDialogWnd::BorderOwnerGoing() const {
 // A new size: the frame image, the dialog's region and the border window follow it.
 LRESULT TacDialogWnd::OnSizeWithBorderWindow(WPARAM wParam, LPARAM lParam) {
     if (skinData_.PaintSuspended) return CallPrevWndProc(WM_SIZE, wParam, lParam);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const RECT last = lastClientRect_;
+    lastClientRect_ = client;
+    // Corner images of the old bottom-right corner would stay where a narrower or lower client
+    // keeps its picture.
+    TsSkinManager* manager = skinData_.GetSkinManager();
+    if (manager && (IsRectEmpty(&last) || client.right < last.right || client.bottom < last.bottom))
+        InvalidateRightCornerImages(Handle(), *manager, skinData_.SectionIndex, last, !skinData_.NeedsSkinPainting());
     skinData_.BackgroundDirty = true;
     rgnChanged_ = true;
     const LRESULT result = CallPrevWndProc(WM_SIZE, wParam, lParam);

@@ -163,6 +163,7 @@ protected:
     void BorderStopAnimations() override { FreeButtonTimers(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderIsDialog() const override { return true; }
 
 private:
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
@@ -248,6 +249,8 @@ private:
     std::unique_ptr<TBitmap> windowPicture_;
     bool inNcActivate_ = false;
     bool resizing_ = false;
+    // The client rectangle after the last size change with a border window; empty at first.
+    RECT lastClientRect_{0, 0, 0, 0};
     // The translucent move runs; its timer lives for one drag.
     bool blendMoving_ = false;
     std::unique_ptr<TacMoveTimer> moveTimer_;

@@ -262,11 +262,14 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     TsSkinManager* manager = SkinManager();
     const int width = TitleButtonWidth(button);
     const int height = TitleButtonHeight(button);
+    // A maximized dialog's top frame lies off the screen: with a border window its buttons come
+    // down into what shows of the title.
+    const bool maximizedWithBorder = borderWindow_ && IsZoomed(Handle());
     int top = 0;
     if (button.Aligned && manager->SkinData().BIVerticalAlign == 1 && &button != &buttonHelp_)
-        top = 0;
+        top = (borderWindow_ ? manager->SkinData().BITop : 0) + (maximizedWithBorder ? 3 : 0);
     else
-        top = (TitleHeight() - height) / 2;
+        top = (TitleHeight() - height) / 2 + (maximizedWithBorder ? borderWindow_->FrameWidth(false) / 2 : 0);
     button.Rect = RECT{x - width, top, x, top + height};
     x = button.Rect.left - spacing;
     if (!IsValidMaskIndex(manager->Tables(), imageIndex)) return;

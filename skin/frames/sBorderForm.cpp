@@ -34,6 +34,7 @@ namespace {
 
 constexpr COLORREF kBorderNoColourKey = 0x1FFFFFFF;
 constexpr DWORD kBorderLayerExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+constexpr UINT kBorderRaise = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 
 // The layer window: borderless, never activated, no task-bar button.
 class TacBorderLayerForm : public TForm {
@@ -199,7 +200,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
     }
     Updating = true;
     HWND layer = layerForm_->Handle();
-    HWND insertAfter = PlaceInZOrder(layer, ownerWindow);
+    HWND insertAfter = PlaceInZOrder(layer, ownerWindow, state);
     if (state & (osBlending | osMinimizing | osFrozen)) {
         owner_.BorderCaptureOwner();
         repaint = true;
@@ -246,23 +247,36 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
     Updating = false;
 }
 
-HWND TacBorderForm::PlaceInZOrder(HWND layer, HWND ownerWindow) {
-    constexpr UINT kRaise = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+HWND TacBorderForm::PlaceInZOrder(HWND layer, HWND ownerWindow, TacOwnerStates state) {
     const bool ownerTopmost = (BorderStyleOf(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     // A form that no longer stays on top takes its frame down with it: a topmost layer would
     // stay in front of the windows the form now goes behind.
     if (!ownerTopmost && (BorderStyleOf(layer, GWL_EXSTYLE) & WS_EX_TOPMOST))
-        SetWindowPos(layer, HWND_NOTOPMOST, 0, 0, 0, 0, kRaise);
+        SetWindowPos(layer, HWND_NOTOPMOST, 0, 0, 0, 0, kBorderRaise);
+    if (owner_.BorderIsDialog()) return PlaceBehindDialog(layer, ownerWindow, state);
     if (owner_.BorderStaysOnTop() && GetActiveWindow() == ownerWindow) {
         // Raised with its active form, in the band of windows the form stands in.
         HWND top = ownerTopmost ? HWND_TOPMOST : HWND_TOP;
-        SetWindowPos(layer, top, 0, 0, 0, 0, kRaise);
+        SetWindowPos(layer, top, 0, 0, 0, 0, kBorderRaise);
         return top;
     }
     if (ownerTopmost) {
-        SetWindowPos(layer, HWND_TOPMOST, 0, 0, 0, 0, kRaise);
+        SetWindowPos(layer, HWND_TOPMOST, 0, 0, 0, 0, kBorderRaise);
         return HWND_TOPMOST;
     }
+    return ownerWindow;
+}
+
+// A dialog's frame is raised into the topmost band only with its active dialog. Otherwise it goes
+// behind the dialog; a minimized dialog, or one being resized (which keeps the z-order anyway),
+// has it placed after the window in front of the dialog.
+HWND TacBorderForm::PlaceBehindDialog(HWND layer, HWND ownerWindow, TacOwnerStates state) {
+    const bool ownerTopmost = (BorderStyleOf(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (ownerTopmost && GetActiveWindow() == ownerWindow) {
+        SetWindowPos(layer, HWND_TOPMOST, 0, 0, 0, 0, kBorderRaise);
+        return HWND_TOPMOST;
+    }
+    if (IsIconic(ownerWindow) || (state & osResizing)) return GetWindow(ownerWindow, GW_HWNDPREV);
     return ownerWindow;
 }
 

@@ -74,6 +74,9 @@ public:
     virtual void BorderEndOutlineDrag(POINT screen) { (void)screen; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
+    // A dialog's frame rather than a form's: the border window's z-order follows the dialog's
+    // rules.
+    virtual bool BorderIsDialog() const { return false; }
     // A form that stays on top of other windows; with composition, its application's main form.
     virtual bool BorderStaysOnTop() const { return false; }
     virtual bool BorderIsMainForm() const { return false; }
@@ -160,7 +163,8 @@ private:
     POINT LayerPointOf(const TMessage& message) const;
     void ShowPicture(POINT position, SIZE size, BYTE alpha);
     // Where the layer goes in the z-order (after it has been raised where needed).
-    HWND PlaceInZOrder(HWND layer, HWND ownerWindow);
+    HWND PlaceInZOrder(HWND layer, HWND ownerWindow, TacOwnerStates state);
+    HWND PlaceBehindDialog(HWND layer, HWND ownerWindow, TacOwnerStates state);
     // Puts the layer of a form that stays on top back behind it after it was moved alone.
     void KeepBehindStayOnTopOwner();
     void UpdateBlur();

@@ -25,6 +25,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sPressedControl.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
@@ -39,7 +40,6 @@ constexpr UINT kMenuBorderOfItemMessage = 0xBCB3;
 constexpr UINT kMenuBorderOfWindowMessage = 0xBCB4;
 constexpr int kCmdHasRegion = 8;
 constexpr int kCmdSetRegion = 14;
-constexpr int kCmdMouseLeft = 675;
 // The popup window's own frame: client (x, y) lies at (x + 3, y + 3) of the background.
 constexpr int kPopupFrame = 3;
 constexpr const char* kSkinSelectItemName = "SkinSelectItem";
@@ -740,6 +740,9 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     auto* item = dynamic_cast<TMenuItem*>(sender);
     if (item == nullptr || item->Parent() == nullptr || !Skinned()) return;
     int fc = IsInLaterColumn(*item) ? 0 : 1;
+    // A control pressed to open this menu no longer has the mouse: it is told so, and the hints
+    // its press switched off come back for the menu.
+    PressedControlLostToMenu();
 
     canvas.Lock();
     HDC canvasDC = canvas.Handle();

@@ -329,6 +329,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             return;
         case WM_SIZE:
             inherited(message);
+            InvalidateCornersOnSize();
             skinData_->BackgroundDirty = true;
             regionChanged_ = true;
             // A new size or state changes the shape now, not only at the next frame paint.
@@ -830,7 +831,12 @@ void TsSkinProvider::PlaceButton(TsTitleButtonRecord& button, int& right, int wi
     int shadowTop = ShadowSize().top;
     int top;
     if (!button.Aligned || skin.BIVerticalAlign != 1) {
-        top = (inner + CaptionHeight(true) - height) / 2 + shadowTop;
+        top = (inner + CaptionHeight(true) - height) / 2 + shadowTop + ExtendedTitleShift();
+        if (borderForm_ && maximized) {
+            // Centred, as the icon and caption are, in what shows of the maximized title.
+            top += GetFrameWidth(form_->Handle()) / 2 - 2;
+            if (skin.TitleHeight != skin.MaxHeight) top += (skin.TitleHeight - skin.MaxHeight - skin.CenterOffset) / 2 - 2;
+        }
         if (HasBigButtons() && height < 16) top += 2;
     } else if (borderForm_ && maximized) {
         // Aligned with the title where the maximized form shows it.

@@ -524,6 +524,8 @@ private:
     bool settingRegion_ = false;
     bool firstPainted_ = false;
     bool ownsRegion_ = false;  // the region in place is ours
+    // The client rectangle after the last size change; empty at first.
+    RECT lastClientRect_{0, 0, 0, 0};
 
     // Title icon and added title.
     bool showAppIcon_ = true;
@@ -751,6 +753,10 @@ private:
     void PaintOnPaintIntoImage(TBitmap& image);
     // A plain client face leaves the grip to the client paint.
     void PaintGripOnClient(HDC dc);
+    // On a new client size: the grip's old or new place and the section's right corner images
+    // at the old corner are painted again (a form that does not repaint whole when resized
+    // would keep them where they were), then the size is remembered.
+    void InvalidateCornersOnSize();
     int BorderExtHitTest(POINT screen) override;
     bool BorderGripAt(POINT frame) const override;
     // The title buttons' fading looks.

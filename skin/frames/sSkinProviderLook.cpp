@@ -208,6 +208,35 @@ void TsSkinProvider::PaintGripOnClient(HDC dc) {
     if (ShowsGrip()) PaintGrip(dc, POINT{ClientOffsetX(), ClientOffsetY()});
 }
 
+void TsSkinProvider::InvalidateCornersOnSize() {
+    HWND window = form_->Handle();
+    RECT client{};
+    GetClientRect(window, &client);
+    const RECT last = lastClientRect_;
+    lastClientRect_ = client;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager || !skinData_->IsSkinned()) return;
+    const bool lastEmpty = IsRectEmpty(&last);
+    const bool grew = client.right > last.right || client.bottom > last.bottom;
+    const bool shrank = client.right < last.right || client.bottom < last.bottom;
+    const bool plain = !ClientFromImage();
+    const auto& masks = manager->Tables().Masks;
+    int grip = GripImageIndex();
+    if (ShowsGrip() && grip >= 0) {
+        const TsMaskData& mask = masks[static_cast<size_t>(grip)];
+        if (grew && plain && !lastEmpty) {
+            RECT old{last.right - MaskFrameWidth(mask), last.bottom - MaskStateHeight(mask), last.right, last.bottom};
+            InvalidateRect(window, &old, plain);
+        }
+        if (shrank) {
+            RECT now{client.right - MaskFrameWidth(mask), client.bottom - MaskStateHeight(mask), client.right,
+                     client.bottom};
+            InvalidateRect(window, &now, plain);
+        }
+    }
+    if (shrank || lastEmpty) InvalidateRightCornerImages(window, *manager, skinData_->SectionIndex, last, plain);
+}
+
 // ---- Hit test of the border window's owner
 
 int TsSkinProvider::BorderExtHitTest(POINT screen) {

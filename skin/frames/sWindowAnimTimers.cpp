@@ -15,6 +15,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
@@ -184,7 +185,14 @@ void TacMinTimer::FinishRestore() {
     POINT start{StartRect.left, StartRect.top};
     SetLayeredWindowImage(fly, Snapshot.get(), FormAlpha, &start);
     TCustomForm& form = *provider_.ProvidedForm();
-    ShowWindow(FormWnd, IsZoomed(FormWnd) ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE);
+    {
+        // The picture has flown the form back already: the window system's own minimize animation
+        // stays off while the form is shown, and the user's setting comes back after.
+        const bool systemAnimation = GetMinimizeAnimation();
+        SetMinimizeAnimation(false);
+        ShowWindow(FormWnd, IsZoomed(FormWnd) ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE);
+        SetMinimizeAnimation(systemAnimation);
+    }
     SetWindowPos(fly, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
     if (form.AlphaBlend())
         SetLayeredWindowAttributes(FormWnd, kMinTimerNoKey, form.AlphaBlendValue(), LWA_ALPHA);

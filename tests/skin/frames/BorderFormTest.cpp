@@ -614,23 +614,29 @@ int BorderTestCaptionTop(TForm& form, TsSkinProvider& provider) {
     return -1;
 }
 
-// The skin's centre offset moves the title's icon and caption down; a maximized form whose
-// maximized title is lower than its title has them centred in what shows of it.
-TEST_F(BorderFormTest, TitleIconAndCaptionFollowTheSkinsTitleCentre) {
+// The skin's centre offset moves the title's icon, caption and the title buttons that do not
+// follow the skin's vertical alignment down; a maximized form whose maximized title is lower than
+// its title has them centred in what shows of it.
+TEST_F(BorderFormTest, TitleIconCaptionAndButtonsFollowTheSkinsTitleCentre) {
     struct Case {
         const char* Name;
         bool Maximized;
         int CentreOffset;
         int MaxTitleLower;  // how much lower than the title the maximized title is
-        int IconShift, CaptionShift;
+        int IconShift, CaptionShift, ButtonShift;
     } cases[] = {
-        {"centre offset", false, 5, 0, 5, 5},
-        {"maximized, same titles", true, 0, 0, 0, 0},
-        {"maximized, lower maximized title", true, 0, 12, 4, 6},
-        {"maximized, centre offset and lower maximized title", true, 3, 12, 7, 9},
+        {"centre offset", false, 5, 0, 5, 5, 5},
+        {"maximized, same titles", true, 0, 0, 0, 0, 0},
+        {"maximized, lower maximized title", true, 0, 12, 4, 6, 4},
+        {"maximized, centre offset and lower maximized title", true, 3, 12, 7, 9, 5},
     };
     TsSkinData& skin = manager.SkinData();
+    ASSERT_NE(skin.BIVerticalAlign, 1) << "the internal skin's buttons follow the title's centre";
     const TsSkinData saved = skin;
+    auto closeRect = [](TsSkinProvider& provider) {
+        provider.LayOutTitleButtons();
+        return provider.CaptionButton(HTCLOSE).Rect;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TForm* form = MakeForm();
@@ -644,11 +650,18 @@ TEST_F(BorderFormTest, TitleIconAndCaptionFollowTheSkinsTitleCentre) {
         const int iconTop = provider->IconRect().top;
         const int captionTop = BorderTestCaptionTop(*form, *provider);
         ASSERT_GE(captionTop, 0);
+        const RECT close = closeRect(*provider);
+        ASSERT_GT(close.bottom, close.top);
         skin.CenterOffset = static_cast<std::int16_t>(c.CentreOffset);
         skin.MaxHeight = static_cast<std::int16_t>(skin.TitleHeight - c.MaxTitleLower);
         ASSERT_EQ(provider->CaptionHeight(true), height) << "the title keeps its height";
         EXPECT_EQ(provider->IconRect().top - iconTop, c.IconShift);
         EXPECT_EQ(BorderTestCaptionTop(*form, *provider) - captionTop, c.CaptionShift);
+        const RECT moved = closeRect(*provider);
+        EXPECT_EQ(moved.top - close.top, c.ButtonShift);
+        // The buttons and the icon share the title's middle.
+        const RECT icon = provider->IconRect();
+        EXPECT_NEAR((moved.top + moved.bottom) / 2, (icon.top + icon.bottom) / 2, 2);
         skin = saved;
         delete form;
         display.PumpMessages();

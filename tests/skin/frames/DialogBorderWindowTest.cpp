@@ -18,9 +18,14 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Focus.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
@@ -158,6 +163,53 @@ TEST_F(DialogBorderWindowTest, BorderWindowFollowsMoveAndResizeAndGoesWithTheDia
     DestroyWindow(dialog);
     display.PumpMessages();
     EXPECT_FALSE(IsWindow(layer));
+}
+
+// Where a dialog's border window stands: right behind the dialog; raised into the topmost band with
+// a topmost dialog while it is active; a minimized dialog has it placed after the window in front
+// of the dialog.
+TEST_F(DialogBorderWindowTest, BorderWindowTakesItsPlaceInTheZOrderByTheDialogsState) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle | WS_MINIMIZEBOX);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    HWND layer = border->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), layer) << "normal";
+    EXPECT_FALSE(GetWindowLongPtr(layer, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    ShowWindow(dialog, SW_MINIMIZE);
+    display.PumpMessages();
+    ASSERT_TRUE(IsIconic(dialog));
+    border->UpdateBorderWindow(false, 255);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDPREV), border->LayerHandle()) << "minimized";
+
+    ShowWindow(dialog, SW_RESTORE);
+    display.PumpMessages();
+    SetActiveWindow(dialog);
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    display.PumpMessages();
+    border->UpdateBorderWindow(false, 255);
+    EXPECT_TRUE(GetWindowLongPtr(border->LayerHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) << "topmost and active";
+}
+
+// A maximized dialog's top frame lies off the screen: with a border window its title buttons come
+// down by half the frame, into what shows of the title.
+TEST_F(DialogBorderWindowTest, MaximizedDialogsButtonsComeDownIntoItsTitle) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(BorderOf(dialog), nullptr);
+    ASSERT_NE(manager.SkinData().BIVerticalAlign, 1) << "the internal skin's buttons follow the title's centre";
+    const RECT normal = adapter->Button(HTCLOSE)->Rect;
+    ASSERT_GT(normal.bottom, normal.top);
+    ShowWindow(dialog, SW_MAXIMIZE);
+    display.PumpMessages();
+    ASSERT_TRUE(IsZoomed(dialog));
+    const RECT maximized = adapter->Button(HTCLOSE)->Rect;
+    EXPECT_EQ(maximized.top - normal.top, GetFrameWidth(dialog) / 2);
+    ShowWindow(dialog, SW_RESTORE);
+    display.PumpMessages();
+    EXPECT_EQ(adapter->Button(HTCLOSE)->Rect.top, normal.top);
 }
 
 TEST_F(DialogBorderWindowTest, WithoutExtendedBordersThereIsNoBorderWindow) {

@@ -28,6 +28,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -398,9 +399,18 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
     EXPECT_TRUE(IsIconic(form->Handle()));
     EXPECT_FALSE(IsLayered(form->Handle()));
 
+    // The window system's own minimize animation is off while the picture hands the form back.
+    ASSERT_TRUE(GetMinimizeAnimation());
+    std::vector<bool> animationWhenRestored;
+    auto restored = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_SIZE && m.WParam == SIZE_RESTORED) animationWhenRestored.push_back(GetMinimizeAnimation());
+        inherited(m);
+    });
     ASSERT_TRUE(provider->StartRestoreAnimation());
     EXPECT_FALSE(provider->StartRestoreAnimation());  // one restore at a time
     for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    EXPECT_EQ(animationWhenRestored, std::vector<bool>{false});
+    EXPECT_TRUE(GetMinimizeAnimation()) << "the setting comes back";
     EXPECT_FALSE(timer->Enabled());
     EXPECT_FALSE(provider->RestoreAnimationRunning());
     EXPECT_EQ(timer->FlyForm(), nullptr);

@@ -16,6 +16,8 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/gdi/Regions.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sSkinManager.h"
@@ -371,6 +373,56 @@ TEST_F(FormLookTest, GripShowsAndAnswersTheCornerOnSizeableForms) {
             ReleaseDC(nullptr, screen);
             EXPECT_EQ(left, 0);
         }
+        delete form;
+    }
+}
+
+// What the form itself marks for painting on a new size: the grip's old place on a larger form,
+// its new place on a smaller one, and the section's right corner images at the old corner when
+// the client shrinks. (The window is made valid just before the form hears of the size and its
+// marks are read right after, apart from the whole repaint the framework asks for later.)
+TEST_F(FormLookTest, NewSizeRepaintsTheGripAndTheRightCornerImages) {
+    struct Case {
+        const char* Name;
+        int Grow;
+    } cases[] = {{"larger", 40}, {"smaller", -40}, {"slightly smaller", -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TForm(&app);
+        form->SetBounds(100, 100, 320, 200);
+        auto* provider = new TsSkinProvider(form);
+        provider->SetGripMode(gmRightBottom);
+        Show(form);
+        // The grip's picture stands in for a corner image of the form's section.
+        const int image = manager.ConstData().GripImage;
+        ASSERT_GE(image, 0);
+        auto& section = manager.Tables().Sections[static_cast<size_t>(provider->SkinData().SectionIndex)];
+        section.ImgTopRightIdx = image;
+        const TsMaskData& mask = manager.Tables().Masks[static_cast<size_t>(image)];
+        const int w = MaskFrameWidth(mask), h = MaskStateHeight(mask);
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        auto link = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg != WM_SIZE) return inherited(m);
+            ValidateRect(form->Handle(), nullptr);
+            inherited(m);
+            GetUpdateRgn(form->Handle(), update, 0);
+        });
+        RECT before{};
+        GetClientRect(form->Handle(), &before);
+        form->SetBounds(form->Left(), form->Top(), form->Width() + c.Grow, form->Height() + c.Grow);
+        RECT after{};
+        GetClientRect(form->Handle(), &after);
+        auto marked = [&](int x, int y) { return PtInRegion(update, x, y) != 0; };
+        EXPECT_FALSE(marked(after.right / 2, after.bottom / 2)) << "only the corners";
+        // The old corner (grip on a larger form, corner image on a smaller one, where it still
+        // lies in the client).
+        const POINT oldCorner{before.right - w + 1, before.bottom - h + 1};
+        if (oldCorner.x < after.right && oldCorner.y < after.bottom)
+            EXPECT_TRUE(marked(oldCorner.x, oldCorner.y)) << "old corner";
+        if (c.Grow < 0) EXPECT_TRUE(marked(after.right - 1, after.bottom - 1)) << "the grip's new place";
+        DeleteObject(update);
+        section.ImgTopRightIdx = -1;
+        link.Leave();
         delete form;
     }
 }

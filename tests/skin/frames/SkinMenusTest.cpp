@@ -33,10 +33,12 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowLong.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sPressedControl.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 
@@ -477,6 +479,47 @@ TEST_F(SkinMenusTest, PopupIsPaintedFromTheSkinAndChoosesByKeyboard) {
     EXPECT_LT(DarkestIn(screen, textArea(0)), Brightness(rightEdgeColour(0)) - 150);
     // The menu closed: its background went with it.
     EXPECT_EQ(MenuBgCacheCount(), 0);
+}
+
+// A press that opens a popup menu never sees its release (the menu's loop takes it): the menu's
+// first drawn item gives the hints the press switched off back and tells the pressed control the
+// mouse went into the menu; a popup with no press recorded leaves the hint setting alone.
+TEST_F(SkinMenusTest, PopupGivesBackTheHintsOfThePressThatOpenedIt) {
+    auto* pressed = new TsGraphic(form, 0);
+    pressed->SetParent(form);
+    pressed->SetBounds(10, 10, 40, 20);
+    auto* popup = new TPopupMenu(form);
+    Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    Show();
+    Menus().HookPopupMenu(popup, true);
+    struct Case {
+        bool hintsBefore;
+        bool press;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "hints " << c.hintsBefore << ", press " << c.press);
+        app.ShowHint = c.hintsBefore;
+        pressed->Commands.clear();
+        if (c.press) RecordPressedControl(pressed);
+        EXPECT_EQ(app.ShowHint, c.hintsBefore && !c.press);
+        bool hintsInMenu = !c.hintsBefore;
+        std::vector<int> commandsInMenu;
+        auto link = OnPopupShown([&](HMENU) {
+            hintsInMenu = app.ShowHint;
+            commandsInMenu = pressed->Commands;
+            display.PressKey(VK_ESCAPE);
+        });
+        popup->Popup(200, 120);
+        app.ProcessMessages();
+        EXPECT_EQ(hintsInMenu, c.hintsBefore);
+        EXPECT_EQ(PressedControl(), nullptr);
+        int told = static_cast<int>(std::count(commandsInMenu.begin(), commandsInMenu.end(), kCommandMouseTakenByMenu));
+        EXPECT_EQ(told, c.press ? 1 : 0);
+        // The control's own release afterwards changes nothing.
+        ReleasePressedControl(pressed);
+        EXPECT_EQ(app.ShowHint, c.hintsBefore);
+    }
 }
 
 // Without skinned popups the form's frame is still the skin's: its menu line keeps showing the
