@@ -6,7 +6,6 @@
 #include <string>
 
 #include "framework/Controls.h"
-#include "framework/ToolBar.h"
 #include "platform/gdi/Rects.h"
 #include "resources/EmbeddedResources.h"
 #include "skin/controls/sCustomComboEdit.h"
@@ -18,6 +17,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sToolButtonGlyph.h"
 
 namespace parch {
 namespace {
@@ -37,19 +37,6 @@ bool GlyphHasAlpha(TBitmap& glyph) {
             if ((row[x] >> 24) == 0xFF) return true;
     }
     return false;
-}
-
-// The pixel a 32-bit bitmap holds for a colour (blue in the low byte), alpha 0.
-std::uint32_t KeyPixelOf(TColor colour) {
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
-    return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-}
-
-void ClearAlpha(TBitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x) row[x] &= 0xFFFFFFu;
-    }
 }
 
 // Alpha of every pixel scaled to (100 - percent) %.
@@ -96,7 +83,7 @@ void DrawReflectedKeyedGlyph(const TsButtonGlyphInputs& in, bool enabled, TColor
     // Framework glyph frames: up, disabled, down.
     const int index = std::min(!enabled ? 1 : in.State == 2 ? 2 : 0, frames - 1);
     auto frame = GlyphFrame(glyph, RECT{index * frameWidth, 0, (index + 1) * frameWidth, glyph.Height()});
-    ClearAlpha(*frame);
+    SetAlphaInRect(*frame, RECT{0, 0, frame->Width(), frame->Height()}, 0, false);
     const std::uint32_t key = reinterpret_cast<const std::uint32_t*>(frame->ScanLine(frame->Height() - 1))[0];
     for (int y = 0; y < frame->Height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(frame->ScanLine(y));
@@ -139,13 +126,9 @@ void DrawGlyphBitmap(const TsButtonGlyphInputs& in, bool enabled, TColor grey, b
 // colour (magenta for none), which is then left out; greyed, faded or half transparent as the
 // button's state asks. skinned: drawn into the cache.
 void DrawPlainListGlyph(const TsButtonGlyphInputs& in, bool enabled, bool skinned, TBitmap& target) {
-    TCustomImageList& list = *in.Images;
-    const TColor background = list.BkColor() == clNone ? static_cast<TColor>(0xFF00FF) : list.BkColor();
-    auto work = NewPf32Bitmap(list.Width(), list.Height());
-    FillBitmapRect32(*work, RECT{0, 0, list.Width(), list.Height()}, background);
-    list.Draw(work->Canvas(), 0, 0, in.ImageIndex);
-    ClearAlpha(*work);
-    const std::uint32_t key = KeyPixelOf(background);
+    const TsKeyedListImage image = KeyedListImage(*in.Images, in.ImageIndex);
+    TBitmap* work = image.Picture.get();
+    const std::uint32_t key = image.Key;
     const int x = in.GlyphRect.left, y = in.GlyphRect.top;
     const RECT whole{0, 0, work->Width() - 1, work->Height() - 1};
     if (!skinned) {
@@ -182,10 +165,6 @@ void DrawListGlyph(const TsButtonGlyphInputs& in, bool enabled, bool skinned, TC
                        in.State + (in.Down ? 1 : 0), in.FrameCount, in.Reflected, blend, grey, size);
 }
 
-bool GlyphListHolds(TCustomImageList* list, int index) {
-    return list != nullptr && index >= 0 && index < list->Count();
-}
-
 int FramesOf(const TCustomImageList& list) {
     const int w = list.Width(), h = list.Height();
     return h > 0 && w >= h && w % h == 0 ? w / h : 1;
@@ -215,47 +194,6 @@ std::unique_ptr<TsAlphaImageList> MakeDefaultButtonGlyphs() {
 TsAlphaImageList& DefaultButtonGlyphs() {
     static const std::unique_ptr<TsAlphaImageList> glyphs = MakeDefaultButtonGlyphs();
     return *glyphs;
-}
-
-int ToolButtonGlyphState(TCustomDrawState drawState) {
-    if (drawState == 0 || drawState == cdsDisabled) return 0;
-    return (drawState & (cdsSelected | cdsChecked)) != 0 ? 2 : 1;
-}
-
-void DrawToolButtonGlyph(TToolBar& toolBar, TToolButton& button, TCustomDrawState drawState, TBitmap& bitmap) {
-    TCustomImageList* images = toolBar.Images();
-    if (images == nullptr) return;
-    const int state = ToolButtonGlyphState(drawState);
-    const int iw = images->Width(), ih = images->Height();
-    RECT r{0, 0, 0, 0};
-    if (toolBar.List()) {
-        r.left = 5;
-        r.top = (button.Height() - ih) / 2;
-    } else {
-        r.left = (button.Width() - iw) / 2 + 1 - (button.Style() == TToolButtonStyle::tbsDropDown ? 8 : 0);
-        const int caption = toolBar.ShowCaptions() ? bitmap.Canvas().TextHeight("A") + 3 : 0;
-        r.top = (button.Height() - ih - caption) / 2;
-    }
-    if (state == 2) {
-        ++r.left;
-        ++r.top;
-    }
-    TCustomImageList* list = images;
-    if (state != 0 && toolBar.HotImages() != nullptr && toolBar.HotImages()->Count() > button.ImageIndex())
-        list = toolBar.HotImages();
-    if (!GlyphListHolds(list, button.ImageIndex())) return;
-    if (dynamic_cast<TsAlphaImageList*>(list) != nullptr) {
-        const int frame = (drawState & cdsHot) != 0 ? 1 : (drawState & cdsChecked) != 0 ? 2 : 0;
-        SIZE size{};
-        DrawImageListGlyph(*list, bitmap, r.left, r.top, button.ImageIndex(), frame, 1, false, 0, clNone, size);
-        return;
-    }
-    TColor key = list->BkColor() == clNone ? static_cast<TColor>(0xFF00FF) : list->BkColor();
-    auto work = NewPf32Bitmap(list->Width(), list->Height());
-    FillBitmapRect32(*work, RECT{0, 0, list->Width(), list->Height()}, key);
-    list->Draw(work->Canvas(), 0, 0, button.ImageIndex());
-    ClearAlpha(*work);
-    CopyKeyedOpaque(bitmap, *work, r.left, r.top, KeyPixelOf(key));
 }
 
 TsGlyphMode::TsGlyphMode(TsCustomComboEdit* owner) : owner_(owner) {}

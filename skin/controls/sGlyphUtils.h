@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/Classes.h"
-#include "framework/CustomDraw.h"
 #include "framework/ImgList.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
@@ -18,8 +17,6 @@ class TsCommonData;
 class TsAlphaImageList;
 class TsCustomComboEdit;
 class TsSpeedButton;
-class TToolBar;
-class TToolButton;
 
 // What a button tells the glyph drawing about itself.
 struct TsButtonGlyphInputs {
@@ -51,13 +48,6 @@ TColor GlyphGreyColor(const TsButtonGlyphInputs& inputs, bool enabled, const TsC
 // Draws the button's glyph; canvas nullptr means the button's cache (skinned painting). A
 // control that is no glyph source draws nothing.
 void DrawButtonGlyph(TControl& control, TCanvas* canvas);
-
-// The image of a tool-bar button for a custom-draw state, alpha-blended into the 32-bit bitmap
-// (a tool-bar adapter's cache): hot images while hot, pressed or checked, moved by a pixel
-// while pressed.
-void DrawToolButtonGlyph(TToolBar& toolBar, TToolButton& button, TCustomDrawState drawState, TBitmap& bitmap);
-// The 0 normal, 1 hot, 2 pressed state a custom-draw state draws.
-int ToolButtonGlyphState(TCustomDrawState drawState);
 
 // The default glyphs of the buttons embedded in combo edits, 48 x 16 each with three frames
 // (normal, hot, pressed), in this order: file, folder, date, ellipsis, calculator. Made on first

@@ -37,6 +37,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinText.h"
+#include "skin/engine/sToolButtonGlyph.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -48,6 +49,25 @@ constexpr int kBarCmdApplication = 60;
 
 int BarCommandOf(WPARAM wParam) {
     return HIWORD(static_cast<DWORD>(wParam));
+}
+
+// What the bar reports of a button when it paints it, for a button repainted outside the bar's
+// own painting; a disabled button is never hot.
+TCustomDrawState ReportedDrawState(const TToolButton& button, bool hot) {
+    TCustomDrawState state = 0;
+    if (button.Down()) state |= cdsChecked;
+    if (button.Marked()) state |= cdsMarked;
+    if (!button.Enabled())
+        state |= cdsDisabled;
+    else if (hot)
+        state |= cdsHot;
+    return state;
+}
+
+// 2 down or highlighted, 1 hot or otherwise marked by the bar, else 0.
+int ToolButtonPaintState(const TToolButton& button, TCustomDrawState drawState) {
+    if (button.Down() || button.Marked() || (drawState & (cdsSelected | cdsChecked)) != 0) return 2;
+    return drawState != 0 && drawState != cdsDisabled ? 1 : 0;
 }
 
 const TsMaskData* BarSectionMask(const TsSkinManager* manager, int sectionIndex, const std::string& section,
@@ -296,21 +316,15 @@ void TacToolBarVCLWnd::SetEvents(bool on) {
         const bool hot = button->Index() == hotIndex_;
         if (hot) state |= cdsHot;
         flags |= TBCDRF_NOEDGES | TBCDRF_NOETCHEDEFFECT;
-        int paintState = 0;
-        if (button->Down() || button->Marked() || (state & (cdsSelected | cdsChecked)))
-            paintState = 2;
-        else if (state != 0 && state != cdsDisabled)
-            paintState = 1;
-        PaintButton(button, paintState, sender->Canvas().Handle());
+        PaintButton(button, state, sender->Canvas().Handle());
     };
 }
 
 int TacToolBarVCLWnd::ButtonState(int index, bool hot) const {
     TToolBar* bar = ToolBar();
     if (!bar || index < 0 || index >= bar->ButtonCount()) return 0;
-    TToolButton* button = bar->Buttons(index);
-    if (button->Down() || button->Marked()) return 2;
-    return hot && button->Enabled() ? 1 : 0;
+    const TToolButton& button = *bar->Buttons(index);
+    return ToolButtonPaintState(button, ReportedDrawState(button, hot));
 }
 
 RECT TacToolBarVCLWnd::ClientRectInWindow() const {
@@ -383,7 +397,7 @@ void TacToolBarVCLWnd::PaintBarEvent(const RECT&, int stage, bool& defaultDraw) 
         SendMessage(Handle(), WM_NCPAINT, 0, 0);
 }
 
-void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
+void TacToolBarVCLWnd::PaintButton(TToolButton* button, TCustomDrawState drawState, HDC dc) {
     TToolBar* bar = ToolBar();
     if (!bar || !dc) return;
     const int index = button->Index();
@@ -393,6 +407,7 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
     if (width <= 0 || height <= 0) return;
     if (skinData_.BackgroundDirty || !skinData_.CacheBitmap || skinData_.CacheBitmap->Width() == 0) PaintCache();
     TsSkinManager* manager = skinData_.GetSkinManager();
+    const int state = ToolButtonPaintState(*button, drawState);
     TBitmap picture(width, height, pf32bit);
     picture.Canvas().Font().Assign(bar->Font());
     const RECT client = ClientRectInWindow();
@@ -404,35 +419,27 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
     if (section >= 0)
         PaintSkinSection(section, "TOOLBUTTON", behind, state, RECT{0, 0, width, height}, POINT{0, 0}, picture,
                          manager);
-    const int shift = state == 2 ? 1 : 0;
     const int arrowWidth = button->Style() == tbsDropDown ? GetSystemMetrics(SM_CXVSCROLL) - 2 : 0;
-    // Hot, pressed and checked buttons show the hot images where the hot list holds the image.
-    TCustomImageList* images = bar->Images();
-    if (TCustomImageList* hot = bar->HotImages(); state != 0 && hot && button->ImageIndex() < hot->Count())
-        images = hot;
-    int imageHeight = 0, imageWidth = 0;
-    if (images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count()) {
-        imageWidth = images->Width();
-        imageHeight = images->Height();
-    }
+    // Drawn as it is: a disabled button fades as a whole below.
+    DrawToolButtonGlyph(*bar, *button, drawState, picture);
     const std::string caption = button->Text();
-    const int textHeight = bar->ShowCaptions() && !caption.empty() ? picture.Canvas().TextHeight("A") : 0;
-    int imageY = (height - imageHeight - (textHeight ? textHeight + 3 : 0)) / 2;
-    if (bar->List()) imageY = (height - imageHeight) / 2;
-    if (imageWidth > 0) {
-        const int imageX = bar->List() ? 3 : (width - arrowWidth - imageWidth) / 2;
-        // Drawn as it is: a disabled button fades as a whole below.
-        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), true);
-    }
     if (bar->ShowCaptions() && !caption.empty()) {
+        // Hot, pressed and checked buttons show the hot images where the hot list holds the image.
+        TCustomImageList* images = bar->Images();
+        if (TCustomImageList* hot = bar->HotImages(); state != 0 && hot && button->ImageIndex() < hot->Count())
+            images = hot;
+        const SIZE image = GlyphListHolds(images, button->ImageIndex()) ? SIZE{images->Width(), images->Height()}
+                                                                         : SIZE{0, 0};
         RECT textRect;
         if (bar->List()) {
-            textRect = RECT{imageWidth > 0 ? imageWidth + 6 : 1, 2, width - 2, height - 2};
+            textRect = RECT{image.cx > 0 ? image.cx + 6 : 1, 2, width - 2, height - 2};
         } else {
-            const int top = imageY + imageHeight + (imageHeight > 0 ? 3 : 0);
+            // Image and caption, 3 pixels apart, centred as one block.
+            const int textHeight = picture.Canvas().TextHeight("A");
+            const int top = (height - image.cy - textHeight - 3) / 2 + image.cy + (image.cy > 0 ? 3 : 0);
             textRect = RECT{0, top, width - arrowWidth, top + textHeight};
         }
-        OffsetRect(&textRect, shift, shift);
+        if (state == 2) OffsetRect(&textRect, 1, 1);
         // The bar's parents may give their own text colour.
         const int fontSection = FindFontSectionIndex(bar, section, manager, state);
         WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
@@ -467,7 +474,8 @@ void TacToolBarVCLWnd::RepaintButton(int index) {
     if (!bar || index < 0 || index >= bar->ButtonCount() || !bar->Buttons(index)->Visible()) return;
     HDC dc = GetDC(Handle());
     if (!dc) return;
-    PaintButton(bar->Buttons(index), ButtonState(index, index == hotIndex_), dc);
+    TToolButton* button = bar->Buttons(index);
+    PaintButton(button, ReportedDrawState(*button, index == hotIndex_), dc);
     ReleaseDC(Handle(), dc);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/CustomDraw.h"
 #include "framework/WindowProcChain.h"
 #include "skin/frames/acStaticAdapters.h"
 
@@ -64,7 +65,7 @@ private:
     void SetEvents(bool on);
     void PaintCache();
     void PaintBarEvent(const RECT& rect, int stage, bool& defaultDraw);
-    void PaintButton(TToolButton* button, int state, HDC dc);
+    void PaintButton(TToolButton* button, TCustomDrawState drawState, HDC dc);
     void PaintDropDownPart(TBitmap& picture, RECT part, int state, const TsBackgroundSource& behind);
     void RepaintButton(int index);
     void PaintBorder(HDC given);

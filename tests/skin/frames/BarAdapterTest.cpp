@@ -20,12 +20,14 @@
 #include "platform/gdi/Rects.h"
 #include "platform/win/StatusBarClass.h"
 #include "platform/win/SystemValues.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acBarAdapters.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/skin/engine/PngFixtures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
 namespace parch {
@@ -220,6 +222,18 @@ protected:
         RECT item{};
         SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
         return item;
+    }
+    // A 400 x 40 tool bar on the form, its only button a check button showing image 0 of the
+    // lists.
+    TToolButton* OneImageButtonBar(TForm* form, TCustomImageList* images, TCustomImageList* hotImages) {
+        auto* toolBar = Child<TToolBar>(form, 0, 0, 400, 40);
+        toolBar->SetImages(images);
+        toolBar->SetHotImages(hotImages);
+        auto* button = new TToolButton(form);
+        button->SetParent(toolBar);
+        button->SetStyle(tbsCheck);
+        button->SetImageIndex(0);
+        return button;
     }
     TsSkinManager manager;
 };
@@ -426,13 +440,8 @@ TEST_F(FrameworkBarAdapter, ToolButtonImagesFollowTheButtonsState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TForm* form = MakeForm(400, 200);
-        auto* toolBar = Child<TToolBar>(form, 0, 0, 400, 40);
-        toolBar->SetImages(normal.get());
-        toolBar->SetHotImages(hot.get());
-        auto* button = new TToolButton(form);
-        button->SetParent(toolBar);
-        button->SetStyle(tbsCheck);
-        button->SetImageIndex(0);
+        TToolButton* button = OneImageButtonBar(form, normal.get(), hot.get());
+        auto* toolBar = button->ToolBar();
         button->SetDown(c.down);
         button->SetEnabled(c.enabled);
         Show(form);
@@ -443,6 +452,75 @@ TEST_F(FrameworkBarAdapter, ToolButtonImagesFollowTheButtonsState) {
         EXPECT_NEAR(GetRValue(shown), GetRValue(c.expected), 3);
         EXPECT_NEAR(GetGValue(shown), GetGValue(c.expected), 3);
         EXPECT_NEAR(GetBValue(shown), GetBValue(c.expected), 3);
+        adapter.reset();
+        delete form;
+    }
+}
+
+// A 16 x 16 alpha image list of one opaque colour.
+std::unique_ptr<TsAlphaImageList> SolidAlphaImages(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    auto list = std::make_unique<TsAlphaImageList>(nullptr, 16, 16);
+    TsImgListItem& item = *list->Items().Add();
+    item.ImageFormat = ifPNG;
+    const std::string png = test::SolidPng(16, 16, r, g, b, 255);
+    item.ImgData().WriteBuffer(png.data(), static_cast<std::int64_t>(png.size()));
+    list->GenerateStdList();
+    return list;
+}
+
+// A button's alpha image stands where the tool-bar glyph routine puts it: one pixel right of
+// the middle (5 from the left on a list-style bar), vertically centred, moved by a pixel while
+// pressed; the hot list's image while hot or checked.
+TEST_F(FrameworkBarAdapter, ToolButtonAlphaImageStandsInItsPlaceForEachState) {
+    auto normal = SolidAlphaImages(0x20, 0x60, 0xC0);
+    auto hot = SolidAlphaImages(0xC0, 0x40, 0x20);
+    enum class Look { Rest, Hot, Checked };
+    struct Case {
+        const char* what;
+        bool listStyle;
+        Look look;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {"at rest", false, Look::Rest, RGB(0x20, 0x60, 0xC0)},
+        {"hot", false, Look::Hot, RGB(0xC0, 0x40, 0x20)},
+        {"checked", false, Look::Checked, RGB(0xC0, 0x40, 0x20)},
+        {"list style, hot", true, Look::Hot, RGB(0xC0, 0x40, 0x20)},
+        {"list style, checked", true, Look::Checked, RGB(0xC0, 0x40, 0x20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm* form = MakeForm(400, 200);
+        TToolButton* button = OneImageButtonBar(form, normal.get(), hot.get());
+        auto* toolBar = button->ToolBar();
+        toolBar->SetList(c.listStyle);
+        button->SetDown(c.look == Look::Checked);
+        Show(form);
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(toolBar->Handle(), &manager, "", toolBar);
+        const RECT item = PaintBarAtRest(toolBar);
+        if (c.look == Look::Hot) {
+            const POINT p = At(toolBar, item.left + 2, item.top + 2);
+            display.MoveMouse(p.x, p.y);
+            display.PumpMessages();
+            ASSERT_EQ(adapter->HotIndex(), 0);
+        }
+        const int shift = c.look == Look::Checked ? 1 : 0;
+        const int left = item.left + (c.listStyle ? 5 : (item.right - item.left - 16) / 2 + 1) + shift;
+        const int top = item.top + (item.bottom - item.top - 16) / 2 + shift;
+        const WindowPixels pixels(form);
+        // Blending may round a channel by one.
+        const auto image = [&](int x, int y) {
+            const COLORREF shown = pixels.At(toolBar, x, y);
+            return std::abs(GetRValue(shown) - GetRValue(c.colour)) <= 2 &&
+                   std::abs(GetGValue(shown) - GetGValue(c.colour)) <= 2 &&
+                   std::abs(GetBValue(shown) - GetBValue(c.colour)) <= 2;
+        };
+        EXPECT_TRUE(image(left, top));
+        EXPECT_TRUE(image(left + 15, top + 15));
+        EXPECT_FALSE(image(left - 1, top + 8));
+        EXPECT_FALSE(image(left + 16, top + 8));
+        EXPECT_FALSE(image(left + 8, top - 1));
+        EXPECT_FALSE(image(left + 8, top + 16));
         adapter.reset();
         delete form;
     }

@@ -5,9 +5,12 @@
 
 #include <memory>
 
+#include "framework/Forms.h"
+#include "framework/ImgList.h"
 #include "framework/ToolBar.h"
-#include "skin/controls/sGlyphUtils.h"
-#include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sToolButtonGlyph.h"
+#include "tests/framework/FormFixture.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
