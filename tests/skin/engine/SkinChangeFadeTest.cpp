@@ -362,10 +362,13 @@ TEST_F(SkinChangeFade, TheFrameRingAroundTheClientShowsWhatLiesBehindOnlyAsTheFo
             const double oldShare = (GetRValue(ringAtEachFrame[i]) - GetRValue(kNewLook) * newShare) /
                                     GetRValue(BorderWindowChange::kOldFrame);
             EXPECT_LE(1 - newShare - oldShare, 1 - finalAlpha / 255.0 + 0.02) << "frame " << i;
-            if (i + 1 == ringAtEachFrame.size()) EXPECT_LE(oldShare, 0.02);
+            if (i + 1 == ringAtEachFrame.size()) {
+                EXPECT_LE(oldShare, 0.02);
+            }
         }
-        if (finalAlpha == 255)
+        if (finalAlpha == 255) {
             EXPECT_TRUE(Near(ringAtEachFrame[4], MixedOf(BorderWindowChange::kOldFrame, kNewLook, OldShares(100)[4])));
+        }
     }
 }
 

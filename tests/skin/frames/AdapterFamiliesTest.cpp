@@ -315,8 +315,9 @@ TEST_F(AdapterFamilies, EveryAdapterAnswersFromItsSkinDataAndFollowsItsWindow) {
         SetWindowPos(h, nullptr, 0, 0, 236, 112, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
         display.PumpMessages();
-        if (throughCache)
+        if (throughCache) {
             EXPECT_EQ(data->CacheBitmap->Width(), WindowRect(h).right - WindowRect(h).left) << "the old face stayed";
+        }
         SetWindowText(h, "Second");
         char text[16] = {};
         GetWindowText(h, text, sizeof text);
