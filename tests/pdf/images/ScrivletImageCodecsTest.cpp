@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CodecFixtures.h"
@@ -15,6 +16,8 @@
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletColor.h"
+#include "pdf/graphics/ScrivletImageSurface.h"
+#include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 
@@ -158,6 +161,63 @@ TEST(ImageCodecsTest, CMYKJpegsShowTheirInks) {
             EXPECT_NEAR(pixel[1], rgb.G * 255, 6) << "bar " << bar;
             EXPECT_NEAR(pixel[2], rgb.B * 255, 6) << "bar " << bar;
         }
+    }
+}
+
+// Records the colour-key range a keyed image hands the surface (no key: both stay unset).
+class KeyRecordingSurface : public TPDFImageSurface {
+public:
+    bool CanDrawImages() const override { return true; }
+    void DrawImageStreamPoints(TMemoryStream&, double, double, double, double, double, double) override {
+        ++plainDrawings;
+    }
+    void DrawImageStreamColorKey(TMemoryStream&, std::int32_t, double, double, double, double, double, double,
+                                 std::int32_t, std::uint32_t keyLow, std::uint32_t keyHigh) override {
+        low = keyLow;
+        high = keyHigh;
+    }
+    int plainDrawings = 0;
+    std::optional<std::uint32_t> low, high;
+};
+
+// A colour key on a JPEG is applied while drawing, as a range of RGB values: a grey key gives
+// its grey range (not 0 to 0, which would hide black), and the converted ends of a CMYK key
+// are ordered channel by channel (more ink is darker, so the low end converts to the lighter
+// colour: taken as they come, the range would be empty and nothing keyed).
+TEST(ImageCodecsTest, JpegColourKeysBecomeOrderedRGBRanges) {
+    TPDFSimpleColorManager colors;
+    const auto rgbOfInk = [&colors](double black) {
+        TPDFRGBValue rgb;
+        colors.CMYKToRGB(TPDFCMYKValue{0, 0, 0, black}, rgb);
+        const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+        return byte(rgb.R) << 16 | byte(rgb.G) << 8 | byte(rgb.B);
+    };
+    const struct {
+        const char* Fixture;
+        const char* Mask;
+        std::uint32_t Low, High;
+    } cases[] = {
+        {"dct_gray", "[100 120]", 0x646464, 0x787878},
+        {"dct_gray", "[120 100]", 0x646464, 0x787878},
+        {"dct_cmyk_plain", "[0 0 0 0 0 0 0 255]", rgbOfInk(1), rgbOfInk(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + " " + c.Mask);
+        const CodecCase* fixture = nullptr;
+        const std::vector<CodecCase> all = test::CodecCases("dct");
+        for (const CodecCase& item : all)
+            if (item.name == c.Fixture) fixture = &item;
+        ASSERT_NE(fixture, nullptr);
+        std::string dictionary = CodecDictionary(*fixture);
+        dictionary.insert(dictionary.size() - 2, std::string("/Mask ") + c.Mask + " ");
+        const auto loaded = LoadCodecImage(dictionary, test::ReadCodecFile(fixture->name + ".data"));
+        ASSERT_TRUE(loaded->decoder.Drawable);
+        KeyRecordingSurface surface;
+        loaded->decoder.PaintToCanvas(surface, TPDFMatrix{120, 0, 0, 80, 0, 0}, 0);
+        EXPECT_EQ(surface.plainDrawings, 0);
+        if (!surface.low) continue;
+        EXPECT_EQ(*surface.low & 0xFFFFFFu, c.Low);
+        EXPECT_EQ(*surface.high & 0xFFFFFFu, c.High);
     }
 }
 

@@ -289,11 +289,24 @@ TEST(ScrivletType1Decoder, ReadingEndsAtEndcharAndReturnAndMissingOperandsAreZer
     };
     std::vector<std::pair<std::string, std::string>> glyphs;
     for (const Case& c : cases) glyphs.emplace_back(c.name, c.bytes);
+    // More operands than the 48 a charstring may stack (twice the format's own limit) end the
+    // glyph where they overflow, as FreeType ends a glyph whose stack overflows: the line after
+    // them and the endchar are never reached.
+    std::string crowded = start + line;
+    for (int i = 0; i < 49; ++i) crowded += Type1TestNum(1);
+    glyphs.emplace_back("crowded", crowded + "\x05\x0e");
     const std::string program = Type1TestProgram(glyphs, subr);
     testfont::FontObjects objects;
     const auto decoder = testtype1::LoadProgram(objects, program, testtype1::SplitLengths(program));
-    ASSERT_EQ(decoder->GlyphNames().GetCount(), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(decoder->GlyphNames().GetCount(), static_cast<int>(std::size(cases)) + 1);
     for (const Case& c : cases) EXPECT_EQ(Type1CommandTexts(*decoder, c.name), c.commands) << c.name;
+    const std::vector<std::string> stopped = Type1CommandTexts(*decoder, "crowded");
+    ASSERT_GE(stopped.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(stopped.begin(), stopped.begin() + 3),
+              (std::vector<std::string>{"hsbw(0,100)", "rmoveto(0,0)", "rlineto(50,0)"}));
+    EXPECT_EQ(std::count_if(stopped.begin(), stopped.end(),
+                            [](const std::string& s) { return s.rfind("rlineto", 0) == 0 || s == "endchar"; }),
+              1);
 }
 
 // A .pfb segment header before each part.

@@ -214,9 +214,10 @@ TEST(GeneralHelpers, PublishedPropertiesByName) {
 
     EXPECT_TRUE(SetPropertyHasElement(object, "Styles", "fsBold"));
     EXPECT_FALSE(SetPropertyHasElement(object, "Styles", "fsbold"));
-    ChangeSetPropertyElement(object, "Styles", "fsItalic", true);
+    // The answer tells nothing of the change: always false.
+    EXPECT_FALSE(ChangeSetPropertyElement(object, "Styles", "fsItalic", true));
     EXPECT_EQ(object.Styles, "[fsBold,fsItalic]");
-    ChangeSetPropertyElement(object, "Styles", "fsBold", false);
+    EXPECT_FALSE(ChangeSetPropertyElement(object, "Styles", "fsBold", false));
     EXPECT_EQ(object.Styles, "[fsItalic]");
 }
 
