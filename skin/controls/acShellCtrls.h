@@ -281,7 +281,7 @@ TacShellFolder* ShellDesktopObject();
 std::unique_ptr<TacShellFolder> CreateRootFolder(LPCITEMIDLIST absoluteId);
 
 using TacErrorReporter = std::function<void(const std::string& message)>;
-// Shows an error box.
+// Shows an error box: the skinned one where the skinned controls registered it.
 void ShowShellError(const std::string& message);
 
 // The object for newRoot. When newRoot cannot be resolved, newRoot becomes oldRoot and the
