@@ -28,6 +28,7 @@ private:
 
 TacCustomShellComboBox::TacCustomShellComboBox(TComponent* owner) : TsCustomComboBoxEx(owner) {
     SetStyle(csExDropDownList);
+    items_.SetRootItemsAdder([this] { AddRootItems(); });
 }
 
 TacCustomShellComboBox::~TacCustomShellComboBox() {
@@ -98,6 +99,14 @@ void TacCustomShellComboBox::BuildRoot() {
     ClearItems();
     items_.BuildRoot(root_, previousRoot_, objectTypes_, ReportError);
     ShowItems();
+}
+
+void TacCustomShellComboBox::AddRootItems() {
+    items_.AddRootItems();
+}
+
+void TacCustomShellComboBox::AddChildItems(int index, TacShellFolder& folder) {
+    items_.AddChildItems(index, folder);
 }
 
 void TacCustomShellComboBox::ShowItems() {

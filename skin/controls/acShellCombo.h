@@ -44,6 +44,11 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void Change() override;
     void Click() override;
+    // What a build of the list puts below the root item (the first item): by default the
+    // root's children, and for the desktop also the drives below the computer item.
+    virtual void AddRootItems();
+    // The folder's children inserted after item index, one level deeper.
+    void AddChildItems(int index, TacShellFolder& folder);
 
 private:
     friend class TacCustomShellTreeView;

@@ -2,10 +2,10 @@
 
 #include "base/SysUtils.h"
 #include "skin/controls/acShellNames.h"
-#include "framework/MessageDialogs.h"
 #include "platform/os/Files.h"
 #include "platform/os/ShellExecute.h"
 #include "platform/win/ShellFileInfo.h"
+#include "skin/engine/sControlServices.h"
 
 namespace parch {
 
@@ -237,7 +237,7 @@ std::unique_ptr<TacShellFolder> CreateRootFolder(LPCITEMIDLIST absoluteId) {
 }
 
 void ShowShellError(const std::string& message) {
-    MessageDlg(message, mtError, {mbOK}, 0);
+    ShowErrorMessage(message);
 }
 
 std::unique_ptr<TacShellFolder> ChangeRootFolder(std::unique_ptr<TacShellFolder> oldRootObject, const TacRoot& oldRoot,

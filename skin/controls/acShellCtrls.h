@@ -281,7 +281,7 @@ TacShellFolder* ShellDesktopObject();
 std::unique_ptr<TacShellFolder> CreateRootFolder(LPCITEMIDLIST absoluteId);
 
 using TacErrorReporter = std::function<void(const std::string& message)>;
-// Shows an error box.
+// Shows an error box: the skinned one where the skinned controls registered it.
 void ShowShellError(const std::string& message);
 
 // The object for newRoot. When newRoot cannot be resolved, newRoot becomes oldRoot and the
@@ -344,9 +344,15 @@ public:
     const std::vector<TacShellComboItem>& Items() const { return items_; }
     int ItemIndex() const { return itemIndex_; }
 
-private:
-    // A folder that cannot be listed keeps no children.
+    // What a build puts below the root item; AddRootItems while none is set.
+    void SetRootItemsAdder(std::function<void()> adder) { rootItemsAdder_ = std::move(adder); }
+    // The root's children; for the desktop also the drives below the computer item.
+    void AddRootItems();
+    // The folder's children, sorted, inserted after item index, one level deeper. A folder
+    // that cannot be listed keeps no children.
     void AddChildItems(int index, TacShellFolder& folder);
+
+private:
     void InsertItem(int index, std::unique_ptr<TacShellFolder> folder);
 
     TacRoot root_;
@@ -355,6 +361,7 @@ private:
     std::unique_ptr<TacShellFolder> rootFolder_;
     std::vector<TacShellComboItem> items_;
     int itemIndex_ = -1;
+    std::function<void()> rootItemsAdder_;
 };
 
 // ---- Context menus ------------------------------------------------------------------------

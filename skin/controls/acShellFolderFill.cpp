@@ -149,16 +149,23 @@ void TacShellComboItems::BuildRoot(TacRoot& root, const TacRoot& previousRoot, T
     previousRoot_ = previousRoot;
     objectTypes_ = objectTypes;
     InsertItem(0, std::make_unique<TacShellFolder>(nullptr, rootFolder_->ShellFolder(), rootFolder_->AbsoluteID()));
-    AddChildItems(0, *items_[0].folder);
-    if (root_ == "rfDesktop") {
-        LPITEMIDLIST drives = nullptr;
-        if (SUCCEEDED(SHGetSpecialFolderLocation(CSIDL_DRIVES, &drives))) {
-            TIdList owned(drives);
-            int computer = IndexOfIdList(drives);
-            if (computer >= 0) AddChildItems(computer, *items_[static_cast<std::size_t>(computer)].folder);
-        }
-    }
+    if (rootItemsAdder_)
+        rootItemsAdder_();
+    else
+        AddRootItems();
     itemIndex_ = 0;
+}
+
+void TacShellComboItems::AddRootItems() {
+    if (items_.empty()) return;
+    AddChildItems(0, *items_[0].folder);
+    if (root_ != "rfDesktop") return;
+    LPITEMIDLIST drives = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(CSIDL_DRIVES, &drives))) {
+        TIdList owned(drives);
+        int computer = IndexOfIdList(drives);
+        if (computer >= 0) AddChildItems(computer, *items_[static_cast<std::size_t>(computer)].folder);
+    }
 }
 
 void TacShellComboItems::SelectIdList(LPCITEMIDLIST absoluteId) {
@@ -189,6 +196,7 @@ int TacShellComboItems::IndexOfIdList(LPCITEMIDLIST absoluteId) const {
 }
 
 void TacShellComboItems::AddChildItems(int index, TacShellFolder& folder) {
+    if (index < 0 || index >= static_cast<int>(items_.size())) return;
     // An item that is no folder stands on the desktop's interface: it would list the desktop.
     // The desktop itself (the empty ID) always lists.
     if (IdItemCount(folder.AbsoluteID()) > 0 && !folder.IsContainer({}, true)) return;

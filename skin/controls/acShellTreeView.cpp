@@ -179,6 +179,9 @@ void TacCustomShellTreeView::CreateRoot() {
         top->SetHasChildren(folder->HasSubFolders());
         top->Expand(false);
         top->SetSelected(true);
+        // The watch moves to the new root (the selection above does not move it while the
+        // tree rebuilds); left on the old folder it would refresh on changes shown nowhere.
+        if (autoRefresh_) SetAutoRefresh(true);
     }
     if (!heldBack.empty()) throw Exception(heldBack);
 }

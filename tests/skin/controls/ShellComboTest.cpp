@@ -112,6 +112,44 @@ TEST_F(ShellCombo, ListsTheRootItsFoldersAndTheChainToTheSelection) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A derived box decides what stands below the root, on every build: the first one, a new root
+// and a rebuild around a chosen item.
+TEST_F(ShellCombo, ADerivedBoxChoosesTheItemsBelowTheRoot) {
+    struct ChildrenOfTheFirst : TsShellComboBox {
+        using TsShellComboBox::TsShellComboBox;
+        int Builds = 0;
+        void AddRootItems() override {
+            ++Builds;
+            TacShellFolder* top = FolderAt(0);
+            ASSERT_NE(top, nullptr);
+            AddChildItems(0, *top);
+            // Only the first child stays, with its own children below it.
+            TacShellFolder* first = FolderAt(1);
+            if (first == nullptr || first == top) return;
+            AddChildItems(1, *first);
+        }
+    };
+    auto* box = Child<ChildrenOfTheFirst>(form, 8, 8, 240, 24);
+    box->ReportError = [this](const std::string& message) { errors.push_back(message); };
+    box->SetRoot(root);
+    box->HandleNeeded();
+    display.PumpMessages();
+    EXPECT_EQ(Lines(*box), (std::vector<std::string>{">tree", "  alpha", "    beta", "  gamma"}));
+    const int builds = box->Builds;
+    EXPECT_GE(builds, 1);
+
+    fs::create_directories(root + "/gamma/delta");
+    box->SetRoot(root + "/gamma");
+    EXPECT_EQ(Lines(*box), (std::vector<std::string>{">gamma", "  delta"}));
+    EXPECT_GT(box->Builds, builds);
+
+    TacRoot deltaPath = root + "/gamma/delta";
+    auto delta = ChangeRootFolder(nullptr, "rfDesktop", deltaPath, nullptr);
+    box->SelectIdList(delta->AbsoluteID());
+    EXPECT_EQ(Lines(*box), (std::vector<std::string>{"gamma", "  >delta"}));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ShellCombo, ARootThatCannotBeUsedOrListedStillMakesTheWindow) {
     // A root that does not resolve keeps the one before and says why.
     TsShellComboBox* gone = NewCombo(root + "/gone");

@@ -285,6 +285,19 @@ TEST_F(ShellListView, AutoRefreshFollowsTheFolderWithOneReadPerBurst) {
     delete list;
 }
 
+// A new root is watched from the moment it stands.
+TEST_F(ShellListView, AutoRefreshWatchesANewRoot) {
+    CountingShellList* list = NewList(root);
+    list->SetAutoRefresh(true);
+    list->SetRoot(root + "/alpha");
+    Pump();
+    ASSERT_TRUE(list->Notifier() != nullptr && list->Notifier()->Watching());
+    EXPECT_EQ(list->Notifier()->Root(), root + "/alpha");
+    std::ofstream(root + "/alpha/fresh.txt") << "f";
+    EXPECT_TRUE(PumpUntil([&] { return Captions(*list) == std::vector<std::string>{"fresh.txt"}; }));
+    delete list;
+}
+
 TEST_F(ShellListView, ARemovedWatchedFolderAndAListFreedWhileWatchingEndCleanly) {
     fs::create_directories(root + "/alpha/inner");
     CountingShellList* list = NewList(root + "/alpha");

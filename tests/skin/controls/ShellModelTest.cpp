@@ -18,6 +18,7 @@
 #include "platform/win/Icons.h"
 #include "platform/win/ImageLists.h"
 #include "skin/controls/acShellCtrls.h"
+#include "skin/engine/sControlServices.h"
 #include "tests/platform/os/ShellFixture.h"
 
 namespace parch {
@@ -314,6 +315,29 @@ TEST_F(ShellModel, UnknownRootsFallBackOrRaise) {
         EXPECT_EQ(root, c.oldRoot);
         EXPECT_EQ(object->ParsingName(), pins_->home + "/Dokumente");
     }
+}
+
+// Without a reporter of its own a failed root is shown in the registered (skinned) error box.
+TEST_F(ShellModel, RootErrorsGoToTheRegisteredErrorBox) {
+    struct KeptErrors : TsControlServices {
+        TModalResult MessageBoxDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+            Texts.push_back(text);
+            Types.push_back(type);
+            OkOnly = OkOnly && buttons == TMsgDlgButtons{mbOK};
+            return mrOk;
+        }
+        std::vector<std::string> Texts;
+        std::vector<TMsgDlgType> Types;
+        bool OkOnly = true;
+    } kept;
+    TsControlServices* previous = SetControlServices(&kept);
+    TacRoot root = "/no/such/folder";
+    auto object = ChangeRootFolder(nullptr, "rfPersonal", root);
+    SetControlServices(previous);
+    EXPECT_EQ(kept.Texts, std::vector<std::string>{"Error Setting Path : /no/such/folder/"});
+    EXPECT_EQ(kept.Types, std::vector<TMsgDlgType>{mtError});
+    EXPECT_TRUE(kept.OkOnly);
+    EXPECT_EQ(root, "rfPersonal");
 }
 
 TEST_F(ShellModel, PathRootsGetTheirDelimiterAndResolveDeep) {

@@ -287,6 +287,22 @@ TEST_F(ShellTree, AutoRefreshFollowsTheFolderOnceABurst) {
     EXPECT_EQ(tree->Notifier(), nullptr);
 }
 
+// A new root is watched from the moment it stands, not the folder watched before it.
+TEST_F(ShellTree, AutoRefreshWatchesANewRoot) {
+    display.Clock().SetAutoAdvance(false);
+    TsShellTreeView* tree = NewTree();
+    tree->SetAutoRefresh(true);
+    tree->SetRoot(root + "/alpha");
+    display.PumpMessages();
+    ASSERT_EQ(tree->GetPath(), root + "/alpha");
+    ASSERT_TRUE(tree->Notifier() && tree->Notifier()->Watching());
+    EXPECT_EQ(tree->Notifier()->Root(), root + "/alpha");
+    fs::create_directories(root + "/alpha/fresh");
+    EXPECT_TRUE(PumpUntil([&] {
+        return ChildTexts(tree->Items().GetFirstNode()) == std::vector<std::string>{"beta", "fresh"};
+    }));
+}
+
 TEST_F(ShellTree, ContactSheet) {
     TsShellTreeView* tree = NewTree();
     tree->SetPath(root + "/alpha/beta");

@@ -367,6 +367,33 @@ TEST_F(SkinnedButtons, MaskWithCutCornersGivesTheButtonAWindowRegion) {
     DeleteObject(region);
 }
 
+// A mask whose focused (hot) look alone cuts a corner: the push button's region follows the
+// focus when it goes.
+TEST_F(SkinnedButtons, RegionOfAPushButtonFollowsTheFocus) {
+    TsMaskData mask = test::MakeMask(manager, "BUTTON", "BORDERSMASK", 12, 4, 2);
+    mask.CornerKind = 2;
+    mask.FrameCount = 3;
+    PixelAt(*mask.Picture, 4, 0) = 0xFFFF00FFu;  // the hot frame's top-left corner
+    manager.Tables().Masks.push_back(std::move(mask));
+    manager.Tables().Sections[0].BordersMaskIdx = static_cast<int>(manager.Tables().Masks.size()) - 1;
+    auto* other = NewButton<TsButton>(RECT{10, 60, 90, 90}, "Other");
+    auto* button = NewButton<TsButton>(RECT{10, 10, 90, 40});
+    button->SkinData().UpdateIndexes();
+    other->SkinData().UpdateIndexes();
+    auto cornerCut = [&] {
+        display.PumpMessages();
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const bool cut = GetWindowRgn(button->Handle(), region) != 0 && !PtInRegion(region, 0, 0);
+        DeleteObject(region);
+        return cut;
+    };
+    button->SetFocus();
+    button->SetBounds(10, 10, 84, 32);  // a new size makes the region again, in the focused look
+    ASSERT_TRUE(cornerCut()) << "focused";
+    other->SetFocus();
+    EXPECT_FALSE(cornerCut()) << "the focus gone";
+}
+
 TEST_F(SkinnedButtons, ButtonImagesFollowTheStateAndFallBack) {
     TImageList images(&app);
     images.SetWidth(16);

@@ -503,6 +503,29 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+// A print of the control carries the arrows of tabs that do not fit, as the screen shows them.
+TEST_F(SkinnedPageControl, APrintShowsTheArrowsOfTabsThatDoNotFit) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab});
+    control->SetWidth(120);
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr);
+    RECT onScreen{}, whole{};
+    GetWindowRect(arrows, &onScreen);
+    GetWindowRect(control->Handle(), &whole);
+    const RECT place{onScreen.left - whole.left, onScreen.top - whole.top, onScreen.right - whole.left,
+                     onScreen.bottom - whole.top};
+    ASSERT_GT(place.right - place.left, 0);
+    auto printed = Printed(*control);
+    auto shown = test::ScreenImage(*form, *control);
+    int differing = 0;
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x)
+            differing += (PixelAt(*printed, x, y) & 0xFFFFFF) != (PixelAt(*shown, x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << "of " << (place.right - place.left) * (place.bottom - place.top);
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, ActiveIsBoldShowsAtOnce) {
     TsPageControl* control = NewControl({ttTab, ttTab});
     display.PumpMessages();

@@ -128,6 +128,42 @@ TEST_F(UnskinnedButtons, ImageListGlyphsShow) {
     }
 }
 
+// The speed button's styles without a skin: a drop-down button draws its arrow part, a
+// separator leaves the form's face, a divider is one etched line down its middle.
+TEST_F(UnskinnedButtons, SpeedButtonStylesDrawTheirOwnShapes) {
+    auto isDark = [](std::uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 150; };
+    auto darkIn = [&](TBitmap& shown, int fromX, int toX) {
+        int count = 0;
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = fromX; x < toX; ++x) count += isDark(PixelAt(shown, x, y) & 0xFFFFFF);
+        return count;
+    };
+    auto* dropDown = Place<TsSpeedButton>(10, 10, 60, 32, "");
+    dropDown->SetButtonStyle(TToolButtonStyle::tbsDropDown);
+    auto* plain = Place<TsSpeedButton>(10, 60, 76, 32, "");
+    auto* separator = Place<TsSpeedButton>(120, 10, 40, 32, "");
+    separator->SetButtonStyle(TToolButtonStyle::tbsSeparator);
+    auto* divider = Place<TsSpeedButton>(120, 60, 40, 32, "");
+    divider->SetButtonStyle(TToolButtonStyle::tbsDivider);
+    display.PumpMessages();
+
+    ASSERT_EQ(dropDown->Width(), plain->Width());
+    auto withArrow = Shown(*dropDown);
+    auto withoutArrow = Shown(*plain);
+    // Inside the frame of the arrow part: the arrow is the only dark shape there.
+    const int arrowFrom = dropDown->Width() - 14, arrowTo = dropDown->Width() - 3;
+    EXPECT_GE(darkIn(*withArrow, arrowFrom, arrowTo), 6) << "no arrow";
+    EXPECT_EQ(darkIn(*withoutArrow, arrowFrom, arrowTo), 0);
+
+    auto gap = Shown(*separator);
+    const std::uint32_t face = PixelAt(*gap, 0, 0) & 0xFFFFFF;
+    EXPECT_EQ(Colours(*gap), 1) << "a separator paints nothing";
+    auto line = Shown(*divider);
+    EXPECT_EQ(PixelAt(*line, 3, 16) & 0xFFFFFF, face);
+    EXPECT_NE(PixelAt(*line, divider->Width() / 2 - 1, 16) & 0xFFFFFF, face) << "no line in the middle";
+    EXPECT_EQ(Colours(*line), 3) << "the face and the two sides of the etched line";
+}
+
 // The buttons without a skin, then with the internal skin (made again below).
 TEST_F(UnskinnedButtons, ContactSheet) {
     form->SetClientSize(420, 200);
