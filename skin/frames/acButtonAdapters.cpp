@@ -161,7 +161,10 @@ void TacBtnWnd::PaintText() {
 
 void TacBtnWnd::PrepareCache() {
     skinData_.BackgroundDirty = true;
-    UpdateWndCache(skinData_, Handle(), false, ButtonState());
+    const int state = ButtonState();
+    // A pressed button shows no glow.
+    if (state == 2) skinData_.RemoveGlow();
+    UpdateWndCache(skinData_, Handle(), false, state);
     if (!skinData_.CacheBitmap) return;
     PaintText();
     PaintGlyph();

@@ -668,8 +668,8 @@ TEST_F(AdapterFamilies, PushButtonDropsAMouseEnteredNoticeWhenTheCursorHasLeft) 
     }
 }
 
-// A push button whose section glows shows its glow while the mouse is over it, and loses it
-// when the mouse leaves, by the window's notice or by the manager's.
+// A push button whose section glows shows its glow while the mouse is over it and not held down,
+// and loses it when the mouse leaves, by the window's notice or by the manager's.
 TEST_F(AdapterFamilies, PushButtonGlowsWhileTheMouseIsOverIt) {
     TsGeneralData* section = nullptr;
     for (TsGeneralData& s : manager.Tables().Sections)
@@ -696,6 +696,12 @@ TEST_F(AdapterFamilies, PushButtonGlowsWhileTheMouseIsOverIt) {
         EXPECT_FALSE(adapter->SkinData().MouseInside);
         EXPECT_EQ(adapter->SkinData().GlowSlot, -1) << "the glow stays after the mouse left";
     }
+    // Held down, the button shows no glow.
+    SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 29), 0);
+    ASSERT_GE(adapter->SkinData().GlowSlot, 0);
+    SendMessage(h, BM_SETSTATE, 1, 0);
+    EXPECT_EQ(adapter->SkinData().GlowSlot, -1) << "a pressed button glows";
+    SendMessage(h, BM_SETSTATE, 0, 0);
     adapter.reset();
     DestroyWindow(h);
     manager.Tables().Masks.pop_back();
