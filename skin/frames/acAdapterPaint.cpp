@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
@@ -18,7 +19,9 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
@@ -96,7 +99,20 @@ std::optional<TsBackgroundSource> AdapterBackdrop(HWND parent) {
 
 }  // namespace
 
-bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state) {
+namespace {
+
+// A disabled control's face in the look the window asks for (faded by default), over what lies
+// behind it in its parent.
+void ApplyOwnerDisabledLook(TBitmap& cache, HWND window, TControl& ownerControl, const TsBackgroundSource& backdrop,
+                            const TacWndGeometry& g) {
+    std::uint8_t kind = kDisabledBlended;
+    SendMessage(window, SkinCommandMessage, MAKEWPARAM(0, scDisabledGlyph), reinterpret_cast<LPARAM>(&kind));
+    ApplyDisabledLook(cache, kind, GetControlBgColor(ownerControl.Parent()), backdrop, g.posInParent);
+}
+
+}  // namespace
+
+bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state, TControl* ownerControl) {
     if (!window || !data.BackgroundDirty) return true;
     data.PrepareCacheBitmap();
     const TacWndGeometry g = GetWindowGeometry(window);
@@ -124,6 +140,7 @@ bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state)
         PaintSkinSection(data.SectionIndex, data.SkinSection(), *backdrop, state, RECT{0, 0, g.size.cx, g.size.cy},
                          g.posInParent, cache, manager);
     }
+    if (ownerControl && !ownerControl->Enabled()) ApplyOwnerDisabledLook(cache, window, *ownerControl, *backdrop, g);
     data.BackgroundDirty = false;
     return true;
 }

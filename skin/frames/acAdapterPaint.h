@@ -13,6 +13,7 @@ namespace parch {
 class TsCommonData;
 class TsSkinManager;
 class TBitmap;
+class TControl;
 
 struct TacWndGeometry {
     HWND parent = nullptr;
@@ -56,9 +57,11 @@ bool HasHotState(const TsCommonData& data);
 // Paints the window's face into the data's cache when its background changed: the section in
 // the state (below 0: hot when the window has the focus or the mouse and the face has a hot
 // look) over the parent's backdrop, or with plainFrame a window-coloured face framed in the
-// skin's border colour. False while the parent's painting waits (the data is marked updating,
-// the cache stays marked).
-bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = -1);
+// skin's border colour. A disabled ownerControl's face takes the disabled look the window asks
+// for (skin command 35; faded by default): adapters that fade their face themselves give none.
+// False while the parent's painting waits (the data is marked updating, the cache stays marked).
+bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = -1,
+                    TControl* ownerControl = nullptr);
 
 // After a window painted its frame into the cache, lets the rounded corners of the skin's
 // borders mask (frame of the state) show what lies behind the window: each corner pixel whose

@@ -161,7 +161,10 @@ void TacBtnWnd::PaintText() {
 
 void TacBtnWnd::PrepareCache() {
     skinData_.BackgroundDirty = true;
-    UpdateWndCache(skinData_, Handle(), false, ButtonState());
+    const int state = ButtonState();
+    // A pressed button shows no glow.
+    if (state == 2) skinData_.RemoveGlow();
+    UpdateWndCache(skinData_, Handle(), false, state);
     if (!skinData_.CacheBitmap) return;
     PaintText();
     PaintGlyph();
@@ -194,6 +197,14 @@ void TacBtnWnd::TrackHover() {
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = Handle();
     TrackMouseEvent(&track);
+    Redraw(kBtnRedrawNow);
+    skinData_.UpdateGlow(false, Handle());
+}
+
+void TacBtnWnd::MouseGone() {
+    skinData_.RemoveGlow();
+    skinData_.MouseInside = false;
+    skinData_.BackgroundDirty = true;
     Redraw(kBtnRedrawNow);
 }
 
@@ -263,11 +274,7 @@ LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_UPDATEUISTATE: return 1;
         case kBtnMouseHover: SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, kBtnMouseEntered), 0); break;
         case WM_MOUSELEAVE:
-            if (skinData_.MouseInside) {
-                skinData_.MouseInside = false;
-                skinData_.BackgroundDirty = true;
-                Redraw(kBtnRedrawNow);
-            }
+            if (skinData_.MouseInside) MouseGone();
             break;
         case SkinCommandMessage: {
             const int command = HIWORD(static_cast<DWORD>(wParam));
@@ -276,9 +283,7 @@ LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (!skinData_.MouseInside && !CursorOverWindow()) return 0;
                 TrackHover();
             } else if (command == kBtnMouseLeft && skinData_.MouseInside) {
-                skinData_.MouseInside = false;
-                skinData_.BackgroundDirty = true;
-                Redraw(kBtnRedrawNow);
+                MouseGone();
             }
             break;
         }

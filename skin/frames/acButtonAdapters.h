@@ -40,7 +40,10 @@ protected:
     // Whether the face lets what lies behind it show, in the current state.
     bool ShowsWhatLiesBehind() const;
     bool CursorOverWindow() const;
+    // The mouse came over the button: hot face and, where the skin allows it, its glow.
     void TrackHover();
+    // The mouse left: the glow goes and the face is drawn cold.
+    void MouseGone();
     // Runs the previous procedure with the window's own drawing switched off.
     LRESULT CallQuietly(UINT msg, WPARAM wParam, LPARAM lParam, bool viaBase);
     LRESULT MainWndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return TacMainWnd::WndProc(msg, wParam, lParam); }

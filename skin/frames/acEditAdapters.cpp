@@ -4,6 +4,7 @@
 
 #include "base/Classes.h"
 #include "framework/Controls.h"
+#include "framework/Messages.h"
 #include "framework/TreeView.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
@@ -175,7 +176,7 @@ int TacEditWnd::FrameState() const {
 void TacEditWnd::PaintFrame(HDC dc) {
     if (skinData_.BackgroundDirty) {
         if (!colorsApplied_) SetSkinColors();
-        UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+        UpdateWndCache(skinData_, Handle(), DialogMode, FrameState(), OwnerControl());
         FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
     }
     if (!skinData_.CacheBitmap) return;
@@ -252,7 +253,10 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
             }
             return TacBaseWnd::WndProc(msg, wParam, lParam);
-        case WM_SIZE: {
+        case WM_SIZE:
+        case WM_ENABLE:
+        case CM_ENABLEDCHANGED: {
+            // A new size or a control enabled or disabled shows in a frame painted anew.
             skinData_.BackgroundDirty = true;
             const LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed() && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
@@ -269,6 +273,14 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case kCmdSkinRemoved:
             if (ownManager) RestoreOwnColors();
             return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
+        case scResumePainting:
+            // The client was not painted while the update ran: it is erased as well as redrawn.
+            if (skinData_.PaintSuspended) {
+                skinData_.SetUpdating(false);
+                skinData_.SetUpdating(skinData_.CheckUpdating());
+                if (!skinData_.PaintSuspended) RedrawWindow(Handle(), nullptr, nullptr, kEditFrameRedraw);
+            }
+            return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
         case kCmdRefresh: {
             const LRESULT result = TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
             if (ownManager && !Destroyed()) {
@@ -281,7 +293,7 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case kCmdIsSkinned: return 1;
         case scRebuildCache:
             skinData_.BackgroundDirty = true;
-            UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+            UpdateWndCache(skinData_, Handle(), DialogMode, FrameState(), OwnerControl());
             FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
             return 0;
         case scGetSection:

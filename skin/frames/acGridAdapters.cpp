@@ -617,7 +617,7 @@ LRESULT TacVirtualTreeViewWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
 void TacVirtualTreeViewWnd::PaintTreeFrame(HDC dc) {
     if (skinData_.BackgroundDirty) {
         if (!ColorsApplied()) SetSkinColors();
-        UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+        UpdateWndCache(skinData_, Handle(), DialogMode, FrameState(), OwnerControl());
         FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
     }
     if (!skinData_.CacheBitmap) return;

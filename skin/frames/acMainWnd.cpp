@@ -306,6 +306,12 @@ void RefreshWindowFrame(HWND handle, bool full) {
         SendMessage(handle, WM_NCPAINT, 1, 0);
 }
 
+LRESULT RequestAdaptersFromTopWindow(HWND handle) {
+    HWND top = handle;
+    while (HWND parent = GetParent(top)) top = parent;
+    return SendMessage(top, SkinCommandMessage, MAKEWPARAM(0, scAttachAdapters), 0);
+}
+
 TacControlWatch::TacControlWatch(TWinControl* control) : TComponent(nullptr), control_(control) {
     if (control_) control_->FreeNotification(this);
 }

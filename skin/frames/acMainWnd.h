@@ -141,4 +141,8 @@ TacMainWnd* GetAdapterOfWnd(HWND handle);
 // SetWindowPos with SWP_FRAMECHANGED when full, else WM_NCPAINT with WParam 1.
 void RefreshWindowFrame(HWND handle, bool full);
 
+// Asks the top-level window the window stands in to give adapters to all its controls (skin
+// command 25 without a control); its answer.
+LRESULT RequestAdaptersFromTopWindow(HWND handle);
+
 }  // namespace parch

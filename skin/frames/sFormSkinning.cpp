@@ -7,6 +7,7 @@
 #include "skin/engine/sClassCast.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
+#include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 
@@ -82,6 +83,9 @@ void TsFormSkinning::InstallCreationHook() {
 }
 
 void TsFormSkinning::RemoveCreationHook() {
+    // The menu windows the hook adapted lose their adapters first: an open menu would keep one the
+    // skin no longer stands behind.
+    FreeMenuWnds();
     RemoveSkinHook();
 }
 

@@ -58,5 +58,21 @@ TEST_F(AdapterCommands, AnswersFromTheAdaptersSkinData) {
     DestroyWindow(edit);
 }
 
+// An edit whose update ends is erased and painted again, frame included, at once.
+TEST_F(AdapterCommands, EditErasesAndRepaintsWhenItsUpdateEnds) {
+    HWND edit = Make("edit", "text", ES_MULTILINE, {20, 20, 200, 120}, WS_EX_CLIENTEDGE);
+    auto adapter = std::make_unique<TacEditWnd>(edit, &manager, "", true);
+    display.PumpMessages();
+    adapter->SkinData().SetUpdating(true);
+    const int erased = own[edit].Count(WM_ERASEBKGND);
+    const int painted = own[edit].Count(WM_PAINT);
+    Command(edit, scResumePainting);
+    EXPECT_FALSE(adapter->SkinData().PaintSuspended);
+    EXPECT_GT(own[edit].Count(WM_ERASEBKGND), erased) << "the client is not erased";
+    EXPECT_GT(own[edit].Count(WM_PAINT), painted) << "the client is not painted at once";
+    adapter.reset();
+    DestroyWindow(edit);
+}
+
 }  // namespace
 }  // namespace parch

@@ -23,6 +23,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
@@ -301,6 +302,10 @@ TEST_F(AdapterFamilies, EveryAdapterAnswersFromItsSkinDataAndFollowsItsWindow) {
         EXPECT_EQ(ask(scMustPaintingWait), 1);
         data->SetUpdating(false);
         EXPECT_EQ(ask(scMustPaintingWait), 0);
+        // The end of an update lets the window paint again.
+        data->SetUpdating(true);
+        ask(scResumePainting);
+        EXPECT_FALSE(data->PaintSuspended) << "the window still waits after its update ended";
         TsBackgroundRequest request;
         ask(scGetBackground, reinterpret_cast<LPARAM>(&request));
         EXPECT_NE(request.Kind, 0) << "no backdrop answered";
@@ -699,6 +704,46 @@ TEST_F(AdapterFamilies, PushButtonDropsAMouseEnteredNoticeWhenTheCursorHasLeft) 
         EXPECT_EQ(adapter->SkinData().MouseInside, row.hot);
         EXPECT_EQ(own[h].Count(SkinCommandMessage) - passed, row.hot ? 1 : 0);
     }
+}
+
+// A push button whose section glows shows its glow while the mouse is over it and not held down,
+// and loses it when the mouse leaves, by the window's notice or by the manager's.
+TEST_F(AdapterFamilies, PushButtonGlowsWhileTheMouseIsOverIt) {
+    TsGeneralData* section = nullptr;
+    for (TsGeneralData& s : manager.Tables().Sections)
+        if (s.SectionName == "BUTTON") section = &s;
+    ASSERT_NE(section, nullptr);
+    const int savedGlow = section->Glow;
+    section->Glow = 4;
+    manager.Effects.AllowGlowing = true;
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "BUTTON", "GLOW0", 30, 30, 10));
+    HWND h = Make("Button", "OK", BS_PUSHBUTTON, {20, 20, 120, 50});
+    auto adapter = std::make_unique<TacBtnWnd>(h, &manager, "");
+    display.PumpMessages();
+    const RECT r = WindowRect(h);
+    for (UINT leaving : {static_cast<UINT>(WM_MOUSELEAVE), static_cast<UINT>(SkinCommandMessage)}) {
+        SCOPED_TRACE(leaving);
+        display.MoveMouse(r.left + 5, r.top + 5);
+        SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 29), 0);
+        EXPECT_TRUE(adapter->SkinData().MouseInside);
+        EXPECT_GE(adapter->SkinData().GlowSlot, 0) << "no glow under the mouse";
+        if (leaving == WM_MOUSELEAVE)
+            SendMessage(h, WM_MOUSELEAVE, 0, 0);
+        else
+            SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 30), 0);
+        EXPECT_FALSE(adapter->SkinData().MouseInside);
+        EXPECT_EQ(adapter->SkinData().GlowSlot, -1) << "the glow stays after the mouse left";
+    }
+    // Held down, the button shows no glow.
+    SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 29), 0);
+    ASSERT_GE(adapter->SkinData().GlowSlot, 0);
+    SendMessage(h, BM_SETSTATE, 1, 0);
+    EXPECT_EQ(adapter->SkinData().GlowSlot, -1) << "a pressed button glows";
+    SendMessage(h, BM_SETSTATE, 0, 0);
+    adapter.reset();
+    DestroyWindow(h);
+    manager.Tables().Masks.pop_back();
+    section->Glow = savedGlow;
 }
 
 TEST_F(AdapterFamilies, SeeThroughPushButtonShowsTheBackdropOfItsNewPlace) {

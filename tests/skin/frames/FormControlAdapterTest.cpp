@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acMainWnd.h"
 #include "skin/frames/acPanelAdapters.h"
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acSBUtils.h"
@@ -851,6 +853,69 @@ TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
         EXPECT_EQ(each->Font().Color(), clRed);
         EXPECT_NE(each->ControlStyle() & csOpaque, 0u);
     }
+    delete form;
+}
+
+// A window deep in a skinned form asks the form for adapters: a control that lost its adapter gets
+// one again.
+TEST_F(FormControlAdapter, AWindowInTheFormAsksItForAdapters) {
+    TPanel* panel = nullptr;
+    TEdit* edit = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        panel = Child<TPanel>(f, 10, 10, 200, 100);
+        edit = PlaceOn<TEdit>(panel, 10, 10, 120, 24);
+    });
+    ASSERT_TRUE(IsAdapted(edit));
+    TacCtrlAdapter& items = *provider->CtrlAdapter();
+    for (int i = 0; i < items.Count(); ++i)
+        if (items.GetItem(i)->Ctrl == edit) items.RemoveItem(i);
+    ASSERT_FALSE(IsAdapted(edit));
+    RequestAdaptersFromTopWindow(edit->Handle());
+    EXPECT_TRUE(IsAdapted(edit));
+    delete form;
+}
+
+// A disabled memo's skinned frame fades toward what lies behind it, and comes back whole when the
+// memo is enabled again.
+TEST_F(FormControlAdapter, DisabledEditFrameFadesTowardTheBackdrop) {
+    TMemo* memo = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) { memo = Child<TMemo>(f, 20, 20, 150, 80); });
+    ASSERT_TRUE(IsAdapted(memo));
+    display.PumpMessages();
+    const RECT r = test::WindowRect(memo->Handle());
+    POINT client{0, 0};
+    ClientToScreen(memo->Handle(), &client);
+    const int frame = client.x - r.left;
+    ASSERT_GT(frame, 0);
+    // The frame's pixels across its left and top strips, and the form beside the memo.
+    auto framePixels = [&] {
+        const test::ScreenShot shot;
+        std::vector<std::uint32_t> pixels;
+        for (int x = 0; x < frame; ++x) pixels.push_back(shot.Pixel(r.left + x, (r.top + r.bottom) / 2) & 0xFFFFFF);
+        for (int y = 0; y < frame; ++y) pixels.push_back(shot.Pixel((r.left + r.right) / 2, r.top + y) & 0xFFFFFF);
+        return pixels;
+    };
+    const std::uint32_t behind = test::ScreenShot().Pixel(r.left - 3, (r.top + r.bottom) / 2) & 0xFFFFFF;
+    auto distance = [behind](std::uint32_t pixel) {
+        int sum = 0;
+        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((behind >> shift) & 0xFF));
+        return sum;
+    };
+    const std::vector<std::uint32_t> enabled = framePixels();
+    memo->SetEnabled(false);
+    display.PumpMessages();
+    const std::vector<std::uint32_t> disabled = framePixels();
+    ASSERT_EQ(enabled.size(), disabled.size());
+    int faded = 0;
+    for (std::size_t i = 0; i < enabled.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(distance(disabled[i]), distance(enabled[i]));
+        if (distance(disabled[i]) < distance(enabled[i])) ++faded;
+    }
+    EXPECT_GT(faded, 0) << "the frame of a disabled memo looks as the enabled one";
+    memo->SetEnabled(true);
+    display.PumpMessages();
+    EXPECT_EQ(framePixels(), enabled);
     delete form;
 }
 

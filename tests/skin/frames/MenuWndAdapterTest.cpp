@@ -13,6 +13,7 @@
 #include "platform/win/PopupMenus.h"
 #include "skin/frames/acDials.h"
 #include "skin/frames/acMiscAdapters.h"
+#include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sSkinMenus.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
@@ -160,6 +161,24 @@ TEST_F(MenuWndAdapter, CreationHookAdaptsMenuWindowsWhilePopupsAreSkinned) {
         EXPECT_TRUE(MenuWndList().empty());
     }
     RemoveSkinHook();
+}
+
+// Form skinning takes the creation hook away when the skin goes, and the menu adapters the hook
+// made go first: none stays in an open menu's window.
+TEST_F(MenuWndAdapter, RemovingTheCreationHookFreesTheMenuAdapters) {
+    TsFormSkinning services;
+    services.InstallCreationHook();
+    HWND h = MakeMenuWindow({100, 100, 260, 220});
+    ASSERT_NE(GetAdapterOfWnd(h), nullptr);
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    display.PumpMessages();
+    services.RemoveCreationHook();
+    EXPECT_TRUE(MenuWndList().empty());
+    EXPECT_EQ(GetAdapterOfWnd(h), nullptr);
+    EXPECT_TRUE(IsWindow(h));
+    DestroyWindow(h);
+    display.PumpMessages();
+    EXPECT_EQ(own[h].Count(WM_NCDESTROY), 1);
 }
 
 }  // namespace
