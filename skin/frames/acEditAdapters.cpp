@@ -253,10 +253,13 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
             }
             return TacBaseWnd::WndProc(msg, wParam, lParam);
-        case WM_SIZE:
         case WM_ENABLE:
-        case CM_ENABLEDCHANGED: {
-            // A new size or a control enabled or disabled shows in a frame painted anew.
+        case CM_ENABLEDCHANGED:
+            // A control enabled or disabled shows in a frame painted anew (the base paints it).
+            skinData_.BackgroundDirty = true;
+            return TacBaseWnd::WndProc(msg, wParam, lParam);
+        case WM_SIZE: {
+            // A new size shows in a frame painted anew.
             skinData_.BackgroundDirty = true;
             const LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed() && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
