@@ -53,7 +53,7 @@ bool IsSkinnedSplitter(TControl* control) {
 }  // namespace
 
 TacMDIWnd::TacMDIWnd(HWND client, TsSkinManager* manager, TCustomForm& form, TsSkinProvider& provider)
-    : TacScrollWnd(client, manager, "CHECKBOX", true),
+    : TacBaseWnd(client, manager, "CHECKBOX", true, nullptr, nullptr),
       form_(&form),
       provider_(&provider),
       mdiSkinData_(&provider.SkinData()) {}
@@ -172,7 +172,7 @@ LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             fullThumbPosition_ = false;
             UpdateScrollInfo(true);
             return 0;
-        default: return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+        default: return TacBaseWnd::WndProc(SkinCommandMessage, wParam, lParam);
     }
 }
 
@@ -212,7 +212,7 @@ void TacMDIWnd::ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (Destroyed() || !SkinActive() || !mdiSkinData_) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    if (Destroyed() || !SkinActive() || !mdiSkinData_) return TacBaseWnd::WndProc(msg, wParam, lParam);
     if (msg == SkinCommandMessage) return OnSkinCommand(wParam, lParam);
     bool skinned = mdiSkinData_->IsSkinned(false);
     switch (msg) {
@@ -234,7 +234,7 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_WINDOWPOSCHANGING: mdiSkinData_->BackgroundDirty = true; break;
         case WM_WINDOWPOSCHANGED: {
-            LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+            LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed() && form_->HandleAllocated())
                 RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
             return result;
@@ -278,7 +278,7 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         default: break;
     }
-    LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+    LRESULT result = TacBaseWnd::WndProc(msg, wParam, lParam);
     if (Destroyed()) return result;
     // Children came, went or moved: the client has set its bars for them.
     if (msg == WM_PARENTNOTIFY || msg == WM_MDICALCCHILDSCROLL) UpdateScrollInfo(true);

@@ -3,7 +3,9 @@
 // parent's frame image that the provider paints with the skin's "MDIAREA" section, its edge the
 // two pixels around that part, and its scroll bars the skin's: they show while children lie
 // beyond the client, and a dragged thumb moves the children where it is let go. Tiling,
-// cascading and a new window menu repaint the parent's frame with it.
+// cascading and a new window menu repaint the parent's frame with it. Its own skin data (the
+// "CHECKBOX" section, as the MDI-area object names it) keeps the frame and bars in step with the
+// window's size and enabled state, as for the other standard windows.
 
 #include "skin/frames/acSBUtils.h"
 
@@ -13,7 +15,7 @@ class TCustomForm;
 class TsCommonData;
 class TsSkinProvider;
 
-class TacMDIWnd : public TacScrollWnd {
+class TacMDIWnd : public TacBaseWnd {
 public:
     // Attaches to the form's MDI client; form, provider and skin data are not owned and must
     // outlive the adapter (the provider frees it before it goes).

@@ -387,7 +387,7 @@ void TacScrollWnd::PaintGlyph(TBitmap& bitmap, const char* section, RECT band, i
 
 bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     const TacScrollBar& bar = Bar(kind);
-    if (!bar.shown || !SkinActive()) return false;
+    if (!bar.shown || !BarsSkinned()) return false;
     if (GetSectionIndex(SkinManager(), SbSectionName(kind, kSbSlotTrackBefore)) < 0) return false;
     const bool enabled = BarLooksEnabled(kind);
     TacBarGeometry g = Geometry(kind);
@@ -527,7 +527,7 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
     }
     if (Destroyed()) return CallPrevWndProc(msg, wParam, lParam);
-    if (!SkinActive()) return CallPrevWndProc(msg, wParam, lParam);
+    if (!BarsSkinned()) return PassOnUnskinned(msg, wParam, lParam);
     switch (msg) {
         case SkinCommandMessage: {
             if (scrollData_) return OnPlainSkinCommand(*scrollData_, wParam, lParam);
@@ -578,6 +578,21 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return result;
         }
     }
+}
+
+bool TacScrollWnd::BarsSkinned() {
+    if (!SkinActive()) return false;
+    const TsCommonData* data = AdapterSkinData();
+    return !data || data->IsSkinned(false);
+}
+
+// The system keeps the bars of a window whose skin data is not skinned; a skin loaded by the
+// adapter's manager may give the data its sections again.
+LRESULT TacScrollWnd::PassOnUnskinned(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == SkinCommandMessage && SkinCommandOf(wParam) == scSkinLoaded &&
+        reinterpret_cast<TsSkinManager*>(lParam) == SkinManager())
+        if (TsCommonData* data = AdapterSkinData()) data->UpdateIndexes();
+    return CallPrevWndProc(msg, wParam, lParam);
 }
 
 void TacScrollWnd::RereadBars(bool repaintAnyway) {

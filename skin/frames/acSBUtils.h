@@ -157,6 +157,10 @@ private:
     // Whether the bars may be painted now: not while the window's skin is being updated or its
     // control is still being made or hidden.
     bool MayPaintBars();
+    // The skin draws the bars: its manager is on, and the skin data the adapter answers from
+    // (when it keeps one) is skinned.
+    bool BarsSkinned();
+    LRESULT PassOnUnskinned(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnPlainSkinCommand(TsCommonData& data, WPARAM wParam, LPARAM lParam);
     int ArrowLength(int kind) const;
     void ReadScrollInfo(TacScrollBar& bar);

@@ -320,6 +320,22 @@ TEST_F(MdiSkinTest, AnActivatedChildKeepsTheSkinnedLook) {
     EXPECT_NE(ClientAdapter(), nullptr);
 }
 
+// Disabling or enabling the client paints its edge and bars again, in the state they now show.
+TEST_F(MdiSkinTest, ClientFramePaintsAgainWhenDisabledOrEnabled) {
+    ASSERT_NE(ClientAdapter(), nullptr);
+    display.PumpMessages();
+    // In front of the adapter: it sees what the adapter sends the window.
+    MdiTestCounter front;
+    front.Join(Client());
+    for (const bool enable : {false, true}) {
+        SCOPED_TRACE(enable ? "enabled" : "disabled");
+        front.ncPaint = 0;
+        EnableWindow(Client(), enable ? 1 : 0);
+        EXPECT_GE(front.ncPaint, 1);
+    }
+    front.Leave(Client());
+}
+
 TEST_F(MdiSkinTest, AttachingWithoutASkinLeavesNoAdapter) {
     TsMDIForm area(*provider);
     manager.SetActive(false);

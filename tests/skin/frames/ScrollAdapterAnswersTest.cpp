@@ -192,5 +192,41 @@ TEST_F(ScrollAdapterAnswers, ClickOnATrackWithoutThumbStaysWithTheAdapter) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A control whose skin data the skin does not know (no section of that name) keeps the system's
+// bars while the manager is on: the adapter passes everything on and answers nothing. A skin
+// loaded by its manager that has the section gives the control the skinned bars.
+TEST_F(ScrollAdapterAnswers, SkinDataNotSkinnedLeavesTheBarsToTheSystem) {
+    TsCommonData given(nullptr, true);
+    given.SetSkinManager(&manager);
+    given.SetSkinSection("SBAREA");
+    ASSERT_FALSE(given.IsSkinned(false));
+    ASSERT_TRUE(manager.Active());
+    HWND w = rec.Create("w", WS_POPUP | WS_VISIBLE | WS_VSCROLL, nullptr, {100, 100, 300, 300});
+    SCROLLINFO info = SbaInfo(100, 10, 0);
+    SetScrollInfo(w, SB_VERT, &info, 1);
+    adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true, nullptr, &given);
+    const auto skinColoursOnTheRightEdge = [w] {
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        const RECT window = test::WindowRect(w);
+        const ScreenShot shot;
+        int found = 0;
+        for (int y = window.top; y < window.bottom; ++y)
+            if (test::PartOfColour(shot.Pixel(window.right - 4, y), true) != -2) ++found;
+        return found;
+    };
+    EXPECT_EQ(SbaAsk(w, scIsSkinned), 0) << "the window answers for itself";
+    EXPECT_FALSE(adapter->VertBar().shown) << "the system keeps the bar's room";
+    EXPECT_EQ(skinColoursOnTheRightEdge(), 0);
+
+    TsGeneralData& section = manager.Tables().Sections.emplace_back();
+    section.SectionName = "SBAREA";
+    SbaAsk(w, scSkinLoaded, reinterpret_cast<LPARAM>(&manager));
+    EXPECT_TRUE(given.IsSkinned(false));
+    EXPECT_EQ(SbaAsk(w, scIsSkinned), 1);
+    SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    EXPECT_TRUE(adapter->VertBar().shown);
+    EXPECT_GT(skinColoursOnTheRightEdge(), 0);
+}
+
 }  // namespace
 }  // namespace parch

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Graphics.h"
 #include "skin/engine/sSkinManager.h"
 #include "platform/display/PngFile.h"
 #include "skin/frames/acSBUtils.h"
@@ -41,6 +42,10 @@ inline int PartOfColour(COLORREF colour, bool hasThumb) {
     return -2;
 }
 
+// The section of the test windows themselves, in the colour a window without one shows: an
+// adapter paints the bars only while its skin data has a section of the skin.
+inline constexpr const char* kSbWindowSection = "SBWINDOW";
+
 inline void FillFlatScrollSkin(TsSkinManager& manager) {
     for (const BarSectionColour& c : BarSectionColours()) {
         TsGeneralData& section = manager.Tables().Sections.emplace_back();
@@ -49,6 +54,11 @@ inline void FillFlatScrollSkin(TsSkinManager& manager) {
         section.Color = c.normal;
         section.HotColor = c.hot;
     }
+    TsGeneralData& window = manager.Tables().Sections.emplace_back();
+    window.SectionName = kSbWindowSection;
+    window.Color = window.HotColor = ColorToRGB(clBtnFace);
+    // Skin data takes its sections from a skin that is on.
+    manager.Tables().SkinData.SkinActive = true;
 }
 
 class ScrollAdapterTest : public RecorderTest {
@@ -71,7 +81,7 @@ protected:
         horizontal.nMax = 99;
         horizontal.nPage = 20;
         SetScrollInfo(w, SB_HORZ, &horizontal, 1);
-        adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true, nullptr, nullptr);
+        adapter = std::make_unique<TacScrollWnd>(w, &manager, kSbWindowSection, true, nullptr, nullptr);
         display.PumpMessages();
         return w;
     }

@@ -248,7 +248,7 @@ TEST_F(ScrollAdapterTest, OnlyAWindowOfItsOwnTakesItsCornerForTheGrip) {
             info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
             SetScrollInfo(w, bar, &info, 1);
         }
-        adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true, nullptr, nullptr);
+        adapter = std::make_unique<TacScrollWnd>(w, &manager, test::kSbWindowSection, true, nullptr, nullptr);
         display.PumpMessages();
         const RECT corner = adapter->GetCornerRect();
         const POINT middle{(corner.left + corner.right) / 2, (corner.top + corner.bottom) / 2};
@@ -349,7 +349,7 @@ TEST_F(ScrollAdapterTest, AdapterLeavesTheChainInAnyOrder) {
                 SetWindowSubclass(w, &SbCountingSubclass, 1, reinterpret_cast<DWORD_PTR>(&otherSaw));
             };
             if (!otherInFront) installOther();
-            adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true, nullptr, nullptr);
+            adapter = std::make_unique<TacScrollWnd>(w, &manager, test::kSbWindowSection, true, nullptr, nullptr);
             if (otherInFront) installOther();
             display.PumpMessages();
             EXPECT_EQ(SendMessage(w, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0), 1);
@@ -554,7 +554,7 @@ TEST_F(ScrollAdapterTest, HoverMovesBetweenWindows) {
     SCROLLINFO info = SbInfo(0, 100, 10, 0);
     info.fMask = SIF_ALL;
     SetScrollInfo(second, SB_VERT, &info, 1);
-    adapter = std::make_unique<TacScrollWnd>(second, &manager, "", true, nullptr, nullptr);
+    adapter = std::make_unique<TacScrollWnd>(second, &manager, test::kSbWindowSection, true, nullptr, nullptr);
     display.PumpMessages();
     const RECT secondBar = adapter->GetVertBarRect();
 
