@@ -143,6 +143,11 @@ public:
     int ExtTitleHeight() const;
     // Clears the frame image and lays the skin's active or inactive shadow over all of it.
     void PaintShadow(TBitmap& image, bool active) const;
+    // Skins in extended draw mode 1 draw the whole title into their extended border picture.
+    bool ExtendedDrawMode() const;
+    // Mode 1: the skin's active or inactive extended border picture stretched over the whole frame
+    // image, its corners (the top ones reaching down through a title captionHeight high) kept.
+    void PaintExtendedBorder(TBitmap& image, bool active, int captionHeight) const;
 
     // Set while an update runs or an animation holds the window: updates are skipped.
     bool Updating = false;
