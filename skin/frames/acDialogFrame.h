@@ -202,6 +202,15 @@ private:
     bool QualifiesForBorderWindow() const;
     // The face (frame, title, client background) painted into the image's face rectangle.
     void PaintFace(TBitmap& image, RECT face);
+    // Caption, the clean title kept for the buttons, and the buttons, over the painted face.
+    void PaintTitle(TBitmap& image);
+    // With a border window whose skin is in extended draw mode 1 the title is the skin's extended
+    // border picture: it covers the whole image, and the title's content is drawn over it.
+    bool ExtendedDrawMode() const;
+    void PaintExtendedFace(TBitmap& image, RECT face);
+    // How far the title's content sits below the title's middle: the skin's centre offset in
+    // extended draw mode 1.
+    int ExtendedTitleShift() const;
     void UpdateBorderWindowIfShown(bool repaint);
     void CutWindowPicture();
     void ReleasePress();

@@ -185,20 +185,22 @@ bool TacBorderForm::ExtendedDrawMode() const {
     return manager && manager->SkinData().BorderMode == 1;
 }
 
-void TacBorderForm::PaintExtendedBorder(TBitmap& image, bool active, int captionHeight) const {
+RECT TacBorderForm::ExtendedBorderWidths() const {
+    TsSkinManager* manager = Manager();
+    const int maskIndex = manager ? manager->Tables().ConstData.ExBorderMask : -1;
+    if (!manager || !IsValidMaskIndex(manager->Tables(), maskIndex)) return RECT{};
+    const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(maskIndex)];
+    return RECT{mask.LeftWidth, mask.TopWidth, mask.RightWidth, mask.BottomWidth};
+}
+
+void TacBorderForm::PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const {
     TsSkinManager* manager = Manager();
     if (!manager) return;
     const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
-    const int maskIndex = manager->Tables().ConstData.ExBorderMask;
-    if (!picture || picture->Empty() || !IsValidMaskIndex(manager->Tables(), maskIndex)) {
+    if (!picture || picture->Empty() || !IsValidMaskIndex(manager->Tables(), manager->Tables().ConstData.ExBorderMask)) {
         PaintShadow(image, active);
         return;
     }
-    const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(maskIndex)];
-    // The top corners hold the title: they reach below it by half of what is left of the height.
-    const int below = std::max(0, (image.Height() - captionHeight) / 2);
-    RECT corners{mask.LeftWidth, std::min<int>(mask.TopWidth, below + captionHeight), mask.RightWidth,
-                 std::min<int>(mask.BottomWidth, below)};
     auto& source = const_cast<TBitmap&>(*picture);
     TBitmap stretched(image.Width(), image.Height(), pf32bit);
     StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},

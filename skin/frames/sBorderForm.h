@@ -145,9 +145,11 @@ public:
     void PaintShadow(TBitmap& image, bool active) const;
     // Skins in extended draw mode 1 draw the whole title into their extended border picture.
     bool ExtendedDrawMode() const;
+    // The skin's extended border widths (left, top, right, bottom); all 0 without its mask.
+    RECT ExtendedBorderWidths() const;
     // Mode 1: the skin's active or inactive extended border picture stretched over the whole frame
-    // image, its corners (the top ones reaching down through a title captionHeight high) kept.
-    void PaintExtendedBorder(TBitmap& image, bool active, int captionHeight) const;
+    // image, the corner blocks of the sizes given kept unscaled.
+    void PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const;
 
     // Set while an update runs or an animation holds the window: updates are skipped.
     bool Updating = false;

@@ -29,6 +29,7 @@
 #include "skin/frames/sWindowAnimTimers.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/ModeOneSkin.h"
 #include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
@@ -243,6 +244,50 @@ TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowClosesTheDialog) {
 
 // The hide fades the dialog's own rectangle where the dialog was: neither shifted by the shadow
 // nor with the shadow's margin drawn opaque around it.
+// A skin in extended draw mode 1 gives the dialog its whole title from the extended border
+// picture; the title's icon, caption and buttons sit lower by the skin's centre offset there.
+TEST_F(DialogBorderWindowTest, ModeOneSkinGivesTheDialogItsTitleFromTheExtendedBorderPicture) {
+    constexpr int kCentreOffset = 4;
+    struct Seen {
+        RECT Icon, Close;
+        std::uint32_t TitleMiddle;
+        bool Active;
+    };
+    Seen seen[2] = {};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        LoadModeOneSkin(manager, mode);
+        ASSERT_EQ(manager.SkinData().BorderMode, mode);
+        manager.SkinData().CenterOffset = kCentreOffset;
+        HWND dialog = MakeShadowedDialog(true);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        TacBorderForm* border = BorderOf(dialog);
+        ASSERT_NE(border, nullptr);
+        adapter->SkinData().BackgroundDirty = true;
+        adapter->PaintAll();
+        TBitmap& cache = *adapter->SkinData().CacheBitmap;
+        const RECT shadow = border->GetShadowSize();
+        seen[mode] = Seen{adapter->IconRect(), adapter->Button(HTCLOSE)->Rect,
+                          PixelAt(cache, cache.Width() / 2, shadow.top + 5), adapter->FrameActive()};
+        if (mode == 1) {
+            EXPECT_EQ(shadow.top, kModeOneOffset);
+            EXPECT_EQ(PixelAt(cache, kModeOneSide - 1, kModeOneOffset + 3), kModeOneCornerMark);
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("dialog_extended_mode_one.png")));
+            DeleteObject(screen);
+        }
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+    const std::uint32_t title = seen[1].Active ? kModeOneActiveTitle : kModeOneInactiveTitle;
+    EXPECT_EQ(seen[1].TitleMiddle, title);
+    EXPECT_NE(seen[0].TitleMiddle & 0xFFFFFFu, title & 0xFFFFFFu) << "mode 0 paints the title section";
+    EXPECT_EQ(seen[1].Icon.top - seen[0].Icon.top, kCentreOffset);
+    EXPECT_EQ(seen[1].Close.top - seen[0].Close.top, kCentreOffset);
+    EXPECT_EQ(seen[1].Close.right, seen[0].Close.right);
+}
+
 TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
     manager.AnimEffects.DialogHide = TacFormAnimation{true, 60, atFading};
     HWND dialog = MakeShadowedDialog(true);

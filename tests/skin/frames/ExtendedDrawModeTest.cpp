@@ -30,60 +30,10 @@
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/engine/SkinFixtures.h"
+#include "tests/skin/frames/ModeOneSkin.h"
 
 namespace parch::test {
 namespace {
-
-// The extended border picture of the test skin: two frames (inactive, active), each a faint
-// shadow kFormOffset wide around a border kSide wide, a title band and the form's face below.
-constexpr int kFrame = 64;
-constexpr int kFormOffset = 8;  // the internal skin's, and so the shadow's reach in mode 1
-constexpr int kSide = 12;
-constexpr int kTitleRows = 38;  // shadow and title: the picture's top border
-constexpr std::uint32_t kInactiveTitle = 0xFF963C3Cu;
-constexpr std::uint32_t kActiveTitle = 0xFF288C3Cu;
-constexpr std::uint32_t kCornerMark = 0xFFF0F0F0u;
-constexpr std::uint32_t kBorder = 0xFF3C3C5Au;
-constexpr std::uint32_t kFace = 0xFFD2D2DCu;
-
-std::uint32_t ModeOnePixel(int frame, int x, int y) {
-    const int inX = std::min(x, kFrame - 1 - x), inY = std::min(y, kFrame - 1 - y);
-    if (inX < kFormOffset || inY < kFormOffset) return 0x50000000u;
-    // A mark in the top-left corner shows that the corner is copied, not stretched.
-    if (x < kSide && y < kFormOffset + 4) return kCornerMark;
-    if (y < kTitleRows) return frame == 1 ? kActiveTitle : kInactiveTitle;
-    if (inX < kSide || inY < kSide) return kBorder;
-    return kFace;
-}
-
-// The picture as PNG bytes (straight alpha).
-std::string ModeOnePicture() {
-    auto bitmap = NewPf32Bitmap(2 * kFrame, kFrame);
-    for (int y = 0; y < kFrame; ++y)
-        for (int x = 0; x < 2 * kFrame; ++x) PixelAt(*bitmap, x, y) = ModeOnePixel(x / kFrame, x % kFrame, y);
-    const std::string path = PicturePath("mode_one_exborder.png");
-    EXPECT_TRUE(SavePng(bitmap->Handle(), path));
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// The internal skin with the GLOBALINFO keys given put first and its extended border replaced
-// by the picture above.
-std::string InternalSkinWith(const std::string& keys) {
-    auto pack = UnpackBytes(*ReadEmbeddedResource(kInternalSkinResource));
-    std::vector<std::pair<std::string, std::string>> members;
-    std::string options = pack->Options->Bytes();
-    const size_t section = options.find("[GLOBALINFO]");
-    const size_t lineEnd = options.find('\n', section);
-    options.insert(lineEnd + 1, keys);
-    const size_t exBorder = options.find("EXBORDER=");
-    options.replace(exBorder, options.find('\n', exBorder) - exBorder,
-                    "EXBORDER=!MODEONE.PNG!2!0!0!0012!0038!0012!0012!0\r");
-    members.emplace_back("Options.dat", options);
-    for (const TacImageItem& item : pack->ImageItems) members.emplace_back(item.Name, item.Data->Bytes());
-    members.emplace_back("ModeOne.png", ModeOnePicture());
-    return MakePack(members);
-}
 
 class ExtendedDrawModeTest : public ::testing::Test {
 protected:
@@ -93,11 +43,8 @@ protected:
         manager.SetExtendedBorders(true);
     }
     void LoadSkin(int borderMode) {
-        TsStoredSkin& stored = manager.InternalSkins().Add();
-        stored.Name = "Mode" + std::to_string(borderMode);
-        stored.Data = InternalSkinWith("BORDERMODE=" + std::to_string(borderMode) + "\r\n");
-        manager.SetSkinName(stored.Name);
-        ASSERT_EQ(manager.SkinName(), stored.Name);
+        LoadModeOneSkin(manager, borderMode);
+        ASSERT_EQ(manager.SkinName(), "Mode" + std::to_string(borderMode));
         ASSERT_EQ(manager.SkinData().BorderMode, borderMode);
     }
     TForm* MakeForm() {
@@ -144,9 +91,9 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
         TBitmap& image = Painted(*form, *provider, c.Active);
         // Between the caption and the buttons, high and low in the title.
         const int middle = image.Width() / 2;
-        const std::uint32_t title = c.Active ? kActiveTitle : kInactiveTitle;
+        const std::uint32_t title = c.Active ? kModeOneActiveTitle : kModeOneInactiveTitle;
         const int titleRows = provider->CaptionHeight(true);
-        if (c.Mode == 1) ASSERT_LE(shadow.top + titleRows, kTitleRows) << "the title lies in the picture's top border";
+        if (c.Mode == 1) ASSERT_LE(shadow.top + titleRows, kModeOneTitleRows) << "the title lies in the picture's top border";
         for (int y : {shadow.top + 5, shadow.top + titleRows - 2}) {
             SCOPED_TRACE(y);
             if (c.Mode == 1)
@@ -155,14 +102,14 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
                 EXPECT_NE(PixelAt(image, middle, y) & 0xFFFFFFu, title & 0xFFFFFFu);
         }
         if (c.Mode == 1) {
-            EXPECT_EQ(shadow.left, kFormOffset);
-            EXPECT_EQ(shadow.top, kFormOffset);
+            EXPECT_EQ(shadow.left, kModeOneOffset);
+            EXPECT_EQ(shadow.top, kModeOneOffset);
             // The corners keep their size; the right one ends where the image ends.
-            EXPECT_EQ(PixelAt(image, kSide - 1, kFormOffset + 3), kCornerMark);
-            EXPECT_EQ(PixelAt(image, kSide, kFormOffset + 3), title);
-            EXPECT_EQ(PixelAt(image, image.Width() - kSide, kFormOffset + 3), title);
+            EXPECT_EQ(PixelAt(image, kModeOneSide - 1, kModeOneOffset + 3), kModeOneCornerMark);
+            EXPECT_EQ(PixelAt(image, kModeOneSide, kModeOneOffset + 3), title);
+            EXPECT_EQ(PixelAt(image, image.Width() - kModeOneSide, kModeOneOffset + 3), title);
             // The border below the title, stretched down the side.
-            EXPECT_EQ(PixelAt(image, kSide - 2, image.Height() / 2), kBorder);
+            EXPECT_EQ(PixelAt(image, kModeOneSide - 2, image.Height() / 2), kModeOneBorder);
             // The title's own content lies over it: the icon and the close button.
             const RECT icon = provider->IconRect();
             bool iconShown = false;
@@ -172,7 +119,7 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
             const RECT close = provider->CaptionButton(HTCLOSE).Rect;
             ASSERT_GT(close.right, close.left);
             EXPECT_GE(close.top, shadow.top);
-            EXPECT_LE(close.bottom, kTitleRows);
+            EXPECT_LE(close.bottom, kModeOneTitleRows);
             if (c.Active) {
                 auto screen = CaptureScreen();
                 EXPECT_TRUE(SavePng(screen, PicturePath("extended_mode_one_form.png")));
