@@ -189,6 +189,8 @@ private:
     void FreeButtonTimers();
     TsSkinManager* ButtonSkinManager() const override { return SkinManager(); }
     HWND ButtonWindow() const override { return Destroyed() ? nullptr : Handle(); }
+    HWND ButtonFrameWindow() const override;
+    POINT ButtonFrameOffset() const override;
     TBitmap* ButtonBackground() const override;
     bool ButtonWindowIconic() const override { return Iconic(); }
     bool ButtonWindowTopmost() const override;
@@ -222,6 +224,8 @@ private:
     LRESULT OnHidingPosChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnCloseCommand(WPARAM wParam, LPARAM lParam);
     bool HideAnimationWanted() const;
+    // With a border window the hide fades the border window's whole picture, shadow included.
+    bool FadeBorderWindowAway(const TacFormAnimation& hide);
     bool BlendMoveWanted() const;
     void StopBlendMoving();
     void StopBlendMovingWithBorder();
@@ -253,6 +257,8 @@ private:
     // the dialog goes, and the cache holding the dialog as it was last seen.
     std::unique_ptr<TForm> coverForm_;
     bool imagePrepared_ = false;
+    // The border window shows the dialog's whole picture, client and all, for the hide.
+    bool hideSnapshotShown_ = false;
     std::unique_ptr<TacBorderForm> borderWindow_;
     // The dialog's own rectangle of the frame image, for the show and hide animations.
     std::unique_ptr<TBitmap> windowPicture_;

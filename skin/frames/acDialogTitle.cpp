@@ -335,6 +335,18 @@ void TacDialogWnd::FreeButtonTimers() {
     for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Animation.reset();
 }
 
+// With a border window the title lies on its layer, at the face's place inside the shadow.
+HWND TacDialogWnd::ButtonFrameWindow() const {
+    if (borderWindow_ && borderWindow_->LayerHandle()) return borderWindow_->LayerHandle();
+    return ButtonWindow();
+}
+
+POINT TacDialogWnd::ButtonFrameOffset() const {
+    if (!borderWindow_ || !borderWindow_->LayerHandle()) return POINT{0, 0};
+    const RECT shadow = GetShadowSize();
+    return POINT{shadow.left, shadow.top};
+}
+
 TBitmap* TacDialogWnd::ButtonBackground() const {
     return titleBackground_ ? titleBackground_.get() : skinData_.CacheBitmap.get();
 }
