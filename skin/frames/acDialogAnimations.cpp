@@ -12,8 +12,12 @@
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "platform/gdi/Blits.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sGlow.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDialogFrame.h"
 #include "skin/frames/acDials.h"
@@ -83,10 +87,13 @@ LRESULT TacDialogWnd::OnHidingPosChanged(WPARAM wParam, LPARAM lParam) {
     if (Destroyed()) return result;
     if (LayeredWindowsAvailable() && HideAnimationWanted() && !IsWindowVisible(Handle())) {
         const TacFormAnimation& hide = SkinManager()->AnimEffects.DialogHide;
-        AnimatedDialogSource source(*this);
-        AnimateDialogHide(source, hide.Time, hide.Mode);
+        if (!FadeBorderWindowAway(hide)) {
+            AnimatedDialogSource source(*this);
+            AnimateDialogHide(source, hide.Time, hide.Mode);
+        }
         SetWindowAnimLayered(Handle(), false);
     }
+    hideSnapshotShown_ = false;
     // The cache may hold the client as copied from the screen: a later show renders it afresh.
     if (imagePrepared_) skinData_.BackgroundDirty = true;
     imagePrepared_ = false;
@@ -96,14 +103,20 @@ LRESULT TacDialogWnd::OnHidingPosChanged(WPARAM wParam, LPARAM lParam) {
 
 LRESULT TacDialogWnd::OnCloseCommand(WPARAM wParam, LPARAM lParam) {
     if (HideAnimationWanted() && LayeredWindowsAvailable() && IsWindowVisible(Handle())) {
-        // The dialog as the user sees it now, kept for the hide that the command may bring.
-        AnimatedDialogSource source(*this);
+        // The dialog as the user sees it now, kept for the hide that the command may bring: with
+        // a border window the whole picture, shown there, else the dialog's own under a cover.
+        const bool onBorder = borderWindow_ && borderWindow_->LayerHandle();
+        AnimatedDialogSource source(*this, onBorder);
         source.RenderCache();
         if (TBitmap* picture = source.Cache()) {
             PaintDialogToBitmap(source, *picture, true);
             imagePrepared_ = true;
+            if (onBorder) {
+                hideSnapshotShown_ = true;
+                borderWindow_->ShowSnapshot(*picture, 255);
+            }
         }
-        coverForm_ = CreateCoverForm(Handle());
+        if (!hideSnapshotShown_) coverForm_ = CreateCoverForm(Handle());
     }
     const LRESULT result = BaseProc(WM_COMMAND, wParam, lParam);
     // A dialog that stays (its procedure refused to close) must not stay under the cover.
@@ -111,8 +124,40 @@ LRESULT TacDialogWnd::OnCloseCommand(WPARAM wParam, LPARAM lParam) {
         coverForm_.reset();
         if (imagePrepared_) skinData_.BackgroundDirty = true;
         imagePrepared_ = false;
+        if (hideSnapshotShown_) {
+            hideSnapshotShown_ = false;
+            borderWindow_->ReleaseSnapshot();
+            UpdateBorderWindowIfShown(true);
+        }
     }
     return result;
+}
+
+bool TacDialogWnd::FadeBorderWindowAway(const TacFormAnimation& hide) {
+    if (!borderWindow_ || !borderWindow_->LayerHandle()) return false;
+    TsAnimationRunningScope running;
+    FreeAllGlowEffects(false);
+    TsSkinPaintingSuspension suspension;
+    AnimatedDialogSource source(*this, true);
+    if (!imagePrepared_) {
+        // Not closed through a button: the dialog is gone from the screen, so its children are
+        // painted onto the rendered picture.
+        source.RenderCache();
+        if (TBitmap* picture = source.Cache()) PaintDialogToBitmap(source, *picture, false);
+    }
+    TBitmap* picture = source.Cache();
+    if (!picture || picture->Width() <= 0 || picture->Height() <= 0) return false;
+    auto snapshot = NewPf32Bitmap(picture->Width(), picture->Height());
+    BitBlt(snapshot->Canvas().Handle(), 0, 0, picture->Width(), picture->Height(), picture->Canvas().Handle(), 0, 0,
+           SRCCOPY);
+    if (!hideSnapshotShown_) {
+        hideSnapshotShown_ = true;
+        borderWindow_->ShowSnapshot(*snapshot, 255);
+    }
+    std::unique_ptr<TForm> helper = borderWindow_->TakeLayerForm();
+    if (!helper) return false;
+    StartHideAnimation(std::move(helper), std::move(snapshot), hide.Time, hide.Mode, 255);
+    return true;
 }
 
 // ---- Translucent move

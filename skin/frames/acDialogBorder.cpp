@@ -100,6 +100,7 @@ TacOwnerStates TacDialogWnd::BorderOwnerState() const {
     if (inNcActivate_) state |= osInNcActivate;
     if (resizing_) state |= osResizing;
     if (blendMoving_) state |= osBlending;
+    if (hideSnapshotShown_) state |= osHideSnapshot;
     return state;
 }
 

@@ -231,6 +231,8 @@ void TacDialogWnd::PaintAll() {
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
     if (!borderWindow_) {
         PaintFace(*cache, face);
+    } else if (ExtendedDrawMode()) {
+        PaintExtendedFace(*cache, face);
     } else {
         // The face is painted in its own coordinates over the shadow beneath it; the skin's
         // transparent corners leave the shadow showing.
@@ -249,6 +251,13 @@ void TacDialogWnd::PaintFace(TBitmap& image, RECT face) {
     const int height = image.Height();
     if (Iconic()) face.bottom = std::min<LONG>(face.bottom, face.top + TitleHeight() + 1);
     PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, image, false);
+    PaintTitle(image);
+}
+
+void TacDialogWnd::PaintTitle(TBitmap& image) {
+    TsSkinManager* manager = SkinManager();
+    const int width = image.Width();
+    const int height = image.Height();
     PaintCaption(image);
     const int mask = skinData_.BordersMaskIndex;
     // A frame of one picture for every state keeps a clean title under the buttons.
@@ -261,6 +270,33 @@ void TacDialogWnd::PaintFace(TBitmap& image, RECT face) {
         titleBackground_.reset();
     }
     if (CaptionHeight() != 0) PaintTitleButtons(image);
+}
+
+bool TacDialogWnd::ExtendedDrawMode() const {
+    return borderWindow_ && borderWindow_->ExtendedDrawMode();
+}
+
+int TacDialogWnd::ExtendedTitleShift() const {
+    const TsSkinManager* manager = SkinManager();
+    return manager && ExtendedDrawMode() ? manager->Tables().SkinData.CenterOffset : 0;
+}
+
+void TacDialogWnd::PaintExtendedFace(TBitmap& image, RECT face) {
+    borderWindow_->PaintExtendedBorder(image, frameActive_, borderWindow_->ExtendedBorderWidths());
+    // The title's content is laid out in the face's own coordinates, as the frame's is.
+    auto piece = NewPf32Bitmap(std::max<int>(1, face.right - face.left), std::max<int>(1, face.bottom - face.top));
+    auto copyRows = [](TBitmap& to, int toX, int toY, TBitmap& from, int fromX, int fromY, int w, int h) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(reinterpret_cast<std::uint32_t*>(to.ScanLine(toY + row)) + toX,
+                        reinterpret_cast<const std::uint32_t*>(from.ScanLine(fromY + row)) + fromX,
+                        static_cast<size_t>(w) * 4);
+    };
+    const int w = std::min<int>(piece->Width(), image.Width() - face.left);
+    const int h = std::min<int>(piece->Height(), image.Height() - face.top);
+    if (w <= 0 || h <= 0) return;
+    copyRows(*piece, 0, 0, image, face.left, face.top, w, h);
+    PaintTitle(*piece);
+    copyRows(image, face.left, face.top, *piece, 0, 0, w, h);
 }
 
 // ---------------------------------------------------------------------------------------------

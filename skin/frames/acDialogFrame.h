@@ -189,6 +189,8 @@ private:
     void FreeButtonTimers();
     TsSkinManager* ButtonSkinManager() const override { return SkinManager(); }
     HWND ButtonWindow() const override { return Destroyed() ? nullptr : Handle(); }
+    HWND ButtonFrameWindow() const override;
+    POINT ButtonFrameOffset() const override;
     TBitmap* ButtonBackground() const override;
     bool ButtonWindowIconic() const override { return Iconic(); }
     bool ButtonWindowTopmost() const override;
@@ -202,6 +204,15 @@ private:
     bool QualifiesForBorderWindow() const;
     // The face (frame, title, client background) painted into the image's face rectangle.
     void PaintFace(TBitmap& image, RECT face);
+    // Caption, the clean title kept for the buttons, and the buttons, over the painted face.
+    void PaintTitle(TBitmap& image);
+    // With a border window whose skin is in extended draw mode 1 the title is the skin's extended
+    // border picture: it covers the whole image, and the title's content is drawn over it.
+    bool ExtendedDrawMode() const;
+    void PaintExtendedFace(TBitmap& image, RECT face);
+    // How far the title's content sits below the title's middle: the skin's centre offset in
+    // extended draw mode 1.
+    int ExtendedTitleShift() const;
     void UpdateBorderWindowIfShown(bool repaint);
     void CutWindowPicture();
     void ReleasePress();
@@ -213,6 +224,8 @@ private:
     LRESULT OnHidingPosChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnCloseCommand(WPARAM wParam, LPARAM lParam);
     bool HideAnimationWanted() const;
+    // With a border window the hide fades the border window's whole picture, shadow included.
+    bool FadeBorderWindowAway(const TacFormAnimation& hide);
     bool BlendMoveWanted() const;
     void StopBlendMoving();
     void StopBlendMovingWithBorder();
@@ -244,6 +257,8 @@ private:
     // the dialog goes, and the cache holding the dialog as it was last seen.
     std::unique_ptr<TForm> coverForm_;
     bool imagePrepared_ = false;
+    // The border window shows the dialog's whole picture, client and all, for the hide.
+    bool hideSnapshotShown_ = false;
     std::unique_ptr<TacBorderForm> borderWindow_;
     // The dialog's own rectangle of the frame image, for the show and hide animations.
     std::unique_ptr<TBitmap> windowPicture_;

@@ -146,7 +146,7 @@ RECT TacDialogWnd::IconRect() const {
     RECT r{};
     r.left = FrameWidth() + (manager ? manager->Tables().SkinData.BILeft : 0);
     r.right = r.left + GetSystemMetrics(SM_CXSMICON);
-    r.top = (TitleHeight() - GetSystemMetrics(SM_CYSMICON)) / 2;
+    r.top = (TitleHeight() - GetSystemMetrics(SM_CYSMICON)) / 2 + ExtendedTitleShift();
     r.bottom = r.top + GetSystemMetrics(SM_CYSMICON);
     return r;
 }
@@ -174,7 +174,8 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
     if (caption == 0 || !manager) return;
     const int frame = FrameWidth();
     const int titleBottom = Iconic() ? image.Height() : std::min(image.Height(), TitleHeight());
-    if (IsValidSectionIndex(manager->Tables(), titleSectionIndex_)) {
+    // In extended draw mode 1 the title is already there: the skin's extended border picture.
+    if (!ExtendedDrawMode() && IsValidSectionIndex(manager->Tables(), titleSectionIndex_)) {
         // Over a copy of the face, so the title's transparent parts show it.
         auto under = NewPf32Bitmap(image.Width(), titleBottom);
         for (int y = 0; y < titleBottom; ++y)
@@ -187,8 +188,9 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
 
     const std::string text = ReadWindowText(Handle());
     image.Canvas().SetFont(titleFont_);
-    RECT r{frame + (titleIcon_ ? GetSystemMetrics(SM_CXSMICON) : 0) + manager->SkinData().BILeft + 4, 2,
-           image.Width() - TitleButtonsWidth() - 6, TitleHeight()};
+    const int shift = ExtendedTitleShift();
+    RECT r{frame + (titleIcon_ ? GetSystemMetrics(SM_CXSMICON) : 0) + manager->SkinData().BILeft + 4, 2 + shift,
+           image.Width() - TitleButtonsWidth() - 6, TitleHeight() + shift};
     if (r.right <= r.left || r.bottom <= r.top || text.empty()) return;
     const SIZE extent = image.Canvas().TextExtent(text);
     r.top += (r.bottom - r.top - extent.cy) / 2;
@@ -269,7 +271,8 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     if (button.Aligned && manager->SkinData().BIVerticalAlign == 1 && &button != &buttonHelp_)
         top = (borderWindow_ ? manager->SkinData().BITop : 0) + (maximizedWithBorder ? 3 : 0);
     else
-        top = (TitleHeight() - height) / 2 + (maximizedWithBorder ? borderWindow_->FrameWidth(false) / 2 : 0);
+        top = (TitleHeight() - height) / 2 + (maximizedWithBorder ? borderWindow_->FrameWidth(false) / 2 : 0) +
+              ExtendedTitleShift();
     button.Rect = RECT{x - width, top, x, top + height};
     x = button.Rect.left - spacing;
     if (!IsValidMaskIndex(manager->Tables(), imageIndex)) return;
@@ -330,6 +333,18 @@ bool TacDialogWnd::AnimatesTitleButtons() const {
 
 void TacDialogWnd::FreeButtonTimers() {
     for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Animation.reset();
+}
+
+// With a border window the title lies on its layer, at the face's place inside the shadow.
+HWND TacDialogWnd::ButtonFrameWindow() const {
+    if (borderWindow_ && borderWindow_->LayerHandle()) return borderWindow_->LayerHandle();
+    return ButtonWindow();
+}
+
+POINT TacDialogWnd::ButtonFrameOffset() const {
+    if (!borderWindow_ || !borderWindow_->LayerHandle()) return POINT{0, 0};
+    const RECT shadow = GetShadowSize();
+    return POINT{shadow.left, shadow.top};
 }
 
 TBitmap* TacDialogWnd::ButtonBackground() const {

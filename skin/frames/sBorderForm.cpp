@@ -24,7 +24,9 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinProvider.h"
 
@@ -173,6 +175,37 @@ void TacBorderForm::PaintShadow(TBitmap& image, bool active) const {
     StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
                           RECT{0, 0, source.Width(), source.Height()}, margins, margins, RECT{1, 1, 1, 1}, 1, true);
     // The templates hold straight alpha; the layered picture wants it premultiplied.
+    PremultiplyAlpha32(stretched);
+    for (int y = 0; y < image.Height(); ++y)
+        std::memcpy(image.ScanLine(y), stretched.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
+}
+
+bool TacBorderForm::ExtendedDrawMode() const {
+    TsSkinManager* manager = Manager();
+    return manager && manager->SkinData().BorderMode == 1;
+}
+
+RECT TacBorderForm::ExtendedBorderWidths() const {
+    TsSkinManager* manager = Manager();
+    const int maskIndex = manager ? manager->Tables().ConstData.ExBorderMask : -1;
+    if (!manager || !IsValidMaskIndex(manager->Tables(), maskIndex)) return RECT{};
+    const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(maskIndex)];
+    return RECT{mask.LeftWidth, mask.TopWidth, mask.RightWidth, mask.BottomWidth};
+}
+
+void TacBorderForm::PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const {
+    TsSkinManager* manager = Manager();
+    if (!manager) return;
+    const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
+    if (!picture || picture->Empty() || !IsValidMaskIndex(manager->Tables(), manager->Tables().ConstData.ExBorderMask)) {
+        PaintShadow(image, active);
+        return;
+    }
+    auto& source = const_cast<TBitmap&>(*picture);
+    TBitmap stretched(image.Width(), image.Height(), pf32bit);
+    StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
+                          RECT{0, 0, source.Width(), source.Height()}, corners, corners, RECT{1, 1, 1, 1}, 1, true);
+    // Straight alpha in the picture; the layered frame image holds it premultiplied.
     PremultiplyAlpha32(stretched);
     for (int y = 0; y < image.Height(); ++y)
         std::memcpy(image.ScanLine(y), stretched.ScanLine(y), static_cast<size_t>(image.Width()) * 4);

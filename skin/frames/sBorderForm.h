@@ -143,6 +143,13 @@ public:
     int ExtTitleHeight() const;
     // Clears the frame image and lays the skin's active or inactive shadow over all of it.
     void PaintShadow(TBitmap& image, bool active) const;
+    // Skins in extended draw mode 1 draw the whole title into their extended border picture.
+    bool ExtendedDrawMode() const;
+    // The skin's extended border widths (left, top, right, bottom); all 0 without its mask.
+    RECT ExtendedBorderWidths() const;
+    // Mode 1: the skin's active or inactive extended border picture stretched over the whole frame
+    // image, the corner blocks of the sizes given kept unscaled.
+    void PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const;
 
     // Set while an update runs or an animation holds the window: updates are skipped.
     bool Updating = false;

@@ -651,9 +651,21 @@ bool TsSkinProvider::HasMaximizedTitle() const {
 
 // A caption higher than the system caption + 4 is shown lower by the difference: the form
 // reaches less far up.
+// In extended draw mode 1 the skin's title is also higher than its maximized title by a part
+// that is left above the screen, with the buttons' top margin.
 int TsSkinProvider::MaximizedTitleOffset() const {
     int excess = CaptionHeight(true) - GetSysCaptionHeight(*form_) - 4;
-    return excess > 0 ? -excess : 0;
+    int offset = excess > 0 ? -excess : 0;
+    if (ExtendedDrawMode()) {
+        const TsSkinData& skin = skinData_->GetSkinManager()->SkinData();
+        int maximizedTitle = skin.MaxHeight != 0 ? skin.MaxHeight : skin.TitleHeight;
+        offset += std::max(0, skin.TitleHeight - maximizedTitle) + skin.BITop;
+    }
+    return offset;
+}
+
+bool TsSkinProvider::ExtendedDrawMode() const {
+    return borderForm_ && skinData_->GetSkinManager() && borderForm_->ExtendedDrawMode();
 }
 
 int TsSkinProvider::ExtendedTitleShift() const {

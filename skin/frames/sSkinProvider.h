@@ -208,6 +208,9 @@ public:
     // maximized title differs from its title, half the difference plus extra.
     int ExtendedTitleShift() const;
     int MaximizedTitleShift(int extra) const;
+    // A border window whose skin is in extended draw mode 1: the title is the skin's extended
+    // border picture.
+    bool ExtendedDrawMode() const;
     int ClientOffsetX() const;
     int ClientOffsetY() const;
     bool SystemMenuRemoved() const { return systemMenuRemoved_; }
@@ -465,6 +468,8 @@ private:
     void SetBorderFormRegion();
     // The skin's shadow stretched over the whole image, premultiplied.
     void PaintBorderShadow(TBitmap& image);
+    // Icon, button strip, caption and title buttons over the painted title.
+    void PaintTitleContent(TBitmap& image, int titleIndex, int titleRows);
     // The menu line painted at the window's place in the frame image.
     void PaintMenuLineInImage(TBitmap& image);
     HWND BorderOwnerHandle() const override;

@@ -173,7 +173,8 @@ int TacSBAnimation::GlowMargin() const {
 RECT TacSBAnimation::GetAnimRect() const {
     RECT window{};
     if (HWND frame = host_.ButtonFrameWindow()) GetWindowRect(frame, &window);
-    RECT rect{window.left + button_.Rect.left, window.top + button_.Rect.top, 0, 0};
+    const POINT offset = host_.ButtonFrameOffset();
+    RECT rect{window.left + offset.x + button_.Rect.left, window.top + offset.y + button_.Rect.top, 0, 0};
     int width = button_.Rect.right - button_.Rect.left;
     int height = button_.Rect.bottom - button_.Rect.top;
     // A fading-out glow stays where it was shown.
@@ -272,7 +273,8 @@ void TacSBAnimation::CheckMouseLeave() {
     GetCursorPos(&cursor);
     RECT window{};
     GetWindowRect(host_.ButtonFrameWindow() ? host_.ButtonFrameWindow() : Wnd, &window);
-    POINT local{cursor.x - window.left, cursor.y - window.top};
+    const POINT offset = host_.ButtonFrameOffset();
+    POINT local{cursor.x - window.left - offset.x, cursor.y - window.top - offset.y};
     const RECT& b = button_.Rect;
     if (local.x >= b.left && local.x < b.right && local.y >= b.top && local.y < b.bottom) return;
     SetEnabled(false);

@@ -123,7 +123,7 @@ void TsSkinProvider::PaintAll() {
     // leave the shadow showing.
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
-    if (borderForm_) PaintBorderShadow(*image);
+    const bool extended = ExtendedDrawMode();
     // The title band: frame and caption rows, not the menu line below them. A minimized form that
     // is not the main form shows nothing but its title.
     bool minimizedAway = form_->WindowState() == wsMinimized && (!Application || Application->MainForm() != form_);
@@ -134,48 +134,35 @@ void TsSkinProvider::PaintAll() {
     const std::string titleSection = TitleSection();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
-    RECT title{face.left, face.top, face.right, face.top + top};
-    int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
-    // Nothing of the face shows through a title that paints every pixel of its band.
-    bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
-    PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
-                   titleHidesFace ? top : 0);
-    if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
-
-    if (titled) {
-        // The title is laid over a copy of the form's picture, so its transparent parts show it;
-        // only the rows under the title are copied, and only when something can show through.
-        auto under = titleHidesFace ? nullptr : FrameBandCopy(*image, face.top + top);
-        TsBackgroundSource backdrop =
-            under ? TsBackgroundSource{under.get(), 0, 0, TransparentKey, true} : EmptyBackdrop;
-        PaintSkinSection(titleIndex, titleSection, backdrop, titleState, title, POINT{0, 0}, *image, manager);
-        LayOutTitleButtons();
-        PaintTitleIcon(*image);
-        PaintTitleBarStrip(*image);
-        PaintCaptionText(*image, titleIndex);
-        RefreshFrameBand(*image, face.top + top, titleBackground_);
-        auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
-            if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex))
-                return;
-            // A running animation shows the state over the button; the frame keeps it normal.
-            int state = button.Animation ? 0 : button.State;
-            bool dimmed = !enabled || (state == 0 && !activeLook_);
-            TsBackgroundSource behind{image.get(), 0, 0, TransparentKey, true};
-            DrawMaskGlyph(*image, POINT{button.Rect.left, button.Rect.top}, state, dimmed ? 2 : 1,
-                          manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)], behind);
-        };
-        if (SystemMenuRemoved()) {
-            drawButton(buttons_.Close, VisibleClose());
-            if (VisibleMax())
-                drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
-            if (VisibleMin()) drawButton(buttons_.Min, EnabledMin());
-            if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
-        }
-        for (int i = 0; i < titleButtons_.Count(); ++i) {
-            TsTitleButton& user = titleButtons_.Items(i);
-            if (!user.Visible()) continue;
-            drawButton(user.Button, user.Enabled);
-            if (!user.Button.Animation) DrawTitleButtonGlyph(*image, user, user.Button.Rect, user.Button.State == 2);
+    if (extended) {
+        // The skin's extended border picture is the whole frame, title and all.
+        // The top corners hold the title: they reach below it by half of what is left of the height.
+        const int caption = CaptionHeight(true);
+        const int below = std::max(0, (height - caption) / 2);
+        RECT corners = borderForm_->ExtendedBorderWidths();
+        corners.top = std::min<LONG>(corners.top, below + caption);
+        corners.bottom = std::min<LONG>(corners.bottom, below);
+        borderForm_->PaintExtendedBorder(*image, activeLook_, corners);
+        if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
+        if (titled) PaintTitleContent(*image, titleIndex, face.top + top);
+    } else {
+        if (borderForm_) PaintBorderShadow(*image);
+        RECT title{face.left, face.top, face.right, face.top + top};
+        int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
+        // Nothing of the face shows through a title that paints every pixel of its band.
+        bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
+        PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
+                       titleHidesFace ? top : 0);
+        if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
+        if (titled) {
+            // The title is laid over a copy of the form's picture, so its transparent parts show
+            // it; only the rows under the title are copied, and only when something can show
+            // through.
+            auto under = titleHidesFace ? nullptr : FrameBandCopy(*image, face.top + top);
+            TsBackgroundSource backdrop =
+                under ? TsBackgroundSource{under.get(), 0, 0, TransparentKey, true} : EmptyBackdrop;
+            PaintSkinSection(titleIndex, titleSection, backdrop, titleState, title, POINT{0, 0}, *image, manager);
+            PaintTitleContent(*image, titleIndex, face.top + top);
         }
     }
     PaintMenuLineInImage(*image);
@@ -185,6 +172,36 @@ void TsSkinProvider::PaintAll() {
     skinData_->BackgroundDirty = false;
     // The image was painted whole: controls on the form need not rebuild their caches for it.
     skinData_->PartlyVisible = false;
+}
+
+void TsSkinProvider::PaintTitleContent(TBitmap& image, int titleIndex, int titleRows) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    LayOutTitleButtons();
+    PaintTitleIcon(image);
+    PaintTitleBarStrip(image);
+    PaintCaptionText(image, titleIndex);
+    RefreshFrameBand(image, titleRows, titleBackground_);
+    auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
+        if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
+        // A running animation shows the state over the button; the frame keeps it normal.
+        int state = button.Animation ? 0 : button.State;
+        bool dimmed = !enabled || (state == 0 && !activeLook_);
+        TsBackgroundSource behind{&image, 0, 0, TransparentKey, true};
+        DrawMaskGlyph(image, POINT{button.Rect.left, button.Rect.top}, state, dimmed ? 2 : 1,
+                      manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)], behind);
+    };
+    if (SystemMenuRemoved()) {
+        drawButton(buttons_.Close, VisibleClose());
+        if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
+        if (VisibleMin()) drawButton(buttons_.Min, EnabledMin());
+        if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
+    }
+    for (int i = 0; i < titleButtons_.Count(); ++i) {
+        TsTitleButton& user = titleButtons_.Items(i);
+        if (!user.Visible()) continue;
+        drawButton(user.Button, user.Enabled);
+        if (!user.Button.Animation) DrawTitleButtonGlyph(image, user, user.Button.Rect, user.Button.State == 2);
+    }
 }
 
 RECT TsSkinProvider::FrameHoleInImage() const {

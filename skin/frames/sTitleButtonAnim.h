@@ -37,6 +37,8 @@ public:
     // The window whose rectangle the frame coordinates start at, and above which the picture
     // goes: a border window's layer where the host has one.
     virtual HWND ButtonFrameWindow() const { return ButtonWindow(); }
+    // Where the button rectangles' coordinates start in that window's rectangle.
+    virtual POINT ButtonFrameOffset() const { return POINT{0, 0}; }
     // The title as painted before the buttons (else the frame image), for the button's soft edges.
     virtual TBitmap* ButtonBackground() const = 0;
     virtual bool ButtonWindowIconic() const = 0;

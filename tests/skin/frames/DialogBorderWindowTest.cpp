@@ -27,8 +27,10 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sWindowAnimTimers.h"
+#include "skin/frames/sTitleButtonAnim.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/ModeOneSkin.h"
 #include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
@@ -243,6 +245,50 @@ TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowClosesTheDialog) {
 
 // The hide fades the dialog's own rectangle where the dialog was: neither shifted by the shadow
 // nor with the shadow's margin drawn opaque around it.
+// A skin in extended draw mode 1 gives the dialog its whole title from the extended border
+// picture; the title's icon, caption and buttons sit lower by the skin's centre offset there.
+TEST_F(DialogBorderWindowTest, ModeOneSkinGivesTheDialogItsTitleFromTheExtendedBorderPicture) {
+    constexpr int kCentreOffset = 4;
+    struct Seen {
+        RECT Icon, Close;
+        std::uint32_t TitleMiddle;
+        bool Active;
+    };
+    Seen seen[2] = {};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        LoadModeOneSkin(manager, mode);
+        ASSERT_EQ(manager.SkinData().BorderMode, mode);
+        manager.SkinData().CenterOffset = kCentreOffset;
+        HWND dialog = MakeShadowedDialog(true);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        TacBorderForm* border = BorderOf(dialog);
+        ASSERT_NE(border, nullptr);
+        adapter->SkinData().BackgroundDirty = true;
+        adapter->PaintAll();
+        TBitmap& cache = *adapter->SkinData().CacheBitmap;
+        const RECT shadow = border->GetShadowSize();
+        seen[mode] = Seen{adapter->IconRect(), adapter->Button(HTCLOSE)->Rect,
+                          PixelAt(cache, cache.Width() / 2, shadow.top + 5), adapter->FrameActive()};
+        if (mode == 1) {
+            EXPECT_EQ(shadow.top, kModeOneOffset);
+            EXPECT_EQ(PixelAt(cache, kModeOneSide - 1, kModeOneOffset + 3), kModeOneCornerMark);
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("dialog_extended_mode_one.png")));
+            DeleteObject(screen);
+        }
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+    const std::uint32_t title = seen[1].Active ? kModeOneActiveTitle : kModeOneInactiveTitle;
+    EXPECT_EQ(seen[1].TitleMiddle, title);
+    EXPECT_NE(seen[0].TitleMiddle & 0xFFFFFFu, title & 0xFFFFFFu) << "mode 0 paints the title section";
+    EXPECT_EQ(seen[1].Icon.top - seen[0].Icon.top, kCentreOffset);
+    EXPECT_EQ(seen[1].Close.top - seen[0].Close.top, kCentreOffset);
+    EXPECT_EQ(seen[1].Close.right, seen[0].Close.right);
+}
+
 TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
     manager.AnimEffects.DialogHide = TacFormAnimation{true, 60, atFading};
     HWND dialog = MakeShadowedDialog(true);
@@ -269,6 +315,80 @@ TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
     }
     display.AdvanceTime(200);
     display.PumpMessages();
+}
+
+// The hide fades the whole picture of the border window: the shadow beside the dialog goes with
+// the dialog, not before it.
+TEST_F(DialogBorderWindowTest, HideAnimationFadesTheShadowWithTheDialog) {
+    manager.AnimEffects.DialogHide = TacFormAnimation{true, 60, atFading};
+    HWND dialog = MakeShadowedDialog(true);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    display.Clock().SetAutoAdvance(false);
+    const RECT shadow = border->GetShadowSize();
+    const RECT d = WindowRect(dialog);
+    const RECT l = WindowRect(border->LayerHandle());
+    const POINT besideRight{l.right - shadow.right, (d.top + d.bottom) / 2};
+    const int shown = Brightness(DialogBorderScreenPixel(besideRight));
+    ASSERT_LT(shown, Brightness(kDesktopGrey));
+    SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    ShowWindow(dialog, SW_HIDE);
+    // The first frame: the shadow still darkens the grey, most of the way it did.
+    const int first = Brightness(DialogBorderScreenPixel(besideRight));
+    EXPECT_LT(first, Brightness(kDesktopGrey));
+    EXPECT_LE(first - shown, (Brightness(kDesktopGrey) - shown) / 2 + 3);
+    int last = first;
+    for (int i = 0; i < 12; ++i) {
+        display.AdvanceTime(12);
+        display.PumpMessages();
+        // Lighter with every frame, never darker.
+        const int now = Brightness(DialogBorderScreenPixel(besideRight));
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_EQ(DialogBorderScreenPixel(besideRight), kDesktopGrey) << "gone with the fade";
+}
+
+// With glowing allowed the close button's hot look fades in over the button where the border
+// window shows it.
+TEST_F(DialogBorderWindowTest, TitleButtonFadesInOverTheBorderWindowsTitle) {
+    manager.Effects.AllowGlowing = true;
+    HWND dialog = MakeShadowedDialog(true);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    const RECT layer = WindowRect(border->LayerHandle());
+    const RECT shadow = border->GetShadowSize();
+    const TacTitleButton& close = *adapter->Button(HTCLOSE);
+    const POINT centre{layer.left + shadow.left + (close.Rect.left + close.Rect.right) / 2,
+                       layer.top + shadow.top + (close.Rect.top + close.Rect.bottom) / 2};
+    display.MoveMouse(centre.x, centre.y);
+    display.PumpMessages();
+    for (int i = 0; i < TacSBAnimation::kHoverSteps + 2; ++i) {
+        display.AdvanceTime(TacSBAnimation::kInterval);
+        display.PumpMessages();
+    }
+    EXPECT_EQ(adapter->HotCode(), HTCLOSE);
+    ASSERT_NE(close.Animation, nullptr);
+    EXPECT_EQ(close.Animation->FadeSteps, -1) << "the fade-in completed";
+    ASSERT_NE(close.Animation->GlowForm(), nullptr);
+    const RECT fade = WindowRect(close.Animation->GlowForm()->Handle());
+    EXPECT_TRUE(IsWindowVisible(close.Animation->GlowForm()->Handle()));
+    EXPECT_NEAR((fade.left + fade.right) / 2, centre.x, 1);
+    EXPECT_NEAR((fade.top + fade.bottom) / 2, centre.y, 1);
+    HBITMAP screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, PicturePath("dialog_border_button_fade.png")));
+    DeleteObject(screen);
+    // The mouse gone, the button fades out again.
+    display.MoveMouse(centre.x, centre.y + 200);
+    for (int i = 0; i < TacSBAnimation::kHoverSteps + 4; ++i) {
+        display.AdvanceTime(TacSBAnimation::kInterval);
+        display.PumpMessages();
+    }
+    EXPECT_EQ(close.State, 0);
+    ASSERT_NE(close.Animation, nullptr);
+    EXPECT_EQ(close.Animation->GlowForm(), nullptr);
 }
 
 // The mouse over the close button on the border window lights it there.

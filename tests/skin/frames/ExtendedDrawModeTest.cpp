@@ -1,0 +1,164 @@
+// Skins in extended draw mode 1: a form with a border window takes its whole title from the
+// skin's extended border picture, and a maximized form reaches higher above the screen by what
+// that title loses when maximized.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
+#include "platform/win/Compositor.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowPos.h"
+#include "skin/engine/acSkinPack.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/sBorderForm.h"
+#include "skin/frames/sFormSkinning.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/engine/SkinFixtures.h"
+#include "tests/skin/frames/ModeOneSkin.h"
+
+namespace parch::test {
+namespace {
+
+class ExtendedDrawModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartSkinEngine([](const std::string&, TMsgDlgType) {});
+        manager.MessageSink = [](const std::string&, TMsgDlgType) {};
+        manager.SetExtendedBorders(true);
+    }
+    void LoadSkin(int borderMode) {
+        LoadModeOneSkin(manager, borderMode);
+        ASSERT_EQ(manager.SkinName(), "Mode" + std::to_string(borderMode));
+        ASSERT_EQ(manager.SkinData().BorderMode, borderMode);
+    }
+    TForm* MakeForm() {
+        auto* form = new TForm(&app);
+        form->SetBounds(150, 120, 360, 240);
+        form->SetCaption("Parchwise");
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
+    TsSkinProvider* Skin(TForm* form) {
+        auto* provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        return provider;
+    }
+    // The frame image painted afresh in the look given.
+    TBitmap& Painted(TForm& form, TsSkinProvider& provider, bool active) {
+        SendMessage(form.Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
+        EXPECT_EQ(provider.ActiveLook(), active);
+        provider.SkinData().BackgroundDirty = true;
+        provider.PaintAll();
+        return *provider.SkinData().CacheBitmap;
+    }
+
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+};
+
+TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
+    struct Case {
+        const char* Name;
+        int Mode;
+        bool Active;
+    } cases[] = {{"mode 1, active", 1, true}, {"mode 1, inactive", 1, false}, {"mode 0", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoadSkin(c.Mode);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        ASSERT_NE(provider->BorderForm(), nullptr);
+        EXPECT_EQ(provider->ExtendedDrawMode(), c.Mode == 1);
+        const RECT shadow = provider->ShadowSize();
+        TBitmap& image = Painted(*form, *provider, c.Active);
+        // Between the caption and the buttons, high and low in the title.
+        const int middle = image.Width() / 2;
+        const std::uint32_t title = c.Active ? kModeOneActiveTitle : kModeOneInactiveTitle;
+        const int titleRows = provider->CaptionHeight(true);
+        if (c.Mode == 1) ASSERT_LE(shadow.top + titleRows, kModeOneTitleRows) << "the title lies in the picture's top border";
+        for (int y : {shadow.top + 5, shadow.top + titleRows - 2}) {
+            SCOPED_TRACE(y);
+            if (c.Mode == 1)
+                EXPECT_EQ(PixelAt(image, middle, y), title);
+            else
+                EXPECT_NE(PixelAt(image, middle, y) & 0xFFFFFFu, title & 0xFFFFFFu);
+        }
+        if (c.Mode == 1) {
+            EXPECT_EQ(shadow.left, kModeOneOffset);
+            EXPECT_EQ(shadow.top, kModeOneOffset);
+            // The corners keep their size; the right one ends where the image ends.
+            EXPECT_EQ(PixelAt(image, kModeOneSide - 1, kModeOneOffset + 3), kModeOneCornerMark);
+            EXPECT_EQ(PixelAt(image, kModeOneSide, kModeOneOffset + 3), title);
+            EXPECT_EQ(PixelAt(image, image.Width() - kModeOneSide, kModeOneOffset + 3), title);
+            // The border below the title, stretched down the side.
+            EXPECT_EQ(PixelAt(image, kModeOneSide - 2, image.Height() / 2), kModeOneBorder);
+            // The title's own content lies over it: the icon and the close button.
+            const RECT icon = provider->IconRect();
+            bool iconShown = false;
+            for (int y = icon.top; y < icon.bottom; ++y)
+                for (int x = icon.left; x < icon.right; ++x) iconShown |= PixelAt(image, x, y) != title;
+            EXPECT_TRUE(iconShown);
+            const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+            ASSERT_GT(close.right, close.left);
+            EXPECT_GE(close.top, shadow.top);
+            EXPECT_LE(close.bottom, kModeOneTitleRows);
+            if (c.Active) {
+                auto screen = CaptureScreen();
+                EXPECT_TRUE(SavePng(screen, PicturePath("extended_mode_one_form.png")));
+                DeleteObject(screen);
+            }
+        }
+        delete form;
+        display.PumpMessages();
+    }
+}
+
+// A maximized form's title in mode 1 is the skin's title less what the maximized title drops, and
+// the buttons' top margin: that much more lies above the work area.
+TEST_F(ExtendedDrawModeTest, MaximizedFormReachesAboveTheScreenByTheLostTitle) {
+    int offsets[2] = {};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        LoadSkin(mode);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        form->SetWindowState(wsMaximized);
+        display.PumpMessages();
+        const TsSkinData& skin = manager.SkinData();
+        ASSERT_GT(skin.TitleHeight, skin.MaxHeight);
+        offsets[mode] = provider->MaximizedTitleOffset();
+        RECT work = GetFormWorkArea(*form);
+        RECT formRect{};
+        GetWindowRect(form->Handle(), &formRect);
+        EXPECT_EQ(formRect.top, work.top - GetFrameWidth(form->Handle()) - offsets[mode]);
+        if (mode == 1) {
+            EXPECT_EQ(offsets[1] - offsets[0], skin.TitleHeight - skin.MaxHeight + skin.BITop);
+            auto screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("extended_mode_one_maximized.png")));
+            DeleteObject(screen);
+        }
+        delete form;
+        display.PumpMessages();
+    }
+}
+
+}  // namespace
+}  // namespace parch::test
