@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Controls.h"
+#include "framework/ImgList.h"
 
 namespace parch {
 
@@ -52,9 +53,48 @@ void TCustomAction::SetHint(const std::string& value) {
     Store(hint_, value);
 }
 
+TCustomAction::~TCustomAction() {
+    if (actionList_ != nullptr) std::erase(actionList_->actions_, this);
+}
+
+void TCustomAction::SetImageIndex(int value) {
+    Store(imageIndex_, value);
+}
+
+void TCustomAction::SetActionList(TCustomActionList* list) {
+    if (list == actionList_) return;
+    if (actionList_ != nullptr) std::erase(actionList_->actions_, this);
+    actionList_ = list;
+    if (actionList_ != nullptr) actionList_->actions_.push_back(this);
+    Changed();
+}
+
 bool TCustomAction::Execute() {
     Update();
     return enabled_ && TBasicAction::Execute();
+}
+
+TCustomActionList::TCustomActionList(TComponent* owner) : TComponent(owner) {}
+
+TCustomActionList::~TCustomActionList() {
+    for (TCustomAction* action : actions_) action->actionList_ = nullptr;
+}
+
+void TCustomActionList::SetImages(TCustomImageList* value) {
+    if (value == images_) return;
+    if (images_ != nullptr) images_->RemoveFreeNotification(this);
+    images_ = value;
+    if (images_ != nullptr) images_->FreeNotification(this);
+    ActionsChanged();
+}
+
+void TCustomActionList::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == images_) images_ = nullptr;
+}
+
+void TCustomActionList::ActionsChanged() {
+    for (TCustomAction* action : std::vector(actions_)) action->Changed();
 }
 
 TControlActionLink::TControlActionLink(TControl* client, TBasicAction* action) : client_(client), action_(action) {

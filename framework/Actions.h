@@ -1,7 +1,8 @@
 #pragma once
 // Actions: one command shared by several controls. A control linked to an action shows the
 // action's Caption, Enabled, Checked, Visible and Hint, and a click on it executes the
-// action. The application asks each action to update itself (OnUpdate) when idle.
+// action. The application asks each action to update itself (OnUpdate) when idle. Actions
+// gathered in an action list take their images from the list's Images by ImageIndex.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace parch {
 
 class TControl;
 class TControlActionLink;
+class TCustomActionList;
+class TCustomImageList;
 
 class TBasicAction : public TComponent {
 public:
@@ -39,6 +42,8 @@ private:
 class TCustomAction : public TBasicAction {
 public:
     using TBasicAction::TBasicAction;
+    // Leaves its action list.
+    ~TCustomAction() override;
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& value);
@@ -50,11 +55,18 @@ public:
     void SetVisible(bool value);
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& value);
+    // The image of the action list's Images; -1 for none.
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int value);
+    // The list the action belongs to (nil for none); moving it tells the linked controls.
+    TCustomActionList* ActionList() const { return actionList_; }
+    void SetActionList(TCustomActionList* list);
 
     // A disabled action does not execute.
     bool Execute() override;
 
 private:
+    friend class TCustomActionList;
     template <class T>
     void Store(T& field, const T& value);
 
@@ -63,11 +75,42 @@ private:
     bool checked_ = false;
     bool visible_ = true;
     std::string hint_;
+    int imageIndex_ = -1;
+    TCustomActionList* actionList_ = nullptr;
 };
 
 class TAction : public TCustomAction {
 public:
     using TCustomAction::TCustomAction;
+};
+
+// The actions of a form gathered with the image list their ImageIndex refers to.
+class TCustomActionList : public TComponent {
+public:
+    explicit TCustomActionList(TComponent* owner);
+    // The actions stay, without a list.
+    ~TCustomActionList() override;
+
+    int ActionCount() const { return static_cast<int>(actions_.size()); }
+    TCustomAction* Actions(int index) const { return actions_.at(index); }
+    // Another list tells the controls linked to every action.
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TCustomAction;
+    void ActionsChanged();
+
+    std::vector<TCustomAction*> actions_;
+    TCustomImageList* images_ = nullptr;
+};
+
+class TActionList : public TCustomActionList {
+public:
+    using TCustomActionList::TCustomActionList;
 };
 
 // The tie between one control and its action; the control owns it.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "framework/Actions.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -153,6 +154,17 @@ void TsPushButton<Base>::Notification(TComponent* component, TOperation operatio
         images_ = nullptr;
         if (!ButtonGoing(*this)) this->SkinData().Invalidate();
     }
+}
+
+template <class Base>
+void TsPushButton<Base>::ActionChange(TBasicAction* sender, bool checkDefaults) {
+    Base::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (action == nullptr) return;
+    if (action->ActionList() != nullptr) SetImages(action->ActionList()->Images());
+    SetImageIndex(action->ImageIndex());
+    // Nothing is drawn while loading or going.
+    this->SkinData().Invalidate();
 }
 
 template <class Base>

@@ -61,6 +61,8 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The action's image: its list's Images and its ImageIndex.
+    void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 
     // The painting's first steps: what lies behind, the sized cache, the background for the
     // state and the borders (over everything there is when drawOverBorder is set).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/Actions.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/win/ButtonClass.h"
 #include "skin/engine/acAlphaImageList.h"
@@ -88,6 +89,11 @@ void TsButton::Loaded() {
 void TsButton::CreateParams(TCreateParams& params) {
     TsPushButton::CreateParams(params);
     params.Style = (params.Style & ~0xFu) | BS_OWNERDRAW;
+}
+
+void TsButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
+    TsPushButton::ActionChange(sender, checkDefaults);
+    if (auto* action = dynamic_cast<TCustomAction*>(sender)) SetEnabled(action->Enabled());
 }
 
 void TsButton::Notification(TComponent* component, TOperation operation) {

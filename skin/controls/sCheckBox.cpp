@@ -118,6 +118,12 @@ TAlignment TsCheckBox::GetControlsAlignment() const {
     return Alignment() == taLeftJustify ? taRightJustify : taLeftJustify;
 }
 
+void TsCheckBox::ActionChange(TBasicAction* sender, bool checkDefaults) {
+    SkinData().BackgroundDirty = true;
+    TsSkinnedControl::ActionChange(sender, checkDefaults);
+    Repaint();
+}
+
 void TsCheckBox::Notification(TComponent* component, TOperation operation) {
     TsSkinnedControl::Notification(component, operation);
     if (operation == TOperation::opRemove && component == images_) images_ = nullptr;

@@ -67,6 +67,8 @@ protected:
     bool CanAutoSize(int& width, int& height) override;
     TAlignment GetControlsAlignment() const;
     void Notification(TComponent* component, TOperation operation) override;
+    // Enabled, Caption and the rest from the action, drawn anew.
+    void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 
 private:
     bool Loading() const;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "framework/Actions.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -74,6 +75,17 @@ void TsSpeedButton::Notification(TComponent* component, TOperation operation) {
     // The list is being destroyed (its own part already gone): it has let go of the link itself.
     if (component == images_) images_ = nullptr;
     if (component == DropdownMenu) DropdownMenu = nullptr;
+}
+
+void TsSpeedButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
+    TsSkinnedControl::ActionChange(sender, checkDefaults);
+    if (auto* action = dynamic_cast<TCustomAction*>(sender)) {
+        if (action->ActionList() != nullptr) SetImages(action->ActionList()->Images());
+        SetImageIndex(action->ImageIndex());
+        if (images_ != nullptr && imageIndex_ >= 0) Glyph().SetSize(0, 0);
+    }
+    SkinData().BackgroundDirty = true;
+    if (!SpeedGoing(*this)) Repaint();
 }
 
 void TsSpeedButton::SetButtonStyle(TToolButtonStyle value) {

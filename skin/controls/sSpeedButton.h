@@ -70,6 +70,8 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The action's image (its list's Images and its ImageIndex) takes the place of Glyph.
+    void ActionChange(TBasicAction* sender, bool checkDefaults) override;
 
 private:
     template <class T>
