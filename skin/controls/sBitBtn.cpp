@@ -686,6 +686,12 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 data.Invalidate();
             }
             break;
+        case CM_ACTIONUPDATE:
+            // The bit button follows its action's Enabled whenever the action is updated.
+            if constexpr (!std::is_same_v<Base, TButton>) {
+                if (auto* action = dynamic_cast<TCustomAction*>(this->Action())) this->SetEnabled(action->Enabled());
+            }
+            break;
         default: break;
     }
 }

@@ -220,6 +220,25 @@ TEST_F(ActionState, ButtonTakesTheActionsEnabledWhileLoading) {
     EXPECT_FALSE(bit->Enabled());
 }
 
+// An action update tells a skinned bit button its action's Enabled again, also where the button
+// was switched on or off on its own since; the plain button leaves the message to the framework.
+TEST_F(ActionState, ActionUpdateGivesTheBitButtonItsActionsEnabled) {
+    auto* bit = Child<TsBitBtn>(form, 10, 10, 120, 32);
+    auto* button = Child<TsButton>(form, 10, 50, 120, 32);
+    bit->SetAction(action);
+    button->SetAction(action);
+    for (bool actionEnabled : {false, true}) {
+        SCOPED_TRACE(actionEnabled);
+        action->SetEnabled(actionEnabled);
+        bit->SetEnabled(!actionEnabled);
+        button->SetEnabled(!actionEnabled);
+        bit->Perform(CM_ACTIONUPDATE, 0, 0);
+        button->Perform(CM_ACTIONUPDATE, 0, 0);
+        EXPECT_EQ(bit->Enabled(), actionEnabled);
+        EXPECT_EQ(button->Enabled(), !actionEnabled);
+    }
+}
+
 // The skinned buttons with their images from actions, for a person to look at.
 TEST_F(ActionState, Picture) {
     auto* second = new TAction(&app);
