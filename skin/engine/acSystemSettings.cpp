@@ -1,9 +1,13 @@
 #include "skin/engine/acSystemSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string>
 
 #include "framework/Application.h"
 #include "platform/gdi/Fonts.h"
+#include "platform/os/DateFormat.h"
 #include "platform/os/KernelCalls.h"
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/SystemValues.h"
@@ -54,6 +58,16 @@ bool IsWow64() {
     auto* query = kernel != nullptr ? GetProcAddressOf<IsWow64ProcessFunction>(kernel, "IsWow64Process") : nullptr;
     BOOL wow64 = 0;
     return query != nullptr && query(nullptr, &wow64) && wow64 != 0;
+}
+
+bool FourDigitYear() {
+    static const bool fourDigits = [] {
+        std::string format = ShortDateFormat();
+        std::transform(format.begin(), format.end(), format.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return format.find("YYYY") != std::string::npos;
+    }();
+    return fourDigits;
 }
 
 }  // namespace parch

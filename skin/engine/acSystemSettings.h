@@ -19,5 +19,8 @@ bool GetMinimizeAnimation();
 void SetMinimizeAnimation(bool on);
 // True only for a 32-bit process on a 64-bit system; false when that cannot be asked.
 bool IsWow64();
+// The user's short date format writes the year in four digits ("YYYY" in it, whatever the case);
+// read once, at first use.
+bool FourDigitYear();
 
 }  // namespace parch
