@@ -12,6 +12,7 @@
 
 #include "ShellPins.h"
 #include "platform/display/PngFile.h"
+#include "platform/win/ComboBoxExClass.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
@@ -110,6 +111,30 @@ TEST_F(ShellCombo, ListsTheRootItsFoldersAndTheChainToTheSelection) {
     EXPECT_EQ(Lines(*combo), (std::vector<std::string>{"tree", "  alpha", "    >beta", "  gamma"}));
     EXPECT_EQ(ComboPath(), root + "/alpha/beta");
     EXPECT_TRUE(errors.empty());
+}
+
+// Each build hands the system images to the window again (taken away, then given back), so
+// icons the build added are drawn; without shell images the window's list is left alone.
+TEST_F(ShellCombo, EachBuildHandsTheSystemImagesToTheWindowAgain) {
+    combo = NewCombo(root);
+    std::vector<LPARAM> handedLists;
+    TWndMethod inherited = combo->WindowProc;
+    combo->WindowProc = [&handedLists, inherited](TMessage& message) {
+        if (message.Msg == CBEM_SETIMAGELIST) handedLists.push_back(message.LParam);
+        inherited(message);
+    };
+    ASSERT_NE(combo->Images(), nullptr);
+    const auto systemImages = reinterpret_cast<LPARAM>(combo->Images()->Handle());
+
+    combo->SetRoot(root + "/alpha");
+    EXPECT_EQ(handedLists, (std::vector<LPARAM>{0, systemImages}));
+    EXPECT_EQ(SendMessage(combo->Handle(), CBEM_GETIMAGELIST, 0, 0), systemImages);
+
+    combo->SetUseShellImages(false);
+    handedLists.clear();
+    combo->SetRoot(root);
+    EXPECT_TRUE(handedLists.empty());
+    EXPECT_EQ(SendMessage(combo->Handle(), CBEM_GETIMAGELIST, 0, 0), 0);
 }
 
 // A derived box decides what stands below the root, on every build: the first one, a new root
