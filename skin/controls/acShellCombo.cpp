@@ -99,6 +99,12 @@ void TacCustomShellComboBox::BuildRoot() {
     ClearItems();
     items_.BuildRoot(root_, previousRoot_, objectTypes_, ReportError);
     ShowItems();
+    // Reading the folders may have added icons to the system list: hand the list to the window
+    // again so it draws the new ones.
+    if (useShellImages_) {
+        SetUseShellImages(false);
+        SetUseShellImages(true);
+    }
 }
 
 void TacCustomShellComboBox::AddRootItems() {

@@ -182,7 +182,7 @@ int RootFolderCsidl(TacRootFolder folder);
 HIMAGELIST ShellSmallImages();
 // The system's large icons, for views of large icons.
 HIMAGELIST ShellLargeImages();
-// An image list that shares the small system images (it never frees them).
+// An alpha image list over the small system images (it never frees them).
 std::unique_ptr<TCustomImageList> CreateShellSmallImageList();
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open);
 

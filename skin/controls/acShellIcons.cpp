@@ -2,6 +2,7 @@
 
 #include "framework/ImgList.h"
 #include "platform/win/ShellFileInfo.h"
+#include "skin/engine/acAlphaImageList.h"
 
 namespace parch {
 
@@ -17,9 +18,11 @@ HIMAGELIST ShellLargeImages() {
 }
 
 std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {
-    auto images = std::make_unique<TCustomImageList>(nullptr);
-    images->SetShareImages(true);
+    auto images = std::make_unique<TsAlphaImageList>(nullptr);
+    // The wrapper's own empty list goes when it takes the system's; the system's is only lent.
     images->SetHandle(ShellSmallImages());
+    images->SetShareImages(true);
+    images->SetBkColor(clNone);
     return images;
 }
 

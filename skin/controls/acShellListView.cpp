@@ -375,6 +375,9 @@ void TacCustomShellListView::WndProc(TMessage& message) {
             menu->HandleMenuMsg(message.Msg, message.WParam, message.LParam);
             message.Result = 0;
         }
+        // Items drawn while the list rebuilds and drives its linked tree belong to a list that
+        // no longer stands.
+        if (message.Msg == WM_DRAWITEM && linkedUpdate_) return;
     }
     TsCustomListView::WndProc(message);
     if (message.Msg == WM_STYLECHANGED && ViewStyle() == vsReport && (ComponentState() & csLoading) == 0)

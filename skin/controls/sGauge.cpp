@@ -186,7 +186,8 @@ void TsGauge::SetProgress(int value) {
         timer_->SetEnabled(true);
     }
     if (GetPercent() != oldPercent) {
-        SkinData().BackgroundDirty = true;
+        // A skin being announced marks every control's picture out of date on its own.
+        if (!SkinBroadcastActive) SkinData().BackgroundDirty = true;
         Refresh();
     }
     if (OnChange) OnChange(this);

@@ -44,6 +44,7 @@ namespace parch {
 
 bool SkinLoading = false;
 bool SkinApplying = false;
+bool SkinBroadcastActive = false;
 bool EditorLinkActive = false;
 
 namespace {
@@ -760,6 +761,7 @@ void TsSkinManager::UpdateSkin(bool freeze) {
         ScopedAssign announcing(announcingSkin_, true);
         InitConstData();
         TMessage loaded = MakeSkinCommand(kCommandSkinLoaded, this);
+        ScopedAssign broadcasting(SkinBroadcastActive, true);
         BroadcastToAllForms(loaded);
     }
     tables_.SkinData.SkinActive = true;

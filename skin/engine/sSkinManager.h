@@ -30,6 +30,8 @@ class TWinControl;
 extern bool SkinLoading;
 // True while the windows are told of a newly applied skin.
 extern bool SkinApplying;
+// True while a newly applied skin is announced to every form and its controls.
+extern bool SkinBroadcastActive;
 // Set by the first skin an editor pushed into the program; from then on a folder of the skin's
 // name wins over a pack of that name.
 extern bool EditorLinkActive;

@@ -8,13 +8,17 @@
 #include <unistd.h>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShellPins.h"
 #include "platform/display/PngFile.h"
+#include "platform/win/ComboBoxExClass.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/ImageLists.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -110,6 +114,60 @@ TEST_F(ShellCombo, ListsTheRootItsFoldersAndTheChainToTheSelection) {
     EXPECT_EQ(Lines(*combo), (std::vector<std::string>{"tree", "  alpha", "    >beta", "  gamma"}));
     EXPECT_EQ(ComboPath(), root + "/alpha/beta");
     EXPECT_TRUE(errors.empty());
+}
+
+// The tree and the combo box draw the system's small icons through the skin's alpha image list
+// over the system list itself, with the icons' pixels unchanged.
+TEST_F(ShellCombo, TheSystemIconsComeThroughTheAlphaImageList) {
+    NewLinkedTrio();
+    const HIMAGELIST system = ShellSmallImages();
+    ASSERT_NE(system, nullptr);
+    const int icon = combo->FolderAt(0)->IconIndex(false);
+    ASSERT_GE(icon, 0);
+    auto expected = test::FilledBitmap(16, 16, 0xFF336699u);
+    ImageList_Draw(system, icon, expected->Canvas().Handle(), 0, 0, ILD_TRANSPARENT);
+    int iconPixels = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) iconPixels += (test::PixelAt(*expected, x, y) & 0xFFFFFF) != 0x336699;
+    ASSERT_GT(iconPixels, 0);
+    const std::pair<const char*, TCustomImageList*> lists[] = {{"tree", tree->Images()}, {"combo", combo->Images()}};
+    for (const auto& [name, images] : lists) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(dynamic_cast<TsAlphaImageList*>(images), nullptr);
+        EXPECT_EQ(images->Handle(), system);
+        auto drawn = test::FilledBitmap(16, 16, 0xFF336699u);
+        images->Draw(drawn->Canvas(), 0, 0, icon);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((test::PixelAt(*drawn, x, y) & 0xFFFFFF) != (test::PixelAt(*expected, x, y) & 0xFFFFFF))
+                    ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Each build hands the system images to the window again (taken away, then given back), so
+// icons the build added are drawn; without shell images the window's list is left alone.
+TEST_F(ShellCombo, EachBuildHandsTheSystemImagesToTheWindowAgain) {
+    combo = NewCombo(root);
+    std::vector<LPARAM> handedLists;
+    TWndMethod inherited = combo->WindowProc;
+    combo->WindowProc = [&handedLists, inherited](TMessage& message) {
+        if (message.Msg == CBEM_SETIMAGELIST) handedLists.push_back(message.LParam);
+        inherited(message);
+    };
+    ASSERT_NE(combo->Images(), nullptr);
+    const auto systemImages = reinterpret_cast<LPARAM>(combo->Images()->Handle());
+
+    combo->SetRoot(root + "/alpha");
+    EXPECT_EQ(handedLists, (std::vector<LPARAM>{0, systemImages}));
+    EXPECT_EQ(SendMessage(combo->Handle(), CBEM_GETIMAGELIST, 0, 0), systemImages);
+
+    combo->SetUseShellImages(false);
+    handedLists.clear();
+    combo->SetRoot(root);
+    EXPECT_TRUE(handedLists.empty());
+    EXPECT_EQ(SendMessage(combo->Handle(), CBEM_GETIMAGELIST, 0, 0), 0);
 }
 
 // A derived box decides what stands below the root, on every build: the first one, a new root

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -37,11 +38,27 @@ public:
     int Find(const std::string& prefix, bool wrap, int start) {
         return OwnerDataFind(ifPartialString, prefix, wrap, start);
     }
+    // Runs each time the list reads its folder.
+    std::function<void()> WhileEnumerating;
 
 protected:
     void EnumerateFolder() override {
         ++Enumerations;
+        if (WhileEnumerating) WhileEnumerating();
         TacShellListView::EnumerateFolder();
+    }
+};
+
+// Counts the item drawings its parent passes on to it.
+class DrawnItemProbe : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    int Drawings = 0;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == CN_BASE + WM_DRAWITEM) ++Drawings;
+        TWinControl::WndProc(message);
     }
 };
 
@@ -143,6 +160,33 @@ TEST_F(ShellListView, FillingShowsTheHourglass) {
     ASSERT_FALSE(seen.empty());
     for (TCursor cursor : seen) EXPECT_EQ(cursor, crHourGlass);
     EXPECT_EQ(list->Cursor(), crHandPoint);
+}
+
+// While the list rebuilds and drives its linked tree, item drawings sent to it are dropped;
+// otherwise they reach the child that owns the item.
+TEST_F(ShellListView, ItemDrawingsAreDroppedWhileTheListRebuilds) {
+    CountingShellList* list = NewList(root);
+    auto* probe = Child<DrawnItemProbe>(list, 0, 0, 10, 10);
+    auto sendDrawing = [&] {
+        DRAWITEMSTRUCT item;
+        item.hwndItem = probe->Handle();
+        SendMessage(list->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+    };
+    sendDrawing();
+    EXPECT_EQ(probe->Drawings, 1);
+
+    int sentWhileRebuilding = 0;
+    list->WhileEnumerating = [&] {
+        sendDrawing();
+        ++sentWhileRebuilding;
+    };
+    list->SetFileMask("*.txt");
+    ASSERT_EQ(sentWhileRebuilding, 1);
+    EXPECT_EQ(probe->Drawings, 1);
+
+    list->WhileEnumerating = nullptr;
+    sendDrawing();
+    EXPECT_EQ(probe->Drawings, 2);
 }
 
 TEST_F(ShellListView, LargeIconsComeFromTheLargeSystemImages) {

@@ -14,6 +14,7 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Resources.h"
 #include "skin/controls/sGauge.h"
+#include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -34,9 +35,13 @@ public:
     int Paints = 0;
     void PaintNow(HDC dc) { Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0); }
 
+    // Whether the skin data held its picture out of date when the last paint began.
+    bool DirtyAtPaint = false;
+
 protected:
     void Paint() override {
         ++Paints;
+        DirtyAtPaint = SkinData().BackgroundDirty;
         TsGauge::Paint();
     }
 };
@@ -186,6 +191,24 @@ TEST_F(SkinnedGauge, ProgressIsClampedAndRepaintsOnlyOnANewPercentage) {
         EXPECT_EQ(gauge->Progress(), s.stored) << s.value;
         EXPECT_EQ(changes - changesBefore, s.change ? 1 : 0) << s.value;
         EXPECT_EQ(gauge->Paints > paintsBefore, s.repaint) << s.value;
+    }
+}
+
+// A new percentage marks the picture out of date, except while a new skin is announced (that
+// marks every control anyway); the gauge repaints either way.
+TEST_F(SkinnedGauge, NewPercentageMarksThePictureUnlessASkinIsBeingAnnounced) {
+    auto* gauge = NewGauge();
+    display.PumpMessages();
+    for (bool announcing : {false, true}) {
+        SCOPED_TRACE(announcing);
+        gauge->SkinData().BackgroundDirty = false;
+        const int paintsBefore = gauge->Paints;
+        SkinBroadcastActive = announcing;
+        gauge->SetProgress(gauge->Progress() == 30 ? 60 : 30);
+        display.PumpMessages();
+        SkinBroadcastActive = false;
+        ASSERT_GT(gauge->Paints, paintsBefore);
+        EXPECT_EQ(gauge->DirtyAtPaint, !announcing);
     }
 }
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -127,6 +130,33 @@ TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
     EXPECT_EQ(events, (std::vector<std::string>{"hook off", "plain: removed Ocean", "skinned: removed Ocean"}));
     EXPECT_TRUE(manager.Tables().Sections.empty());
     EXPECT_FALSE(manager.CreationHookInstalled());
+}
+
+// Controls may tell the announcement of a new skin, which repaints them anyway, from their own
+// changes: the flag stands only while the skin-loaded command goes round, not for removal or refresh.
+TEST_F(SkinApply, TheBroadcastFlagStandsOnlyWhileTheNewSkinIsAnnounced) {
+    std::vector<std::pair<int, bool>> heard;
+    for (test::RecordingForm* recording : {&plain, &skinned}) {
+        TWndMethod recorded = recording->form->WindowProc;
+        recording->form->WindowProc = [&heard, recorded](TMessage& message) {
+            if (message.Msg == SkinCommandMessage)
+                heard.emplace_back(static_cast<int>(message.WParam >> 16), SkinBroadcastActive);
+            recorded(message);
+        };
+    }
+    manager.SetSkinName("Ocean");
+    manager.SetActive(false);
+    std::map<int, int> heardWithFlag;
+    std::map<int, int> heardWithoutFlag;
+    for (const auto& [command, broadcasting] : heard) ++(broadcasting ? heardWithFlag : heardWithoutFlag)[command];
+    EXPECT_EQ(heardWithFlag[scSkinLoaded], 2);
+    EXPECT_EQ(heardWithoutFlag[scSkinLoaded], 0);
+    for (int command : {scSkinRemoved, scRefreshFromSkin}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(heardWithFlag[command], 0);
+        EXPECT_EQ(heardWithoutFlag[command], 2);
+    }
+    EXPECT_FALSE(SkinBroadcastActive);
 }
 
 TEST_F(SkinApply, AnUnanimatedUpdateShowsTheFormsWithoutFading) {
