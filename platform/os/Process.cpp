@@ -296,6 +296,25 @@ void WaitForChild(pid_t pid, ProcessResult& result) {
 
 }  // namespace
 
+std::optional<bool> StatusNamesATracer(std::string_view status) {
+    const std::string_view field = "TracerPid:";
+    std::size_t at = status.find(field);
+    while (at != std::string_view::npos && at != 0 && status[at - 1] != '\n') at = status.find(field, at + 1);
+    if (at == std::string_view::npos) return std::nullopt;
+    at += field.size();
+    while (at < status.size() && (status[at] == ' ' || status[at] == '\t')) ++at;
+    if (at == status.size() || status[at] < '0' || status[at] > '9') return std::nullopt;
+    for (; at < status.size() && status[at] >= '0' && status[at] <= '9'; ++at)
+        if (status[at] != '0') return true;
+    return false;
+}
+
+bool DebuggerAttached() {
+    const std::optional<std::string> status = ReadFileBytes("/proc/self/status", std::size_t{1} << 16);
+    if (!status) return true;
+    return StatusNamesATracer(*status).value_or(true);
+}
+
 std::uint64_t CaughtSignals() {
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
     const std::optional<std::string> status = ReadFileBytes("/proc/self/status", std::size_t{1} << 16);

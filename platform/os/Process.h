@@ -59,6 +59,12 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// Whether a process status text (/proc/<pid>/status) names a tracer; none when it has no
+// TracerPid line to read.
+std::optional<bool> StatusNamesATracer(std::string_view status);
+// A debugger (any tracer) is attached to this process, or that cannot be read.
+bool DebuggerAttached();
+
 // The signals this process catches, bit n-1 for signal n, as the kernel accounts for them (one
 // read instead of a question per signal); every bit set when that account cannot be read.
 std::uint64_t CaughtSignals();

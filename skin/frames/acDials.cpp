@@ -9,6 +9,7 @@
 #include "framework/Screen.h"
 #include "framework/StdCtrls.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/os/Process.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/Messages.h"
@@ -200,7 +201,9 @@ void TacProvider::SkinForm(TCustomForm& form) {
     formSkinProvider_ = TsSkinProvider::CreateRunTime(&form);
     formSkinProvider_->SetUseGlobalColor(false);
     form.SetColor(ownColor);
-    if (form.HandleAllocated()) {
+    // Under a debugger the form is left to its next paint: an immediate redraw here would paint
+    // between the debugger's stops.
+    if (form.HandleAllocated() && !DebuggerAttached()) {
         UpdateWindow(form.Handle());
         RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }

@@ -24,6 +24,24 @@ ProcessResult RunShell(const std::string& script, const std::string& folder = "/
     return RunProcessCaptured({"sh", "-c", script}, folder);
 }
 
+// A process is traced when its status names a tracer other than 0; a status without that line
+// tells nothing.
+TEST(DebuggerTest, TheStatusTellsWhetherATracerIsAttached) {
+    struct Case {
+        const char* status;
+        std::optional<bool> traced;
+    };
+    const Case cases[] = {
+        {"Name:\tparch\nTracerPid:\t0\nUid:\t0\n", false},
+        {"Name:\tparch\nTracerPid:\t4711\n", true},
+        {"TracerPid:\t10\n", true},
+        {"Name:\tparch\nUid:\t0\n", std::nullopt},
+        {"Name:\tNoTracerPid: 5\nTracerPid:\t0\n", false},  // only a line's own field counts
+        {"TracerPid:\t\n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatusNamesATracer(c.status), c.traced) << c.status;
+}
+
 TEST(SplitCommandWordsTest, QuotesGroupWordsAndAreRemoved) {
     using Words = std::vector<std::string>;
     EXPECT_EQ(SplitCommandWords(""), Words{});
