@@ -246,9 +246,6 @@ void TacDialogWnd::PaintAll() {
 }
 
 void TacDialogWnd::PaintFace(TBitmap& image, RECT face) {
-    TsSkinManager* manager = SkinManager();
-    const int width = image.Width();
-    const int height = image.Height();
     if (Iconic()) face.bottom = std::min<LONG>(face.bottom, face.top + TitleHeight() + 1);
     PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, image, false);
     PaintTitle(image);

@@ -20,6 +20,7 @@
 namespace parch {
 
 class TacProvider;
+struct TacFormAnimation;
 class TacDialogWnd;
 class TForm;
 
