@@ -1,36 +1,28 @@
 #include "bitmap32/view/Bitmap32Clipboard.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "bitmap32/Bitmap32.h"
 #include "framework/graphics/Bitmap.h"
+#include "framework/graphics/Graphic.h"
 #include "platform/win/Clipboard.h"
 
 namespace parch {
 
-namespace {
-
-constexpr std::size_t kBytesPerPixel = 4;
-
-}  // namespace
+// Both ways go through the framework bitmap's clipboard form, which the clipboard's picture
+// holds split into its header and its rows.
 
 bool AssignBitmap32FromClipboard(TCustomBitmap32& bitmap) {
     const std::optional<ClipboardPicture> picture = GetClipboardPicture();
     if (!picture) return false;
-    const int width = picture->header.biWidth;
-    const int height = std::abs(picture->header.biHeight);
-    const bool bottomUp = picture->header.biHeight > 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+    std::vector<BYTE> data(sizeof picture->header + picture->pixels.size());
+    std::memcpy(data.data(), &picture->header, sizeof picture->header);
+    std::memcpy(data.data() + sizeof picture->header, picture->pixels.data(), picture->pixels.size());
     TBitmap framework;
-    framework.SetPixelFormat(pf32bit);
-    framework.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        const std::size_t sourceRow = static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
-        std::memcpy(framework.ScanLine(y), picture->pixels.data() + sourceRow * rowBytes, rowBytes);
-    }
+    framework.LoadFromClipboardFormat(CF_DIB, data);
     bitmap.Assign(framework);
     return true;
 }
@@ -38,17 +30,14 @@ bool AssignBitmap32FromClipboard(TCustomBitmap32& bitmap) {
 void CopyBitmap32ToClipboard(const TCustomBitmap32& bitmap) {
     TBitmap framework;
     bitmap.AssignTo(framework);
+    WORD format = 0;
+    std::vector<BYTE> data;
+    framework.SaveToClipboardFormat(format, data);
     ClipboardPicture picture;
-    picture.header.biSize = sizeof(BITMAPINFOHEADER);
-    picture.header.biWidth = framework.Width();
-    picture.header.biHeight = -framework.Height();  // rows top first
-    picture.header.biPlanes = 1;
-    picture.header.biBitCount = 32;
-    picture.header.biCompression = BI_RGB;
-    const std::size_t rowBytes = static_cast<std::size_t>(framework.Width()) * kBytesPerPixel;
-    picture.pixels.resize(rowBytes * static_cast<std::size_t>(framework.Height()));
-    for (int y = 0; y < framework.Height(); ++y)
-        std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * rowBytes, framework.ScanLine(y), rowBytes);
+    if (data.size() >= sizeof picture.header) {
+        std::memcpy(&picture.header, data.data(), sizeof picture.header);
+        picture.pixels.assign(data.begin() + sizeof picture.header, data.end());
+    }
     SetClipboardPicture(std::move(picture));
 }
 
