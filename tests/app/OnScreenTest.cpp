@@ -13,6 +13,7 @@
 #include "platform/win/Painting.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WinApi.h"
+#include "skin/engine/sAnimations.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
 
@@ -123,6 +124,15 @@ protected:
     // window system captures of it; empty then, else what differs. The screen is then kept as
     // <name>.png.
     std::string ShowAndShoot(SdlDisplay& screen, const LargeXvfb& server, HWND window, const std::string& name) {
+        // A window closed just before fades out in a topmost helper over the others; the screen
+        // shows what the window system captures of a window only once that fade has ended. Its
+        // frames follow the program's clock, which moves on only as the test serves, so on a
+        // loaded machine the fade lasts as many looks as it takes, however long they are.
+        if (!onscreen::WaitUntil([&] {
+                Serve(screen);
+                return !HideAnimationRunning();
+            }))
+            return name + ": a hide fade never ended; ";
         std::string difference = "never compared";
         onscreen::WaitUntil(
             [&] {
@@ -155,7 +165,7 @@ protected:
                                                   " pixels differ" + first;
                 return differing == 0;
             },
-            onscreen::kGenerousBound / 4);
+            onscreen::kGenerousBound / 2);
         if (!server.SavePngShot(outputFolder + "/" + name + ".png")) difference += " (no screenshot saved)";
         return difference.empty() ? "" : name + ": " + difference + "; ";
     }

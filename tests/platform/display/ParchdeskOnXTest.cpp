@@ -105,23 +105,31 @@ protected:
         ASSERT_TRUE(still) << "the main window's picture kept changing";
     }
 
-    // Waits until the window's picture on the screen has held still for half a second: windows
-    // and popups fade in, and take input as a user would meet them only once they stand. A caret
+    // Waits until the window's picture on the screen has come to rest: windows and popups fade
+    // in, and take input as a user would meet them only once they stand. A loaded machine may hold
+    // one frame of a fade for most of a second, so the picture is at rest only once it has held
+    // still for half a second and for three times the longest pause between its changes. A caret
     // blinking in a box with the focus is no change: it blinks as long as the box keeps it.
     bool HoldsStill(Window window) {
         Place seenPlace;
         std::vector<long> seen;
         auto since = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longestPause{};
+        bool firstLook = true;
         return WaitUntil([&] {
             const Place place = x_->PlaceOf(window);
             std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
             const auto at = std::chrono::steady_clock::now();
             if (place != seenPlace || !OnlyACaretDiffers(now, seen, place.width)) {
+                if (!firstLook) longestPause = std::max(longestPause, at - since);
+                firstLook = false;
                 seenPlace = place;
                 seen = std::move(now);
                 since = at;
             }
-            return place.viewable && at - since >= std::chrono::milliseconds(500);
+            return place.viewable &&
+                   at - since >= std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500),
+                                                                               3 * longestPause);
         });
     }
 

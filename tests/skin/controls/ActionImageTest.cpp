@@ -239,26 +239,50 @@ TEST_F(ActionState, ActionUpdateGivesTheBitButtonItsActionsEnabled) {
     }
 }
 
-// The skinned buttons with their images from actions, for a person to look at.
+// The skinned buttons with their images from actions, saved for a person to look at: the enabled
+// action's image stands on each button in its own colour under a dark caption; the disabled
+// action's image and caption are drawn dimmed.
 TEST_F(ActionState, Picture) {
     auto* second = new TAction(&app);
     second->SetCaption("Remove");
     second->SetActionList(actions);
     second->SetImageIndex(1);
     second->SetEnabled(false);
+    std::vector<std::vector<TControl*>> rows;
     int top = 10;
     for (TBasicAction* a : {static_cast<TBasicAction*>(action), static_cast<TBasicAction*>(second)}) {
-        Child<TsButton>(form, 10, top, 110, 32)->SetAction(a);
-        Child<TsBitBtn>(form, 130, top, 110, 32)->SetAction(a);
-        Child<TsSpeedButton>(form, 250, top, 90, 32)->SetAction(a);
-        Child<TsCheckBox>(form, 10, top + 40, 150, 24)->SetAction(a);
+        rows.push_back({Child<TsButton>(form, 10, top, 110, 32), Child<TsBitBtn>(form, 130, top, 110, 32),
+                        Child<TsSpeedButton>(form, 250, top, 90, 32), Child<TsCheckBox>(form, 10, top + 40, 150, 24)});
+        for (TControl* control : rows.back()) control->SetAction(a);
         top += 80;
     }
     Rest();
     HBITMAP shot = CaptureWindow(form->Handle());
-    const std::string path = test::PicturePath("test-output/skinned_controls/buttons_from_actions.png");
-    EXPECT_TRUE(SavePng(shot, path));
+    SavePng(shot, test::PicturePath("test-output/skinned_controls/buttons_from_actions.png"));
     DeleteObject(shot);
+
+    auto darkInk = [](TBitmap& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const std::uint32_t p = PixelAt(picture, x, y);
+                count += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 240;
+            }
+        return count;
+    };
+    for (std::size_t i = 0; i < rows[0].size(); ++i) {
+        TControl& enabled = *rows[0][i];
+        TControl& disabled = *rows[1][i];
+        SCOPED_TRACE(enabled.ClassName());
+        auto on = Screen(enabled);
+        auto off = Screen(disabled);
+        if (i < 3) {
+            EXPECT_GE(CountNear(*on, kRed), 150) << "the enabled action's image";
+            EXPECT_EQ(CountNear(*off, kGreen), 0) << "the disabled action's image at full colour";
+        }
+        EXPECT_GT(darkInk(*on), 20) << "the enabled caption";
+        EXPECT_EQ(darkInk(*off), 0) << "the disabled caption drawn dark";
+    }
 }
 
 }  // namespace

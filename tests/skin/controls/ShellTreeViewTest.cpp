@@ -309,8 +309,29 @@ TEST_F(ShellTree, ContactSheet) {
     tree->SetFocus();
     display.PumpMessages();
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("shell_tree_contact_sheet.png")));
+    SavePng(picture, parch::test::PicturePath("shell_tree_contact_sheet.png"));
     DeleteObject(picture);
+
+    // The path is opened down to its folder, which stands selected in the skin's selection face;
+    // every shown folder has its icon left of its caption.
+    ASSERT_NE(tree->Selected(), nullptr);
+    EXPECT_EQ(tree->Selected()->Text(), "beta");
+    const auto shown = test::ScreenImage(*form, *tree);
+    const RECT selected = tree->Selected()->DisplayRect(true);
+    const RECT parent = tree->Selected()->Parent()->DisplayRect(true);
+    EXPECT_NE(test::PixelAt(*shown, selected.left + 1, selected.top + 1) & 0xFFFFFF,
+              test::PixelAt(*shown, parent.left + 1, parent.top + 1) & 0xFFFFFF)
+        << "the selected caption stands out";
+    for (TTreeNode* node = tree->Selected(); node; node = node->Parent()) {
+        SCOPED_TRACE(node->Text());
+        const RECT caption = node->DisplayRect(true);
+        const std::uint32_t background = test::PixelAt(*shown, caption.right + 4, caption.top + 1) & 0xFFFFFF;
+        int icon = 0;
+        for (int y = caption.top; y < caption.bottom; ++y)
+            for (int x = std::max(0, caption.left - 20); x < caption.left - 2; ++x)
+                icon += (test::PixelAt(*shown, x, y) & 0xFFFFFF) != background;
+        EXPECT_GT(icon, 20);
+    }
 }
 
 }  // namespace

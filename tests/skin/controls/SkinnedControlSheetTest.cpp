@@ -196,18 +196,41 @@ TEST_F(SkinnedControlSheet, Button) {
     for (int state : {0, 1, 2}) ExpectFaceAsReference(*looks[static_cast<size_t>(state)], state, caption, "button");
 }
 
+// Pixels of dark caption ink (the internal skin's text colour and the anti-aliasing next to it).
+int DarkInk(TBitmap& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const std::uint32_t p = PixelAt(picture, x, y);
+            count += test::ChannelOf(p, 0) + test::ChannelOf(p, 1) + test::ChannelOf(p, 2) < 240;
+        }
+    return count;
+}
+
+// The panel and the group box show their captions in dark ink (the panel's dimmed when disabled;
+// the group box writes its caption in its section's colours whatever its state); the bevel's
+// section draws a frame around a face of its own.
 TEST_F(SkinnedControlSheet, PanelGroupBoxAndBevel) {
     auto* panel = Place<TsPanel>("Panel", 120, 50);
-    SaveSheet("panel", FiveLooks(*panel));
+    auto looks = FiveLooks(*panel);
+    SaveSheet("panel", looks);
+    EXPECT_GT(DarkInk(*looks[0]), 20) << "the panel's caption";
+    EXPECT_EQ(DarkInk(*looks[4]), 0) << "the disabled panel's caption drawn dark";
     delete panel;
     auto* box = Place<TsGroupBox>("Output Folder", 160, 70);
-    SaveSheet("group_box", FiveLooks(*box));
+    looks = FiveLooks(*box);
+    SaveSheet("group_box", looks);
+    EXPECT_GT(DarkInk(*looks[0]), 40) << "the group box's caption";
     delete box;
     auto* bevel = Place<TsBevel>("", 100, 40);
     bevel->SetStyle(bsRaised);
-    SaveSheet("bevel", FiveLooks(*bevel));
-    for (const char* name : {"panel", "group_box", "bevel"})
-        EXPECT_TRUE(std::filesystem::exists(std::string(kSheetDir) + name + ".png"));
+    looks = FiveLooks(*bevel);
+    SaveSheet("bevel", looks);
+    TBitmap& shown = *looks[0];
+    const std::uint32_t face = PixelAt(shown, shown.Width() / 2, shown.Height() / 2) & 0xFFFFFF;
+    for (POINT edge : {POINT{shown.Width() / 2, 0}, POINT{0, shown.Height() / 2},
+                       POINT{shown.Width() / 2, shown.Height() - 1}, POINT{shown.Width() - 1, shown.Height() / 2}})
+        EXPECT_NE(PixelAt(shown, edge.x, edge.y) & 0xFFFFFF, face) << "the frame at " << edge.x << "," << edge.y;
 }
 
 }  // namespace

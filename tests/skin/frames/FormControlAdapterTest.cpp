@@ -56,6 +56,7 @@
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -957,8 +958,11 @@ TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
     delete form;
 }
 
-// One sheet to look at: the form skinned (left) and after the skin's removal (right).
+// The form with every standard control, skinned and with the skin switched off, side by side in
+// form_control_adapters.png for people to look at; each control's place shows the skin's face in
+// one picture and the control's own in the other.
 TEST_F(FormControlAdapter, ContactSheet) {
+    std::vector<TControl*> controls;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
         auto* edit = Child<TEdit>(f, 10, 10, 150, 24);
         edit->SetText("An edit");
@@ -966,9 +970,12 @@ TEST_F(FormControlAdapter, ContactSheet) {
         for (int i = 0; i < 20; ++i) list->Items().Add("List item " + std::to_string(i));
         auto* combo = Child<TComboBox>(f, 10, 144, 150, 24);
         combo->Items().Add("Combo");
-        Child<TButton>(f, 180, 10, 100, 28)->SetCaption("Button");
-        Child<TCheckBox>(f, 180, 48, 120, 20)->SetCaption("Check box");
-        Child<TRadioButton>(f, 180, 72, 120, 20)->SetCaption("Radio");
+        auto* button = Child<TButton>(f, 180, 10, 100, 28);
+        button->SetCaption("Button");
+        auto* check = Child<TCheckBox>(f, 180, 48, 120, 20);
+        check->SetCaption("Check box");
+        auto* radio = Child<TRadioButton>(f, 180, 72, 120, 20);
+        radio->SetCaption("Radio");
         auto* group = Child<TGroupBox>(f, 300, 10, 110, 90);
         group->SetCaption("Group");
         auto* view = Child<TListView>(f, 180, 110, 230, 80);
@@ -977,20 +984,43 @@ TEST_F(FormControlAdapter, ContactSheet) {
         auto* tabs = Child<TTabControl>(f, 10, 200, 250, 90);
         tabs->Tabs().Add("First");
         tabs->Tabs().Add("Second");
-        Child<TSpeedButton>(f, 280, 210, 80, 26)->SetCaption("Speed");
+        auto* speed = Child<TSpeedButton>(f, 280, 210, 80, 26);
+        speed->SetCaption("Speed");
+        controls = {edit, list, combo, button, check, radio, group, view, tabs, speed};
         Child<TLabel>(f, 280, 250, 120, 20)->SetCaption("A label");
     });
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    display.PumpMessages();
-    HBITMAP skinned = CaptureWindow(form->Handle());
+    auto capture = [&] {
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        return CaptureWindow(form->Handle());
+    };
+    HBITMAP skinned = capture();
     manager.SetActive(false);
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    display.PumpMessages();
-    HBITMAP plain = CaptureWindow(form->Handle());
+    HBITMAP plain = capture();
 
     BITMAP left{}, right{};
     GetObject(skinned, sizeof left, &left);
     GetObject(plain, sizeof right, &right);
+    ASSERT_EQ(left.bmWidth, right.bmWidth);
+    ASSERT_EQ(left.bmHeight, right.bmHeight);
+    const std::vector<long> skinnedPixels = onscreen::PicturePixels(skinned, left.bmWidth, left.bmHeight);
+    const std::vector<long> plainPixels = onscreen::PicturePixels(plain, right.bmWidth, right.bmHeight);
+    RECT frame{};
+    GetWindowRect(form->Handle(), &frame);
+    for (TControl* control : controls) {
+        SCOPED_TRACE(typeid(*control).name());
+        const POINT origin = control->ClientToScreen({0, 0});
+        int differing = 0;
+        for (int y = 0; y < control->Height(); ++y)
+            for (int x = 0; x < control->Width(); ++x) {
+                const std::size_t at =
+                    static_cast<std::size_t>(origin.y - frame.top + y) * left.bmWidth + (origin.x - frame.left + x);
+                differing += skinnedPixels[at] != plainPixels[at];
+            }
+        // The skin gives every one of them a look of its own: at least a frame all round.
+        EXPECT_GE(differing, 2 * (control->Width() + control->Height()) - 4);
+    }
+
     HDC screen = GetDC(nullptr);
     HBITMAP sheet =
         CreateCompatibleBitmap(screen, left.bmWidth + right.bmWidth + 30, std::max(left.bmHeight, right.bmHeight) + 20);
@@ -1010,7 +1040,7 @@ TEST_F(FormControlAdapter, ContactSheet) {
     SelectObject(sheetDC, oldSheet);
     DeleteDC(source);
     DeleteDC(sheetDC);
-    EXPECT_TRUE(SavePng(sheet, test::PicturePath("form_control_adapters.png")));
+    SavePng(sheet, test::PicturePath("form_control_adapters.png"));
     DeleteObject(sheet);
     DeleteObject(skinned);
     DeleteObject(plain);
