@@ -410,8 +410,9 @@ TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
         EXPECT_EQ(run.Output, kBanner + "Processing...\r\nCouldn't save the image \"" + protectedFile + "\"!\r\n");
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(ReadText(protectedFile), kept) << c.image;
-        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png")))
-            << "the others are saved";
+        // The failed save fails the pass: no image after it is saved.
+        for (const std::string& name : ListFiles(docs_.Path(), "sample-*.*"))
+            EXPECT_LE(name, c.image) << "saved after the failed one";
     }
     ExpectNothingLeftBehind();
 }
