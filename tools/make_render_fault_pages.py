@@ -1547,8 +1547,50 @@ def main():
         make(pages)
     for make in masked_image_makers():
         make(pages)
+    for make in document_core_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
+
+
+# --- cross references and page trees the document core read wrong, written byte by byte ---------
+
+def document_core_makers():
+    return (broken_prev,)
+
+
+def incremental_update(objects, updated, prev_of=lambda older: older, damage_older=False):
+    """A file of the objects with a classic table, then an update that redefines the objects of
+    `updated` in a table of its own whose /Prev is prev_of(the older table's offset)."""
+    first = raw_pdf(objects)
+    older = int(first[first.rindex(b"startxref") + 10:].split()[0])
+    body = bytearray(first[:first.rindex(b"startxref")])
+    if damage_older:
+        body[older:older + 4] = b"xrex"
+    offsets = {}
+    for number in sorted(updated):
+        offsets[number] = len(body)
+        body += b"%d 0 obj\n%s\nendobj\n" % (number, updated[number])
+    start = len(body)
+    body += b"xref\n0 1\n0000000000 65535 f \n"
+    for number in sorted(updated):
+        body += b"%d 1\n%010d 00000 n \n" % (number, offsets[number])
+    size = max(objects) + 1
+    body += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, prev_of(older), start)
+    return bytes(body)
+
+
+def broken_prev(pages):
+    # the update redefines the catalog, the tree and the page; the page's content and font are
+    # only in the first revision, whose table the update's /Prev does not lead to
+    objects = flat_pages([(b"/Length %d" % len(drawing(b"older revision")), drawing(b"older revision"))])
+    updated = {number: objects[number] for number in (1, 2)}
+    updated[4] = objects[4].replace(b"/Type /Page ", b"/Type /Page /Rotate 0 ")
+    save_raw(pages, "xref-prev-past-the-end.pdf",
+             incremental_update(objects, updated, prev_of=lambda older: older + 100000), 1,
+             "an update whose /Prev points past the end of the file keeps the older revision's objects")
+    save_raw(pages, "xref-prev-section-damaged.pdf", incremental_update(objects, updated, damage_older=True), 1,
+             "an update whose /Prev leads to a damaged table keeps the older revision's objects")
 
 
 # --- masked images and JBIG2 data of the kinds other projects' test suites hold ------------------

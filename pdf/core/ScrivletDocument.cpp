@@ -164,7 +164,11 @@ std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuild
     // As a last resort, a file with no header at all is read as other readers read it; one whose
     // header is there but wrong stays unreadable.
     if (!ReadHeader() && !(rebuildCrossReferences && !HasHeaderMarker())) return kOpenUnreadable;
-    if (!ReadXRef() && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
+    // A section of the chain that cannot be read makes the cross references unreadable, also
+    // when newer ones were read: objects only that section knew would be lost without a word.
+    // The rebuild from the objects in the file finds them.
+    const bool xrefRead = ReadXRef() && store_.XRefChainComplete();
+    if (!xrefRead && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
     if (Trailer()->GetValue("Encrypt")) {
         security_.EncryptionRead = false;
         const int state = EncryptionState();
