@@ -486,6 +486,7 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
         std::string First;
         std::string Second;
         int Pages;
+        int SecondReference = 4;  // the reference the second page is reached by
     } cases[] = {
         {"nodes and pages without /Type", "<< /Kids [6 0 R 4 0 R] /Count 2 >>",
          {{6, "<< /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"}}, "", "", 2},
@@ -500,6 +501,14 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
          {{6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 5 >>"}}, "/Type /Page", "/Type /Page", 2},
         {"a tree 120 nodes deep", "<< /Type /Pages /Kids [10 0 R 4 0 R] /Count 2 >>", chain, "/Type /Page",
          "/Type /Page", 2},
+        {"a page in an array among the kids", "<< /Type /Pages /Kids [3 0 R [4 0 R]] /Count 2 >>", {}, "/Type /Page",
+         "/Type /Page", 2},
+        {"a page through a reference to an array", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "[4 0 R]"}}, "/Type /Page", "/Type /Page", 2},
+        {"a page through a reference to a reference", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "4 0 R"}}, "/Type /Page", "/Type /Page", 2, 7},
+        {"arrays that hold themselves", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "[7 0 R 4 0 R 7 0 R]"}}, "/Type /Page", "/Type /Page", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -515,7 +524,7 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
             const TPDFDictionary* found = tree.GetPageDict(n);
             ASSERT_NE(found, nullptr) << n;
             EXPECT_EQ(found->GetInteger("N", 0), n);
-            EXPECT_EQ(tree.GetPageRef(n)->RefObjectNumber, n + 2);
+            EXPECT_EQ(tree.GetPageRef(n)->RefObjectNumber, n == 2 ? c.SecondReference : 3);
         }
         EXPECT_EQ(tree.GetPageDict(c.Pages + 1), nullptr);
     }
