@@ -379,16 +379,24 @@ std::optional<std::string> SaveNext(ExtractedImageConversion& s, const std::stri
     return saved;
 }
 
+// Saves the files in turn until one fails; the number of files taken. Stops early, too, when
+// a signal interrupts the run.
 template <typename Reader>
-bool SaveEach(ExtractedImageConversion& s, const std::vector<std::string>& names, Reader& reader,
-              const LinePrinter& printLine) {
-    for (const std::string& name : names) {
+std::size_t SaveUntilOneFails(ExtractedImageConversion& s, const std::vector<std::string>& names, Reader& reader,
+                              const LinePrinter& printLine) {
+    std::size_t taken = 0;
+    while (taken < names.size() && s.AllSaved) {
         ScratchImage image = reader.Next();
-        // An interrupted run leaves the rest to the scratch folder's removal.
-        if (TerminationSignals::Received() != 0) return false;
-        SaveNext(s, name, std::move(image), printLine);
+        if (TerminationSignals::Received() != 0) break;
+        SaveNext(s, names[taken++], std::move(image), printLine);
     }
-    return s.AllSaved;
+    return taken;
+}
+
+// The pass has failed: the rest of its scratch files are deleted without being read, so that
+// no result of a failed pass is left behind in the output folder.
+void DeleteUnread(const ExtractedImageConversion& s, const std::vector<std::string>& names, std::size_t from) {
+    for (std::size_t i = from; i < names.size(); ++i) DeleteFile(s.ScratchFolder + names[i]);
 }
 
 }  // namespace
@@ -396,6 +404,10 @@ bool SaveEach(ExtractedImageConversion& s, const std::vector<std::string>& names
 std::optional<std::string> ExtractedImageConverter::Convert(const std::string& scratchName,
                                                             const LinePrinter& printLine) {
     ExtractedImageConversion& s = *state_;
+    if (!s.AllSaved) {
+        DeleteUnread(s, {scratchName}, 0);
+        return std::nullopt;
+    }
     const int format = ChooseSaveFormat(s.Params.ImageFormat, scratchName).Format;
     return SaveNext(s, scratchName, ReadScratchImage(s.ScratchFolder + scratchName, format, s.FreeImage), printLine);
 }
@@ -404,13 +416,21 @@ bool ExtractedImageConverter::ConvertRemaining(const LinePrinter& printLine) {
     ExtractedImageConversion& s = *state_;
     const std::vector<std::string> names = ListFiles(s.ScratchFolder, "tmp-*.*");
     if (names.empty()) return s.AllSaved;
-    // Pictures FreeImage decodes are worth reading ahead on a thread of their own.
-    if (ConversionPreloadsFreeImage(s.Params.ImageFormat)) {
+    std::size_t taken = 0;
+    if (!s.AllSaved) {
+        // An earlier step failed: nothing more is read.
+    } else if (ConversionPreloadsFreeImage(s.Params.ImageFormat)) {
+        // Pictures FreeImage decodes are worth reading ahead on a thread of their own.
         ScratchImageReader reader(s.ScratchFolder, names, s.Params.ImageFormat, s.FreeImage);
-        return SaveEach(s, names, reader, printLine);
+        taken = SaveUntilOneFails(s, names, reader, printLine);
+    } else {
+        InTurnImageReader reader(s.ScratchFolder, names, s.Params.ImageFormat, s.FreeImage);
+        taken = SaveUntilOneFails(s, names, reader, printLine);
     }
-    InTurnImageReader reader(s.ScratchFolder, names, s.Params.ImageFormat, s.FreeImage);
-    return SaveEach(s, names, reader, printLine);
+    // An interrupted run leaves the rest to the scratch folder's removal.
+    if (TerminationSignals::Received() != 0) return false;
+    DeleteUnread(s, names, taken);
+    return s.AllSaved;
 }
 
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,

@@ -37,7 +37,8 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi);
 
 // Converts, filters, names and saves every "tmp-*.*" file of the scratch folder, deleting each
 // scratch file. page is the page of a per-page run, else 0. Problems are printed, one line
-// each; false when an image could not be read or saved.
+// each; false when an image could not be read or saved. The first image that cannot be read or
+// saved fails the pass: the scratch files after it are deleted unread.
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
                             const LinePrinter& printLine);
 
@@ -55,6 +56,7 @@ public:
     // The file the image of this scratch file would be saved as, if the size filter keeps it.
     std::string NextTarget(std::string_view scratchName) const;
     // Converts one scratch file and deletes it; problems are printed. The file saved, if any.
+    // After a failed step the file is deleted unread.
     std::optional<std::string> Convert(const std::string& scratchName, const LinePrinter& printLine);
     // Converts every "tmp-*.*" file still in the folder as ConvertExtractedImages does; false
     // when an image of any step could not be read or saved.

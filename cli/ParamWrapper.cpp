@@ -161,8 +161,9 @@ bool CheckParameters(const Arguments& arguments, RunParameters& params) {
         else if (option == "dpi")
             params.Dpi = GetParamValue(arguments, option);
         // A value that cannot be honoured is refused, not left for the conversion to ignore: a
-        // format outside the table would name files after arbitrary text.
-        if ((option == "imf" && !IsImageFormat(params.ImageFormat)) ||
+        // format outside the table would name files after arbitrary text. No format at all
+        // means the default one.
+        if ((option == "imf" && !params.ImageFormat.empty() && !IsImageFormat(params.ImageFormat)) ||
             (option == "fil" && !IsSizeFilter(params.SizeFilter)) || (option == "dpi" && !IsResolution(params.Dpi)))
             return false;
     }

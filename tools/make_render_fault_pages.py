@@ -1547,8 +1547,105 @@ def main():
         make(pages)
     for make in masked_image_makers():
         make(pages)
+    for make in document_core_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
+
+
+# --- cross references and page trees the document core read wrong, written byte by byte ---------
+
+def document_core_makers():
+    return (broken_prev, encrypt_without_dictionary, unreadable_metadata, kids_of_the_wrong_kind, page_tree_loops)
+
+
+def incremental_update(objects, updated, prev_of=lambda older: older, damage_older=False):
+    """A file of the objects with a classic table, then an update that redefines the objects of
+    `updated` in a table of its own whose /Prev is prev_of(the older table's offset)."""
+    first = raw_pdf(objects)
+    older = int(first[first.rindex(b"startxref") + 10:].split()[0])
+    body = bytearray(first[:first.rindex(b"startxref")])
+    if damage_older:
+        body[older:older + 4] = b"xrex"
+    offsets = {}
+    for number in sorted(updated):
+        offsets[number] = len(body)
+        body += b"%d 0 obj\n%s\nendobj\n" % (number, updated[number])
+    start = len(body)
+    body += b"xref\n0 1\n0000000000 65535 f \n"
+    for number in sorted(updated):
+        body += b"%d 1\n%010d 00000 n \n" % (number, offsets[number])
+    size = max(objects) + 1
+    body += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, prev_of(older), start)
+    return bytes(body)
+
+
+def broken_prev(pages):
+    # the update redefines the catalog, the tree and the page; the page's content and font are
+    # only in the first revision, whose table the update's /Prev does not lead to
+    objects = flat_pages([(b"/Length %d" % len(drawing(b"older revision")), drawing(b"older revision"))])
+    updated = {number: objects[number] for number in (1, 2)}
+    updated[4] = objects[4].replace(b"/Type /Page ", b"/Type /Page /Rotate 0 ")
+    save_raw(pages, "xref-prev-past-the-end.pdf",
+             incremental_update(objects, updated, prev_of=lambda older: older + 100000), 1,
+             "an update whose /Prev points past the end of the file keeps the older revision's objects")
+    save_raw(pages, "xref-prev-section-damaged.pdf", incremental_update(objects, updated, damage_older=True), 1,
+             "an update whose /Prev leads to a damaged table keeps the older revision's objects")
+
+
+def encrypt_without_dictionary(pages):
+    # the trailer names /Encrypt, but the entry leads to a null object or to none at all: the
+    # peers read the file as not encrypted
+    ids = b"/ID [<%s> <%s>] " % (b"ab" * 16, b"ab" * 16)
+    for name, target, extra in (("encrypt-entry-null.pdf", 9, {9: b"null"}), ("encrypt-entry-missing.pdf", 99, {})):
+        objects = flat_pages([(b"/Length %d" % len(drawing(b"no encryption")), drawing(b"no encryption"))])
+        objects.update(extra)
+        save_raw(pages, name, raw_pdf(objects, trailer=b"/Encrypt %d 0 R %s" % (target, ids)), 1,
+                 "a trailer whose /Encrypt leads to no dictionary is read as not encrypted", peers=("pdftoppm", "mutool"))
+
+
+def unreadable_metadata(pages):
+    # the catalog's metadata stream is damaged in the ways a reader meets: Flate data that is no
+    # Flate data, a /Length past the end of the file, no endstream before the next object
+    packet = b"<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>"
+    damaged = [b"<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length 10 >>\nstream\n0123456789\nendstream",
+               b"<< /Type /Metadata /Subtype /XML /Length 99999 >>\nstream\n" + packet + b"\nendstream",
+               b"<< /Type /Metadata /Subtype /XML >>\nstream\n" + packet]
+    for k, metadata in enumerate(damaged):
+        objects = flat_pages([(b"/Length %d" % len(drawing(b"metadata")), drawing(b"metadata"))])
+        objects[1] = b"<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>"
+        objects[6] = metadata
+        save_raw(pages, "metadata-unreadable-%d.pdf" % (k + 1), raw_pdf(objects), 1,
+                 "a document whose metadata stream cannot be read opens")
+
+
+def kids_of_the_wrong_kind(pages):
+    # the second page comes after a kid that is a reference to a stream, or under an inner node
+    # typed as a page; pdftoppm passes over the one and enters the other
+    cases = [("page-tree-kid-stream.pdf", "a page after a kid that is a reference to a stream",
+              two_page_tree(b"<< /Type /Pages /Kids [4 0 R 7 0 R 6 0 R] /Count 2 >>")),
+             ("page-tree-node-typed-page.pdf", "a page under an inner node typed as a page",
+              two_page_tree(b"<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 2 >>",
+                            b"<< /Type /Page /Parent 2 0 R /Kids [4 0 R] /Count 1 >>"))]
+    for name, fault, data in cases:
+        save_raw(pages, name, data, 2, fault)
+
+
+def page_tree_loops(pages):
+    # pdftoppm warns "Loop in Pages tree" and draws the pages it reached
+    cases = [("page-tree-loop-root-first.pdf", "a page tree whose root holds itself before its pages",
+              two_page_tree(b"<< /Type /Pages /Kids [2 0 R 4 0 R 6 0 R] /Count 2 >>")),
+             ("page-tree-loop-two-nodes.pdf", "two inner page-tree nodes that hold each other",
+              two_page_tree(b"<< /Type /Pages /Kids [8 0 R] /Count 2 >>",
+                            b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 9 0 R] /Count 2 >>",
+                            extra={9: b"<< /Type /Pages /Parent 8 0 R /Kids [8 0 R 6 0 R] /Count 1 >>"})),
+             ("page-tree-loop-to-root.pdf", "an inner page-tree node that holds the root",
+              two_page_tree(b"<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 2 >>",
+                            b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R] /Count 1 >>"))]
+    for name, fault, data in cases:
+        save_raw(pages, name, data, 2, fault)
+        for entry in pages.entries[-2:]:
+            entry["traced"] = False  # mutool gives up on the loop
 
 
 # --- masked images and JBIG2 data of the kinds other projects' test suites hold ------------------

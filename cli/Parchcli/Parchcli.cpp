@@ -19,6 +19,11 @@ void PrintLine(std::string_view line) {
     std::fflush(stdout);
 }
 
+void PrintNote(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputs("\n", stderr);
+}
+
 // A closed standard stream would lend its number to the first file the run opens (the engines'
 // lock file), and the run's lines would be written into that file: it reads from and writes
 // to /dev/null instead.
@@ -36,6 +41,6 @@ int main(int argc, char** argv) {
     // lines then go nowhere. Started programs get the default action back.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    parch::ParchcliMain program(PrintLine);
+    parch::ParchcliMain program(PrintLine, PrintNote);
     return program.Run(arguments);
 }

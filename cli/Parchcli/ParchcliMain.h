@@ -26,7 +26,10 @@ std::string CenterText(std::string_view text);
 
 class ParchcliMain {
 public:
-    explicit ParchcliMain(LinePrinter printLine) : printLine_(std::move(printLine)) {}
+    // printLine takes the run's lines; printNote, lines about the run itself that are not its
+    // output (standard error).
+    ParchcliMain(LinePrinter printLine, LinePrinter printNote)
+        : printLine_(std::move(printLine)), printNote_(std::move(printNote)) {}
 
     // Runs one extraction for the program's arguments (without the program name). SIGINT and
     // SIGTERM end the running engine and the run, which cleans up and answers 128 + signal.
@@ -49,6 +52,7 @@ private:
     void PrintLine(std::string_view text);
 
     LinePrinter printLine_;
+    LinePrinter printNote_;
     std::string programFolder_;
     std::string version_;
     std::string website_;

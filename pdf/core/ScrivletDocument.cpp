@@ -164,13 +164,15 @@ std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuild
     // As a last resort, a file with no header at all is read as other readers read it; one whose
     // header is there but wrong stays unreadable.
     if (!ReadHeader() && !(rebuildCrossReferences && !HasHeaderMarker())) return kOpenUnreadable;
-    if (!ReadXRef() && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
+    // A section of the chain that cannot be read makes the cross references unreadable, also
+    // when newer ones were read: objects only that section knew would be lost without a word.
+    // The rebuild from the objects in the file finds them.
+    const bool xrefRead = ReadXRef() && store_.XRefChainComplete();
+    if (!xrefRead && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
+    if (Trailer()->GetValue("Encrypt") && !FindEncryptDictionary(rebuildCrossReferences, !xrefRead))
+        return kOpenUnreadable;
     if (Trailer()->GetValue("Encrypt")) {
-        security_.EncryptionRead = false;
         const int state = EncryptionState();
-        // An /Encrypt that leads to no dictionary is damage (or offsets we misread), not a
-        // handler we lack.
-        if (!security_.DictionaryFound) return kOpenUnreadable;
         if (state != kSupportedEncryption) return kOpenUnsupportedEncryption;
         CheckPassword(u"");
         security_.OpenedWithoutPassword = security_.UserPasswordOk;
@@ -191,6 +193,25 @@ std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuild
     pageTree_->SelectPage(1);
     ClearLinearization();
     return kOpenOk;
+}
+
+// An /Encrypt that leads to no dictionary is damage or offsets we misread, not a handler we
+// lack: false at first, so that the cross references are rebuilt. When not even the rebuilt
+// ones lead to a dictionary, the entry goes and the file is read as not encrypted, as pdftoppm
+// and mutool read it (refused, a document nothing encrypts would not open at all).
+bool TPDFDocument::FindEncryptDictionary(bool rebuildCrossReferences, bool rebuilt) {
+    security_.EncryptionRead = false;
+    EncryptionState();
+    if (security_.DictionaryFound) return true;
+    if (!rebuildCrossReferences) return false;
+    if (!rebuilt && store_.Rebuild()) {
+        security_.EncryptionRead = false;
+        EncryptionState();
+        if (security_.DictionaryFound || !Trailer()->GetValue("Encrypt")) return true;
+    }
+    Trailer()->RemoveKey("Encrypt");
+    security_.EncryptionRead = false;
+    return true;
 }
 
 bool TPDFDocument::ReadHeader() {

@@ -106,6 +106,8 @@ private:
     void NewPageTree(TPDFDictionary* pages);
     TPDFDictionary* TrailerDictionary(std::string_view key);
     void ClearLinearization();
+    // Whether the trailer's /Encrypt can be served as it stands (see the definition).
+    bool FindEncryptDictionary(bool rebuildCrossReferences, bool rebuilt);
 
     // Declared first: the page tree and the fonts point into its structure, so it goes last.
     TPDFObjectStore store_;

@@ -58,7 +58,7 @@ public:
 
     // Reads the cross references from the end of the file and builds the entry table; false
     // when not even the newest section could be read. An older section that cannot be read
-    // ends the chain there: the newer sections stay in force, and XRefChainComplete says so.
+    // ends the chain there and XRefChainComplete says so (the document then rebuilds the table).
     bool ReadXRef();
     // For files whose cross references fail or lead to no page tree: the table rebuilt from the
     // objects found in the file itself. False when the file holds none.

@@ -17,6 +17,15 @@ TPDFObject* Resolved(TPDFObject* object) {
     return object;
 }
 
+// What a kid of the lenient walk stands for: a reference to a reference is followed on, as other
+// readers follow it, a few steps at most.
+TPDFObject* KidTarget(TPDFObject* item) {
+    constexpr int kMaxSteps = 8;
+    for (int step = 0; step < kMaxSteps && item && item->Kind == kPDFKindIndRef; ++step)
+        item = static_cast<TPDFIndRef*>(item)->Resolve();
+    return item;
+}
+
 bool SameTarget(const TPDFIndRef* a, const TPDFIndRef* b) {
     return a && b && a->RefObjectNumber == b->RefObjectNumber && a->RefGenerationNumber == b->RefGenerationNumber;
 }
@@ -67,7 +76,14 @@ const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPages() cons
         TPDFArray* kids = level.Kids;
         TPDFDictionary* parent = level.Node;
         TPDFObject* item = kids->GetItem(level.Next++);
-        TPDFDictionary* kid = AsDictionary(Resolved(item));
+        TPDFObject* target = KidTarget(item);
+        // An array among the kids, in place or by reference, holds more kids of the same node.
+        if (TPDFArray* nested = AsArray(target)) {
+            if (entered.insert(nested).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth))
+                path.push_back({nested, parent, 0});  // `level` is not used past this point
+            continue;
+        }
+        TPDFDictionary* kid = AsDictionary(target);
         if (!kid) continue;
         TPDFArray* inner = AsArray(Resolved(kid->GetValue("Kids")));
         if (!inner) {

@@ -108,7 +108,8 @@ TEST_F(ConversionWhileExtractingTest, EachFileIsConvertedOnceClosedAndTheResultI
         const auto [files, lines] = AfterTheEnd(dumps, format);
         EXPECT_EQ(lines_, lines);
         EXPECT_EQ(lines_, "Couldn't read the extracted image \"tmp-002.ppm\"!\n");
-        ASSERT_EQ(Files(out_.Path()).size(), 3u) << format;
+        // The unreadable picture fails the pass: the one after it is deleted unread.
+        ASSERT_EQ(Files(out_.Path()).size(), 2u) << format;
         EXPECT_TRUE(Files(out_.Path()) == files) << format;
         for (const std::string& name : ListFiles(out_.Path(), "*.*")) DeleteFile(out_.Path() + name);
     }

@@ -203,11 +203,8 @@ TEST(ImageConversionRulesTest, FilterFormatAndResolutionTables) {
 TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
     scratch_.Write("tmp-000.ppm", "P6\n99999 99999\n255\nshort");
     scratch_.Write("tmp-001.ppm", Pnm('6', 8, 8));
-    scratch_.Write("tmp-002.ppm", "not an image");
     EXPECT_FALSE(Convert(Params("png")));
-    EXPECT_NE(log_.find("Couldn't read the extracted image \"tmp-000.ppm\"!\r\n"), std::string::npos) << log_;
-    EXPECT_NE(log_.find("\"tmp-002.ppm\"!\r\n"), std::string::npos) << log_;
-    EXPECT_EQ(Outputs(), (std::vector<std::string>{"report-1.png"}));
+    EXPECT_EQ(log_, "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n");
     EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
 
     // Through FreeImage and written without it.
@@ -218,26 +215,84 @@ TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
         p.OutputFolder = out_.Path() + "missing/";
         EXPECT_FALSE(Convert(p));
         const std::string first = p.OutputFolder + "report-1." + (*format ? "png" : "jpg");
-        EXPECT_NE(log_.find("Couldn't save the image \"" + first + "\"!"), std::string::npos) << log_;
-        EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-2."), std::string::npos) << log_;
+        EXPECT_EQ(log_, "Couldn't save the image \"" + first + "\"!\r\n");
         EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
     }
 }
 
+// The first image that cannot be read or saved fails the pass; the scratch files after it are
+// deleted without being read (an unreadable one among them is not reported) and nothing more
+// is saved. The save fails where a folder stands under the second image's name.
+TEST_F(ImageConversionTest, AFailedImageEndsThePassAndTheRestGoUnread) {
+    const struct {
+        const char* Case;
+        const char* Format;
+        std::string Second;        // the second scratch file's bytes
+        const char* BlockedName;   // an output name taken by a folder, or none
+        std::string Line;
+    } cases[] = {
+        {"save fails, through FreeImage", "png", Pnm('6', 8, 8), "report-2.png",
+         "Couldn't save the image \"" + out_.Path() + "report-2.png\"!\r\n"},
+        {"save fails, written straight", "", Pnm('6', 8, 8), "report-2.jpg",
+         "Couldn't save the image \"" + out_.Path() + "report-2.jpg\"!\r\n"},
+        {"read fails, read ahead", "tif", "P6\n8 8\n255\ncut", nullptr,
+         "Couldn't read the extracted image \"tmp-001.ppm\"!\r\n"},
+        {"read fails, read in turn", "bmp", "P6\n8 8\n255\ncut", nullptr,
+         "Couldn't read the extracted image \"tmp-001.ppm\"!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        scratch_.Write("tmp-000.ppm", Pnm('6', 8, 8));
+        scratch_.Write("tmp-001.ppm", c.Second);
+        scratch_.Write("tmp-002.ppm", Pnm('6', 8, 8));
+        scratch_.Write("tmp-003.ppm", "not an image");
+        scratch_.Write("tmp-004.ppm", Pnm('6', 8, 8));
+        if (c.BlockedName) {
+            ASSERT_TRUE(CreateDir(out_.Path() + c.BlockedName));
+        }
+        EXPECT_FALSE(Convert(Params(c.Format)));
+        EXPECT_EQ(log_, c.Line);
+        EXPECT_EQ(Outputs(), std::vector<std::string>{std::string("report-1.") + (*c.Format ? c.Format : "jpg")});
+        EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*"), std::vector<std::string>{});
+        for (const std::string& name : ListFiles(out_.Path(), "*.*")) DeleteFile(out_.Path() + name);
+        if (c.BlockedName) {
+            RemoveDir(out_.Path() + c.BlockedName);
+        }
+    }
+
+    // Step by step, as while the engine runs: after a failed step each file is deleted unread.
+    ExtractedImageConverter converter(Params("png"), scratch_.Path(), 0);
+    scratch_.Write("tmp-000.ppm", "not an image");
+    scratch_.Write("tmp-001.ppm", Pnm('6', 8, 8));
+    scratch_.Write("tmp-002.ppm", Pnm('6', 8, 8));
+    log_.clear();
+    const LinePrinter print = [this](std::string_view line) { (log_ += line) += "\r\n"; };
+    EXPECT_EQ(converter.Convert("tmp-000.ppm", print), std::nullopt);
+    EXPECT_EQ(converter.Convert("tmp-001.ppm", print), std::nullopt);
+    EXPECT_FALSE(converter.ConvertRemaining(print));
+    EXPECT_EQ(log_, "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n");
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*"), std::vector<std::string>{});
+}
+
 TEST_F(ImageConversionTest, AScratchFileCutShortIsUnreadableNotFilledUp) {
     // The engine's files end early when its disk runs full; it still ends well.
+    const std::string colour = Pnm('6', 8, 8), grey = Pnm('5', 8, 8), bits = Pnm('4', 16, 16);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cut[] = {
+        {"tmp-000.ppm", colour.substr(0, colour.size() - 10)},
+        {"tmp-001.pgm", grey.substr(0, grey.size() / 2)},
+        {"tmp-002.pbm", bits.substr(0, bits.size() - 1)},
+    };
     for (const char* format : {"", "png", "bmp"}) {
-        const std::string colour = Pnm('6', 8, 8), grey = Pnm('5', 8, 8), bits = Pnm('4', 16, 16);
-        scratch_.Write("tmp-000.ppm", colour.substr(0, colour.size() - 10));
-        scratch_.Write("tmp-001.pgm", grey.substr(0, grey.size() / 2));
-        scratch_.Write("tmp-002.pbm", bits.substr(0, bits.size() - 1));
-        EXPECT_FALSE(Convert(Params(format)));
-        EXPECT_EQ(log_,
-                  "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n"
-                  "Couldn't read the extracted image \"tmp-001.pgm\"!\r\n"
-                  "Couldn't read the extracted image \"tmp-002.pbm\"!\r\n")
-            << format;
-        EXPECT_EQ(Outputs(), std::vector<std::string>{}) << format;
+        for (const auto& file : cut) {
+            scratch_.Write(file.Name, file.Bytes);
+            EXPECT_FALSE(Convert(Params(format)));
+            EXPECT_EQ(log_, "Couldn't read the extracted image \"" + std::string(file.Name) + "\"!\r\n") << format;
+            EXPECT_EQ(Outputs(), std::vector<std::string>{}) << format;
+        }
     }
 }
 

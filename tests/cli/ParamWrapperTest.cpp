@@ -123,7 +123,6 @@ TEST(CheckParametersTest, UnusableArguments) {
         {"-inp", "a.pdf", "-eim", "-imf", "gif"},  // formats outside the table
         {"-inp", "a.pdf", "-eim", "-imf", "../x"},
         {"-inp", "a.pdf", "-eim", "-imf", "png/.."},
-        {"-inp", "a.pdf", "-eim", "-imf"},  // an option that needs a value, given none
         {"-inp", "a.pdf", "-eim", "-fil"},
         {"-inp", "a.pdf", "-eim", "-dpi"},
         // size filters that filter nothing
@@ -153,6 +152,10 @@ TEST(CheckParametersTest, UnusableArguments) {
         RunParameters p;
         EXPECT_TRUE(CheckParameters(line, p)) << line.back();
     }
+    // A format option without a value keeps the default format.
+    RunParameters defaulted;
+    EXPECT_TRUE(CheckParameters({"-inp", "a.pdf", "-eim", "-imf", "png", "-imf", "-out", "x"}, defaulted));
+    EXPECT_EQ(defaulted.ImageFormat, "");
     for (const char* format : {"bmp", "JPG", "jp2", "png", "tif", "TIFF"}) {
         RunParameters p;
         EXPECT_TRUE(CheckParameters({"-inp", "a.pdf", "-imf", format}, p)) << format;

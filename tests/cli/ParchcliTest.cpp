@@ -123,7 +123,6 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
         {"-inp"},
         // values that cannot be honoured, of every option that takes one to mean something
         {"-inp", "sample.pdf", "-pas", "-secret"},
-        {"-inp", "sample.pdf", "-eim", "-imf"},
         {"-inp", "sample.pdf", "-eim", "-fil", "st", "abc", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-fil", "xx", "10", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-dpi", "0", "-out", "bad"},
@@ -410,8 +409,9 @@ TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
         EXPECT_EQ(run.Output, kBanner + "Processing...\r\nCouldn't save the image \"" + protectedFile + "\"!\r\n");
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(ReadText(protectedFile), kept) << c.image;
-        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png")))
-            << "the others are saved";
+        // The failed save fails the pass: no image after it is saved.
+        for (const std::string& name : ListFiles(docs_.Path(), "sample-*.*"))
+            EXPECT_LE(name, c.image) << "saved after the failed one";
     }
     ExpectNothingLeftBehind();
 }
@@ -460,6 +460,31 @@ TEST_F(ParchcliTest, TheEnginesExitStatusDecidesTheVerdict) {
         const RunResult run = Parchcli({"-inp", "sample.pdf", images ? "-eim" : "-etx"});
         EXPECT_EQ(run.Output, kBanner + c.printed) << c.body;
         EXPECT_EQ(run.ExitCode, c.exitCode) << c.body;
+        ExpectNothingLeftBehind();
+    }
+}
+
+// An engine's output is kept up to a bound; what is dropped beyond it is said on standard
+// error, and the run's verdict still follows the exit status.
+TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
+    InstallEngine("pdfi.bin", "echo 'Pages: 3'");
+    const struct {
+        const char* Case;
+        std::string Body;
+        std::string Note;
+        int ExitCode;
+    } cases[] = {
+        {"a warning of 17 MB", "head -c 17000000 /dev/zero | tr '\\0' x; exit 0",
+         "\"textract.bin\" printed more than is kept: the rest of its output is not shown.\n", 0},
+        {"a short warning", "echo 'Syntax Warning: odd'; exit 0", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        InstallEngine("textract.bin", c.Body);
+        const ProcessResult run = RunProcessCaptured(
+            {"sh", "-c", "\"$0\" -inp sample.pdf -etx >/dev/null", program_.Path() + "Parchcli"}, docs_.Path());
+        EXPECT_EQ(run.Output, c.Note);
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
         ExpectNothingLeftBehind();
     }
 }

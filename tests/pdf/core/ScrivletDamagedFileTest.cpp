@@ -10,6 +10,7 @@
 #include "base/Streams.h"
 #include "pdf/core/ScrivletDocument.h"
 #include "pdf/core/ScrivletPageTree.h"
+#include "pdf/core/ScrivletStreamData.h"
 #include "tests/pdf/core/PdfBuilder.h"
 #include "tests/pdf/core/ToolOracle.h"
 
@@ -152,10 +153,11 @@ TEST(DamagedFile, OlderSectionsAreFoundNearWhereTheirOffsetPoints) {
     }
 }
 
-// The search stays within its window and stops at the first section that reads: an offset far
-// before the section, or an older section that is not there at all, loses only what the older
-// section alone knew; the newest section stays in force.
-TEST(DamagedFile, AnUnreadableOlderSectionKeepsTheNewerOnes) {
+// The search stays within its window and stops at the first section that reads. An offset far
+// before the section, or an older section that is not there at all, leaves the chain unread:
+// the cross references are rebuilt from the objects in the file, so that what only the older
+// section knew is not lost, and the newest revision's definitions still win.
+TEST(DamagedFile, AnUnreadableOlderSectionIsRebuiltFromTheObjects) {
     const struct {
         const char* Case;
         std::string Filler;
@@ -174,11 +176,10 @@ TEST(DamagedFile, AnUnreadableOlderSectionKeepsTheNewerOnes) {
         }
         TPDFDocument document;
         ASSERT_EQ(Read(document, made.File), kOpenOk);
-        EXPECT_FALSE(document.Store().XRefChainComplete());
-        EXPECT_EQ(document.LookupObject(4), nullptr);
-        EXPECT_EQ(document.LookupObject(3), nullptr);
-        ASSERT_NE(document.LookupObject(5), nullptr);
-        EXPECT_EQ(document.LookupObject(5)->ToText(), document.PageTree()->GetPageDict(1)->ToText());
+        EXPECT_EQ(ObjectText(document, 4), "(only in the first revision)");
+        ASSERT_EQ(document.PageTree()->GetPageCount(), 2);
+        EXPECT_EQ(document.PageTree()->GetPageDict(1), document.LookupObject(3));
+        EXPECT_EQ(document.PageTree()->GetPageDict(2), document.LookupObject(5));
     }
 
     // Without a readable newest section no table is in force: the cross references are rebuilt
@@ -189,6 +190,63 @@ TEST(DamagedFile, AnUnreadableOlderSectionKeepsTheNewerOnes) {
     TPDFDocument document;
     ASSERT_EQ(Read(document, made.File), kOpenOk);
     EXPECT_NE(document.PageTree()->GetPageDict(1), nullptr);
+}
+
+// An update that redefines a page whose content stream only the first revision defines, and
+// whose /Prev names no section: the page keeps its content, and the stream the page selection
+// adds takes a number no object of the file has.
+TEST(DamagedFile, APageKeepsItsContentBehindABrokenPrev) {
+    const std::string content = "0 0 1 rg 10 10 80 80 re f";
+    std::string file = "%PDF-1.4\n";
+    std::map<int, std::size_t> first;
+    AppendObjects(file,
+                  {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                   {2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"},
+                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+                   {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"}},
+                  first);
+    const std::size_t older = file.size();
+    AppendTable(file, first, "/Size 5 /Root 1 0 R");
+    std::map<int, std::size_t> update;
+    AppendObjects(file,
+                  {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                   {2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"},
+                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Rotate 0 >>"}},
+                  update);
+    const std::size_t newest = file.size();
+    const struct {
+        const char* Case;
+        std::size_t Prev;
+        bool DamageOlder;
+    } cases[] = {
+        {"/Prev past the end of the file", newest + 5000, false},
+        {"the older table's keyword damaged", older, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::string revised = file;
+        if (c.DamageOlder) revised.replace(older, 4, "xrex");
+        AppendTable(revised, update, "/Size 5 /Root 1 0 R /Prev " + std::to_string(c.Prev));
+        revised += "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, revised), kOpenOk);
+        TPDFPageTree& tree = *document.PageTree();
+        ASSERT_EQ(tree.GetPageCount(), 1);
+        EXPECT_NE(tree.GetPageDict(1)->GetValue("Rotate"), nullptr) << "the update's page";
+        tree.SelectPage(1);
+        const TPDFArray* contents = AsArray(tree.GetPageDict(1)->GetValue("Contents", true));
+        ASSERT_NE(contents, nullptr);
+        ASSERT_EQ(contents->GetCount(), 2);
+        const auto* kept = static_cast<const TPDFIndRef*>(contents->GetItem(0));
+        const auto* added = static_cast<const TPDFIndRef*>(contents->GetItem(1));
+        ASSERT_EQ(kept->Kind, kPDFKindIndRef);
+        ASSERT_EQ(added->Kind, kPDFKindIndRef);
+        EXPECT_EQ(kept->RefObjectNumber, 4);
+        EXPECT_GT(added->RefObjectNumber, 4);
+        const TPDFStream* stream = AsStream(document.LookupObject(4));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(GetDecodedData(*stream), content);
+    }
 }
 
 // A large file is read from its end first and again over the whole file when its sections
@@ -428,6 +486,7 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
         std::string First;
         std::string Second;
         int Pages;
+        int SecondReference = 4;  // the reference the second page is reached by
     } cases[] = {
         {"nodes and pages without /Type", "<< /Kids [6 0 R 4 0 R] /Count 2 >>",
          {{6, "<< /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"}}, "", "", 2},
@@ -442,6 +501,14 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
          {{6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 5 >>"}}, "/Type /Page", "/Type /Page", 2},
         {"a tree 120 nodes deep", "<< /Type /Pages /Kids [10 0 R 4 0 R] /Count 2 >>", chain, "/Type /Page",
          "/Type /Page", 2},
+        {"a page in an array among the kids", "<< /Type /Pages /Kids [3 0 R [4 0 R]] /Count 2 >>", {}, "/Type /Page",
+         "/Type /Page", 2},
+        {"a page through a reference to an array", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "[4 0 R]"}}, "/Type /Page", "/Type /Page", 2},
+        {"a page through a reference to a reference", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "4 0 R"}}, "/Type /Page", "/Type /Page", 2, 7},
+        {"arrays that hold themselves", "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+         {{7, "[7 0 R 4 0 R 7 0 R]"}}, "/Type /Page", "/Type /Page", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -457,7 +524,7 @@ TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
             const TPDFDictionary* found = tree.GetPageDict(n);
             ASSERT_NE(found, nullptr) << n;
             EXPECT_EQ(found->GetInteger("N", 0), n);
-            EXPECT_EQ(tree.GetPageRef(n)->RefObjectNumber, n + 2);
+            EXPECT_EQ(tree.GetPageRef(n)->RefObjectNumber, n == 2 ? c.SecondReference : 3);
         }
         EXPECT_EQ(tree.GetPageDict(c.Pages + 1), nullptr);
     }

@@ -147,7 +147,10 @@ TEST(SecurityHandler, DictionariesItCannotServe) {
          kOpenUnsupportedEncryption},
         {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
          kOpenUnsupportedEncryption},
-        {"[ /not /a /dictionary ]", kOpenUnreadable},
+        // An /Encrypt that leads to no dictionary, even through rebuilt cross references, is
+        // read as no encryption at all, as pdftoppm and mutool read it.
+        {"[ /not /a /dictionary ]", kOpenOk},
+        {"null", kOpenOk},
         // Supported, but the password is wrong (the values were made by no password).
         {"<< /Filter /Standard /V 2 /R 3 /Length 128" + values + " >>", kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 2 /R 3" + values + " >>", kOpenPasswordNeeded},
