@@ -296,6 +296,8 @@ public:
         return value;
     }
     void AlignToByte() { position_ = (position_ + 7) & ~std::uint64_t{7}; }
+    std::uint64_t Position() const { return position_; }
+    void MoveTo(std::uint64_t position) { position_ = position; }
     bool AtEnd() const { return position_ >= end_; }
     // Nothing but zero bits from here to the end (padding after the last row).
     bool RestIsZero() const {
@@ -440,14 +442,21 @@ TCCITTInput TSVLCCITTDecoder::Prepare(const TCCITTRows& output, TCCITTInput inpu
     return reversed_;
 }
 
-// Moves to the start of the next row's data: past an end-of-line code, or to the next byte
-// boundary when rows are byte-aligned (fill bits before an end-of-line code are zeros, so
-// either order of the two ends on the row's first bit). True when an end-of-line code was met.
+// Moves to the start of the next row's data, past an end-of-line code when one is there. True
+// when an end-of-line code was met. Byte-aligned rows begin on the byte boundary after the
+// row's end; a code there either begins on the boundary or, padded by fill zeros, ends on one.
+// Zeros counted from the unaligned row end alone would take the next row's leading zeros for a
+// code and lose that row.
 bool TSVLCCITTDecoder::StartRow(BitReader& reader) const {
-    if (reader.SkipEndOfLine()) return true;
-    if (!byteAlign_) return false;
+    if (!byteAlign_) return reader.SkipEndOfLine();
+    const std::uint64_t rowEnd = reader.Position();
     reader.AlignToByte();
-    return reader.SkipEndOfLine();
+    const std::uint64_t boundary = reader.Position();
+    if (reader.SkipEndOfLine()) return true;
+    reader.MoveTo(rowEnd);
+    if (reader.SkipEndOfLine() && reader.BitInByte() == 0) return true;
+    reader.MoveTo(boundary);
+    return false;
 }
 
 // Moves past the end-of-line code before a Group 3 two-dimensional row. Zero bits before the

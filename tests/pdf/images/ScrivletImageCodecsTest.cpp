@@ -357,11 +357,15 @@ TEST(ImageCodecsTest, KeptEncodedJPEGBytesAreNotDecoded) {
     EXPECT_EQ(loaded->decoder.EncodedStream->Bytes(), data);  // the line feed before FF D8 dropped
 }
 
-TEST(ImageCodecsTest, BrokenJpegRaisesEJPEGAndDamagedJPXStaysUndrawn) {
-    EXPECT_THROW(
+// A broken JPEG's error stays inside the decoder, which is left empty: the page it stands on
+// goes on.
+TEST(ImageCodecsTest, BrokenJpegAndDamagedJPXStayUndrawn) {
+    const auto jpeg =
         LoadCodecImage("<< /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
-                       "\xFF\xD8\xFF\xE0 not really"),
-        EJPEG);
+                       "\xFF\xD8\xFF\xE0 not really");
+    EXPECT_FALSE(jpeg->decoder.Drawable);
+    EXPECT_FALSE(jpeg->decoder.Bitmap);
+    EXPECT_FALSE(jpeg->decoder.EncodedStream);
     const auto jpx = LoadCodecImage("<< /Width 8 /Height 8 /Filter /JPXDecode >>", "\xFF\x4F\xFF\x51 short");
     EXPECT_FALSE(jpx->decoder.Drawable);
 }

@@ -160,6 +160,32 @@ TEST(ImageDecoder, SizesBeyondTheBoundLeaveTheImageUndrawn) {
     }
 }
 
+// Data that cannot be decoded stays inside the decoder, which is left empty and draws nothing:
+// a filter chain inflating past what a 1 x 1 image can hold, a JPEG that is none. Nothing
+// reaches the caller, so the page the image stands on goes on.
+TEST(ImageDecoder, DataThatCannotBeDecodedLeavesTheDecoderEmpty) {
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string data;
+    } cases[] = {
+        {"a filter chain past the image's bound",
+         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode]",
+         FlateCompressStr(FlateCompressStr(std::string(8 << 20, '\0')))},
+        {"a JPEG that is none", "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+         "\xFF\xD8\xFF\xE0 not really"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        EXPECT_NO_THROW(decoder.LoadFromObject(MakeImage(structure, c.entries, c.data)));
+        EXPECT_FALSE(decoder.Drawable);
+        EXPECT_FALSE(decoder.Bitmap);
+        EXPECT_FALSE(decoder.EncodedStream);
+    }
+}
+
 // A colour space of a name that names none gives the samples no colour: the image is left out
 // rather than painted black. Known spaces and stencils still draw.
 TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
