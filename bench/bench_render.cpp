@@ -29,7 +29,8 @@
 // images, Arabic text (made once into the cache folder by tools/make_render_fault_pages.py).
 // Likewise a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
 // whose tint transform is a calculator function (made once into the cache folder by
-// bench/make_indexed_devicen_page.py).
+// bench/make_indexed_devicen_page.py), and a letter page of a 2400 x 1600 DeviceN image of two
+// components taking most of their 65,536 value pairs (bench/make_devicen_image_page.py).
 // Why the work is the same: both in-process sides start from an opened document and end with
 // the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
 // per pixel), building their renderer afresh per call; the whole-process sides each start,
@@ -162,6 +163,23 @@ const fs::path& IndexedDeviceNFolder() {
         const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "indexed-devicen";
         if (!fs::exists(path / kIndexedDeviceNPage.File))
             RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_indexed_devicen_page.py", path.string()},
+                       PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+// ---- a page of a DeviceN image of many colours, made once into the cache folder
+
+// Its 3.8 million pixels take most of the 65,536 pairs of component values: each pair goes
+// through the calculator tint transform once, each pixel only to the colour its pair has.
+const CorpusPage kDeviceNImagePage = {"devicen_image", "devicen-image.pdf"};
+
+const fs::path& DeviceNImageFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "devicen-image";
+        if (!fs::exists(path / kDeviceNImagePage.File))
+            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_devicen_image_page.py", path.string()},
                        PARCH_SOURCE_DIR);
         return path;
     }();
@@ -550,6 +568,10 @@ void RegisterAll() {
         [](benchmark::State& state) {
             WholeProcessCompared(state, IndexedDeviceNFolder(), kIndexedDeviceNPage, kResolution);
         },
+        10);
+    RegisterCase(
+        std::string("WholeProcess/") + kDeviceNImagePage.Label,
+        [](benchmark::State& state) { WholeProcessCompared(state, DeviceNImageFolder(), kDeviceNImagePage, kResolution); },
         10);
 #endif
 }

@@ -1549,6 +1549,8 @@ def main():
         make(pages)
     for make in document_core_makers():
         make(pages)
+    for make in image_decoding_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -1885,6 +1887,74 @@ def jbig2_region_end_stripped(pages):
     jbig2_image_page(pdf, page.stream(), None, width, 96)
     pages.save(pdf, "jbig2-region-end-stripped.pdf", "JBIG2 regions and stripes whose ends were stripped are decoded")
     pages.entries[-2]["peers"] = ["pdftoppm", "mutool"]
+
+
+# --- images decoded wrong or cutting the page: byte-aligned fax rows, inline data running into EI,
+# --- an image that cannot be decoded, and masked images of the kinds real documents hold ---------
+
+def image_decoding_makers():
+    return (ccitt_byte_aligned_rows, inline_data_into_end_marker, undecodable_image_mid_page)
+
+
+def ccitt_rle(picture):
+    """Rows of a one-bit picture (1 = black) as TIFF's CCITT RLE codes them: Group 3
+    one-dimensional rows without end-of-line codes, each starting on a byte (Pillow's writer)."""
+    import numpy as np
+    height, width = picture.shape
+    image = Image.fromarray((picture * 255).astype(np.uint8)).convert("1")
+    out = io.BytesIO()
+    image.save(out, "TIFF", compression="tiff_ccitt", tiffinfo={278: height})
+    data = out.getvalue()
+    tiff = Image.open(io.BytesIO(data))
+    offset, count = tiff.tag_v2[273][0], tiff.tag_v2[279][0]
+    return data[offset:offset + count]
+
+
+def ccitt_byte_aligned_rows(pages):
+    # fax data taken over from TIFF: Group 3 rows without end-of-line codes, each on its own byte
+    # (K 0, EncodedByteAlign); a reader counting zeros from a row's unaligned end takes the fill
+    # and the next row's leading zeros for an end-of-line code and loses the rows from there
+    pdf = pikepdf.new()
+    width, height = 96, 64
+    picture = disc_and_bars(width, height)
+    coded = ccitt_rle(picture)
+    image = pdf.make_stream(coded, Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                            ImageMask=True, BitsPerComponent=1, Filter=Name.CCITTFaxDecode,
+                            DecodeParms=Dictionary(K=0, Columns=width, Rows=height, EncodedByteAlign=True))
+    add_page(pdf, b"0 0.3 0.7 rg q 192 0 0 128 54 11 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "ccitt-byte-aligned-rows.pdf", "byte-aligned Group 3 fax rows decode to the last row",
+               peers=("pdftoppm", "mutool"))
+
+
+def inline_data_into_end_marker(pages):
+    # inline images whose encoded data runs straight into "EI" (hexadecimal ending ">EI",
+    # run-length bytes, no white space between): the image and everything after it is drawn
+    stencil_rows = [0x0F, 0x3C, 0xF0, 0xC3]
+    hexadecimal = b"BI /W 8 /H 4 /IM true /F /AHx ID " + bytes(stencil_rows).hex().upper().encode() + b">EI"
+    run_length = b"BI /W 8 /H 4 /IM true /F /RL ID " + bytes([3] + stencil_rows) + b"\x80EI"
+    content = (b"0.8 0.1 0.1 rg q 96 0 0 64 20 60 cm " + hexadecimal + b" Q "
+               b"0.1 0.5 0.1 rg q 96 0 0 64 150 60 cm " + run_length + b" Q "
+               b"0.1 0.2 0.8 rg 20 10 230 36 re f")
+    pdf = pikepdf.new()
+    add_page(pdf, content)
+    pages.save(pdf, "inline-data-into-end-marker.pdf", "inline data running into EI keeps the image and the page after it",
+               peers=("pdftoppm", "mutool"))
+
+
+def undecodable_image_mid_page(pages):
+    # a 1 x 1 image whose second Flate stage inflates to 8 MB, past anything a pixel needs: it
+    # draws nothing (its one sample is white, so the peers, which decode it, agree), and the
+    # shapes after it on the page are drawn
+    pdf = pikepdf.new()
+    bomb = zlib.compress(zlib.compress(b"\xff" * (8 << 20), 9), 9)
+    image = pdf.make_stream(b"", Type=Name.XObject, Subtype=Name.Image, Width=1, Height=1, BitsPerComponent=8,
+                            ColorSpace=Name.DeviceGray)
+    image.write(bomb, filter=[Name.FlateDecode, Name.FlateDecode])
+    add_page(pdf, b"0.9 0.6 0.1 rg 10 80 130 60 re f q 60 0 0 60 200 80 cm /Im Do Q "
+             b"0.1 0.4 0.8 rg 10 10 280 60 re f 0 0.5 0.2 rg 160 80 30 60 re f",
+             Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "undecodable-image-mid-page.pdf", "an image that cannot be decoded leaves the rest of the page drawn",
+               peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

@@ -296,6 +296,8 @@ public:
         return value;
     }
     void AlignToByte() { position_ = (position_ + 7) & ~std::uint64_t{7}; }
+    std::uint64_t Position() const { return position_; }
+    void MoveTo(std::uint64_t position) { position_ = position; }
     bool AtEnd() const { return position_ >= end_; }
     // Nothing but zero bits from here to the end (padding after the last row).
     bool RestIsZero() const {
@@ -440,22 +442,29 @@ TCCITTInput TSVLCCITTDecoder::Prepare(const TCCITTRows& output, TCCITTInput inpu
     return reversed_;
 }
 
-// Moves to the start of the next row's data: past an end-of-line code, or to the next byte
-// boundary when rows are byte-aligned (fill bits before an end-of-line code are zeros, so
-// either order of the two ends on the row's first bit). True when an end-of-line code was met.
+// Moves to the start of the next row's data, past an end-of-line code when one is there. True
+// when an end-of-line code was met. Byte-aligned rows begin on the byte boundary after the
+// row's end; a code there either begins on the boundary or, padded by fill zeros, ends on one.
+// Zeros counted from the unaligned row end alone would take the next row's leading zeros for a
+// code and lose that row.
 bool TSVLCCITTDecoder::StartRow(BitReader& reader) const {
-    if (reader.SkipEndOfLine()) return true;
-    if (!byteAlign_) return false;
+    if (!byteAlign_) return reader.SkipEndOfLine();
+    const std::uint64_t rowEnd = reader.Position();
     reader.AlignToByte();
-    return reader.SkipEndOfLine();
+    const std::uint64_t boundary = reader.Position();
+    if (reader.SkipEndOfLine()) return true;
+    reader.MoveTo(rowEnd);
+    if (reader.SkipEndOfLine() && reader.BitInByte() == 0) return true;
+    reader.MoveTo(boundary);
+    return false;
 }
 
 // Moves past the end-of-line code before a Group 3 two-dimensional row. Zero bits before the
 // code are passed over, declared as fill bits or not. Other readers take rows without codes,
 // and pass over other bits before a code where codes are declared; so does this one, rather
 // than lose the page: only declared codes that never come are an error.
-TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadEndOfLine(BitReader& reader, bool firstRow) {
-    if (filled_) return ReadFilledEndOfLine(reader, firstRow);
+TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadEOL(BitReader& reader, bool firstRow) {
+    if (filled_) return ReadFilledEOL(reader, firstRow);
     if (StartRow(reader)) return RowStart::EndOfLine;
     if (reader.RestIsZero()) return RowStart::EndOfData;
     if (!endOfLine_) return RowStart::NoEndOfLine;
@@ -467,7 +476,7 @@ TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadEndOfLine(BitReader& reader, bo
 // Declared fill bits: zeros from the end of the row make the code end on a byte boundary.
 // When fewer than four bits are left in the row's last byte, the code cannot end in the next
 // byte, so that byte is fill as well; whole zero bytes may follow before the code's last byte.
-TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadFilledEndOfLine(BitReader& reader, bool firstRow) {
+TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadFilledEOL(BitReader& reader, bool firstRow) {
     if (reader.RestIsZero()) return RowStart::EndOfData;
     const int left = 8 - reader.BitInByte();
     if (reader.Read(left) != 0) throw CCITTDataError{kFillBitsNotZero};
@@ -487,7 +496,7 @@ TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadFilledEndOfLine(BitReader& read
     }
 }
 
-void TSVLCCITTDecoder::DecodeOneDRow(BitReader& reader, Lines& lines, std::uint8_t* row) const {
+void TSVLCCITTDecoder::DecodeRow(BitReader& reader, Lines& lines, std::uint8_t* row) const {
     std::int64_t a0 = 0;
     bool black = false;
     const RunTable& whiteCodes = WhiteTable();
@@ -631,7 +640,7 @@ void TSVLCCITTDecoder::DecodeG3OneD(const TCCITTRows& output, TCCITTInput input)
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
             StartRow(reader);
             if (reader.AtEnd()) break;
-            DecodeOneDRow(reader, lines, RowAt(output, y));
+            DecodeRow(reader, lines, RowAt(output, y));
             lines.Advance();
             ++rowsDecoded_;
         }
@@ -650,12 +659,12 @@ void TSVLCCITTDecoder::DecodeG3TwoD(const TCCITTRows& output, TCCITTInput input)
     Lines lines(columns_);
     try {
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
-            if (ReadEndOfLine(reader, y == 0) == RowStart::EndOfData || reader.AtEnd()) break;
+            if (ReadEOL(reader, y == 0) == RowStart::EndOfData || reader.AtEnd()) break;
             const bool oneDimensional = reader.Read(1) == 1;
             if (y == 0 && !oneDimensional) throw CCITTDataError{kFirstRow2D};
             std::uint8_t* row = RowAt(output, y);
             if (oneDimensional)
-                DecodeOneDRow(reader, lines, row);
+                DecodeRow(reader, lines, row);
             else
                 DecodeTwoDRow(reader, lines, row, false);
             lines.Advance();

@@ -73,9 +73,9 @@ private:
     // Starts a decode; the input as the decoder reads it (bit-reversed for bit order 2).
     TCCITTInput Prepare(const TCCITTRows& output, TCCITTInput input);
     bool StartRow(BitReader& reader) const;
-    RowStart ReadEndOfLine(BitReader& reader, bool firstRow);
-    RowStart ReadFilledEndOfLine(BitReader& reader, bool firstRow);
-    void DecodeOneDRow(BitReader& reader, Lines& lines, std::uint8_t* row) const;
+    RowStart ReadEOL(BitReader& reader, bool firstRow);
+    RowStart ReadFilledEOL(BitReader& reader, bool firstRow);
+    void DecodeRow(BitReader& reader, Lines& lines, std::uint8_t* row) const;
     void DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8_t* row, bool group4) const;
 
     std::int32_t columns_;

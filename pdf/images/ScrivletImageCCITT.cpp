@@ -132,17 +132,34 @@ TCCITTRows BitmapRows(TBitmap& bitmap) {
     return {first, stride, bitmap.Height()};
 }
 
-// A one-bit bitmap of the first `width` pixels of each packed row (`columns` pixels long).
+// A one-bit bitmap `width` pixels wide of packed rows `columns` pixels long: cut to the width,
+// or, when the image is wider than its rows, with white runs' pixels past the rows' end.
 std::unique_ptr<TBitmap> BilevelBitmap(const TCCITTByteArray& rows, std::int32_t columns, std::int32_t width,
                                        std::int32_t height, std::vector<RGBQUAD> palette, bool swap) {
     auto bitmap = std::make_unique<TBitmap>(width, height, pf1bit);
     if (swap) std::swap(palette[0], palette[1]);
     SetBitmapColorTable(*bitmap, palette);
     const std::size_t rowBytes = (static_cast<std::size_t>(columns) + 7) / 8;
-    const std::size_t copied = (static_cast<std::size_t>(width) + 7) / 8;
-    for (std::int32_t y = 0; y < height; ++y)
-        std::memcpy(bitmap->ScanLine(y), rows.data() + static_cast<std::size_t>(y) * rowBytes, copied);
+    const std::size_t bitmapRowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t copied = std::min(rowBytes, bitmapRowBytes);
+    for (std::int32_t y = 0; y < height; ++y) {
+        BYTE* row = bitmap->ScanLine(y);
+        std::memset(row, 0, bitmapRowBytes);
+        std::memcpy(row, rows.data() + static_cast<std::size_t>(y) * rowBytes, copied);
+    }
     return bitmap;
+}
+
+// Packed rows `columns` pixels long widened to `width` pixels, the new pixels those of white runs.
+TCCITTByteArray WidenedRows(const TCCITTByteArray& rows, std::int32_t columns, std::int32_t width,
+                            std::int32_t height) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(columns) + 7) / 8;
+    const std::size_t widenedBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    TCCITTByteArray widened(widenedBytes * static_cast<std::size_t>(height), 0);
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(widened.data() + static_cast<std::size_t>(y) * widenedBytes,
+                    rows.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    return widened;
 }
 
 }  // namespace
@@ -162,9 +179,10 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
 
     TSVLCCITTDecoder decoder(columns, false, byteAlign, 1, Height);
     decoder.SetEndOfLine(endOfLine);
-    // The bitmap is cut to the image's width when the rows are wider. Drawn small, the page is
-    // averaged down from the decoded rows themselves.
-    const std::int32_t width = Width >= 1 && Width < columns ? Width : columns;
+    // The bitmap takes the image's width: the rows are cut to it, or, narrower, keep their
+    // place with white past their end (stretched to the width, every pixel would move). Drawn
+    // small, the page is averaged down from the decoded rows themselves.
+    const std::int32_t width = Width >= 1 && ImageSizeFits(Width, Height) ? Width : columns;
     const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
     const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
     const bool reduced = reducedWidth > 0 || reducedHeight > 0;
@@ -219,9 +237,13 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
     std::vector<RGBQUAD> palette = BilevelPalette(*this);
     if (reduced) {
         if (swap) std::swap(palette[0], palette[1]);
-        Bitmap =
-            ReducedPackedRows(buffer.data(), static_cast<std::size_t>(decoder.RowBytes()), width, Height, 1, palette,
-                              reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
+        std::size_t rowBytes = static_cast<std::size_t>(decoder.RowBytes());
+        if (width > columns) {
+            buffer = WidenedRows(buffer, columns, width, Height);
+            rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+        }
+        Bitmap = ReducedPackedRows(buffer.data(), rowBytes, width, Height, 1, palette,
+                                   reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
         return;
     }
     if (bitmap) {

@@ -178,10 +178,21 @@ TPDFObject* TPDFImageDecoder::ResolveObject(TPDFObject* object) const {
     return AsReference(object) ? nullptr : object;
 }
 
+// An image whose data cannot be decoded (damaged, or decoding past what the image can hold) is
+// left empty and draws nothing: the page it stands on goes on being drawn. Faults of the
+// program itself still reach the caller.
 void TPDFImageDecoder::LoadFromObject(TPDFObject* object) {
     image_ = object;
     structure_ = object ? object->Structure : nullptr;
-    ReadImageDictionary();
+    try {
+        ReadImageDictionary();
+    } catch (const std::runtime_error&) {
+        Drawable = false;
+        Bitmap.reset();
+        MaskBitmap.reset();
+        EncodedStream.reset();
+        Data.clear();
+    }
 }
 
 // --- The image dictionary ---------------------------------------------------------------------

@@ -404,17 +404,50 @@ private:
         }
     }
 
-    // The colour of a pixel's component bytes, through the space once per distinct colour.
+    // The colour of a pixel's component bytes, through the space once per distinct colour where
+    // remembering it is cheaper than converting: the bytes packed into one number, a table of
+    // every colour for one or two components, a map of at most 65,536 for up to eight, and the
+    // previous pixel's colour first, as neighbours often share it. More components are
+    // converted a pixel at a time.
     template <class ByteOf>
     TColor DeviceNColor(const ByteOf& byteOf) {
-        std::string key(static_cast<std::size_t>(components_), '\0');
-        for (int k = 0; k < components_; ++k) key[static_cast<std::size_t>(k)] = static_cast<char>(byteOf(k));
-        if (const auto found = deviceNColors_.find(key); found != deviceNColors_.end()) return found->second;
-        for (std::size_t k = 0; k < values_.size(); ++k) values_[k] = static_cast<std::uint8_t>(key[k]) / 255.0;
+        if (components_ > kPackedComponents) {
+            for (int k = 0; k < components_; ++k) values_[static_cast<std::size_t>(k)] = byteOf(k) / 255.0;
+            sources_.deviceN->SetColor(values_);
+            return sources_.deviceN->Color;
+        }
+        std::uint64_t key = 0;
+        for (int k = 0; k < components_; ++k) key = key << 8 | byteOf(k);
+        if (lastKnown_ && key == lastKey_) return lastColor_;
+        TColor color;
+        if (components_ <= 2) {
+            if (twoByteColors_.empty()) twoByteColors_.assign(std::size_t{1} << 16, kUnconverted);
+            TColor& known = twoByteColors_[static_cast<std::size_t>(key)];
+            if (known == kUnconverted) known = ConvertPacked(key);
+            color = known;
+        } else if (const auto found = packedColors_.find(key); found != packedColors_.end()) {
+            color = found->second;
+        } else {
+            color = ConvertPacked(key);
+            if (packedColors_.size() < std::size_t{1} << 16) packedColors_.emplace(key, color);
+        }
+        lastKey_ = key;
+        lastColor_ = color;
+        lastKnown_ = true;
+        return color;
+    }
+
+    // The colour of component bytes packed first component highest.
+    TColor ConvertPacked(std::uint64_t key) {
+        for (int k = components_ - 1; k >= 0; --k, key >>= 8)
+            values_[static_cast<std::size_t>(k)] = static_cast<double>(key & 0xFF) / 255.0;
         sources_.deviceN->SetColor(values_);
-        if (deviceNColors_.size() < 1 << 16) deviceNColors_.emplace(std::move(key), sources_.deviceN->Color);
         return sources_.deviceN->Color;
     }
+
+    static constexpr int kPackedComponents = 8;
+    // No colour a space gives has its top byte set, so this marks a table entry not yet met.
+    static constexpr TColor kUnconverted = static_cast<TColor>(0xFF000000u);
 
     SampleKind kind_;
     int components_, bits_;
@@ -425,7 +458,11 @@ private:
     bool byteRows_;
     IndexedPixels indexed_;
     TPDFDeviceNColor values_;
-    std::unordered_map<std::string, TColor> deviceNColors_;
+    std::vector<TColor> twoByteColors_;
+    std::unordered_map<std::uint64_t, TColor> packedColors_;
+    std::uint64_t lastKey_ = 0;
+    TColor lastColor_ = 0;
+    bool lastKnown_ = false;
 };
 
 }  // namespace

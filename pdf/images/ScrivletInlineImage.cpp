@@ -99,10 +99,11 @@ std::int64_t ExpectedInlineSize(const TPDFInlineImage& image) {
     return total <= kMaxInlineImageBytes ? total : 0;
 }
 
-// "EI" between white space (or at the end of the text), searched from `from`.
+// "EI" followed by white space (or at the end of the text), searched from `from`. Encoded data
+// may run straight into it ("...40>EI", run-length bytes), so nothing is asked of the byte before.
 std::size_t FindEndMarker(std::string_view text, std::size_t from) {
-    for (std::size_t i = std::max<std::size_t>(from, 1); i + 1 < text.size(); ++i) {
-        if (text[i] == 'E' && text[i + 1] == 'I' && IsInlineWhiteSpace(text[i - 1]) &&
+    for (std::size_t i = from; i + 1 < text.size(); ++i) {
+        if (text[i] == 'E' && text[i + 1] == 'I' &&
             (i + 2 == text.size() || IsInlineWhiteSpace(text[i + 2]) || IsInlineDelimiter(text[i + 2])))
             return i;
     }

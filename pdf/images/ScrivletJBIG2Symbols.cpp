@@ -14,7 +14,6 @@ std::int32_t Jbig2CodeLengthFor(std::int64_t count) {
 namespace {
 
 constexpr std::int32_t kJbig2SymbolDictionaryType = 0;
-constexpr std::int32_t kJbig2CodeTableType = 53;
 
 // One value from a Huffman table or an arithmetic integer context set; false for out of band.
 bool Jbig2DecodeValue(bool huffman, THuffmanDecoder& huffmanDecoder, const THuffmanTableArray* table,
@@ -31,8 +30,8 @@ std::int64_t Jbig2RequireValue(bool valid, std::int64_t value) {
     return value;
 }
 
-// The exported symbols of the symbol dictionaries a segment refers to; code tables are allowed
-// among them, anything else is damage.
+// The exported symbols of the symbol dictionaries a segment refers to, in header order. Other
+// referred-to segments (code tables, regions) add no symbols and are passed over.
 void Jbig2CollectSymbols(const TJBIG2StreamDecoder& decoder, const TSegmentHeader& header, TJBIG2BitmapArray& symbols,
                          const TSymbolDictionarySegment** lastDictionary) {
     for (std::int32_t number : header.ReferredToSegments) {
@@ -44,8 +43,6 @@ void Jbig2CollectSymbols(const TJBIG2StreamDecoder& decoder, const TSegmentHeade
             const TJBIG2BitmapArray& exported = dictionary->ExportedSymbols();
             symbols.insert(symbols.end(), exported.begin(), exported.end());
             if (lastDictionary != nullptr) *lastDictionary = dictionary;
-        } else if (type != kJbig2CodeTableType) {
-            throw EJBIG2Damage("referred-to segment is no symbol dictionary");
         }
     }
 }
@@ -84,13 +81,14 @@ private:
 };
 
 // Standard table number standard[selection], or the next user table when the selection is the
-// value that names one; any other selection is damage.
+// value that names one (any value past the standard ones when `userSelection` is negative);
+// any other selection is damage.
 const THuffmanTableArray& Jbig2SelectTable(THuffmanTableArray& slot, std::int32_t selection,
                                            std::initializer_list<int> standard, std::int32_t userSelection,
                                            Jbig2UserTables& user) {
     if (selection >= 0 && selection < static_cast<std::int32_t>(standard.size()))
         return Jbig2Keep(slot, *(standard.begin() + selection));
-    if (selection != userSelection) throw EJBIG2Damage("selection of no Huffman table");
+    if (userSelection >= 0 && selection != userSelection) throw EJBIG2Damage("selection of no Huffman table");
     slot = user.Next();
     return slot;
 }
@@ -261,10 +259,12 @@ bool TSymbolDictionarySegment::DecodeValue(const THuffmanTableArray& table, TAri
     return Jbig2DecodeValue(huffman_, *huffmanDecoder_, &table, *arithmeticDecoder_, stats, value);
 }
 
+// A dictionary takes the next user table for every selection past the standard tables, the
+// reserved value of the height and width selections among them.
 void TSymbolDictionarySegment::SelectHuffmanTables() {
     Jbig2UserTables user(decoder_, *header_);
-    Jbig2SelectTable(tableDeltaHeight_, flags_.GetFlagValue("SD_HUFF_DH"), {4, 5}, 3, user);
-    Jbig2SelectTable(tableDeltaWidth_, flags_.GetFlagValue("SD_HUFF_DW"), {2, 3}, 3, user);
+    Jbig2SelectTable(tableDeltaHeight_, flags_.GetFlagValue("SD_HUFF_DH"), {4, 5}, -1, user);
+    Jbig2SelectTable(tableDeltaWidth_, flags_.GetFlagValue("SD_HUFF_DW"), {2, 3}, -1, user);
     Jbig2SelectTable(tableBitmapSize_, flags_.GetFlagValue("SD_HUFF_BM_SIZE"), {1}, 1, user);
     Jbig2SelectTable(tableAggregateInstances_, flags_.GetFlagValue("SD_HUFF_AGG_INST"), {1}, 1, user);
 }
@@ -273,8 +273,9 @@ TJBIG2Bitmap* TSymbolDictionarySegment::DecodeRefinedOrAggregate(const TJBIG2Bit
                                                                  std::int64_t height) {
     TArithmeticDecoder& arithmetic = *arithmeticDecoder_;
     TStreamReader& reader = decoder_.Reader();
+    // One instance is a refinement; any other count, none or below, a text region of that many.
     std::int64_t instances = 0;
-    if (!DecodeValue(tableAggregateInstances_, arithmetic.IaaiStats(), instances) || instances < 1) {
+    if (!DecodeValue(tableAggregateInstances_, arithmetic.IaaiStats(), instances)) {
         throw EJBIG2Damage("aggregate instance count");
     }
     const std::int32_t refinementTemplate = flags_.GetFlagValue("SD_R_TEMPLATE");
@@ -470,7 +471,8 @@ void TSymbolDictionarySegment::ReadSegment() {
             std::int64_t deltaHeight = 0;
             const bool validHeight = DecodeValue(tableDeltaHeight_, arithmetic.IadhStats(), deltaHeight);
             classHeight += Jbig2RequireValue(validHeight, deltaHeight);
-            if (classHeight <= 0 || classHeight > kMaxJBIG2Pixels) throw EJBIG2Damage("height class of no height");
+            // Classes and symbols may be empty (no rows or no columns); only negative sizes are damage.
+            if (classHeight < 0 || classHeight > kMaxJBIG2Pixels) throw EJBIG2Damage("height class below zero");
             HeightClass heightClass;
             heightClass.Height = classHeight;
             heightClass.FirstSymbol = symbols.size();
@@ -484,7 +486,7 @@ void TSymbolDictionarySegment::ReadSegment() {
                 if (!DecodeValue(tableDeltaWidth_, arithmetic.IadwStats(), deltaWidth)) break;
                 if (decoded >= numberOfNewSymbols_) throw EJBIG2Damage("more symbols in a class than announced");
                 symbolWidth += deltaWidth;
-                if (symbolWidth <= 0 || symbolWidth > kMaxJBIG2Pixels) throw EJBIG2Damage("symbol of no width");
+                if (symbolWidth < 0 || symbolWidth > kMaxJBIG2Pixels) throw EJBIG2Damage("symbol width below zero");
                 if (collective) {
                     heightClass.Widths.push_back(symbolWidth);
                     heightClass.TotalWidth += symbolWidth;
@@ -500,7 +502,8 @@ void TSymbolDictionarySegment::ReadSegment() {
                 }
                 ++decoded;
             }
-            if (collective && !heightClass.Widths.empty()) DecodeCollectiveBitmap(symbols, heightClass);
+            // Every class ends with its collective bitmap, also a class without symbols.
+            if (collective) DecodeCollectiveBitmap(symbols, heightClass);
         }
     } catch (const EJBIG2Damage&) {
         // Damage met after the data ran out is the 1-bits' doing: what was decoded stands.

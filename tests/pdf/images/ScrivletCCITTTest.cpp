@@ -315,6 +315,43 @@ TEST(CCITTDecoderTest, EndOfLineCodesAndFillBits) {
     }
 }
 
+// Byte-aligned rows start on the byte after the row's end: the fill zeros there and the next
+// row's leading zeros are no end-of-line code, while real codes that begin on the boundary or
+// end on one are passed over. 32 columns: a white run of 30 then black 2, and a second row
+// ending in black (white 29, black 3 one-dimensionally; vertical -3 and 0 two-dimensionally).
+TEST(CCITTDecoderTest, ByteAlignedGroup3RowsStartOnTheByteAfterTheRow) {
+    const std::string eol = "000000000001";
+    const std::string first = "0000001111";           // white 30, black 2
+    const std::string second = "0000001010";          // white 29, black 3
+    const std::string secondTwoD = "000000101";        // tag 0, vertical -3, vertical 0
+    struct Case {
+        const char* name;
+        int k;
+        std::string bits;
+        std::uint8_t lastRowByte;
+    };
+    const Case cases[] = {
+        {"one-dimensional, no codes (03 C0 02 80)", 0, first + "000000" + second, 0x07},
+        {"one-dimensional, codes beginning on the boundary", 0, eol + first + "00" + eol + second, 0x07},
+        {"one-dimensional, codes ending on the boundary", 0, "0000" + eol + first + "00" + eol + second, 0x07},
+        {"two-dimensional, no codes (81 E0 02 80)", 1, "1" + first + "00000" + secondTwoD, 0x1F},
+        {"two-dimensional, codes ending on the boundary", 1, "0000" + eol + "1" + first + "0" + eol + secondTwoD,
+         0x1F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSVLCCITTDecoder decoder(32, false, true, 1, 2);
+        TCCITTByteArray rows(8, 0);
+        if (c.k == 0)
+            decoder.DecodeG3OneD(rows, PackedBits(c.bits));
+        else
+            decoder.DecodeG3TwoD(rows, PackedBits(c.bits));
+        EXPECT_EQ(decoder.RowsDecoded(), 2);
+        EXPECT_EQ(rows, (TCCITTByteArray{0, 0, 0, 0x03, 0, 0, 0, c.lastRowByte}));
+    }
+    EXPECT_EQ(PackedBits("1" + first + "00000" + secondTwoD), (TCCITTByteArray{0x81, 0xE0, 0x02, 0x80}));
+}
+
 // libtiff's Group 3 two-dimensional data with fill bits before every end-of-line code.
 TEST(CCITTDecoderTest, LibtiffsFillBitsReadDeclaredOrNotAndASetOneIsCaughtOnlyWhenDeclared) {
     const CodecCase c = FaxFixtureCase("ccitt_g3_2d_fill");

@@ -234,6 +234,40 @@ TEST(ImageCodecsTest, CCITTColumnsDefaultTo1728AndTheBitmapIsCutToWidth) {
     EXPECT_EQ(DecodedPixel(*loaded->decoder.Bitmap, 999, 3), (std::array<int, 3>{255, 255, 255}));
 }
 
+// An image wider than its coded rows keeps each row where it is, white past its end: stretched
+// to the width, every pixel would move. Drawn small, the rows are averaged down from there too.
+TEST(ImageCodecsTest, CCITTImageWiderThanItsRowsKeepsThemInPlace) {
+    CodecCase c;
+    for (const CodecCase& item : test::CodecCases("ccitt"))
+        if (item.name == "ccitt_g4") c = item;
+    const test::PNMPicture expected = test::ReadPNM(c.name + ".expected");
+    const std::string data = test::ReadCodecFile(c.name + ".data");
+    const int width = expected.width + 24;
+    std::string dictionary = CodecDictionary(c);
+    dictionary.replace(dictionary.find("/Width ") + 7, c.Text("Width").size(), std::to_string(width));
+
+    const auto full = LoadCodecImage(dictionary, data);
+    ASSERT_TRUE(full->decoder.Bitmap);
+    ASSERT_EQ(full->decoder.Bitmap->Width(), width);
+    int wrong = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x)
+            wrong += DecodedPixel(*full->decoder.Bitmap, x, y) != OraclePixel(expected, x, y);
+        for (int x = expected.width; x < width; ++x)
+            wrong += DecodedPixel(*full->decoder.Bitmap, x, y) != std::array<int, 3>{255, 255, 255};
+    }
+    EXPECT_EQ(wrong, 0);
+
+    auto small = std::make_unique<LoadedImage>();
+    small->decoder.DeviceWidth = width / 4;
+    small->decoder.DeviceHeight = expected.height / 4;
+    small->decoder.LoadFromObject(CodecImageStream(small->structure, dictionary, data));
+    ASSERT_TRUE(small->decoder.Bitmap);
+    EXPECT_EQ(small->decoder.Bitmap->Width(), width / 4);
+    EXPECT_EQ(DecodedPixel(*small->decoder.Bitmap, width / 4 - 1, expected.height / 8),
+              (std::array<int, 3>{255, 255, 255}));
+}
+
 TEST(ImageCodecsTest, CCITTSizesBeyondTheBoundStayUndrawn) {
     for (const char* parameters : {"/K -1 /Columns 1073741824", "/K -1 /Columns 0", "/K 0 /Columns -8"}) {
         SCOPED_TRACE(parameters);
@@ -357,11 +391,15 @@ TEST(ImageCodecsTest, KeptEncodedJPEGBytesAreNotDecoded) {
     EXPECT_EQ(loaded->decoder.EncodedStream->Bytes(), data);  // the line feed before FF D8 dropped
 }
 
-TEST(ImageCodecsTest, BrokenJpegRaisesEJPEGAndDamagedJPXStaysUndrawn) {
-    EXPECT_THROW(
+// A broken JPEG's error stays inside the decoder, which is left empty: the page it stands on
+// goes on.
+TEST(ImageCodecsTest, BrokenJpegAndDamagedJPXStayUndrawn) {
+    const auto jpeg =
         LoadCodecImage("<< /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
-                       "\xFF\xD8\xFF\xE0 not really"),
-        EJPEG);
+                       "\xFF\xD8\xFF\xE0 not really");
+    EXPECT_FALSE(jpeg->decoder.Drawable);
+    EXPECT_FALSE(jpeg->decoder.Bitmap);
+    EXPECT_FALSE(jpeg->decoder.EncodedStream);
     const auto jpx = LoadCodecImage("<< /Width 8 /Height 8 /Filter /JPXDecode >>", "\xFF\x4F\xFF\x51 short");
     EXPECT_FALSE(jpx->decoder.Drawable);
 }

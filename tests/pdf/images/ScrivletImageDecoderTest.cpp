@@ -135,6 +135,55 @@ INSTANTIATE_TEST_SUITE_P(
             Bytes({0, 255}), 0xFFFFFF, 0x000000}),
     [](const auto& info) { return info.param.Name; });
 
+// DeviceN samples of one to nine components, each pixel the colour its own component values
+// give, whether its neighbour had the same values or others (colours are remembered per value).
+// The tint transforms put components straight into red, green and blue.
+TEST(ImageDecoder, DeviceNPixelsTakeTheColourOfTheirOwnComponents) {
+    const struct {
+        const char* name;
+        int components;
+        const char* transform;
+        std::vector<int> a, b;  // component bytes of the two colours
+        std::uint32_t colourA, colourB;
+    } cases[] = {
+        {"one component", 1, "{ dup dup }", {0x40}, {0xC0}, 0x404040, 0xC0C0C0},
+        {"two components", 2, "{ 0 }", {0x10, 0x20}, {0xFF, 0x01}, 0x102000, 0xFF0100},
+        {"three components", 3, "{ }", {1, 2, 3}, {0xFE, 0x80, 0}, 0x010203, 0xFE8000},
+        {"nine components", 9, "{ 8 index 5 index 2 index 12 3 roll pop pop pop pop pop pop pop pop pop }",
+         {0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x30}, {0xFF, 9, 9, 9, 0, 9, 9, 9, 0x80}, 0x102030, 0xFF0080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string names, domain;
+        for (int k = 0; k < c.components; ++k) {
+            names += " /C" + std::to_string(k);
+            domain += " 0 1";
+        }
+        std::string samples;
+        for (const std::vector<int>* pixel : {&c.a, &c.a, &c.b, &c.a})
+            for (int byte : *pixel) samples.push_back(static_cast<char>(byte));
+        TPDFStructure structure;
+        TPDFStream* transform = structure.NewStream(c.transform, false);
+        transform->SetDictionary(
+            AsDictionary(ParseObject(structure, "<< /FunctionType 4 /Domain [" + domain + " ] /Range [0 1 0 1 0 1] >>")));
+        transform->SetRawData(c.transform);
+        structure.OnIndirectLookup = [transform](TPDFIndRef*, std::int32_t, std::int32_t) -> TPDFObject* {
+            return transform;
+        };
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(structure,
+                                         "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN [" + names +
+                                             " ] /DeviceRGB 7 0 R]",
+                                         samples));
+        ASSERT_TRUE(decoder.Drawable);
+        const auto picture = PaintOnWhite(decoder);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), c.colourA);
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), c.colourA);
+        EXPECT_EQ(PixelRGB(*picture, 2, 0), c.colourB);
+        EXPECT_EQ(PixelRGB(*picture, 3, 0), c.colourA);
+    }
+}
+
 TEST(ImageDecoder, IndexedBaseThatIsIndexedDrawsNothingInsteadOfRecursing) {
     TPDFStructure structure;
     TPDFArray* space = AsArray(ParseObject(structure, "[/Indexed /DeviceRGB 1 <FF000000FF00>]"));
@@ -157,6 +206,32 @@ TEST(ImageDecoder, SizesBeyondTheBoundLeaveTheImageUndrawn) {
         TPDFImageDecoder decoder;
         decoder.LoadFromObject(MakeImage(structure, entries, std::string(16, '\x7F')));
         EXPECT_FALSE(decoder.Drawable) << entries;
+    }
+}
+
+// Data that cannot be decoded stays inside the decoder, which is left empty and draws nothing:
+// a filter chain inflating past what a 1 x 1 image can hold, a JPEG that is none. Nothing
+// reaches the caller, so the page the image stands on goes on.
+TEST(ImageDecoder, DataThatCannotBeDecodedLeavesTheDecoderEmpty) {
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string data;
+    } cases[] = {
+        {"a filter chain past the image's bound",
+         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode]",
+         FlateCompressStr(FlateCompressStr(std::string(8 << 20, '\0')))},
+        {"a JPEG that is none", "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+         "\xFF\xD8\xFF\xE0 not really"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        EXPECT_NO_THROW(decoder.LoadFromObject(MakeImage(structure, c.entries, c.data)));
+        EXPECT_FALSE(decoder.Drawable);
+        EXPECT_FALSE(decoder.Bitmap);
+        EXPECT_FALSE(decoder.EncodedStream);
     }
 }
 

@@ -366,7 +366,7 @@ TEST(ImageReduction, JPEGDrawnSmallIsDecodedTowardItsDrawnSize) {
 
 // A damaged JPEG drawn small reads no further than its data: cut short it keeps its drawn size
 // (libjpeg fills what is missing, as for the whole picture); with a broken header it fails as
-// the whole decode does, leaving a blank picture of the drawn size.
+// the whole decode does, leaving the decoder empty.
 TEST(ImageReduction, DamagedJPEGDrawnSmallStaysWithinItsData) {
     const std::string rgb = "/Width 120 /Height 80 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
     for (const char* fixture : {"dct_rgb.data", "dct_progressive.data"}) {
@@ -380,11 +380,9 @@ TEST(ImageReduction, DamagedJPEGDrawnSmallStaysWithinItsData) {
         TPDFImageDecoder broken;
         broken.DeviceWidth = 30;
         broken.DeviceHeight = 20;
-        EXPECT_ANY_THROW(broken.LoadFromObject(MakeImage(structure, rgb, data.substr(0, 2) + std::string(64, '\x11'))))
-            << fixture;
-        ASSERT_TRUE(broken.Bitmap) << fixture;
-        EXPECT_EQ(broken.Bitmap->Width(), 30) << fixture;
-        EXPECT_EQ(broken.Bitmap->Height(), 20) << fixture;
+        broken.LoadFromObject(MakeImage(structure, rgb, data.substr(0, 2) + std::string(64, '\x11')));
+        EXPECT_FALSE(broken.Drawable) << fixture;
+        EXPECT_FALSE(broken.Bitmap) << fixture;
     }
 }
 

@@ -180,6 +180,37 @@ TEST(InlineImage, AbbreviatedFiltersAndStencilsDecode) {
     }
 }
 
+// Encoded data needs no white space before "EI" either: the marker is "EI" followed by white
+// space, and what follows it on the page is read on.
+TEST(InlineImage, EncodedDataRunningIntoTheEndMarkerIsFoundAndDrawn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string data;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"hexadecimal", " /W 2 /H 1 /IM true /F /AHx ID 40>EI Q", "40>", true},
+        {"run-length", std::string(" /W 2 /H 1 /IM true /F /RL ID \0\x40\x80" "EI Q", 37), std::string("\0\x40\x80", 3),
+         true},
+        {"unknown filter", " /W 2 /H 1 /IM true /F /Odd ID xyEI Q", "xy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = Parse(c.text);
+        ASSERT_TRUE(p.Found);
+        EXPECT_EQ(p.Image.Data, c.data);
+        EXPECT_EQ(c.text.substr(static_cast<std::size_t>(p.Position) - 1), " Q");
+        if (!c.decodes) continue;
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadInlineImage(p.Image, &structure);
+        const auto picture = imagetest::PaintOnWhite(decoder, 0x0000FF);
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), 0xFF0000u);
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
+}
+
 // Run lengths that expand one another: "\x81\x81" repeats 0x81 128 times, which the next stage
 // reads as 64 such pairs, and so on, 64 times larger a stage. Two stages are far more than a
 // pixel needs and still draw it; four (33 MB for one pixel) leave the image undrawn, refused as

@@ -1137,15 +1137,12 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
         const char* Name;
         std::vector<std::uint8_t> Data;
     } cases[] = {
-        {"class height of zero",
-         Jbig2Stream(
-             {Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, 0)}, {2, 6, {1}, text}})},
         {"class height below zero",
          Jbig2Stream(
              {Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, -3)}, {2, 6, {1}, text}})},
-        {"symbol width of zero",
+        {"symbol width below zero",
          Jbig2Stream({Page(10, 5),
-                      {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, std::nullopt, 0)},
+                      {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, std::nullopt, -2)},
                       {2, 6, {1}, text}})},
         {"refined instance of no width", Jbig2Stream({Page(10, 5),
                                                       {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})},
@@ -1155,7 +1152,6 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
                       {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})},
                       {2, 6, {1}, RefinedTextRegion(2, -5)}})},
         {"refinement of a symbol not yet decoded", Jbig2Stream({Page(10, 5), {1, 0, {}, RefiningDictionary(1)}})},
-        {"text region referring to a page", Jbig2Stream({Page(10, 5), {2, 6, {0}, text}})},
         {"text region referring to a missing segment", Jbig2Stream({Page(10, 5), {2, 6, {9}, text}})},
         {"text region selecting a user table it does not refer to", Jbig2Stream({Page(10, 5), {2, 6, {}, userTableText}})},
         {"dictionary selecting a user table it does not refer to", Jbig2Stream({Page(10, 5), {1, 0, {}, userTableDictionary}})},
@@ -1177,6 +1173,17 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
         TSVLJBIG2Decoder decoder;
         EXPECT_FALSE(decoder.Decode(c.Data)) << c.Name;
     }
+}
+
+// A referred-to segment that is neither a symbol dictionary nor a code table adds no symbols
+// and is passed over: the region decodes with the symbols of the others (here none: the
+// instance's ID is out of range and draws nothing). Classes and symbols of no pixels decode
+// too: the fixtures sd_zero_height_and_width and sd_huff_empty_class show them.
+TEST(JBIG2Symbols, ReferencesToOtherSegmentsAddNoSymbols) {
+    const std::vector<std::uint8_t> text = ArithmeticTextRegion(10, 5, 0, {{0, 0, 1}});
+    TSVLJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(10, 5), {2, 6, {0}, text}})));
+    EXPECT_EQ(PageRows(decoder), Blank(10, 5));
 }
 
 // ---- Huffman-coded symbols and text
