@@ -256,6 +256,7 @@ private:
     void ZapfDingbatsWidths();
     void InstalledCFFWidths(const TGlyphNames& names);
     void EmbeddedTrueTypeWidths();
+    void EmbeddedType1Widths();
     void ReadCIDSystemInfo();
     void ReadSimpleWidths();
     void ReadCIDWidths();
@@ -291,6 +292,7 @@ private:
     bool separateTextNames_ = false;
     TPDFTrueTypeRasterizer2* installed_ = nullptr;  // the entry's rasterizer, when an installed TrueType font
     TPDFTrueTypeRasterizer2* embedded_ = nullptr;   // the entry's rasterizer, when an embedded TrueType program
+    TPDFType1Decoder* embeddedType1_ = nullptr;     // the entry's rasterizer, when an embedded Type 1 program
     // An installed OpenType font: the entry's CFF decoder and the font's metrics.
     TPDFType1Decoder* installedCFF_ = nullptr;
     std::unique_ptr<TPDFTrueTypeRasterizer2> installedMetrics_;
@@ -450,15 +452,17 @@ void TPDFFontLoader::ReadEmbeddedType1() {
     TPDFStream* program = AsStream(Value(descriptor_, "FontFile"));
     if (!program) return;
     auto decoder = NewDecoder();
-    if (decoder->SplitFontFile(program)) {
-        decoder->ParseClearText();
-        decoder->ParsePrivatePart();
-    }
+    // Whatever the split cut is read: lengths that add up to more than the stream holds (a
+    // trailer stripped while Length3 was kept) still leave the parts a program needs.
+    decoder->SplitFontFile(program);
+    decoder->ParseClearText();
+    decoder->ParsePrivatePart();
     // A program without glyphs cannot draw the text: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0) return;
     // An encoding the file names replaces the program's own, symbolic font or not, as the
     // peers read it.
     if (!NamesKnownEncoding()) TakeBuiltInEncoding(*decoder);
+    embeddedType1_ = decoder.get();
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -472,6 +476,7 @@ void TPDFFontLoader::ReadEmbeddedCFF() {
     if (encodingName_.empty()) TakeBuiltInEncoding(*decoder);
     // Without glyphs the program is of no use for drawing: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0 && collection_.RasterizeGlyphs) return;
+    embeddedType1_ = nullptr;
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -735,17 +740,28 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
     // A CID font's advances come from its /W alone: the simple codes' widths are never read.
-    if (embedded_ && !FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths")))
-        EmbeddedTrueTypeWidths();
+    if (!FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths"))) {
+        if (embedded_) EmbeddedTrueTypeWidths();
+        if (embeddedType1_) EmbeddedType1Widths();
+    }
 }
 
 // A simple font without /Widths advances by its embedded program's own widths, as the peers
-// draw it: the default width spread its letters apart.
+// draw it: the default width spread its letters apart (TrueType and Type 1 programs alike).
 void TPDFFontLoader::EmbeddedTrueTypeWidths() {
     for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
         if (font_->GlyphNames[code].empty()) continue;
         const int glyph = embedded_->FindGlyph(font_->GlyphNames[code]);
         if (glyph > 0) font_->Widths[code] = embedded_->Parser().AdvanceWidth(glyph);
+    }
+}
+
+// The same for an embedded Type 1 program: its glyphs' hsbw widths.
+void TPDFFontLoader::EmbeddedType1Widths() {
+    for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
+        double advance = 0;
+        if (!font_->GlyphNames[code].empty() && embeddedType1_->GlyphAdvance(font_->GlyphNames[code], advance))
+            font_->Widths[code] = advance;
     }
 }
 

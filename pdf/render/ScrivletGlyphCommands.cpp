@@ -478,6 +478,22 @@ bool TPDFType1Decoder::LoadGlyphCommands(const std::string& glyphName) {
     return built;
 }
 
+bool TPDFType1Decoder::GlyphAdvance(const std::string& glyphName, double& advance) {
+    if (fontKind_ != 1 || !LoadGlyphCommands(glyphName)) return false;
+    // The first hsbw or sbw is the glyph's own: an accented glyph's parts follow it.
+    for (int i = 0; i < commandList_.GetCount(); ++i) {
+        const std::string& item = commandList_.Get(i);
+        const std::string_view word = GlyphCmdWord(item);
+        if (word != "hsbw" && word != "sbw") continue;
+        const GlyphCmdArguments arg(item);
+        const double wx = word == "hsbw" ? arg[2] : arg[3];
+        const double wy = word == "hsbw" ? 0 : arg[4];
+        advance = wx * glyphMatrix_.a + wy * glyphMatrix_.c;
+        return true;
+    }
+    return false;
+}
+
 bool TPDFType1Decoder::BuildGlyphCommands(const std::string& glyphName) {
     return fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
 }

@@ -108,6 +108,9 @@ public:
     bool BuildType1Commands(const std::string& glyphName);
     bool BuildType2Commands(const std::string& glyphName);
 
+    // The advance a Type 1 glyph's hsbw or sbw gives it, in thousandths of the em; false for a
+    // glyph without one and for CFF glyphs.
+    bool GlyphAdvance(const std::string& glyphName, double& advance);
     bool RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                      const std::string& glyphName) override;
     double GetScale() override { return scale_; }

@@ -740,6 +740,78 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
     }
 }
 
+// Lengths that add up to more than the stream holds cut the program as far as they reach, and
+// the program is read: a writer that stripped the zeros trailer but kept Length3, or one whose
+// Length2 counts the trailer too, still embeds every glyph.
+TEST_F(ScrivletFontCollectionTest, Type1ProgramWhoseLengthsRunPastItsDataIsRead) {
+    const std::string whole = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    const std::size_t clearText = whole.find("eexec\n") + 6;
+    const std::size_t trailer = whole.find(std::string(64, '0'));
+    ASSERT_LT(clearText, trailer);
+    const std::string stripped = whole.substr(0, trailer);
+    const std::size_t trailerLength = whole.size() - trailer;
+    struct Case {
+        const char* name;
+        std::size_t length2;
+        std::size_t length3;
+    };
+    const Case cases[] = {
+        {"trailer stripped, Length3 kept", trailer - clearText, trailerLength},
+        {"Length2 counting the stripped trailer", trailer - clearText + trailerLength, trailerLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7,
+                                 "<< /Length1 " + std::to_string(clearText) + " /Length2 " + std::to_string(c.length2) +
+                                     " /Length3 " + std::to_string(c.length3) + " >>",
+                                 stripped);
+        caseObjects.Define(6, "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>");
+        caseObjects.Define(5, "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(collection.CurrentFont->Rasterizer.get()), nullptr);
+        // Not the installed stand-in of Helvetica: the program's own glyphs draw.
+        EXPECT_EQ(InstalledFamily(*collection.CurrentFont), "?");
+        testfont::RecordingCanvas canvas;
+        collection.CurrentFont->Rasterizer->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "square");
+        EXPECT_FALSE(canvas.Calls.empty());
+    }
+}
+
+// A simple font without /Widths advances by its embedded Type 1 program's hsbw and sbw widths,
+// as the peers draw it (the default width spread typeset text apart); /Widths still win.
+TEST_F(ScrivletFontCollectionTest, EmbeddedType1ProgramGivesTheWidthsAFileLeavesOut) {
+    const std::string type1 = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    struct Case {
+        const char* name;
+        const char* entries;
+        int code;
+        double width;
+    };
+    const Case cases[] = {
+        {"hsbw of the built-in encoding's glyph", "", 65, 600},
+        {"sbw of a glyph the differences name", "/Encoding << /Differences [66 /sbwglyph] >>", 66, 800},
+        {"an accented glyph's own hsbw", "/Encoding << /Differences [67 /eacute] >>", 67, 500},
+        {"the file's widths", "/FirstChar 65 /LastChar 65 /Widths [250]", 65, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7, "<< >>", type1);
+        caseObjects.Define(6, "<< /Type /FontDescriptor /Flags 4 /FontFile 7 0 R >>");
+        caseObjects.Define(5, std::string("<< /Subtype /Type1 /BaseFont /Cut /FontDescriptor 6 0 R ") + c.entries +
+                                  " >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_DOUBLE_EQ(collection.CurrentFont->Widths[static_cast<std::size_t>(c.code)], c.width);
+    }
+}
+
 // The program a descriptor embeds is read as what it is when the subtype names the other kind:
 // a Type 1 program under a TrueType subtype, a TrueType program under a Type1 subtype.
 TEST_F(ScrivletFontCollectionTest, ProgramUnderTheOtherSubtypeIsReadAsWhatItIs) {
