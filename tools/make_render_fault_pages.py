@@ -1965,7 +1965,8 @@ def identity_not_embedded(pages):
     font.DescendantFonts[0].FontDescriptor.Flags = 32
     font.ToUnicode = pdf.make_stream("\n".join(lines).encode())
     codes = b"".join(b"%04X" % g for g in gids)
-    add_page(pdf, b"BT /F 30 Tf 10 90 Td <" + codes + b"> Tj 0 -50 Td <" + codes + b"> Tj ET",
+    # placed on whole pixels at 72 and 96 dpi: the stand-ins' edges are what the peers differ in
+    add_page(pdf, b"BT /F 30 Tf 12 90 Td <" + codes + b"> Tj 0 -45 Td <" + codes + b"> Tj ET",
              Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-identity-not-embedded.pdf", "Identity-H text of a font the file does not embed",
                peers=("pdftoppm", "mutool"))

@@ -166,15 +166,20 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
     if (GlyphsByUnicode) {
         const std::u16string character = FontCollectionCodeCharacter(*this, code);
         if (character.empty()) return "GID:0";
-        if (!FaceGlyphsByUnicode.empty()) {
-            const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character[0],
-                                                [](const auto& entry, char16_t code) { return entry.first < code; });
-            const bool known = found != FaceGlyphsByUnicode.end() && found->first == character[0];
-            return "GID:" + std::to_string(known ? found->second : 0);
+        return FaceGlyphName(character[0]);
+    }
+    if (GlyphsByToUnicode && !ToUnicode.empty()) {
+        auto [cached, added] = toUnicodeGlyphNames_.try_emplace(code);
+        if (added) {
+            // The first entry of the code wins, as in the text the code gives.
+            for (const TPDFCMapEntry& entry : ToUnicode) {
+                if (code < entry.Low || code > entry.High) continue;
+                const std::u16string character = CMapEntryText(entry, code);
+                if (!character.empty()) cached->second = FaceGlyphName(character[0]);
+                break;
+            }
         }
-        char name[8];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character[0]));
-        return name;
+        if (!cached->second.empty()) return cached->second;
     }
     const std::uint32_t cid = CIDOfCode(code);
     if (2 * static_cast<std::uint64_t>(cid) + 2 <= CIDToGIDMap.size()) {
@@ -183,6 +188,18 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
         return "GID:" + std::to_string(glyph);
     }
     return (GlyphsByCID ? "CID:" : "GID:") + std::to_string(cid);
+}
+
+std::string TPDFFontCollectionData::FaceGlyphName(char16_t character) const {
+    if (!FaceGlyphsByUnicode.empty()) {
+        const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character,
+                                            [](const auto& entry, char16_t code) { return entry.first < code; });
+        const bool known = found != FaceGlyphsByUnicode.end() && found->first == character;
+        return "GID:" + std::to_string(known ? found->second : 0);
+    }
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name;
 }
 
 TPDFFontCollectionData::VerticalMetric TPDFFontCollectionData::VerticalMetricOf(std::uint32_t cid) const {
@@ -324,6 +341,10 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
                 font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
             CreateInstalledRasterizer(substitute);
             if (substitute.Family == "Symbol") TakeSymbolEncoding();
+            if (FontCollectionIsCIDFont(subtype_)) {
+                font_->GlyphsByToUnicode = true;
+                if (installedCFF_) FaceUnicodeGlyphs(installedMetrics_->Parser());
+            }
         }
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {

@@ -522,6 +522,43 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsDrawFromTrueTypeAndCFFFaces
     }
 }
 
+// An Identity CID font the file does not embed shows glyph indexes of a face not at hand: the
+// stand-in draws the characters its ToUnicode map gives (as the peers do), and the CID as a
+// glyph index only where the map gives none.
+TEST_F(ScrivletFontCollectionTest, UnembeddedIdentityCIDFontDrawsItsToUnicodeCharacters) {
+    fonts.RasterizeGlyphs = true;
+    objects.DefineStream(12, "<< >>",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                         "1 beginbfchar <0024> <0041> endbfchar 1 beginbfrange <0044> <0045> <0061> endbfrange "
+                         "endcmap end end");
+    objects.Define(10, "<< /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+                       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /Flags 32 >> >>");
+    objects.Define(11, "<< /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [10 0 R] "
+                       "/ToUnicode 12 0 R >>");
+    objects.Define(13, "<< /Subtype /TrueType /BaseFont /ArialMT /FontDescriptor << /Type /FontDescriptor /Flags 32 >> "
+                       "/Encoding /WinAnsiEncoding >>");
+    fonts.SelectFont(objects.Ref(13));
+    TPDFFontCollectionData& simple = *fonts.CurrentFont;
+    fonts.SelectFont(objects.Ref(11));
+    const TPDFFontCollectionData& identity = *fonts.CurrentFont;
+    ASSERT_NE(identity.Rasterizer, nullptr);
+    struct Case {
+        std::uint32_t code;
+        const char* character;  // the glyph name of the same face's simple font
+    };
+    for (const Case& c : {Case{0x24, "A"}, Case{0x44, "a"}, Case{0x45, "b"}}) {
+        SCOPED_TRACE(c.character);
+        testfont::RecordingCanvas drawn, expected;
+        identity.Rasterizer->RenderGlyph(drawn, TPDFMatrix{}, 0, 0, identity.CompositeGlyphName(c.code));
+        simple.Rasterizer->RenderGlyph(expected, TPDFMatrix{}, 0, 0, c.character);
+        EXPECT_FALSE(drawn.Calls.empty());
+        EXPECT_EQ(drawn.Calls, expected.Calls);
+    }
+    // A code the map leaves out asks the face for its CID, whichever way the face names glyphs.
+    EXPECT_TRUE(identity.CompositeGlyphName(0x2A).ends_with(":42")) << identity.CompositeGlyphName(0x2A);
+}
+
 TEST_F(ScrivletFontCollectionTest, CyclicOrEmptyDescendantsGiveTheFontAnEntryOfItsOwn) {
     objects.Define(9, "<< /Subtype /Type1 /BaseFont /Courier >>");
     fonts.SelectFont(objects.Ref(9));
