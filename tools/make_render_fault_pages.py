@@ -1978,8 +1978,9 @@ def form_field_marks(pages):
     pdf = pikepdf.new()
     dingbats = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.ZapfDingbats)
     fields, annotations = [], []
-    rows = ((b"4", 14.0, [20, 90, 40, 110]), (b"l", 14.0, [60, 90, 80, 110]), (b"4", 0, [100, 80, 140, 120]),
-            (b"l", 0, [160, 80, 200, 120]), (b"8", 20.0, [220, 20, 250, 50]), (b"4", 10, [20, 20, 70, 50]))
+    rows = ((b"4", 30.0, [12, 72, 54, 114]), (b"l", 30.0, [66, 72, 108, 114]), (b"4", 0, [120, 80, 160, 120]),
+            (b"l", 0, [180, 80, 220, 120]), (b"8", 20.0, [222, 18, 252, 48]), (b"4", 10, [12, 18, 72, 48]),
+            (b"n", 24.0, [90, 12, 126, 48]))
     for k, (mark, size, rect) in enumerate(rows):
         width, height = rect[2] - rect[0], rect[3] - rect[1]
         shown = size or min(width, height) * 0.8
