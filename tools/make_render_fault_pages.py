@@ -1797,7 +1797,8 @@ def jbig2_region_end_stripped(pages):
 
 def text_fault_makers():
     return (type1_trailer_stripped, type1_embedded_times, cid_truetype_texts, simple_and_type0_fonts,
-            truetype_space_and_notdef, text_spacing, identity_not_embedded, form_field_marks)
+            truetype_space_and_notdef, text_spacing, identity_not_embedded, form_field_marks, cff_without_widths,
+            cid_cff_matrices, type3_spacing, cjk_utf16_cmaps)
 
 
 def type1_trailer_stripped(pages):
@@ -2004,6 +2005,85 @@ def form_field_marks(pages):
     pdf.Root.AcroForm = Dictionary(Fields=fields, DR=Dictionary(Font=Dictionary(ZaDb=dingbats)),
                                    DA=pikepdf.String("/Helv 0 Tf 0 g"))
     pages.save(pdf, "form-field-marks.pdf", "check marks and radio circles of form fields", peers=("pdftoppm", "mutool"))
+
+
+
+def cff_program_of(path, text=None):
+    """The bare CFF program of a Debian OpenType font (cut to text when given)."""
+    from fontTools.ttLib import TTFont
+    face = cut_font(path, text) if text else TTFont(path)
+    out = io.BytesIO()
+    face["CFF "].cff.compile(out, face)
+    return out.getvalue()
+
+
+def cff_without_widths(pages):
+    # a Type 1 font embedded as CFF (FontFile3 /Type1C) without /Widths: the program's own
+    # advances place its glyphs
+    pdf = pikepdf.new()
+    text = "Squeezed letters overlap: minimum WAVE"
+    font = type1_font(pdf, None, None, "ABCDEF+NimbusSans-Regular", 32, (0,))
+    for key in ("/FirstChar", "/LastChar", "/Widths"):
+        del font[key]
+    font.FontDescriptor.FontFile3 = pdf.make_stream(
+        cff_program_of("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", text), Subtype=Name.Type1C)
+    font.Encoding = Name.WinAnsiEncoding
+    add_page(pdf, b"BT /F 20 Tf 12 90 Td (" + text.encode() + b") Tj ET", Dictionary(Font=Dictionary(F=font)),
+             media_box=(0, 0, 420, 150))
+    pages.save(pdf, "cff-without-widths.pdf", "a CFF font without widths advances by its program", peers=("pdftoppm", "mutool"))
+
+
+def cid_cff_matrices(pages):
+    # CID-keyed CFF programs whose top and font-dict matrices share the scale between them, drawn
+    # filled and as a clip
+    from fontTools.ttLib import TTFont
+    cids = [100, 200, 300, 400]
+    opentype = TTFont(io.BytesIO(cid_keyed_opentype(cids)))
+    cff = opentype["CFF "].cff
+    top = cff.topDictIndex[0]
+    variants = (("top-unit", [1, 0, 0, 1, 0, 0], [0.001, 0, 0, 0.001, 0, 0]),
+                ("dict-unit", [0.001, 0, 0, 0.001, 0, 0], [1, 0, 0, 1, 0, 0]),
+                ("split", [0.01, 0, 0, 0.01, 0, 0], [0.1, 0, 0, 0.1, 0, 0]))
+    pdf = pikepdf.new()
+    for name, top_matrix, dict_matrix in variants:
+        top.FontMatrix = top_matrix
+        top.FDArray[0].FontMatrix = dict_matrix
+        bare = io.BytesIO()
+        cff.compile(bare, opentype)
+        font = cid_font(pdf, "CIDFontType0", "ParchCID", system_info("Identity", 0), encoding_cmap(pdf, cids))
+        font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(bare.getvalue(), Subtype=Name.CIDFontType0C)
+        add_page(pdf, b"BT /F 30 Tf 12 105 Td <8001800280038004> Tj ET "
+                 b"q BT /F 30 Tf 7 Tr 12 30 Td <800280038004> Tj ET 0 0 1 rg 0 0 300 150 re f Q",
+                 Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-cff-matrices.pdf", "CID-keyed CFF fonts whose matrices share the scale, filled and as a clip",
+               peers=("pdftoppm", "mutool"))
+
+
+def type3_spacing(pages):
+    # character and word spacing with a Type 3 font of a large glyph space: the spacings are in
+    # text space, not in the glyphs' units
+    pdf = pikepdf.new()
+    square = pdf.make_stream(b"80 0 d0 0 0 60 60 re f")
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 80, 80], FontMatrix=[0.01, 0, 0, 0.01, 0, 0],
+                      CharProcs=Dictionary(sq=square, sp=pdf.make_stream(b"50 0 d0")),
+                      Encoding=Dictionary(Type=Name.Encoding, Differences=[32, Name.sp, 65, Name.sq]),
+                      FirstChar=32, LastChar=65, Widths=[50] + [0] * 32 + [80], Resources=Dictionary())
+    add_page(pdf, b"BT /T 24 Tf 12 105 Td 3 Tc (AAAA AAAA) Tj 0 -36 Td 0 Tc 12 Tw (AA AA AA) Tj 0 -36 Td "
+             b"150 Tz 2 Tc 6 Tw (AA AA A) Tj ET", Dictionary(Font=Dictionary(T=font)))
+    pages.save(pdf, "type3-spacing.pdf", "character and word spacing of a Type 3 font", peers=("pdftoppm", "mutool"))
+
+
+def cjk_utf16_cmaps(pages):
+    # CJK fonts the file does not embed, their codes UTF-16 through the UTF16 CMaps
+    pdf = pikepdf.new()
+    for ordering, supplement, base_font, cmap, text in (
+            ("GB1", 5, "STSong-Light", "UniGB-UTF16-H", "中文字体测试"),
+            ("Japan1", 6, "KozMinPr6N-Regular", "UniJIS-UTF16-H", "日本語の文字です"),
+            ("CNS1", 7, "MSung-Light", "UniCNS-UTF16-H", "繁體中文字型")):
+        font = cid_font(pdf, "CIDFontType0", base_font, system_info(ordering, supplement), Name("/" + cmap))
+        add_page(pdf, b"BT /F 28 Tf 12 90 Td <" + text.encode("utf-16-be").hex().encode() + b"> Tj ET",
+                 Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-utf16-cmaps.pdf", "CJK fonts not embedded whose codes are UTF-16", peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

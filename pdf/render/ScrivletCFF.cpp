@@ -795,6 +795,8 @@ struct TPDFType1Decoder::CFFLoader {
         Decoder.charStrings_.Clear();
         Decoder.localSubroutines_.Clear();
         Decoder.perDictSubroutines_.clear();
+        Decoder.fontDictPlacements_.clear();
+        Decoder.shapeFontDicts_.clear();
         Decoder.fontDictSelect_.clear();
         Decoder.cidNames_.clear();
         CffIndex charStrings;
@@ -931,9 +933,11 @@ struct TPDFType1Decoder::CFFLoader {
         Decoder.perDictSubroutines_.resize(fontDicts.Items.size());
         for (std::size_t i = 0; i < fontDicts.Items.size(); ++i) {
             std::int64_t privateOffset = 0;
-            if (TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false))
-                if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset))
-                    ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
+            TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false);
+            if (!fontDict) continue;
+            Decoder.SetFontDictMatrix(i, topDict, *fontDict);
+            if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset))
+                ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
         }
         // A glyph whose font dict is not in the FDArray gets no local subroutines.
         const auto dictCount = static_cast<std::int32_t>(fontDicts.Items.size());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,16 @@ private:
     TPDFMatrix glyphMatrix_;
     TPDFPoint glyphShift_;
     void SetFontMatrix(const TPDFDictionary& fontDictionary);
+    // A CID-keyed CFF font's dicts whose own FontMatrix places their glyphs (by font-dict
+    // index; empty when none has one), and the dict of each glyph drawn from such a font.
+    struct FontDictPlacement {
+        bool Own = false;
+        TPDFMatrix Matrix;
+        TPDFPoint Shift;
+    };
+    std::vector<FontDictPlacement> fontDictPlacements_;
+    std::unordered_map<std::string, std::int32_t> shapeFontDicts_;
+    void SetFontDictMatrix(std::size_t fontDict, const TPDFDictionary& topDict, const TPDFDictionary& fontDictionary);
     bool cidKeyed_ = false;
     int lenIV_ = 4;
     // Caches by glyph name: command texts and shapes.
