@@ -129,7 +129,10 @@ std::u16string FontCollectionCodeCharacter(const TPDFFontCollectionData& font, s
     font.BuiltInCodeText().Append(code, text);
     if (!text.empty()) return text;
     const std::string_view cmap = font.EncodingName;
-    if (cmap.starts_with("Uni") && cmap.find("-UCS2-") != std::string_view::npos)
+    // The UCS-2 and UTF-16 CMaps' codes are the characters themselves (two-byte codes: those
+    // of the Basic Multilingual Plane).
+    if (cmap.starts_with("Uni") &&
+        (cmap.find("-UCS2-") != std::string_view::npos || cmap.find("-UTF16-") != std::string_view::npos))
         return code <= 0xFFFF ? std::u16string(1, static_cast<char16_t>(code)) : std::u16string();
     if (cmap == "Identity-H" || cmap == "Identity-V" || !font.EncodingCMap.Empty())
         return OrderingCIDText(font.CIDSystemInfo, font.CIDOfCode(code));

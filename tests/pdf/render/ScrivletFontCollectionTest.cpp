@@ -463,6 +463,8 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCID
         {"Japan1", "Identity-H", 3284, "U+65E5"},  {"GB1", "Identity-H", 4559, "U+4E2D"},
         {"CNS1", "Identity-V", 661, "U+4E2D"},     {"Korea1", "Identity-H", 3296, "U+D55C"},
         {"GB1", "UniGB-UCS2-H", 0x4E2D, "U+4E2D"}, {"Japan1", "Identity-H", 34, "U+0041"},
+        {"GB1", "UniGB-UTF16-H", 0x4E2D, "U+4E2D"}, {"Japan1", "UniJIS-UTF16-H", 0x65E5, "U+65E5"},
+        {"CNS1", "UniCNS-UTF16-H", 0x9AD4, "U+9AD4"},
         {"GB1", "GBK-EUC-H", 0xD6D0, "GID:0"},      // a CMap the library lacks names no character
         {"Korea1", "Identity-H", 0xFFFF, "GID:0"},  // nor does a CID past the ordering's map
     };
