@@ -312,7 +312,7 @@ private:
     bool separateTextNames_ = false;
     TPDFTrueTypeRasterizer2* installed_ = nullptr;  // the entry's rasterizer, when an installed TrueType font
     TPDFTrueTypeRasterizer2* embedded_ = nullptr;   // the entry's rasterizer, when an embedded TrueType program
-    TPDFType1Decoder* embeddedType1_ = nullptr;     // the entry's rasterizer, when an embedded Type 1 program
+    TPDFType1Decoder* embeddedType1_ = nullptr;     // the entry's rasterizer, when an embedded Type 1 or CFF program
     // An installed OpenType font: the entry's CFF decoder and the font's metrics.
     TPDFType1Decoder* installedCFF_ = nullptr;
     std::unique_ptr<TPDFTrueTypeRasterizer2> installedMetrics_;
@@ -500,7 +500,7 @@ void TPDFFontLoader::ReadEmbeddedCFF() {
     if (encodingName_.empty()) TakeBuiltInEncoding(*decoder);
     // Without glyphs the program is of no use for drawing: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0 && collection_.RasterizeGlyphs) return;
-    embeddedType1_ = nullptr;
+    embeddedType1_ = decoder.get();
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -771,7 +771,7 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
 }
 
 // A simple font without /Widths advances by its embedded program's own widths, as the peers
-// draw it: the default width spread its letters apart (TrueType and Type 1 programs alike).
+// draw it: the default width spread its letters apart (TrueType, Type 1 and CFF programs alike).
 void TPDFFontLoader::EmbeddedTrueTypeWidths() {
     for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
         if (font_->GlyphNames[code].empty()) continue;
@@ -780,7 +780,7 @@ void TPDFFontLoader::EmbeddedTrueTypeWidths() {
     }
 }
 
-// The same for an embedded Type 1 program: its glyphs' hsbw widths.
+// The same for an embedded Type 1 or CFF program: its glyphs' own widths.
 void TPDFFontLoader::EmbeddedType1Widths() {
     for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
         double advance = 0;

@@ -479,7 +479,8 @@ bool TPDFType1Decoder::LoadGlyphCommands(const std::string& glyphName) {
 }
 
 bool TPDFType1Decoder::GlyphAdvance(const std::string& glyphName, double& advance) {
-    if (fontKind_ != 1 || !LoadGlyphCommands(glyphName)) return false;
+    if (fontKind_ == 2) return Type2GlyphAdvance(glyphName, advance);
+    if (!LoadGlyphCommands(glyphName)) return false;
     // The first hsbw or sbw is the glyph's own: an accented glyph's parts follow it.
     for (int i = 0; i < commandList_.GetCount(); ++i) {
         const std::string& item = commandList_.Get(i);

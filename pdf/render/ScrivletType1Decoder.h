@@ -109,8 +109,8 @@ public:
     bool BuildType1Commands(const std::string& glyphName);
     bool BuildType2Commands(const std::string& glyphName);
 
-    // The advance a Type 1 glyph's hsbw or sbw gives it, in thousandths of the em; false for a
-    // glyph without one and for CFF glyphs.
+    // The advance a glyph's hsbw or sbw (Type 1) or its width operand (CFF) gives it, in
+    // thousandths of the em; false for a glyph that is not there.
     bool GlyphAdvance(const std::string& glyphName, double& advance);
     bool RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                      const std::string& glyphName) override;
@@ -171,6 +171,17 @@ private:
         TPDFPoint Shift;
     };
     std::vector<FontDictPlacement> fontDictPlacements_;
+public:
+    // A CFF Private DICT's defaultWidthX and nominalWidthX.
+    struct CffWidths {
+        double Default = 0;
+        double Nominal = 0;
+    };
+
+private:
+    CffWidths privateWidths_;
+    std::vector<CffWidths> fontDictWidths_;
+    bool Type2GlyphAdvance(const std::string& glyphName, double& advance);
     std::unordered_map<std::string, std::int32_t> shapeFontDicts_;
     void SetFontDictMatrix(std::size_t fontDict, const TPDFDictionary& topDict, const TPDFDictionary& fontDictionary);
     bool cidKeyed_ = false;

@@ -820,27 +820,33 @@ TEST_F(ScrivletFontCollectionTest, Type1ProgramWhoseLengthsRunPastItsDataIsRead)
     }
 }
 
-// A simple font without /Widths advances by its embedded Type 1 program's hsbw and sbw widths,
+// A simple font without /Widths advances by its embedded Type 1 or CFF program's own widths,
 // as the peers draw it (the default width spread typeset text apart); /Widths still win.
-TEST_F(ScrivletFontCollectionTest, EmbeddedType1ProgramGivesTheWidthsAFileLeavesOut) {
+TEST_F(ScrivletFontCollectionTest, EmbeddedType1AndCFFProgramsGiveTheWidthsAFileLeavesOut) {
     const std::string type1 = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    const std::string openType = FontCollectionTestReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
     struct Case {
         const char* name;
         const char* entries;
         int code;
         double width;
+        const char* fontFile = "/FontFile";
+        const std::string* program = nullptr;
     };
     const Case cases[] = {
         {"hsbw of the built-in encoding's glyph", "", 65, 600},
         {"sbw of a glyph the differences name", "/Encoding << /Differences [66 /sbwglyph] >>", 66, 800},
         {"an accented glyph's own hsbw", "/Encoding << /Differences [67 /eacute] >>", 67, 500},
         {"the file's widths", "/FirstChar 65 /LastChar 65 /Widths [250]", 65, 250},
+        // A CFF program's width operands over nominalWidthX; a space's before its endchar.
+        {"a CFF glyph's width", "/Encoding /WinAnsiEncoding", 'A', 667, "/FontFile3", &openType},
+        {"a CFF space", "/Encoding /WinAnsiEncoding", ' ', 278, "/FontFile3", &openType},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testfont::FontObjects caseObjects;
-        caseObjects.DefineStream(7, "<< >>", type1);
-        caseObjects.Define(6, "<< /Type /FontDescriptor /Flags 4 /FontFile 7 0 R >>");
+        caseObjects.DefineStream(7, c.program ? "<< /Subtype /OpenType >>" : "<< >>", c.program ? *c.program : type1);
+        caseObjects.Define(6, std::string("<< /Type /FontDescriptor /Flags 4 ") + c.fontFile + " 7 0 R >>");
         caseObjects.Define(5, std::string("<< /Subtype /Type1 /BaseFont /Cut /FontDescriptor 6 0 R ") + c.entries +
                                   " >>");
         TPDFFontCollection collection;
