@@ -791,6 +791,8 @@ struct TPDFType1Decoder::CFFLoader {
     void LoadFont(const TPDFDictionary& topDict) {
         Decoder.cidKeyed_ = topDict.GetValue("ROS") != nullptr;
         Decoder.SetFontMatrix(topDict);
+        // The scale is a CFF program's alone: a Type 1 program's is 1.
+        Decoder.scale_ = ScaleOfFontMatrix(topDict);
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
         Decoder.localSubroutines_.Clear();

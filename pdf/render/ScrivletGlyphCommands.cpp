@@ -527,15 +527,11 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
                                                    : fontDictPlacements_[static_cast<std::size_t>(dict->second)].Matrix));
         return true;
     }
-    // Cached before it is built, so that a glyph without commands stays an empty shape. Its
-    // commands are not kept: the shape is what is drawn again.
+    // Cached before it is built, so that a glyph without commands stays an empty shape.
     TPDFGenericShape& shape = AddCachedShape(glyphName);
-    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName)) {
-        commandList_ = *cached;
-        if (!fontDictPlacements_.empty()) GetCharString(glyphName);  // for its font dict
-    } else {
-        BuildGlyphCommands(glyphName);
-    }
+    const bool commandsCached = CachedCommands(glyphName) != nullptr;
+    LoadGlyphCommands(glyphName);
+    if (commandsCached && !fontDictPlacements_.empty()) GetCharString(glyphName);  // for its font dict
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
     TPDFMatrix own = glyphMatrix_;
     TPDFPoint shift = glyphShift_;

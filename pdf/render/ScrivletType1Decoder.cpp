@@ -608,7 +608,6 @@ void Type1SplitGlyphMatrix(TPDFMatrix whole, TPDFMatrix& matrix, TPDFPoint& shif
 }  // namespace
 
 void TPDFType1Decoder::SetFontMatrix(const TPDFDictionary& fontDictionary) {
-    scale_ = ScaleOfFontMatrix(fontDictionary);
     Type1SplitGlyphMatrix(GlyphMatrixOfFontMatrix(fontDictionary), glyphMatrix_, glyphShift_);
 }
 
