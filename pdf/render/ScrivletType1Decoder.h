@@ -171,14 +171,11 @@ private:
         TPDFPoint Shift;
     };
     std::vector<FontDictPlacement> fontDictPlacements_;
-public:
     // A CFF Private DICT's defaultWidthX and nominalWidthX.
     struct CffWidths {
         double Default = 0;
         double Nominal = 0;
     };
-
-private:
     CffWidths privateWidths_;
     std::vector<CffWidths> fontDictWidths_;
     bool Type2GlyphAdvance(const std::string& glyphName, double& advance);
