@@ -105,8 +105,9 @@ def make_t2ops(path):
     fb.save(path)
 
 
-def make_cid(path):
-    """The Type 2 glyphs again, CID-keyed, with two font dicts."""
+def make_cid(path, top_matrix=None, dict_matrices=(None, None)):
+    """The Type 2 glyphs again, CID-keyed, with two font dicts; with the matrices given, the Top
+    DICT's and each font dict's FontMatrix."""
     glyphs = t2ops_glyphs()
     names = list(glyphs)
     # Glyphs up to "J" use font dict 0, the rest font dict 1; each calls its font dict's
@@ -145,6 +146,8 @@ def make_cid(path):
         private.Subrs = subrs
         fd.Private = private
         fd.FontName = "ParchCID-%d" % number
+        if dict_matrices[number] is not None:
+            fd.FontMatrix = dict_matrices[number]
         fd_array.append(fd)
     top.ROS = ("Adobe", "Identity", 0)
     top.CIDCount = len(order) + 10
@@ -154,6 +157,8 @@ def make_cid(path):
     select.gidArray = [0 if gid < split else 1 for gid in range(len(order))]
     top.FDSelect = select
     top.FontBBox = [-200, -300, 1200, 1000]
+    if top_matrix is not None:
+        top.FontMatrix = top_matrix
     for gid, name in enumerate(order):
         cs = top.CharStrings[name]
         cs.private = fd_array[select.gidArray[gid]].Private
@@ -175,6 +180,13 @@ def main():
     t2ops = os.path.join(folder, "t2ops.otf")
     make_t2ops(t2ops)
     make_cid(os.path.join(folder, "cid.cff"))
+    # Font dicts whose FontMatrix places their glyphs: after a unit Top DICT matrix (half size,
+    # slanted), alone (half size, the second dict without one), and sharing the scale with the
+    # Top DICT's (the usual size)
+    half, slanted = [0.0005, 0, 0, 0.0005, 0, 0], [0.001, 0, 0.0002, 0.001, 0, 0]
+    make_cid(os.path.join(folder, "cid-unit-top.cff"), [1, 0, 0, 1, 0, 0], (half, slanted))
+    make_cid(os.path.join(folder, "cid-default-top.cff"), None, (half, None))
+    make_cid(os.path.join(folder, "cid-shared-matrix.cff"), [2, 0, 0, 2, 0, 0], (half, [0.0005, 0, 0, 0.0005, 0, 0]))
 
 
 if __name__ == "__main__":

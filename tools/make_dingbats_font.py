@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes resources/data/SVLDingbats.ttf: a TrueType font with the 201 ZapfDingbats glyphs
-(and the space) at their standard codes, drawn from DejaVu Sans.
+(and the space) at their standard codes, drawn from DejaVu Sans and stretched onto the boxes and
+advances of the standard metrics.
 
 The PDF library loads it in place of ZapfDingbats when a document uses the standard font
 without embedding it. Glyphs are reachable by code through (3,0) and (3,1) cmaps, through a
@@ -8,7 +9,7 @@ without embedding it. Glyphs are reachable by code through (3,0) and (3,1) cmaps
 
 Run with the Debian python3 that has fontTools:
     /usr/bin/python3 tools/make_dingbats_font.py
-Inputs: DejaVuSans.ttf (fonts-dejavu-core), the standard codes from the URW Dingbats metrics
+Inputs: DejaVuSans.ttf (fonts-dejavu-core), the standard codes, boxes and advances from the URW Dingbats metrics
 (fonts-urw-base35) and resources/data/zapfdingbats.txt (names to Unicode, Adobe).
 """
 
@@ -16,7 +17,9 @@ import os
 import sys
 
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.boundsPen import BoundsPen
 from fontTools.pens.recordingPen import DecomposingRecordingPen
+from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
@@ -30,7 +33,8 @@ FAMILY = "SVLDingbats"
 
 
 def standard_codes():
-    """(code, glyph name) of every encoded glyph of the dingbats font."""
+    """(code, glyph name, advance, box) of every encoded glyph of the dingbats font, in
+    thousandths of the em as the standard metrics give them."""
     codes = []
     with open(CODES_AFM, encoding="latin-1") as afm:
         for line in afm:
@@ -39,7 +43,8 @@ def standard_codes():
             fields = dict(f.strip().split(" ", 1) for f in line.split(";") if f.strip())
             code = int(fields["C"])
             if code >= 0:
-                codes.append((code, fields["N"]))
+                box = tuple(float(v) for v in fields["B"].split())
+                codes.append((code, fields["N"], float(fields["WX"]), box))
     return codes
 
 
@@ -54,12 +59,23 @@ def names_to_unicode():
     return table
 
 
-def outline(source_glyphs, source_name):
-    """The glyph decomposed into a simple TrueType glyph."""
+def outline(source_glyphs, source_name, box, units):
+    """The glyph decomposed into a simple TrueType glyph, stretched onto the standard glyph's box
+    (thousandths of the em): the marks documents draw (a check mark in a check box, a circle in
+    a radio button) then take the size and place the standard font gives them."""
     recording = DecomposingRecordingPen(source_glyphs)
     source_glyphs[source_name].draw(recording)
+    bounds = BoundsPen(source_glyphs)
+    recording.replay(bounds)
     pen = TTGlyphPen(None)
-    recording.replay(pen)
+    if bounds.bounds is None or box[2] <= box[0] or box[3] <= box[1]:
+        recording.replay(pen)
+        return pen.glyph()
+    x_min, y_min, x_max, y_max = bounds.bounds
+    scale = units / 1000
+    sx = (box[2] - box[0]) * scale / (x_max - x_min)
+    sy = (box[3] - box[1]) * scale / (y_max - y_min)
+    recording.replay(TransformPen(pen, (sx, 0, 0, sy, box[0] * scale - x_min * sx, box[1] * scale - y_min * sy)))
     return pen.glyph()
 
 
@@ -80,15 +96,16 @@ def main():
     glyphs = {".notdef": TTGlyphPen(None).glyph()}
     metrics = {".notdef": (source["hmtx"][".notdef"][0], 0)}
     by_code = {}
-    for code, name in standard_codes():
+    units = source["head"].unitsPerEm
+    for code, name, advance, box in standard_codes():
         source_name = source_cmap.get(unicode_of[name])
         if source_name is None:
             sys.exit(f"DejaVu Sans has no glyph for {name} (U+{unicode_of[name]:04X})")
-        glyph = outline(source_glyphs, source_name)
+        glyph = outline(source_glyphs, source_name, box, units)
         glyph.recalcBounds(None)
         order.append(name)
         glyphs[name] = glyph
-        metrics[name] = (source["hmtx"][source_name][0], getattr(glyph, "xMin", 0))
+        metrics[name] = (round(advance * units / 1000), getattr(glyph, "xMin", 0))
         by_code[code] = name
 
     builder = FontBuilder(source["head"].unitsPerEm, isTTF=True)

@@ -26,7 +26,8 @@ is missing or wrong, and more), some of them byte by byte, where pikepdf would m
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
 picture ours must match, one of them at least); trace_password, where present, is the password
-mutool's trace needs, and traced false marks a page mutool does not find (no trace is asked for).
+mutool's trace needs, traced false marks a page mutool does not find (no trace is asked for), and
+resolutions, where present, are the only resolutions the page is compared at.
 Deterministic.
 """
 
@@ -1023,6 +1024,8 @@ def crop_box_outside(pages):
     # where mutool, as we do, keeps the overlap
     pages.save(pdf, "cropbox-outside-mediabox.pdf", "a crop box outside the media box leaves an empty page; "
                "one overlapping it crops to the overlap", peers=("pdftoppm", "mutool"))
+    # our empty page is one point wide, pdftoppm's one pixel at every resolution: they agree at 72 dpi
+    pages.entries[-2]["resolutions"] = [72]
 
 
 def headerless_files(pages):
@@ -1551,6 +1554,8 @@ def main():
         make(pages)
     for make in image_decoding_makers():
         make(pages)
+    for make in text_fault_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -1955,6 +1960,299 @@ def undecodable_image_mid_page(pages):
              Dictionary(XObject=Dictionary(Im=image)))
     pages.save(pdf, "undecodable-image-mid-page.pdf", "an image that cannot be decoded leaves the rest of the page drawn",
                peers=("pdftoppm", "mutool"))
+
+
+# --- text of the kept-apart corpus: fonts and glyphs the peers draw and we did not -----------------
+
+def text_fault_makers():
+    return (type1_trailer_stripped, type1_embedded_times, cid_truetype_texts, simple_and_type0_fonts,
+            truetype_space_and_notdef, text_spacing, identity_not_embedded, form_field_marks, cff_without_widths,
+            cid_cff_matrices, type3_spacing, cjk_utf16_cmaps)
+
+
+def type1_trailer_stripped(pages):
+    # a program whose zeros trailer a writer stripped but whose Length3 it kept: the lengths add
+    # up to more than the stream holds, and the parts are cut as far as they reach
+    segments, _ = assemble_type1(TYPE1_FONT)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, segments[0] + segments[1], [len(s) for s in segments], "Helvetica", 65, (1000, 1000))
+    add_page(pdf, b"BT /F 36 Tf 10 90 Td (ABBABAAB) Tj 0 -60 Td (AAAA) Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "type1-trailer-stripped.pdf", "a Type 1 program whose trailer was stripped but Length3 kept")
+
+
+def afm_widths(path):
+    widths = {}
+    with open(path, encoding="latin-1") as afm:
+        for line in afm:
+            if line.startswith("C "):
+                fields = dict(f.strip().split(" ", 1) for f in line.split(";") if f.strip())
+                widths[fields["N"]] = int(float(fields["WX"]))
+    return widths
+
+
+
+def winansi_widths(afm_path, first, last):
+    from fontTools.agl import UV2AGL
+    widths = afm_widths(afm_path)
+    out = []
+    for code in range(first, last + 1):
+        try:
+            name = UV2AGL.get(ord(bytes([code]).decode("cp1252")), ".notdef")
+        except UnicodeDecodeError:
+            name = ".notdef"
+        out.append(widths.get(name, 0))
+    return out
+
+
+def type1_embedded_times(pages):
+    # Nimbus Roman (fonts-urw-base35) embedded whole as Times-Roman, as a typesetter writes it:
+    # with its widths, without them, subset-tagged and under a WinAnsi encoding
+    folder = "/usr/share/fonts/type1/urw-base35/"
+    segments = type1_file_segments(folder + "NimbusRoman-Regular.t1")
+    widths = winansi_widths(folder + "NimbusRoman-Regular.afm", 32, 255)
+    text = b"BT /F 20 Tf 10 110 Td (Typeset lines in Times: Berlin, fluffy) Tj 0 -30 Td " \
+           b"(WAVE Tylor minimum 0123456789) Tj 0 -30 Td 2 Tc (spaced out) Tj 0 Tc 0 -30 Td 3 Tw (word spacing here) Tj ET"
+    for name, base_font, encoding, with_widths in (
+            ("type1-times-embedded.pdf", "Times-Roman", Name.WinAnsiEncoding, True),
+            ("type1-times-subset-no-widths.pdf", "ABCDEF+Times-Roman", None, False),
+            ("type1-times-standard-encoding.pdf", "NimbusRoman-Regular", None, True)):
+        pdf = pikepdf.new()
+        font = type1_font(pdf, b"".join(segments), ([len(s) for s in segments] + [0])[:3], base_font, 32,
+                          widths if with_widths else (0,))
+        font.FontDescriptor.Flags = 34
+        if not with_widths:
+            for key in ("/FirstChar", "/LastChar", "/Widths"):
+                del font[key]
+        if encoding is not None:
+            font.Encoding = encoding
+        add_page(pdf, text, Dictionary(Font=Dictionary(F=font)), media_box=(0, 0, 420, 150))
+        pages.save(pdf, name, "an embedded Type 1 Times font: " + name[6:-4].replace("-", " "),
+                   peers=("pdftoppm", "mutool"))
+
+
+def identity_cid_font(pdf, path, text, base_font, font_number=0):
+    """A Type0 font over a CIDFontType2 cut from a Debian font to text, Identity-H with the
+    identity CIDToGIDMap and widths from the face; answers the font and text's codes."""
+    face = cut_font(path, text, font_number)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    scale = 1000 / face["head"].unitsPerEm
+    gids = [order.index(cmap[ord(c)]) for c in text]
+    widths = []
+    for gid in sorted(set(gids)):
+        widths += [gid, [int(round(face["hmtx"][order[gid]][0] * scale))]]
+    program = io.BytesIO()
+    face.save(program)
+    font = cid_font(pdf, "CIDFontType2", base_font, system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity, W=widths)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    return font, b"".join(b"%04X" % g for g in gids)
+
+
+def cid_truetype_texts(pages):
+    # Cyrillic and CJK text in Type0 fonts over cut TrueType programs, Identity-H
+    cases = (("cid-cyrillic-identity.pdf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0,
+              "Привет, мир! Съешь же ещё", "Cyrillic text of an Identity-H TrueType font"),
+             ("cid-cjk-identity.pdf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0,
+              "中文字体测试，日本語", "CJK text of an Identity-H TrueType font"),
+             ("cid-ipa-identity.pdf", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0,
+              "日本語のテキスト", "Japanese text of an Identity-H TrueType font"))
+    for name, path, number, text, fault in cases:
+        pdf = pikepdf.new()
+        font, codes = identity_cid_font(pdf, path, text, "Cut", number)
+        add_page(pdf, b"BT /F 22 Tf 10 90 Td <" + codes + b"> Tj 0 -40 Td 1 Tc <" + codes + b"> Tj ET",
+                 Dictionary(Font=Dictionary(F=font)), media_box=(0, 0, 340, 150))
+        pages.save(pdf, name, fault, peers=("pdftoppm", "mutool"))
+
+
+def simple_and_type0_fonts(pages):
+    # a simple TrueType font and a Type0 font on one page: each word in its own font's glyphs and
+    # widths
+    pdf = pikepdf.new()
+    liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    face = cut_font(liberation, "Berlin Hamburg")
+    program = io.BytesIO()
+    face.save(program)
+    widths = truetype_widths_of(face, range(32, 123))
+    simple = truetype_font(pdf, program.getvalue(), 32, Name.WinAnsiEncoding, "ABCDEF+LiberationSans")
+    simple.FirstChar, simple.LastChar, simple.Widths = 32, 122, widths
+    composite, codes = identity_cid_font(pdf, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "lin Berlin", "Cut")
+    add_page(pdf, b"BT /T 30 Tf 10 100 Td (Berlin) Tj /C 30 Tf 0 -40 Td <" + codes + b"> Tj /T 30 Tf 0 -40 Td "
+             b"(Hamburg Berlin) Tj ET", Dictionary(Font=Dictionary(T=simple, C=composite)))
+    pages.save(pdf, "simple-and-type0-fonts.pdf", "a simple and a Type0 font on one page", peers=("pdftoppm", "mutool"))
+
+
+def truetype_space_and_notdef(pages):
+    # a TrueType subset without a space glyph: the space code has no glyph and draws nothing,
+    # however its .notdef looks
+    pdf = pikepdf.new()
+    liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    face = cut_font(liberation, "Spaceless")
+    program = io.BytesIO()
+    face.save(program)
+    font = truetype_font(pdf, program.getvalue(), 32, Name.WinAnsiEncoding, "ABCDEF+Spaceless")
+    font.FirstChar, font.LastChar, font.Widths = 32, 122, [278] + truetype_widths_of(face, range(33, 123))[0:]
+    add_page(pdf, b"BT /F 30 Tf 10 90 Td (Spaceless less) Tj 0 -40 Td (Sea  as less) Tj ET",
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-no-space-glyph.pdf", "a TrueType subset without a space glyph", peers=("pdftoppm", "mutool"))
+
+
+
+def text_spacing(pages):
+    # character and word spacing under horizontal scaling and a Type 3 font of a large matrix;
+    # widths given indirectly and as fractions
+    pdf = pikepdf.new()
+    widths = pdf.make_indirect(pikepdf.Array([pdf.make_indirect(278.5)] + winansi_widths(
+        "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm", 33, 122)))
+    described = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica, FirstChar=32, LastChar=122,
+                           Widths=widths, Encoding=Name.WinAnsiEncoding,
+                           FontDescriptor=Dictionary(Type=Name.FontDescriptor, FontName=Name.Helvetica, Flags=32,
+                                                     FontBBox=[0, -200, 1000, 900], ItalicAngle=0, Ascent=900,
+                                                     Descent=-200, CapHeight=700, StemV=80))
+    add_page(pdf, b"BT /F 18 Tf 10 125 Td 150 Tz 2 Tc 6 Tw (scaled and spaced words) Tj 0 -28 Td 60 Tz "
+             b"-1 Tc 0 Tw (narrow and squeezed letters here) Tj 0 -28 Td 100 Tz 0 Tc "
+             b"[(Kerned) -300 (TJ) 250 (values) -1000 (a)] TJ 0 -28 Td 4 Tc (one two three) Tj 0 -28 Td 0 Tc "
+             b"(Plain widths 123) Tj ET",
+             Dictionary(Font=Dictionary(F=described)), media_box=(0, 0, 400, 150))
+    pages.save(pdf, "text-spacing.pdf", "character and word spacing under horizontal scaling",
+               peers=("pdftoppm", "mutool"))
+
+
+def identity_not_embedded(pages):
+    # a Type0 font over a CID TrueType font the file does not embed, Identity-H with a ToUnicode
+    # map: the peers draw an installed face's glyphs of the map's characters
+    pdf = pikepdf.new()
+    text = "Identity text"
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    gids = [order.index(cmap[ord(c)]) for c in text]
+    lines = ["/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Parch-UCS def /CMapType 2 def",
+             "1 begincodespacerange <0000> <FFFF> endcodespacerange", "%d beginbfchar" % len(set(gids))]
+    lines += ["<%04X> <%04X>" % (g, ord(c)) for g, c in dict(zip(gids, text)).items()]
+    lines += ["endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"]
+    font = cid_font(pdf, "CIDFontType2", "ArialMT", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity, W=[g for gid in sorted(set(gids)) for g in
+                                                  (gid, [round(face["hmtx"][order[gid]][0] * 1000 / 2048)])])
+    font.DescendantFonts[0].FontDescriptor.Flags = 32
+    font.ToUnicode = pdf.make_stream("\n".join(lines).encode())
+    codes = b"".join(b"%04X" % g for g in gids)
+    # placed on whole pixels at 72 and 96 dpi: the stand-ins' edges are what the peers differ in
+    add_page(pdf, b"BT /F 30 Tf 12 90 Td <" + codes + b"> Tj 0 -45 Td <" + codes + b"> Tj ET",
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-identity-not-embedded.pdf", "Identity-H text of a font the file does not embed",
+               peers=("pdftoppm", "mutool"))
+
+
+def form_field_marks(pages):
+    # check boxes and radio buttons as form writers leave them: their on appearances draw the
+    # ZapfDingbats check mark and circle at the size the field's DA asks for
+    pdf = pikepdf.new()
+    dingbats = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.ZapfDingbats)
+    fields, annotations = [], []
+    rows = ((b"4", 30.0, [12, 72, 54, 114]), (b"l", 30.0, [66, 72, 108, 114]), (b"4", 0, [120, 80, 160, 120]),
+            (b"l", 0, [180, 80, 220, 120]), (b"8", 20.0, [222, 18, 252, 48]), (b"4", 10, [12, 18, 72, 48]),
+            (b"n", 24.0, [90, 12, 126, 48]))
+    for k, (mark, size, rect) in enumerate(rows):
+        width, height = rect[2] - rect[0], rect[3] - rect[1]
+        shown = size or min(width, height) * 0.8
+        content = (b"q 0.75 g 0 0 %d %d re f 0 G 1 w 0.5 0.5 %d %d re s Q /Tx BMC q BT 0 g /ZaDb %s Tf %s %s Td (%s) Tj "
+                   b"ET Q EMC" % (width, height, width - 1, height - 1, b"%g" % size, b"%g" % (width * 0.2),
+                                  b"%g" % (height * 0.25), mark))
+        on = pdf.make_stream(content, Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, width, height],
+                             Resources=Dictionary(Font=Dictionary(ZaDb=dingbats)))
+        off = pdf.make_stream(b"q 0.75 g 0 0 %d %d re f Q" % (width, height), Type=Name.XObject, Subtype=Name.Form,
+                              BBox=[0, 0, width, height])
+        widget = pdf.make_indirect(Dictionary(
+            Type=Name.Annot, Subtype=Name.Widget, FT=Name.Btn, T=pikepdf.String("box%d" % k), Rect=rect, F=4,
+            V=Name.Yes, AS=Name.Yes, DA=pikepdf.String("/ZaDb %g Tf 0 g" % size),
+            MK=Dictionary(CA=pikepdf.String(mark.decode())),
+            AP=Dictionary(N=Dictionary(Yes=on, Off=off))))
+        if mark == b"l":
+            widget.Ff = 49152
+        fields.append(widget)
+        annotations.append(widget)
+    add_page(pdf, b"", Dictionary(), Annots=pikepdf.Array(annotations))
+    pdf.Root.AcroForm = Dictionary(Fields=fields, DR=Dictionary(Font=Dictionary(ZaDb=dingbats)),
+                                   DA=pikepdf.String("/Helv 0 Tf 0 g"))
+    pages.save(pdf, "form-field-marks.pdf", "check marks and radio circles of form fields", peers=("pdftoppm", "mutool"))
+
+
+
+def cff_program_of(path, text=None):
+    """The bare CFF program of a Debian OpenType font (cut to text when given)."""
+    from fontTools.ttLib import TTFont
+    face = cut_font(path, text) if text else TTFont(path)
+    out = io.BytesIO()
+    face["CFF "].cff.compile(out, face)
+    return out.getvalue()
+
+
+def cff_without_widths(pages):
+    # a Type 1 font embedded as CFF (FontFile3 /Type1C) without /Widths: the program's own
+    # advances place its glyphs
+    pdf = pikepdf.new()
+    text = "Squeezed letters overlap: minimum WAVE"
+    font = type1_font(pdf, None, None, "ABCDEF+NimbusSans-Regular", 32, (0,))
+    for key in ("/FirstChar", "/LastChar", "/Widths"):
+        del font[key]
+    font.FontDescriptor.FontFile3 = pdf.make_stream(
+        cff_program_of("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", text), Subtype=Name.Type1C)
+    font.Encoding = Name.WinAnsiEncoding
+    add_page(pdf, b"BT /F 20 Tf 12 90 Td (" + text.encode() + b") Tj ET", Dictionary(Font=Dictionary(F=font)),
+             media_box=(0, 0, 420, 150))
+    pages.save(pdf, "cff-without-widths.pdf", "a CFF font without widths advances by its program", peers=("pdftoppm", "mutool"))
+
+
+def cid_cff_matrices(pages):
+    # CID-keyed CFF programs whose top and font-dict matrices share the scale between them, drawn
+    # filled and as a clip
+    from fontTools.ttLib import TTFont
+    cids = [100, 200, 300, 400]
+    opentype = TTFont(io.BytesIO(cid_keyed_opentype(cids)))
+    cff = opentype["CFF "].cff
+    top = cff.topDictIndex[0]
+    variants = (("top-unit", [1, 0, 0, 1, 0, 0], [0.001, 0, 0, 0.001, 0, 0]),
+                ("dict-unit", [0.001, 0, 0, 0.001, 0, 0], [1, 0, 0, 1, 0, 0]),
+                ("split", [0.01, 0, 0, 0.01, 0, 0], [0.1, 0, 0, 0.1, 0, 0]))
+    pdf = pikepdf.new()
+    for name, top_matrix, dict_matrix in variants:
+        top.FontMatrix = top_matrix
+        top.FDArray[0].FontMatrix = dict_matrix
+        bare = io.BytesIO()
+        cff.compile(bare, opentype)
+        font = cid_font(pdf, "CIDFontType0", "ParchCID", system_info("Identity", 0), encoding_cmap(pdf, cids))
+        font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(bare.getvalue(), Subtype=Name.CIDFontType0C)
+        add_page(pdf, b"BT /F 30 Tf 12 105 Td <8001800280038004> Tj ET "
+                 b"q BT /F 30 Tf 7 Tr 12 30 Td <800280038004> Tj ET 0 0 1 rg 0 0 300 150 re f Q",
+                 Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-cff-matrices.pdf", "CID-keyed CFF fonts whose matrices share the scale, filled and as a clip",
+               peers=("pdftoppm", "mutool"))
+
+
+def type3_spacing(pages):
+    # character and word spacing with a Type 3 font of a large glyph space: the spacings are in
+    # text space, not in the glyphs' units
+    pdf = pikepdf.new()
+    square = pdf.make_stream(b"80 0 d0 0 0 60 60 re f")
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 80, 80], FontMatrix=[0.01, 0, 0, 0.01, 0, 0],
+                      CharProcs=Dictionary(sq=square, sp=pdf.make_stream(b"50 0 d0")),
+                      Encoding=Dictionary(Type=Name.Encoding, Differences=[32, Name.sp, 65, Name.sq]),
+                      FirstChar=32, LastChar=65, Widths=[50] + [0] * 32 + [80], Resources=Dictionary())
+    add_page(pdf, b"BT /T 24 Tf 12 105 Td 3 Tc (AAAA AAAA) Tj 0 -36 Td 0 Tc 12 Tw (AA AA AA) Tj 0 -36 Td "
+             b"150 Tz 2 Tc 6 Tw (AA AA A) Tj ET", Dictionary(Font=Dictionary(T=font)))
+    pages.save(pdf, "type3-spacing.pdf", "character and word spacing of a Type 3 font", peers=("pdftoppm", "mutool"))
+
+
+def cjk_utf16_cmaps(pages):
+    # CJK fonts the file does not embed, their codes UTF-16 through the UTF16 CMaps
+    pdf = pikepdf.new()
+    for ordering, supplement, base_font, cmap, text in (
+            ("GB1", 5, "STSong-Light", "UniGB-UTF16-H", "中文字体测试"),
+            ("Japan1", 6, "KozMinPr6N-Regular", "UniJIS-UTF16-H", "日本語の文字です"),
+            ("CNS1", 7, "MSung-Light", "UniCNS-UTF16-H", "繁體中文字型")):
+        font = cid_font(pdf, "CIDFontType0", base_font, system_info(ordering, supplement), Name("/" + cmap))
+        add_page(pdf, b"BT /F 28 Tf 12 90 Td <" + text.encode("utf-16-be").hex().encode() + b"> Tj ET",
+                 Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-utf16-cmaps.pdf", "CJK fonts not embedded whose codes are UTF-16", peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

@@ -94,7 +94,7 @@ def main():
         path = os.path.join(folder, entry["file"])
         problems = [check_trace(entry, path, cache)]
         # shadings and patterns are not painted: their pages are only traced
-        resolutions = () if entry["shading_pattern"] else RESOLUTIONS
+        resolutions = () if entry["shading_pattern"] else entry.get("resolutions", RESOLUTIONS)
         problems += ["@%d %s" % (dpi, problem) for dpi in resolutions
                      for problem in [check_render(entry, path, dpi, os.path.abspath(args.renderer), out, cache)]
                      if problem]

@@ -791,10 +791,16 @@ struct TPDFType1Decoder::CFFLoader {
     void LoadFont(const TPDFDictionary& topDict) {
         Decoder.cidKeyed_ = topDict.GetValue("ROS") != nullptr;
         Decoder.SetFontMatrix(topDict);
+        // The scale is a CFF program's alone: a Type 1 program's is 1.
+        Decoder.scale_ = ScaleOfFontMatrix(topDict);
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
         Decoder.localSubroutines_.Clear();
         Decoder.perDictSubroutines_.clear();
+        Decoder.fontDictPlacements_.clear();
+        Decoder.fontDictWidths_.clear();
+        Decoder.privateWidths_ = {};
+        Decoder.shapeFontDicts_.clear();
         Decoder.fontDictSelect_.clear();
         Decoder.cidNames_.clear();
         CffIndex charStrings;
@@ -807,8 +813,17 @@ struct TPDFType1Decoder::CFFLoader {
         Decoder.fontKind_ = 2;
         if (Decoder.cidKeyed_) LoadFontDicts(topDict);
         std::int64_t privateOffset = 0;
-        if (TPDFDictionary* privateDict = ReadPrivateDict(topDict, privateOffset))
+        if (TPDFDictionary* privateDict = ReadPrivateDict(topDict, privateOffset)) {
             ReadSubrs(*privateDict, privateOffset, Decoder.localSubroutines_);
+            Decoder.privateWidths_ = ReadWidths(*privateDict);
+        }
+    }
+
+    static TPDFType1Decoder::CffWidths ReadWidths(const TPDFDictionary& privateDict) {
+        TPDFType1Decoder::CffWidths widths;
+        if (const TPDFNumeric* value = CffNumberEntry(privateDict, "defaultWidthX")) widths.Default = value->GetValue();
+        if (const TPDFNumeric* value = CffNumberEntry(privateDict, "nominalWidthX")) widths.Nominal = value->GetValue();
+        return widths;
     }
 
     // Takes the charstrings over from their INDEX.
@@ -929,11 +944,16 @@ struct TPDFType1Decoder::CFFLoader {
         if (const TPDFNumeric* offset = CffNumberEntry(topDict, "FDArray"))
             fontDicts = CffReadIndex(Bytes, CffTruncate(offset->GetValue()));
         Decoder.perDictSubroutines_.resize(fontDicts.Items.size());
+        Decoder.fontDictWidths_.assign(fontDicts.Items.size(), {});
         for (std::size_t i = 0; i < fontDicts.Items.size(); ++i) {
             std::int64_t privateOffset = 0;
-            if (TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false))
-                if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset))
-                    ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
+            TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false);
+            if (!fontDict) continue;
+            Decoder.SetFontDictMatrix(i, topDict, *fontDict);
+            if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset)) {
+                ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
+                Decoder.fontDictWidths_[i] = ReadWidths(*privateDict);
+            }
         }
         // A glyph whose font dict is not in the FDArray gets no local subroutines.
         const auto dictCount = static_cast<std::int32_t>(fontDicts.Items.size());
@@ -1035,6 +1055,8 @@ public:
     explicit Type2Translator(TPDFType1Decoder& decoder) : decoder_(decoder) {}
 
     void TranslateGlyph(std::string_view charString) { Translate(charString); }
+    // The width operand the charstring gave (added to nominalWidthX), none when it gave none.
+    std::optional<double> Width() const { return width_; }
 
 private:
     struct Level {
@@ -1051,6 +1073,7 @@ private:
     std::int64_t stepsLeft_ = kCffMaxSteps;
     bool seacAllowed_ = true;
     std::uint32_t randomState_ = 0x2545F491u;
+    std::optional<double> width_;
 
     void Emit(std::string command) { decoder_.commandList_.Add(std::move(command)); }
 
@@ -1085,6 +1108,7 @@ private:
 
     void TakeWidth(Level& level, bool countFits) {
         if (!level.WidthPending || !countFits || stack_.empty()) return;
+        if (!width_) width_ = stack_.front();
         stack_.erase(stack_.begin());
         level.WidthPending = false;
     }
@@ -1178,7 +1202,12 @@ void TPDFType1Decoder::Type2Translator::Operator(int op, Level& level, std::stri
         case 27: CurveRuns(op); break;
         case 30: AlternatingCurves(true); break;
         case 31: AlternatingCurves(false); break;
-        case 14: EndChar(); break;
+        case 14:
+            // A width before endchar (alone, or before an accented glyph's four operands) is
+            // only noted: the outline does not read it.
+            if (level.WidthPending && !width_ && (stack_.size() == 1 || stack_.size() == 5)) width_ = stack_.front();
+            EndChar();
+            break;
         case 10: CallSubr(false); break;
         case 29: CallSubr(true); break;
         case 11: break;
@@ -1509,6 +1538,24 @@ void TPDFType1Decoder::Type2Translator::EndChar() {
     }
     Emit("endchar");
     stack_.clear();
+}
+
+bool TPDFType1Decoder::Type2GlyphAdvance(const std::string& glyphName, double& advance) {
+    commandList_.Clear();
+    const std::string_view charString = GetCharString(glyphName);
+    if (charString.empty()) return false;
+    Type2Translator translator(*this);
+    translator.TranslateGlyph(charString);
+    const bool ownDict = currentFontDict_ >= 0 && static_cast<std::size_t>(currentFontDict_) < fontDictWidths_.size();
+    const CffWidths& widths = ownDict ? fontDictWidths_[static_cast<std::size_t>(currentFontDict_)] : privateWidths_;
+    const double width = translator.Width() ? widths.Nominal + *translator.Width() : widths.Default;
+    const bool ownMatrix = ownDict && static_cast<std::size_t>(currentFontDict_) < fontDictPlacements_.size() &&
+                           fontDictPlacements_[static_cast<std::size_t>(currentFontDict_)].Own;
+    const TPDFMatrix& matrix =
+        ownMatrix ? fontDictPlacements_[static_cast<std::size_t>(currentFontDict_)].Matrix : glyphMatrix_;
+    advance = width * matrix.a;
+    commandList_.Clear();
+    return true;
 }
 
 bool TPDFType1Decoder::BuildType2Commands(const std::string& glyphName) {

@@ -129,7 +129,10 @@ std::u16string FontCollectionCodeCharacter(const TPDFFontCollectionData& font, s
     font.BuiltInCodeText().Append(code, text);
     if (!text.empty()) return text;
     const std::string_view cmap = font.EncodingName;
-    if (cmap.starts_with("Uni") && cmap.find("-UCS2-") != std::string_view::npos)
+    // The UCS-2 and UTF-16 CMaps' codes are the characters themselves (two-byte codes: those
+    // of the Basic Multilingual Plane).
+    if (cmap.starts_with("Uni") &&
+        (cmap.find("-UCS2-") != std::string_view::npos || cmap.find("-UTF16-") != std::string_view::npos))
         return code <= 0xFFFF ? std::u16string(1, static_cast<char16_t>(code)) : std::u16string();
     if (cmap == "Identity-H" || cmap == "Identity-V" || !font.EncodingCMap.Empty())
         return OrderingCIDText(font.CIDSystemInfo, font.CIDOfCode(code));
@@ -166,15 +169,20 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
     if (GlyphsByUnicode) {
         const std::u16string character = FontCollectionCodeCharacter(*this, code);
         if (character.empty()) return "GID:0";
-        if (!FaceGlyphsByUnicode.empty()) {
-            const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character[0],
-                                                [](const auto& entry, char16_t code) { return entry.first < code; });
-            const bool known = found != FaceGlyphsByUnicode.end() && found->first == character[0];
-            return "GID:" + std::to_string(known ? found->second : 0);
+        return FaceGlyphName(character[0]);
+    }
+    if (GlyphsByToUnicode && !ToUnicode.empty()) {
+        auto [cached, added] = toUnicodeGlyphNames_.try_emplace(code);
+        if (added) {
+            // The first entry of the code wins, as in the text the code gives.
+            for (const TPDFCMapEntry& entry : ToUnicode) {
+                if (code < entry.Low || code > entry.High) continue;
+                const std::u16string character = CMapEntryText(entry, code);
+                if (!character.empty()) cached->second = FaceGlyphName(character[0]);
+                break;
+            }
         }
-        char name[8];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character[0]));
-        return name;
+        if (!cached->second.empty()) return cached->second;
     }
     const std::uint32_t cid = CIDOfCode(code);
     if (2 * static_cast<std::uint64_t>(cid) + 2 <= CIDToGIDMap.size()) {
@@ -183,6 +191,18 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
         return "GID:" + std::to_string(glyph);
     }
     return (GlyphsByCID ? "CID:" : "GID:") + std::to_string(cid);
+}
+
+std::string TPDFFontCollectionData::FaceGlyphName(char16_t character) const {
+    if (!FaceGlyphsByUnicode.empty()) {
+        const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character,
+                                            [](const auto& entry, char16_t code) { return entry.first < code; });
+        const bool known = found != FaceGlyphsByUnicode.end() && found->first == character;
+        return "GID:" + std::to_string(known ? found->second : 0);
+    }
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name;
 }
 
 TPDFFontCollectionData::VerticalMetric TPDFFontCollectionData::VerticalMetricOf(std::uint32_t cid) const {
@@ -256,6 +276,7 @@ private:
     void ZapfDingbatsWidths();
     void InstalledCFFWidths(const TGlyphNames& names);
     void EmbeddedTrueTypeWidths();
+    void EmbeddedType1Widths();
     void ReadCIDSystemInfo();
     void ReadSimpleWidths();
     void ReadCIDWidths();
@@ -291,6 +312,7 @@ private:
     bool separateTextNames_ = false;
     TPDFTrueTypeRasterizer2* installed_ = nullptr;  // the entry's rasterizer, when an installed TrueType font
     TPDFTrueTypeRasterizer2* embedded_ = nullptr;   // the entry's rasterizer, when an embedded TrueType program
+    TPDFType1Decoder* embeddedType1_ = nullptr;     // the entry's rasterizer, when an embedded Type 1 or CFF program
     // An installed OpenType font: the entry's CFF decoder and the font's metrics.
     TPDFType1Decoder* installedCFF_ = nullptr;
     std::unique_ptr<TPDFTrueTypeRasterizer2> installedMetrics_;
@@ -322,6 +344,10 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
                 font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
             CreateInstalledRasterizer(substitute);
             if (substitute.Family == "Symbol") TakeSymbolEncoding();
+            if (FontCollectionIsCIDFont(subtype_)) {
+                font_->GlyphsByToUnicode = true;
+                if (installedCFF_) FaceUnicodeGlyphs(installedMetrics_->Parser());
+            }
         }
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {
@@ -450,15 +476,17 @@ void TPDFFontLoader::ReadEmbeddedType1() {
     TPDFStream* program = AsStream(Value(descriptor_, "FontFile"));
     if (!program) return;
     auto decoder = NewDecoder();
-    if (decoder->SplitFontFile(program)) {
-        decoder->ParseClearText();
-        decoder->ParsePrivatePart();
-    }
+    // Whatever the split cut is read: lengths that add up to more than the stream holds (a
+    // trailer stripped while Length3 was kept) still leave the parts a program needs.
+    decoder->SplitFontFile(program);
+    decoder->ParseClearText();
+    decoder->ParsePrivatePart();
     // A program without glyphs cannot draw the text: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0) return;
     // An encoding the file names replaces the program's own, symbolic font or not, as the
     // peers read it.
     if (!NamesKnownEncoding()) TakeBuiltInEncoding(*decoder);
+    embeddedType1_ = decoder.get();
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -472,6 +500,7 @@ void TPDFFontLoader::ReadEmbeddedCFF() {
     if (encodingName_.empty()) TakeBuiltInEncoding(*decoder);
     // Without glyphs the program is of no use for drawing: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0 && collection_.RasterizeGlyphs) return;
+    embeddedType1_ = decoder.get();
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -735,17 +764,28 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
     // A CID font's advances come from its /W alone: the simple codes' widths are never read.
-    if (embedded_ && !FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths")))
-        EmbeddedTrueTypeWidths();
+    if (!FontCollectionIsCIDFont(subtype_) && !AsArray(Value(dict_, "Widths"))) {
+        if (embedded_) EmbeddedTrueTypeWidths();
+        if (embeddedType1_) EmbeddedType1Widths();
+    }
 }
 
 // A simple font without /Widths advances by its embedded program's own widths, as the peers
-// draw it: the default width spread its letters apart.
+// draw it: the default width spread its letters apart (TrueType, Type 1 and CFF programs alike).
 void TPDFFontLoader::EmbeddedTrueTypeWidths() {
     for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
         if (font_->GlyphNames[code].empty()) continue;
         const int glyph = embedded_->FindGlyph(font_->GlyphNames[code]);
         if (glyph > 0) font_->Widths[code] = embedded_->Parser().AdvanceWidth(glyph);
+    }
+}
+
+// The same for an embedded Type 1 or CFF program: its glyphs' own widths.
+void TPDFFontLoader::EmbeddedType1Widths() {
+    for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
+        double advance = 0;
+        if (!font_->GlyphNames[code].empty() && embeddedType1_->GlyphAdvance(font_->GlyphNames[code], advance))
+            font_->Widths[code] = advance;
     }
 }
 

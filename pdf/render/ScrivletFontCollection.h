@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/core/ScrivletCMap.h"
@@ -125,6 +126,11 @@ struct TPDFFontCollectionData {
     // When that face is an OpenType CFF font: its Unicode cmap (code, glyph), sorted by code,
     // which gives the glyph indexes its CFF program is asked for.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> FaceGlyphsByUnicode;
+    // A CID font the file does not embed whose ordering names no script (Identity): its codes
+    // were glyph indexes of a face not at hand, so the stand-in draws the character the
+    // ToUnicode map gives a code, and takes the CID as its glyph index only where the map gives
+    // none.
+    bool GlyphsByToUnicode = false;
 
     // The CID of a composite font's code: the embedded encoding's, else the code itself.
     std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
@@ -157,7 +163,12 @@ struct TPDFFontCollectionData {
     TPDFType3Rasterizer* Type3() const { return dynamic_cast<TPDFType3Rasterizer*>(Rasterizer.get()); }
 
 private:
+    // The installed face's glyph name of a Unicode character.
+    std::string FaceGlyphName(char16_t character) const;
+
     mutable std::optional<TScrivletCodeToUnicode> builtInCodeText_;
+    // Codes already looked up in the ToUnicode map, and the glyph names they gave.
+    mutable std::unordered_map<std::uint32_t, std::string> toUnicodeGlyphNames_;
 };
 
 class TPDFFontCollection {

@@ -478,6 +478,23 @@ bool TPDFType1Decoder::LoadGlyphCommands(const std::string& glyphName) {
     return built;
 }
 
+bool TPDFType1Decoder::GlyphAdvance(const std::string& glyphName, double& advance) {
+    if (fontKind_ == 2) return Type2GlyphAdvance(glyphName, advance);
+    if (!LoadGlyphCommands(glyphName)) return false;
+    // The first hsbw or sbw is the glyph's own: an accented glyph's parts follow it.
+    for (int i = 0; i < commandList_.GetCount(); ++i) {
+        const std::string& item = commandList_.Get(i);
+        const std::string_view word = GlyphCmdWord(item);
+        if (word != "hsbw" && word != "sbw") continue;
+        const GlyphCmdArguments arg(item);
+        const double wx = word == "hsbw" ? arg[2] : arg[3];
+        const double wy = word == "hsbw" ? 0 : arg[4];
+        advance = wx * glyphMatrix_.a + wy * glyphMatrix_.c;
+        return true;
+    }
+    return false;
+}
+
 bool TPDFType1Decoder::BuildGlyphCommands(const std::string& glyphName) {
     return fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
 }
@@ -497,23 +514,36 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
                                    const std::string& glyphName) {
     // Glyph units map to thousandths of the em through the font matrix; the glyph's place
     // (x, y) is in thousandths.
-    TPDFMatrix glyphMatrix = MatrixProduct(GlyphCmdTranslation(x, y), matrix);
-    if (glyphMatrix_ != TPDFMatrix::Identity()) glyphMatrix = MatrixProduct(glyphMatrix_, glyphMatrix);
+    const TPDFMatrix place = MatrixProduct(GlyphCmdTranslation(x, y), matrix);
+    // The glyph's own matrix: its font dict's where that has one, else the font's.
+    auto glyphMatrixOf = [&](const TPDFMatrix& own) {
+        return own != TPDFMatrix::Identity() ? MatrixProduct(own, place) : place;
+    };
 
     if (const TPDFGenericShape* cached = CachedShape(glyphName)) {
-        canvas.AddGlyph(*cached, glyphMatrix);
+        const auto dict = fontDictPlacements_.empty() ? shapeFontDicts_.end() : shapeFontDicts_.find(glyphName);
+        canvas.AddGlyph(*cached, glyphMatrixOf(dict == shapeFontDicts_.end()
+                                                   ? glyphMatrix_
+                                                   : fontDictPlacements_[static_cast<std::size_t>(dict->second)].Matrix));
         return true;
     }
-    // Cached before it is built, so that a glyph without commands stays an empty shape. Its
-    // commands are not kept: the shape is what is drawn again.
+    // Cached before it is built, so that a glyph without commands stays an empty shape.
     TPDFGenericShape& shape = AddCachedShape(glyphName);
-    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName))
-        commandList_ = *cached;
-    else
-        BuildGlyphCommands(glyphName);
+    const bool commandsCached = CachedCommands(glyphName) != nullptr;
+    LoadGlyphCommands(glyphName);
+    if (commandsCached && !fontDictPlacements_.empty()) GetCharString(glyphName);  // for its font dict
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
-    if (glyphShift_.X != 0 || glyphShift_.Y != 0) shape.Translate(glyphShift_.X, glyphShift_.Y);
-    canvas.AddGlyph(shape, glyphMatrix);
+    TPDFMatrix own = glyphMatrix_;
+    TPDFPoint shift = glyphShift_;
+    if (currentFontDict_ >= 0 && static_cast<std::size_t>(currentFontDict_) < fontDictPlacements_.size() &&
+        fontDictPlacements_[static_cast<std::size_t>(currentFontDict_)].Own) {
+        const FontDictPlacement& placement = fontDictPlacements_[static_cast<std::size_t>(currentFontDict_)];
+        own = placement.Matrix;
+        shift = placement.Shift;
+        shapeFontDicts_[glyphName] = currentFontDict_;
+    }
+    if (shift.X != 0 || shift.Y != 0) shape.Translate(shift.X, shift.Y);
+    canvas.AddGlyph(shape, glyphMatrixOf(own));
     return ended;
 }
 

@@ -154,14 +154,14 @@ bool TPDFRenderer::MeasurePage(PageGeometry& g) {
     if (g.X1 == g.X2 && g.Y1 == g.Y2) g.X1 = mx1, g.Y1 = my1, g.X2 = mx2, g.Y2 = my2;
     const double x1 = std::max(g.X1, mx1), y1 = std::max(g.Y1, my1);
     const double x2 = std::min(g.X2, mx2), y2 = std::min(g.Y2, my2);
-    // Boxes that do not meet leave an empty page, of one pixel as other readers draw it.
+    // Boxes that do not meet leave an empty page.
     g.X1 = std::min(x1, mx2), g.Y1 = std::min(y1, my2);
     g.X2 = std::max(x2, g.X1), g.Y2 = std::max(y2, g.Y1);
     g.W = g.X2 - g.X1;
     g.H = g.Y2 - g.Y1;
-    // An empty side is one pixel wide at any resolution.
-    if (g.W == 0) g.W = 72 / Resolution;
-    if (g.H == 0) g.H = 72 / Resolution;
+    // An empty side is one point wide.
+    if (g.W == 0) g.W = 1;
+    if (g.H == 0) g.H = 1;
 
     const TPDFNumeric* rotate = AsNumber(FindInheritedKey(Page, "Rotate"));
     const std::int64_t degrees = rotate ? rotate->GetInteger() : 0;

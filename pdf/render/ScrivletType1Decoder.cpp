@@ -594,14 +594,41 @@ TPDFMatrix TPDFType1Decoder::GlyphMatrixOfFontMatrix(const TPDFDictionary& fontD
     return whole;
 }
 
+namespace {
+
+// A glyph matrix split into its linear part and the shift it makes in glyph units:
+// p L + t = (p + t L^-1) L.
+void Type1SplitGlyphMatrix(TPDFMatrix whole, TPDFMatrix& matrix, TPDFPoint& shift) {
+    const double determinant = whole.a * whole.d - whole.b * whole.c;
+    shift = {(whole.e * whole.d - whole.f * whole.c) / determinant, (whole.f * whole.a - whole.e * whole.b) / determinant};
+    matrix = whole;
+    matrix.e = matrix.f = 0;
+}
+
+}  // namespace
+
 void TPDFType1Decoder::SetFontMatrix(const TPDFDictionary& fontDictionary) {
-    scale_ = ScaleOfFontMatrix(fontDictionary);
-    glyphMatrix_ = GlyphMatrixOfFontMatrix(fontDictionary);
-    // The shift t in glyph units: p L + t = (p + t L^-1) L.
-    const TPDFMatrix& m = glyphMatrix_;
-    const double determinant = m.a * m.d - m.b * m.c;
-    glyphShift_ = {(m.e * m.d - m.f * m.c) / determinant, (m.f * m.a - m.e * m.b) / determinant};
-    glyphMatrix_.e = glyphMatrix_.f = 0;
+    Type1SplitGlyphMatrix(GlyphMatrixOfFontMatrix(fontDictionary), glyphMatrix_, glyphShift_);
+}
+
+// A font dict's FontMatrix comes before the Top DICT's when the Top DICT has one, and stands
+// alone otherwise, as FreeType and both peers read CID-keyed fonts: taking the Top DICT's alone
+// drew glyphs whose scale the two matrices share far too large.
+void TPDFType1Decoder::SetFontDictMatrix(std::size_t fontDict, const TPDFDictionary& topDict,
+                                         const TPDFDictionary& fontDictionary) {
+    if (!AsArray(fontDictionary.GetValue("FontMatrix"))) return;
+    TPDFMatrix whole = GlyphMatrixOfFontMatrix(fontDictionary);
+    if (AsArray(topDict.GetValue("FontMatrix"))) {
+        // Both in thousandths: the product is scaled back once.
+        whole = MatrixProduct(whole, GlyphMatrixOfFontMatrix(topDict));
+        whole = {whole.a / 1000, whole.b / 1000, whole.c / 1000, whole.d / 1000, whole.e / 1000, whole.f / 1000};
+        const double determinant = whole.a * whole.d - whole.b * whole.c;
+        if (!std::isfinite(determinant) || determinant == 0) return;
+    }
+    if (fontDictPlacements_.size() <= fontDict) fontDictPlacements_.resize(fontDict + 1);
+    FontDictPlacement& placement = fontDictPlacements_[fontDict];
+    placement.Own = true;
+    Type1SplitGlyphMatrix(whole, placement.Matrix, placement.Shift);
 }
 
 bool TPDFType1Decoder::ParseClearText() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
     bool BuildType1Commands(const std::string& glyphName);
     bool BuildType2Commands(const std::string& glyphName);
 
+    // The advance a glyph's hsbw or sbw (Type 1) or its width operand (CFF) gives it, in
+    // thousandths of the em; false for a glyph that is not there.
+    bool GlyphAdvance(const std::string& glyphName, double& advance);
     bool RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                      const std::string& glyphName) override;
     double GetScale() override { return scale_; }
@@ -159,6 +163,24 @@ private:
     TPDFMatrix glyphMatrix_;
     TPDFPoint glyphShift_;
     void SetFontMatrix(const TPDFDictionary& fontDictionary);
+    // A CID-keyed CFF font's dicts whose own FontMatrix places their glyphs (by font-dict
+    // index; empty when none has one), and the dict of each glyph drawn from such a font.
+    struct FontDictPlacement {
+        bool Own = false;
+        TPDFMatrix Matrix;
+        TPDFPoint Shift;
+    };
+    std::vector<FontDictPlacement> fontDictPlacements_;
+    // A CFF Private DICT's defaultWidthX and nominalWidthX.
+    struct CffWidths {
+        double Default = 0;
+        double Nominal = 0;
+    };
+    CffWidths privateWidths_;
+    std::vector<CffWidths> fontDictWidths_;
+    bool Type2GlyphAdvance(const std::string& glyphName, double& advance);
+    std::unordered_map<std::string, std::int32_t> shapeFontDicts_;
+    void SetFontDictMatrix(std::size_t fontDict, const TPDFDictionary& topDict, const TPDFDictionary& fontDictionary);
     bool cidKeyed_ = false;
     int lenIV_ = 4;
     // Caches by glyph name: command texts and shapes.

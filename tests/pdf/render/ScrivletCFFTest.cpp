@@ -244,6 +244,41 @@ TEST(ScrivletCFFOutline, FixtureGlyphsMatchFreeType) {
     }
 }
 
+// A CID-keyed font dict's FontMatrix places its glyphs: after the Top DICT's matrix when that
+// has one, alone otherwise, as FreeType reads them. CID 12 is in font dict 0, CID 20 in font dict 1;
+// each is drawn as the plain fixture draws it through the linear map (a, c, d) given.
+TEST(ScrivletCFFOutline, FontDictMatricesPlaceTheirGlyphs) {
+    struct Expected {
+        const char* glyph;
+        double a, c, d;
+    };
+    struct Case {
+        const char* fixture;
+        Expected dict0, dict1;
+    };
+    const Case cases[] = {
+        {"cid-unit-top.cff", {"CID:12", 0.5, 0, 0.5}, {"CID:20", 1, 0.2, 1}},
+        {"cid-default-top.cff", {"CID:12", 0.5, 0, 0.5}, {"CID:20", 1, 0, 1}},
+        {"cid-shared-matrix.cff", {"CID:12", 1, 0, 1}, {"CID:20", 1, 0, 1}},
+    };
+    auto plain = CffTestLoad(CffTestReadFile(CffTestFixture("cid.cff")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto decoder = CffTestLoad(CffTestReadFile(CffTestFixture(c.fixture)));
+        // Twice: the second drawing comes from the shape cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Expected& e : {c.dict0, c.dict1}) {
+                SCOPED_TRACE(e.glyph);
+                CffTestCanvas ours, theirs;
+                decoder->RenderGlyph(ours, TPDFMatrix{}, 0, 0, e.glyph);
+                plain->RenderGlyph(theirs, TPDFMatrix{e.a, 0, e.c, e.d, 0, 0}, 0, 0, e.glyph);
+                ASSERT_FALSE(theirs.Outline.Contours().empty());
+                CffTestExpectSameOutline(ours.Outline.Contours(), theirs.Outline.Contours(), e.glyph);
+            }
+        }
+    }
+}
+
 TEST(ScrivletCFFOutline, URWOpenTypeFontsMatchFreeType) {
     const fs::path folder = "/usr/share/fonts/opentype/urw-base35";
     for (const char* name : {"NimbusSans-Regular.otf", "C059-Italic.otf", "NimbusMonoPS-Bold.otf",

@@ -463,6 +463,8 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCID
         {"Japan1", "Identity-H", 3284, "U+65E5"},  {"GB1", "Identity-H", 4559, "U+4E2D"},
         {"CNS1", "Identity-V", 661, "U+4E2D"},     {"Korea1", "Identity-H", 3296, "U+D55C"},
         {"GB1", "UniGB-UCS2-H", 0x4E2D, "U+4E2D"}, {"Japan1", "Identity-H", 34, "U+0041"},
+        {"GB1", "UniGB-UTF16-H", 0x4E2D, "U+4E2D"}, {"Japan1", "UniJIS-UTF16-H", 0x65E5, "U+65E5"},
+        {"CNS1", "UniCNS-UTF16-H", 0x9AD4, "U+9AD4"},
         {"GB1", "GBK-EUC-H", 0xD6D0, "GID:0"},      // a CMap the library lacks names no character
         {"Korea1", "Identity-H", 0xFFFF, "GID:0"},  // nor does a CID past the ordering's map
     };
@@ -520,6 +522,43 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsDrawFromTrueTypeAndCFFFaces
         }
         number += 3;
     }
+}
+
+// An Identity CID font the file does not embed shows glyph indexes of a face not at hand: the
+// stand-in draws the characters its ToUnicode map gives (as the peers do), and the CID as a
+// glyph index only where the map gives none.
+TEST_F(ScrivletFontCollectionTest, UnembeddedIdentityCIDFontDrawsItsToUnicodeCharacters) {
+    fonts.RasterizeGlyphs = true;
+    objects.DefineStream(12, "<< >>",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                         "1 beginbfchar <0024> <0041> endbfchar 1 beginbfrange <0044> <0045> <0061> endbfrange "
+                         "endcmap end end");
+    objects.Define(10, "<< /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe) "
+                       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /Flags 32 >> >>");
+    objects.Define(11, "<< /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [10 0 R] "
+                       "/ToUnicode 12 0 R >>");
+    objects.Define(13, "<< /Subtype /TrueType /BaseFont /ArialMT /FontDescriptor << /Type /FontDescriptor /Flags 32 >> "
+                       "/Encoding /WinAnsiEncoding >>");
+    fonts.SelectFont(objects.Ref(13));
+    TPDFFontCollectionData& simple = *fonts.CurrentFont;
+    fonts.SelectFont(objects.Ref(11));
+    const TPDFFontCollectionData& identity = *fonts.CurrentFont;
+    ASSERT_NE(identity.Rasterizer, nullptr);
+    struct Case {
+        std::uint32_t code;
+        const char* character;  // the glyph name of the same face's simple font
+    };
+    for (const Case& c : {Case{0x24, "A"}, Case{0x44, "a"}, Case{0x45, "b"}}) {
+        SCOPED_TRACE(c.character);
+        testfont::RecordingCanvas drawn, expected;
+        identity.Rasterizer->RenderGlyph(drawn, TPDFMatrix{}, 0, 0, identity.CompositeGlyphName(c.code));
+        simple.Rasterizer->RenderGlyph(expected, TPDFMatrix{}, 0, 0, c.character);
+        EXPECT_FALSE(drawn.Calls.empty());
+        EXPECT_EQ(drawn.Calls, expected.Calls);
+    }
+    // A code the map leaves out asks the face for its CID, whichever way the face names glyphs.
+    EXPECT_TRUE(identity.CompositeGlyphName(0x2A).ends_with(":42")) << identity.CompositeGlyphName(0x2A);
 }
 
 TEST_F(ScrivletFontCollectionTest, CyclicOrEmptyDescendantsGiveTheFontAnEntryOfItsOwn) {
@@ -737,6 +776,84 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
         testfont::RecordingCanvas canvas;
         EXPECT_TRUE(collection.CurrentFont->Rasterizer->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "A"));
         EXPECT_FALSE(canvas.Calls.empty());
+    }
+}
+
+// Lengths that add up to more than the stream holds cut the program as far as they reach, and
+// the program is read: a writer that stripped the zeros trailer but kept Length3, or one whose
+// Length2 counts the trailer too, still embeds every glyph.
+TEST_F(ScrivletFontCollectionTest, Type1ProgramWhoseLengthsRunPastItsDataIsRead) {
+    const std::string whole = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    const std::size_t clearText = whole.find("eexec\n") + 6;
+    const std::size_t trailer = whole.find(std::string(64, '0'));
+    ASSERT_LT(clearText, trailer);
+    const std::string stripped = whole.substr(0, trailer);
+    const std::size_t trailerLength = whole.size() - trailer;
+    struct Case {
+        const char* name;
+        std::size_t length2;
+        std::size_t length3;
+    };
+    const Case cases[] = {
+        {"trailer stripped, Length3 kept", trailer - clearText, trailerLength},
+        {"Length2 counting the stripped trailer", trailer - clearText + trailerLength, trailerLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7,
+                                 "<< /Length1 " + std::to_string(clearText) + " /Length2 " + std::to_string(c.length2) +
+                                     " /Length3 " + std::to_string(c.length3) + " >>",
+                                 stripped);
+        caseObjects.Define(6, "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>");
+        caseObjects.Define(5, "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(collection.CurrentFont->Rasterizer.get()), nullptr);
+        // Not the installed stand-in of Helvetica: the program's own glyphs draw.
+        EXPECT_EQ(InstalledFamily(*collection.CurrentFont), "?");
+        testfont::RecordingCanvas canvas;
+        collection.CurrentFont->Rasterizer->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "square");
+        EXPECT_FALSE(canvas.Calls.empty());
+    }
+}
+
+// A simple font without /Widths advances by its embedded Type 1 or CFF program's own widths,
+// as the peers draw it (the default width spread typeset text apart); /Widths still win.
+TEST_F(ScrivletFontCollectionTest, EmbeddedType1AndCFFProgramsGiveTheWidthsAFileLeavesOut) {
+    const std::string type1 = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    const std::string openType = FontCollectionTestReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    struct Case {
+        const char* name;
+        const char* entries;
+        int code;
+        double width;
+        const char* fontFile = "/FontFile";
+        const std::string* program = nullptr;
+    };
+    const Case cases[] = {
+        {"hsbw of the built-in encoding's glyph", "", 65, 600},
+        {"sbw of a glyph the differences name", "/Encoding << /Differences [66 /sbwglyph] >>", 66, 800},
+        {"an accented glyph's own hsbw", "/Encoding << /Differences [67 /eacute] >>", 67, 500},
+        {"the file's widths", "/FirstChar 65 /LastChar 65 /Widths [250]", 65, 250},
+        // A CFF program's width operands over nominalWidthX; a space's before its endchar.
+        {"a CFF glyph's width", "/Encoding /WinAnsiEncoding", 'A', 667, "/FontFile3", &openType},
+        {"a CFF space", "/Encoding /WinAnsiEncoding", ' ', 278, "/FontFile3", &openType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7, c.program ? "<< /Subtype /OpenType >>" : "<< >>", c.program ? *c.program : type1);
+        caseObjects.Define(6, std::string("<< /Type /FontDescriptor /Flags 4 ") + c.fontFile + " 7 0 R >>");
+        caseObjects.Define(5, std::string("<< /Subtype /Type1 /BaseFont /Cut /FontDescriptor 6 0 R ") + c.entries +
+                                  " >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_DOUBLE_EQ(collection.CurrentFont->Widths[static_cast<std::size_t>(c.code)], c.width);
     }
 }
 

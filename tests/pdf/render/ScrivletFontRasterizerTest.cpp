@@ -262,6 +262,42 @@ TEST_F(ScrivletFontRasterizerTest, StandardFontsDrawInstalledFacesThroughTheCFFD
     EXPECT_EQ(dingbats.Widths[0x20], 278);
 }
 
+// The dingbats stand-in draws each mark in the box the standard metrics give it: a form's check
+// mark and radio circle come out at the size and place the peers draw them, not smaller and
+// lower. Boxes in thousandths of the em, within a unit of rounding.
+TEST_F(ScrivletFontRasterizerTest, DingbatsMarksFillTheirStandardBoxes) {
+    struct Case {
+        const char* glyph;
+        double left, bottom, right, top;
+    };
+    const Case cases[] = {
+        {"a20", 36, -13, 811, 706},   // the check mark of check boxes
+        {"a71", 35, -14, 757, 708},   // the radio button's circle
+        {"a73", 35, 0, 726, 691},     // the square
+        {"a24", 36, -14, 642, 705},   // the cross mark
+    };
+    TPDFTrueTypeRasterizer2 builtIn;
+    builtIn.Parser().LoadFromString(GetDingbatsFontProgram());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyph);
+        double left = 1e9, bottom = 1e9, right = -1e9, top = -1e9;
+        for (const std::string& call : RasterizerTestDraw(builtIn, c.glyph)) {
+            std::istringstream numbers(call.substr(1));
+            double x = 0, y = 0;
+            while (numbers >> x >> y) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+        }
+        EXPECT_NEAR(left, c.left, 1.5);
+        EXPECT_NEAR(bottom, c.bottom, 1.5);
+        EXPECT_NEAR(right, c.right, 1.5);
+        EXPECT_NEAR(top, c.top, 1.5);
+    }
+}
+
 TEST_F(ScrivletFontRasterizerTest, SubstitutedTrueTypeFaceKeepsItsQuadraticCurvesAndWidths) {
     TPDFFontCollectionData& font = Select(
         "<< /Subtype /TrueType /BaseFont /DejaVuSans-Bold /FontDescriptor << /Flags 32 /Ascent 760 /Descent -240 >> "

@@ -57,9 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A CropBox larger than the MediaBox is cut to it.
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [-50 -50 300 300]", 72, 200, 100},
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [10 20 110 70]", 72, 100, 50},
-                      // A CropBox beside the MediaBox leaves an empty page of one pixel.
+                      // A CropBox beside the MediaBox leaves an empty page one point wide:
+                      // 1.33 pixels at 96 dpi take two.
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [500 500 600 600]", 72, 1, 1},
-                      RendererPageSizeCase{"[0 0 200 100]", "/CropBox [-90 10 -10 90]", 96, 1, 107},
+                      RendererPageSizeCase{"[0 0 200 100]", "/CropBox [-90 10 -10 90]", 96, 2, 107},
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [0 0 1 2 3]", 72, 200, 100},
                       // A box shrunk to a point, as writers leave one unset, counts as absent.
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [0 0 0 0]", 72, 200, 100},
