@@ -634,8 +634,7 @@ void TPDFPicasso::State::PaintObject(std::uint32_t argb, const Paint& paint, con
         return;
     }
     if (Groups->KnocksOut()) {
-        Groups->PaintKnockingOut(
-            box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+        Groups->PaintKnockingOut(box(), argb, [&] { paint(0xFFFFFFFFu); });
         return;
     }
     Groups->Touch(box());
@@ -654,7 +653,7 @@ void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoi
     const auto [top, bottom] = std::minmax_element(ys, ys + 4);
     const TPDFPixelBox box = TPDFPixelBox::Around(*left, *top, *right, *bottom);
     if (Groups->KnocksOut()) {
-        Groups->PaintKnockingOut(box, paint, nullptr);
+        Groups->PaintKnockingOut(box, paint);
         return;
     }
     Groups->Touch(box);
