@@ -14,6 +14,7 @@
 #include "framework/graphics/Canvas.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletUnicode.h"
+#include "pdf/render/DecodedPictureMemo.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "pdf/render/ScrivletGroupCompositor.h"
@@ -69,6 +70,7 @@ struct TPDFPicasso::State {
     bool GlyphPictures = false;
     std::vector<AaPlacedCoverage> PictureGlyphs;
     GlyphPictureCache Pictures;
+    DecodedPictureMemo DecodedPictures;
     TStream* HTMLStream = nullptr;
     // The script's line being written, kept for its room.
     std::string HTMLLine;
@@ -915,11 +917,19 @@ void TPDFPicasso::DrawImageStream(TStream& stream, bool, double x, double y, dou
     }
 }
 
+const AaImage* TPDFPicasso::DecodedImageOf(TMemoryStream& stream, std::unique_ptr<AaImage>& scratch) {
+    const std::int64_t size = stream.GetSize();
+    if (size <= 0 || size > kPicassoMaxImageStreamBytes) return nullptr;
+    return state_->DecodedPictures.Decode(reinterpret_cast<const BYTE*>(stream.Memory()), static_cast<std::size_t>(size),
+                                          scratch);
+}
+
 void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double y1, double x2, double y2, double x3,
                                         double y3) {
     AntiAliasedGraphics* service = ImageService();
     if (!service) return;
-    std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
+    std::unique_ptr<AaImage> scratch;
+    const AaImage* image = DecodedImageOf(stream, scratch);
     if (!image) return;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
@@ -933,7 +943,8 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
                                           std::uint32_t keyLow, std::uint32_t keyHigh) {
     AntiAliasedGraphics* service = ImageService();
     if (!service) return;
-    std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
+    std::unique_ptr<AaImage> scratch;
+    const AaImage* image = DecodedImageOf(stream, scratch);
     if (!image) return;
     AaImageDrawing drawing;
     drawing.sourceWidth = sourceWidth;
