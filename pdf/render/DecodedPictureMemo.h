@@ -23,8 +23,9 @@ public:
 
     static constexpr std::size_t kMaxBytes = 16 * 1024;
     static constexpr std::size_t kMaxPictures = 512;
-    // Pixels kept in all: beyond them every picture is forgotten.
-    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
+    // Pixels kept in all (4 MB): beyond them every picture is forgotten, so that the memo adds
+    // little to a page's peak memory.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 20;
 
 private:
     struct Entry {
