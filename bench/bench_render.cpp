@@ -175,8 +175,9 @@ const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {
         const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "once-slow-pages";
-        const bool complete = std::all_of(std::begin(kOnceSlowPages), std::end(kOnceSlowPages),
-                                          [&path](const OnceSlowPage& page) { return fs::exists(path / page.Page.File); });
+        const bool complete =
+            std::all_of(std::begin(kOnceSlowPages), std::end(kOnceSlowPages),
+                        [&path](const OnceSlowPage& page) { return fs::exists(path / page.Page.File); });
         if (!complete)
             RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_slow_render_pages.py", path.string()},
                        PARCH_SOURCE_DIR);

@@ -15,7 +15,8 @@ const AaImage* DecodedPictureMemo::Decode(const BYTE* data, std::size_t size, st
     }
     const std::size_t hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-        return entry.Hash == hash && entry.Bytes.size() == size && std::equal(entry.Bytes.begin(), entry.Bytes.end(), data);
+        return entry.Hash == hash && entry.Bytes.size() == size &&
+               std::equal(entry.Bytes.begin(), entry.Bytes.end(), data);
     });
     if (found != entries_.end()) return found->Picture.get();
     std::unique_ptr<AaImage> picture = AaImage::Decode(data, size, error);

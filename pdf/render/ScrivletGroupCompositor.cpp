@@ -345,7 +345,8 @@ void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, const std::f
             int let = 0;
             for (int k = 0; k < 3; ++k) {
                 const int shift = 16 - 8 * k;
-                const int through = std::clamp(GroupChannel(overWhite[i], shift) - GroupChannel(overBlack[i], shift), 0, 255);
+                const int through =
+                    std::clamp(GroupChannel(overWhite[i], shift) - GroupChannel(overBlack[i], shift), 0, 255);
                 channels[k] = GroupChannel(overBlack[i], shift) + GroupTimes(GroupChannel(backdrop, shift), through);
                 if (k == 1) let = through;
             }

@@ -306,6 +306,11 @@ void TPDFContentRun::PaintInlineImage() {
     decoder->DeviceWidth = deviceWidth;
     decoder->DeviceHeight = deviceHeight;
     decoder->DrawnOnce = !glyph;
+    // A kept decoder outlives this run: it resolves through the renderer, which holds it.
+    if (glyph)
+        decoder->OnResolveObject = [&renderer = renderer_](TPDFIndRef* target) {
+            return renderer.ResolveReference(target);
+        };
     decoder->LoadInlineImage(image, renderer_.Structure);
     // Inline images have no identity to share: the empty name has the writer define each afresh.
     DrawDecodedImage(*decoder, {}, corner1, corner2, corner3, corner4);
