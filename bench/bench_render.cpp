@@ -27,7 +27,10 @@
 // reports the median of our time over each peer's with its quartiles. Pages slow to draw, at 96
 // dpi, WholeProcess and compared first: 3,550 fills under a clip of 7,100 paths, 2,032 inline
 // images, Arabic text (made once into the cache folder by tools/make_render_fault_pages.py).
-// Likewise a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
+// Likewise pages of kinds once far behind the peers (made once into the cache folder by
+// bench/make_slow_render_pages.py): two knockout groups at alpha 0.5 on a 17 x 22 inch page, 1,327
+// Type 3 glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB
+// CMap. And a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
 // whose tint transform is a calculator function (made once into the cache folder by
 // bench/make_indexed_devicen_page.py), and a letter page of a 2400 x 1600 DeviceN image of two
 // components taking most of their 65,536 value pairs (bench/make_devicen_image_page.py).
@@ -150,6 +153,37 @@ const CorpusPage kSlowPages[] = {
 
 const fs::path& SlowPageFolder() {
     static const fs::path folder = FolderMadeOnce("slow-pages", kSlowPages, "make_render_fault_pages.py");
+    return folder;
+}
+
+// ---- pages once far behind the peers, made once into the cache folder by
+// bench/make_slow_render_pages.py: two knockout groups at alpha 0.5 on a large page, 1,327 Type 3
+// glyphs that are inline image masks, and Chinese text of an unembedded font through a UniGB CMap
+
+// A page and whether its pictures are compared before it is timed. The text pages are not: the
+// peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
+// side averaging its own way; mutool draws the Chinese text with a face of its own), and ours
+// lies as far from them as they from each other.
+struct OnceSlowPage {
+    CorpusPage Page;
+    bool Compared;
+};
+
+const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf"}, true},
+                                       {{"type3_image_glyphs", "type3-image-glyphs.pdf"}, false},
+                                       {{"cjk_unigb_text", "cjk-unigb.pdf"}, false}};
+
+const fs::path& OnceSlowPageFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "once-slow-pages";
+        const bool complete =
+            std::all_of(std::begin(kOnceSlowPages), std::end(kOnceSlowPages),
+                        [&path](const OnceSlowPage& page) { return fs::exists(path / page.Page.File); });
+        if (!complete)
+            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_slow_render_pages.py", path.string()},
+                       PARCH_SOURCE_DIR);
+        return path;
+    }();
     return folder;
 }
 
@@ -555,6 +589,17 @@ void RegisterAll() {
         RegisterCase(
             std::string("WholeProcess/") + page.Label,
             [&page](benchmark::State& state) { WholeProcessCompared(state, SlowPageFolder(), page, kResolution); },
+            10);
+    }
+    for (const OnceSlowPage& page : kOnceSlowPages) {
+        RegisterCase(
+            std::string("WholeProcess/") + page.Page.Label,
+            [&page](benchmark::State& state) {
+                if (page.Compared)
+                    WholeProcessCompared(state, OnceSlowPageFolder(), page.Page, kResolution);
+                else
+                    WholeProcess(state, OnceSlowPageFolder(), page.Page, kResolution);
+            },
             10);
     }
     for (const CorpusPage& page : kLargeImagePages) {

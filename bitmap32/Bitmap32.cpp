@@ -74,8 +74,12 @@ void OffsetRect(RECT& rect, int dx, int dy) {
     rect.bottom += dy;
 }
 
+// Values past the 16.16 range are held at its ends (NaN is 0): converting them as they are
+// would be undefined.
 TFixed ToFixed(float value) {
-    return static_cast<TFixed>(std::nearbyint(static_cast<double>(value) * 65536.0));
+    if (std::isnan(value)) return 0;
+    const double fixed = std::nearbyint(static_cast<double>(value) * 65536.0);
+    return static_cast<TFixed>(std::clamp(fixed, -2147483648.0, 2147483647.0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -187,7 +187,9 @@ using TWrapProc = int (*)(int value, int min, int max);
 // Storage of a bitmap's pixels; owned through references (see TPlainInterfacedPersistent).
 class TCustomBackend : public TThreadPersistent {
 public:
-    // A new back end holds one reference; with an owner it installs itself there.
+    // A new back end holds one reference. The owner is only recorded: the bitmap installs the
+    // back end (ReplaceBackend) once it is whole, as installing from here would hand the bitmap
+    // a back end whose derived part is not built yet.
     explicit TCustomBackend(TCustomBitmap32* owner = nullptr);
 
     TColor32* Bits() const { return bits_; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace parch {
 
@@ -303,8 +304,11 @@ const TPropertyTable& TGaussianKernel::PublishedProperties() const {
 
 // ---- class list ------------------------------------------------------------------------------
 
-const TClassList<TKernelClass>& KernelClassList() {
-    static const TClassList<TKernelClass> list = [] {
+namespace {
+
+// The kernel classes: the standard ones first, then those registered later.
+TClassList<TKernelClass>& KernelClasses() {
+    static TClassList<TKernelClass> list = [] {
         TClassList<TKernelClass> l;
         KernelAddClass<TBoxKernel>(l);
         KernelAddClass<TLinearKernel>(l);
@@ -323,6 +327,16 @@ const TClassList<TKernelClass>& KernelClassList() {
         return l;
     }();
     return list;
+}
+
+}  // namespace
+
+const TClassList<TKernelClass>& KernelClassList() {
+    return KernelClasses();
+}
+
+void RegisterKernelClass(TKernelClass kernelClass) {
+    KernelClasses().Add(std::move(kernelClass));
 }
 
 }  // namespace parch

@@ -197,5 +197,7 @@ struct TKernelClass {
     std::unique_ptr<TCustomKernel> (*Create)();
 };
 const TClassList<TKernelClass>& KernelClassList();
+// Adds a kernel class after the standard ones, for KernelClassName to find.
+void RegisterKernelClass(TKernelClass kernelClass);
 
 }  // namespace parch

@@ -84,6 +84,16 @@ void TLayerCollection::OverlayUpdate() {
     if (updateCount_ == 0 && OnGDIUpdate) OnGDIUpdate(this);
 }
 
+void TLayerCollection::GetViewportScale(float& x, float& y) {
+    x = y = 1;
+    if (OnGetViewportScale) OnGetViewportScale(this, x, y);
+}
+
+void TLayerCollection::GetViewportShift(float& x, float& y) {
+    x = y = 0;
+    if (OnGetViewportShift) OnGetViewportShift(this, x, y);
+}
+
 void TLayerCollection::RefreshLayer(TCustomLayer* layer) {
     if (OnLayerUpdated) OnLayerUpdated(this, layer);
     if (OnChange) OnChange(this);

@@ -76,6 +76,10 @@ public:
     int UpdateCount() const { return updateCount_; }
     void OverlayUpdate();
     void RefreshLayer(TCustomLayer* layer);
+    // How the viewport shows the layers: what the installed query answers, else scale (1, 1)
+    // and shift (0, 0).
+    virtual void GetViewportScale(float& x, float& y);
+    virtual void GetViewportShift(float& x, float& y);
 
     int Count() const { return static_cast<int>(items_.size()); }
     TCustomLayer* Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }

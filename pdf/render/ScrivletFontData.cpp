@@ -142,7 +142,9 @@ TInstalledFontData SfntFaceData(std::string bytes, int faceIndex) {
         const std::uint32_t offset = FontDataU32(bytes, 12 + 4 * static_cast<std::size_t>(faceIndex));
         if (offset == 0 || offset >= bytes.size() || !FontDataIsSfntVersion(FontDataU32(bytes, offset))) return result;
         result.CollectionBase = offset;
-        result.Data = bytes.substr(offset);
+        // Moved down in place: a copy of a collection of CJK faces is megabytes of fresh memory.
+        bytes.erase(0, offset);
+        result.Data = std::move(bytes);
         return result;
     }
     if (FontDataIsSfntVersion(version)) result.Data = std::move(bytes);

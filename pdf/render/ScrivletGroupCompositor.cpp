@@ -53,6 +53,35 @@ std::uint32_t GroupKnockedOut(std::uint32_t painted, std::uint32_t before, std::
     return GroupPixel(channels);
 }
 
+// x * y / 255, rounded as the drawing service rounds it.
+int GroupTimes(int x, int y) {
+    const int t = x * y + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// A colour of one alpha as the drawing service paints it: its channels premultiplied by the
+// alpha (as cairo keeps a colour, in 16 bits of which 8 are taken).
+struct GroupSolid {
+    int Premultiplied[3];
+    int Alpha;
+
+    explicit GroupSolid(std::uint32_t argb) : Alpha(static_cast<int>(argb >> 24)) {
+        for (int i = 0; i < 3; ++i) {
+            const double channel = GroupChannel(argb, 16 - 8 * i) / 255.0 * (Alpha / 255.0);
+            Premultiplied[i] = static_cast<int>(channel * 65535.999) >> 8;
+        }
+    }
+
+    // The colour laid with coverage `cover` over `below`.
+    std::uint32_t Over(std::uint32_t below, int cover) const {
+        const int rest = 255 - GroupTimes(Alpha, cover);
+        int channels[3];
+        for (int i = 0; i < 3; ++i)
+            channels[i] = GroupTimes(Premultiplied[i], cover) + GroupTimes(GroupChannel(below, 16 - 8 * i), rest);
+        return GroupPixel(channels);
+    }
+};
+
 // Where pixel (x, y) of box lies in a buffer of rows covering `of`.
 std::size_t GroupAt(const TPDFPixelBox& of, int x, int y) {
     return static_cast<std::size_t>(y - of.Top) * static_cast<std::size_t>(of.Width()) +
@@ -139,8 +168,28 @@ void TPDFGroupCompositor::Write(const TPDFPixelBox& box, const std::uint32_t* bu
 }
 
 void TPDFGroupCompositor::Fill(const TPDFPixelBox& box, std::uint32_t colour) const {
-    const std::vector<std::uint32_t> pixels(GroupPixels(box), colour);
-    Write(box, pixels.data(), box);
+    DeviceContext* context = ResolveHandle(dc_);
+    GdiBitmap* target = context ? context->Target() : nullptr;
+    if (!target) return;
+    const POINT origin = context->SurfaceOrigin();
+    const PixelView view = PixelView::Of(*target);
+    for (int y = box.Top; y < box.Bottom; ++y) {
+        BYTE* row = view.Row(y + origin.y);
+        const int left = box.Left + origin.x, right = box.Right + origin.x;
+        if (view.bitsPerPixel == 24 && (colour == 0 || colour == 0xFFFFFF)) {
+            std::fill(row + 3 * left, row + 3 * right, static_cast<BYTE>(colour));
+        } else if (view.bitsPerPixel == 32) {
+            auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+            for (int x = left; x < right; ++x) pixels[x] = (pixels[x] & 0xFF000000u) | colour;
+        } else {
+            for (int x = left; x < right; ++x) view.WriteValue(x, y + origin.y, view.ValueOfColor(colour));
+        }
+    }
+}
+
+std::uint32_t* TPDFGroupCompositor::Scratch(std::vector<std::uint32_t>& buffer, std::size_t count) {
+    if (buffer.size() < count) buffer.resize(count);
+    return buffer.data();
 }
 
 TPDFPixelBox TPDFGroupCompositor::Tile(const Group& group, int index) const {
@@ -228,42 +277,83 @@ void TPDFGroupCompositor::End() {
     }
 }
 
-void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint,
-                                           const std::function<void()>& shape) {
+TPDFPixelBox TPDFGroupCompositor::KnockOutArea(const TPDFPixelBox& box) {
     Touch(box);
-    const Group& group = groups_.back();
-    const TPDFPixelBox area = box.Intersect(group.Area);
+    const TPDFPixelBox area = box.Intersect(groups_.back().Area);
     // Outside the group's area the object is cut away by the group's box.
+    if (area.Empty()) return {};
+    Read(area, Scratch(before_, GroupPixels(area)), area);
+    return area;
+}
+
+void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, std::uint32_t argb,
+                                           const std::function<void()>& shape) {
+    const TPDFPixelBox area = KnockOutArea(box);
+    if (area.Empty()) return;
+    std::uint32_t* cover = Scratch(overBlack_, GroupPixels(area));
+    Fill(area, 0);
+    shape();
+    Read(area, cover, area);
+    const Group& group = groups_.back();
+    const GroupSolid colour(argb);
+    // Neighbouring pixels mostly share their backdrop and coverage: the colour laid over them is
+    // worked out again only where either changes.
+    std::uint32_t lastBackdrop = 0, lastPainted = colour.Over(0, 0);
+    int lastCover = 0;
+    const int width = area.Width();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        std::uint32_t* row = cover + GroupAt(area, area.Left, y);
+        const std::uint32_t* before = before_.data() + GroupAt(area, area.Left, y);
+        const std::uint32_t* backdrops = group.Backdrop.get() + GroupAt(group.Area, area.Left, y);
+        for (int x = 0; x < width; ++x) {
+            const int covered = GroupChannel(row[x], 8);
+            if (covered == 0) {
+                row[x] = before[x];
+                continue;
+            }
+            if (backdrops[x] != lastBackdrop || covered != lastCover) {
+                lastBackdrop = backdrops[x];
+                lastCover = covered;
+                lastPainted = colour.Over(lastBackdrop, covered);
+            }
+            row[x] = GroupKnockedOut(lastPainted, before[x], lastBackdrop, covered);
+        }
+    }
+    Write(area, cover, area);
+}
+
+void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint) {
+    const TPDFPixelBox area = KnockOutArea(box);
     if (area.Empty()) return;
     const std::size_t count = GroupPixels(area);
-    std::vector<std::uint32_t> before(count), painted(count), cover(count), overWhite;
-    Read(area, before.data(), area);
-    Write(area, group.Backdrop.get(), group.Area);
-    paint();
-    Read(area, painted.data(), area);
+    std::uint32_t* overBlack = Scratch(overBlack_, count);
+    std::uint32_t* overWhite = Scratch(overWhite_, count);
     Fill(area, 0);
-    if (shape) {
-        shape();
-        Read(area, cover.data(), area);
-    } else {
-        paint();
-        Read(area, cover.data(), area);
-        Fill(area, 0xFFFFFF);
-        paint();
-        overWhite.resize(count);
-        Read(area, overWhite.data(), area);
-    }
+    paint();
+    Read(area, overBlack, area);
+    Fill(area, 0xFFFFFF);
+    paint();
+    Read(area, overWhite, area);
+    const Group& group = groups_.back();
     for (int y = area.Top; y < area.Bottom; ++y) {
         for (int x = area.Left; x < area.Right; ++x) {
             const std::size_t i = GroupAt(area, x, y);
-            // Over black and white: the white let through is what the object leaves uncovered.
-            const int covered = shape ? GroupChannel(cover[i], 8)
-                                      : 255 - (GroupChannel(overWhite[i], 8) - GroupChannel(cover[i], 8));
-            painted[i] = GroupKnockedOut(painted[i], before[i], group.Backdrop[GroupAt(group.Area, x, y)],
-                                         std::clamp(covered, 0, 255));
+            const std::uint32_t backdrop = group.Backdrop[GroupAt(group.Area, x, y)];
+            // Over black the object leaves its own contribution; over white the white let
+            // through is what it leaves uncovered, which the backdrop shows through instead.
+            int channels[3];
+            int let = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = 16 - 8 * k;
+                const int through =
+                    std::clamp(GroupChannel(overWhite[i], shift) - GroupChannel(overBlack[i], shift), 0, 255);
+                channels[k] = GroupChannel(overBlack[i], shift) + GroupTimes(GroupChannel(backdrop, shift), through);
+                if (k == 1) let = through;
+            }
+            overBlack[i] = GroupKnockedOut(GroupPixel(channels), before_[i], backdrop, 255 - let);
         }
     }
-    Write(area, painted.data(), area);
+    Write(area, overBlack, area);
 }
 
 }  // namespace parch

@@ -7,6 +7,7 @@
 // paints, tile by tile, as each painting announces its box: a page may hold hundreds of groups
 // whose boxes are the whole page.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,12 +44,15 @@ public:
     // To be called before anything is painted inside box while a group is open: every open
     // group keeps what lies there first.
     void Touch(const TPDFPixelBox& box);
-    // Paints one object of the innermost knockout group, lying inside box: where it covers, it
-    // replaces what the group's earlier objects painted and is laid over the group's backdrop
-    // instead. `shape` paints where the object covers in opaque white; without it the object's
-    // coverage is told from `paint` drawn over black and over white.
-    void PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint,
-                          const std::function<void()>& shape);
+    // Paints one object of a single colour (`argb`, its alpha in the top byte) of the innermost
+    // knockout group, lying inside box: where it covers, it replaces what the group's earlier
+    // objects painted and is laid over the group's backdrop instead. `shape` paints where the
+    // object covers in opaque white; the object's own pixels follow from that coverage, so it
+    // is painted once.
+    void PaintKnockingOut(const TPDFPixelBox& box, std::uint32_t argb, const std::function<void()>& shape);
+    // As above for an object of many colours (an image): its coverage is told from `paint`
+    // drawn over black and over white.
+    void PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint);
 
 private:
     struct Group {
@@ -72,9 +76,18 @@ private:
     void Write(const TPDFPixelBox& box, const std::uint32_t* buffer, const TPDFPixelBox& from) const;
     void Fill(const TPDFPixelBox& box, std::uint32_t colour) const;
     TPDFPixelBox BitmapBox() const;
+    // The part of box inside the innermost group, with what lay there before the object (as
+    // Before) and that group's backdrop kept first; empty when the group's box cuts it away.
+    TPDFPixelBox KnockOutArea(const TPDFPixelBox& box);
+    // Scratch rows of at least `count` pixels, kept across objects: a knockout group may hold
+    // thousands, and fresh zeroed buffers of each one's box cost more than painting it.
+    static std::uint32_t* Scratch(std::vector<std::uint32_t>& buffer, std::size_t count);
 
     HDC dc_;
     std::vector<Group> groups_;
+    // What lay below the object being knocked out, and the object over black (its coverage)
+    // and over white.
+    std::vector<std::uint32_t> before_, overBlack_, overWhite_;
 };
 
 }  // namespace parch

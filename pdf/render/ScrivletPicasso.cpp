@@ -14,6 +14,7 @@
 #include "framework/graphics/Canvas.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletUnicode.h"
+#include "pdf/render/DecodedPictureMemo.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "pdf/render/ScrivletGroupCompositor.h"
@@ -69,6 +70,7 @@ struct TPDFPicasso::State {
     bool GlyphPictures = false;
     std::vector<AaPlacedCoverage> PictureGlyphs;
     GlyphPictureCache Pictures;
+    DecodedPictureMemo DecodedPictures;
     TStream* HTMLStream = nullptr;
     // The script's line being written, kept for its room.
     std::string HTMLLine;
@@ -634,8 +636,7 @@ void TPDFPicasso::State::PaintObject(std::uint32_t argb, const Paint& paint, con
         return;
     }
     if (Groups->KnocksOut()) {
-        Groups->PaintKnockingOut(
-            box(), [&] { paint(argb); }, [&] { paint(0xFFFFFFFFu); });
+        Groups->PaintKnockingOut(box(), argb, [&] { paint(0xFFFFFFFFu); });
         return;
     }
     Groups->Touch(box());
@@ -654,7 +655,7 @@ void TPDFPicasso::State::PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoi
     const auto [top, bottom] = std::minmax_element(ys, ys + 4);
     const TPDFPixelBox box = TPDFPixelBox::Around(*left, *top, *right, *bottom);
     if (Groups->KnocksOut()) {
-        Groups->PaintKnockingOut(box, paint, nullptr);
+        Groups->PaintKnockingOut(box, paint);
         return;
     }
     Groups->Touch(box);
@@ -916,11 +917,19 @@ void TPDFPicasso::DrawImageStream(TStream& stream, bool, double x, double y, dou
     }
 }
 
+const AaImage* TPDFPicasso::DecodedImageOf(TMemoryStream& stream, std::unique_ptr<AaImage>& scratch) {
+    const std::int64_t size = stream.GetSize();
+    if (size <= 0 || size > kPicassoMaxImageStreamBytes) return nullptr;
+    return state_->DecodedPictures.Decode(reinterpret_cast<const BYTE*>(stream.Memory()), static_cast<std::size_t>(size),
+                                          scratch);
+}
+
 void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double y1, double x2, double y2, double x3,
                                         double y3) {
     AntiAliasedGraphics* service = ImageService();
     if (!service) return;
-    std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
+    std::unique_ptr<AaImage> scratch;
+    const AaImage* image = DecodedImageOf(stream, scratch);
     if (!image) return;
     const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
@@ -934,7 +943,8 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
                                           std::uint32_t keyLow, std::uint32_t keyHigh) {
     AntiAliasedGraphics* service = ImageService();
     if (!service) return;
-    std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
+    std::unique_ptr<AaImage> scratch;
+    const AaImage* image = DecodedImageOf(stream, scratch);
     if (!image) return;
     AaImageDrawing drawing;
     drawing.sourceWidth = sourceWidth;

@@ -16,6 +16,7 @@
 
 namespace parch {
 
+class AaImage;
 class AntiAliasedGraphics;
 struct AaCoverage;
 class TBitmap;
@@ -121,6 +122,9 @@ public:
 private:
     void PaintGDIPlus(bool fill, bool stroke);
     AntiAliasedGraphics* ImageService();
+    // The picture the stream encodes, decoded once for as long as small pictures are kept (or
+    // into scratch); nullptr when it encodes none.
+    const AaImage* DecodedImageOf(TMemoryStream& stream, std::unique_ptr<AaImage>& scratch);
     bool StartRecording();
     void FinishRecording();
     void PaintCairo(bool fill, bool stroke);

@@ -124,6 +124,11 @@ bool TPDFRenderer::GetPageBox(std::string_view name, double& x1, double& y1, dou
     return true;
 }
 
+const std::string& TPDFRenderer::RunningGlyph() const {
+    static const std::string none;
+    return runChain_.empty() ? none : runChain_.back().second;
+}
+
 void TPDFRenderer::RunContent(TPDFObject* object, TPDFIndRef* reference, const std::string* glyphText,
                               const std::string& glyphName) {
     const std::pair<const TPDFObject*, std::string> key{object, glyphText ? glyphName : std::string()};

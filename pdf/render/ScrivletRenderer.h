@@ -6,7 +6,9 @@
 // annotations) through the content interpreter.
 
 #include <cstdint>
+#include <compare>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +116,20 @@ struct TPDFImageCollection {
     std::unique_ptr<TPDFImageDecoder> Decoder;
 };
 
+// A decoded inline image of a Type 3 glyph procedure, kept for the page by the font, the glyph
+// and the image's place in the procedure (where its data ends too): a page draws a few glyphs
+// thousands of times, and decoding the image each time cost ten times the drawing.
+struct TPDFGlyphImageKey {
+    const TPDFObject* Font = nullptr;
+    std::string Glyph;
+    std::int32_t Position = 0;
+    auto operator<=>(const TPDFGlyphImageKey&) const = default;
+};
+struct TPDFGlyphImage {
+    std::unique_ptr<TPDFImageDecoder> Decoder;
+    std::int32_t End = 0;
+};
+
 // When the cached decoders hold more than this many bytes, the whole cache is emptied.
 inline constexpr std::uint64_t kImageCacheLimit = 100'000'000;
 
@@ -150,6 +166,8 @@ public:
     // Sums the cached decoders' sizes (their decoded pixels included) into ImageCacheSize and
     // empties the cache when the sum is over kImageCacheLimit.
     void TrimImageCache();
+    // The glyph whose procedure runs innermost (empty outside glyph procedures).
+    const std::string& RunningGlyph() const;
 
     // Where path operations go: the EPS writer in kind 3, else the canvas.
     bool UsesEPS() const { return Kind == kRenderEPS && EPSExport != nullptr; }
@@ -190,6 +208,8 @@ public:
     TPDFImageList* ImageList = nullptr;  // kind 6, not owned
     std::vector<TPDFImageCollection> ImageCache;
     std::uint64_t ImageCacheSize = 0;
+    std::map<TPDFGlyphImageKey, TPDFGlyphImage> GlyphImages;
+    std::uint64_t GlyphImagesSize = 0;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     TPDFMatrix CTM;

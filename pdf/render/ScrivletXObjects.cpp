@@ -275,25 +275,53 @@ void TPDFContentRun::DrawDecodedImage(TPDFImageDecoder& decoder, const std::stri
 }
 
 // BI, its keys and values, ID, the data and EI. The data is skipped whether the image shows or
-// not: it is never content. Inline images are drawn once and never cached.
+// not: it is never content. Inline images are drawn once and never cached, but for those of
+// Type 3 glyph procedures, which are decoded when their glyph is first drawn.
 void TPDFContentRun::PaintInlineImage() {
-    TPDFInlineImage image;
-    std::int32_t position = static_cast<std::int32_t>(tokenizer_.Position());
-    const TPDFResolveEvent resolver = [this](TPDFIndRef* target) { return renderer_.ResolveReference(target); };
-    const bool found = ParseInlineImage(content_, position, image, resolver, resources_);
-    tokenizer_.SetPosition(position);
-    if (!found || !visible_ || renderer_.Kind == kRenderTextFunnel) return;
+    const auto start = static_cast<std::int32_t>(tokenizer_.Position());
     const TPDFPoint corner1 = renderer_.TransformPoint({0, 1});
     const TPDFPoint corner2 = renderer_.TransformPoint({1, 1});
     const TPDFPoint corner3 = renderer_.TransformPoint({1, 0});
     const TPDFPoint corner4 = renderer_.TransformPoint({0, 0});
-    TPDFImageDecoder decoder;
-    SetUpDecoder(decoder, corner1, corner2, corner4);
-    std::tie(decoder.DeviceWidth, decoder.DeviceHeight) = DeviceSidesOf(corner1, corner2, corner4);
-    decoder.DrawnOnce = true;
-    decoder.LoadInlineImage(image, renderer_.Structure);
+    const auto [deviceWidth, deviceHeight] = DeviceSidesOf(corner1, corner2, corner4);
+    const bool glyph = glyphText_ && !renderer_.RunningGlyph().empty();
+    const TPDFGlyphImageKey key{glyph ? object_ : nullptr, glyph ? renderer_.RunningGlyph() : std::string(), start};
+    if (glyph) {
+        const auto kept = renderer_.GlyphImages.find(key);
+        if (kept != renderer_.GlyphImages.end() && !DecodedTooSmall(*kept->second.Decoder, deviceWidth, deviceHeight)) {
+            tokenizer_.SetPosition(kept->second.End);
+            if (visible_ && renderer_.Kind != kRenderTextFunnel)
+                DrawDecodedImage(*kept->second.Decoder, {}, corner1, corner2, corner3, corner4);
+            return;
+        }
+    }
+    TPDFInlineImage image;
+    std::int32_t position = start;
+    const TPDFResolveEvent resolver = [this](TPDFIndRef* target) { return renderer_.ResolveReference(target); };
+    const bool found = ParseInlineImage(content_, position, image, resolver, resources_);
+    tokenizer_.SetPosition(position);
+    if (!found || !visible_ || renderer_.Kind == kRenderTextFunnel) return;
+    auto decoder = std::make_unique<TPDFImageDecoder>();
+    SetUpDecoder(*decoder, corner1, corner2, corner4);
+    decoder->DeviceWidth = deviceWidth;
+    decoder->DeviceHeight = deviceHeight;
+    decoder->DrawnOnce = !glyph;
+    // A kept decoder outlives this run: it resolves through the renderer, which holds it.
+    if (glyph)
+        decoder->OnResolveObject = [&renderer = renderer_](TPDFIndRef* target) {
+            return renderer.ResolveReference(target);
+        };
+    decoder->LoadInlineImage(image, renderer_.Structure);
     // Inline images have no identity to share: the empty name has the writer define each afresh.
-    DrawDecodedImage(decoder, {}, corner1, corner2, corner3, corner4);
+    DrawDecodedImage(*decoder, {}, corner1, corner2, corner3, corner4);
+    if (glyph) {
+        if (renderer_.GlyphImagesSize > kImageCacheLimit) {
+            renderer_.GlyphImages.clear();
+            renderer_.GlyphImagesSize = 0;
+        }
+        renderer_.GlyphImagesSize += static_cast<std::uint64_t>(std::max<std::int64_t>(0, decoder->GetDataSize()));
+        renderer_.GlyphImages[key] = TPDFGlyphImage{std::move(decoder), position};
+    }
 }
 
 // Drawn on pixels, an image needs no more of them than its sides span there (0: no limit).

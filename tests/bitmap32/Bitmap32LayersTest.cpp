@@ -64,6 +64,34 @@ TEST(Layers, ChangesReachTheCollectionUnlessSuppressed) {
     EXPECT_TRUE(log.entries.empty());
 }
 
+// The viewport queries answer what the installed handler says, and the plain viewport without
+// one; a collection of another kind may answer them itself.
+TEST(Layers, ViewportQueriesAskTheHandlerOrAnswerThePlainViewport) {
+    TLayerCollection collection;
+    float x = -7, y = -7;
+    collection.GetViewportScale(x, y);
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(y, 1.0f);
+    collection.GetViewportShift(x, y);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+    collection.OnGetViewportScale = [](TObject*, float& sx, float& sy) { sx = 2, sy = 0.5f; };
+    collection.OnGetViewportShift = [](TObject*, float& dx, float& dy) { dx = 10, dy = -4; };
+    collection.GetViewportScale(x, y);
+    EXPECT_EQ(x, 2.0f);
+    EXPECT_EQ(y, 0.5f);
+    collection.GetViewportShift(x, y);
+    EXPECT_EQ(x, 10.0f);
+    EXPECT_EQ(y, -4.0f);
+
+    struct TZoomedCollection : TLayerCollection {
+        void GetViewportScale(float& sx, float& sy) override { sx = sy = 3; }
+    } zoomed;
+    TLayerCollection& asBase = zoomed;
+    asBase.GetViewportScale(x, y);
+    EXPECT_EQ(x, 3.0f);
+}
+
 TEST(Layers, IndexMovesAreClamped) {
     TLayerCollection collection;
     auto* a = collection.Add<TCustomLayer>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +27,25 @@ struct CoreEvents {
         bitmap.OnAreaChanged = [this](TObject*, const RECT& area, std::uint32_t) { areas.push_back(area); };
     }
 };
+
+// Numbers round to the nearest 1/65536; those past the 16.16 range are held at its ends, not
+// wrapped to the other sign.
+TEST(Bitmap32, FloatsBecomeFixedPointHeldToItsRange) {
+    const struct {
+        float Value;
+        TFixed Expected;
+    } cases[] = {
+        {1.5f, 0x18000},
+        {-1.5f, -0x18000},
+        {0.25f, 0x4000},
+        {32767.0f, 0x7FFF0000},
+        {40000.0f, 2147483647},
+        {-40000.0f, -2147483647 - 1},
+        {std::numeric_limits<float>::infinity(), 2147483647},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToFixed(c.Value), c.Expected) << c.Value;
+}
 
 TEST(Bitmap32, FreshBitmapsStartBlackOnMemoryAndTransparentOnGdi) {
     TCustomBitmap32 memory;

@@ -425,6 +425,26 @@ TEST(KernelResampler, PropertiesByPathAndCopying) {
     EXPECT_THROW(SetPropertyText(resampler, "Kernel.Sigma", "1"), EPropertyAccessError);
 }
 
+// A kernel of the program's own: 1 within half a pixel.
+class TStepKernel : public TCustomKernel {
+public:
+    float Evaluate(float x) const override { return std::abs(x) < 0.5f ? 1.0f : 0.0f; }
+    float KernelWidth() const override { return 0.5f; }
+};
+
+TEST(KernelResampler, RegisteredKernelClassesAreFoundByName) {
+    auto bitmap = std::make_unique<TCustomBitmap32>();
+    bitmap->SetResamplerClassName("TKernelResampler");
+    auto& resampler = dynamic_cast<TKernelResampler&>(*bitmap->Resampler());
+    resampler.SetKernelClassName("TStepKernel");
+    EXPECT_EQ(resampler.KernelClassName(), "TBoxKernel") << "an unknown class leaves the kernel as it was";
+    RegisterKernelClass({"TStepKernel", [] { return std::unique_ptr<TCustomKernel>(new TStepKernel()); }});
+    resampler.SetKernelClassName("TStepKernel");
+    EXPECT_EQ(resampler.KernelClassName(), "TStepKernel");
+    EXPECT_NE(dynamic_cast<TStepKernel*>(&resampler.Kernel()), nullptr);
+    EXPECT_NE(KernelClassList().FindByName("THermiteKernel"), nullptr) << "the standard classes stay";
+}
+
 TEST(KernelResampler, NotificationsReachTheBitmap) {
     auto bitmap = std::make_unique<TCustomBitmap32>();
     auto* resampler = UseKernel(*bitmap, "TCubicKernel");

@@ -201,6 +201,24 @@ TEST(ContentType3, InvisibleTextRunsNoGlyphProcedure) {
     EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 100, 1e-9);
 }
 
+// A glyph that is an inline image is decoded once and drawn from there, each time in the fill
+// colour of its show and, drawn larger than it was decoded for, decoded again at that size.
+TEST(ContentType3, ImageGlyphsAreDecodedOnceAndTakeEachShowsColourAndSize) {
+    // The 2 x 1 stencil "@" paints its left sample: the glyph's left half.
+    PageSpec pageSpec = TextTestPage(
+        "1 0 0 rg BT /T3 20 Tf 10 10 Td (aa) Tj ET 0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET "
+        "BT /T3 40 Tf 50 40 Td (a) Tj ET");
+    pageSpec.Objects[6] = rendertest::StreamObject(
+        "", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 2 /H 1 /BPC 1 ID @ EI Q");
+    auto render = RenderPage(pageSpec);
+    EXPECT_TRUE(render->Renderer().ErrorText.empty());
+    EXPECT_EQ(render->CountColor(0xFF0000), 2 * 10 * 20);
+    EXPECT_EQ(render->CountColor(0xFF0000, 30, 70, 40, 90), 10 * 20) << "the second glyph";
+    EXPECT_EQ(render->CountColor(0x0000FF), 10 * 20 + 20 * 40);
+    EXPECT_EQ(render->CountColor(0x0000FF, 50, 20, 70, 60), 20 * 40) << "the larger glyph";
+    EXPECT_EQ(render->Renderer().GlyphImages.size(), 1u);
+}
+
 TEST(ContentType3, AGlyphShowingItselfIsDrawnOnce) {
     PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj ET");
     pageSpec.Objects[6] =

@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""Writes the renderer benchmark's pages of kinds that were once far slower than the peers:
+
+- knockout-groups.pdf: a large page (17 x 22 inches) holding two knockout transparency groups
+  drawn at alpha 0.5, each of 24 overlapping fills and
+  strokes up to nearly the page in size, over a striped backdrop;
+- type3-image-glyphs.pdf: 1,327 glyphs of a Type 3 font whose glyph procedures are inline image
+  masks of one bit per sample (as bitmap fonts of typesetting systems are embedded), 62 glyphs
+  drawn from DejaVu Serif at 100 pixels per em (600 dpi at 12 points);
+- cjk-unigb.pdf: a page of Chinese text in the unembedded STSong-Light through the UniGB-UCS2-H
+  CMap, 1,800 characters, drawn from whatever face of the script the system has.
+
+Usage: make_slow_render_pages.py FOLDER
+Deterministic.
+"""
+import os
+import random
+import sys
+
+import pikepdf
+from PIL import Image, ImageDraw, ImageFont
+
+N = pikepdf.Name
+D = pikepdf.Dictionary
+
+
+def add_page(pdf, content, resources, width, height):
+    page = pikepdf.Page(D(Type=N.Page, MediaBox=[0, 0, width, height], Resources=resources,
+                          Contents=pdf.make_stream(content)))
+    pdf.pages.append(page)
+
+
+def knockout_groups(pdf):
+    rng = random.Random(12)
+    width, height = 1224, 1584
+    half = D(GS0=D(ca=0.5, CA=0.5))
+    forms = {}
+    for name in ("KA", "KB"):
+        parts = []
+        for i in range(24):
+            r, g, b = rng.random(), rng.random(), rng.random()
+            w, h = rng.uniform(300, 1150), rng.uniform(300, 1500)
+            x, y = rng.uniform(20, 1200 - w), rng.uniform(20, 1560 - h)
+            if i % 4 == 3:
+                parts.append(b"%.3f %.3f %.3f RG %.1f w %.1f %.1f m %.1f %.1f l %.1f %.1f l S"
+                             % (r, g, b, rng.uniform(4, 16), x, y, x + w, y + h / 2, x + w / 3, y + h))
+            elif i % 4 == 2:
+                # an ellipse of four curves
+                k, cx, cy, rx, ry = 0.5523, x + w / 2, y + h / 2, w / 2, h / 2
+                parts.append(b"%.3f %.3f %.3f rg %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c"
+                             b" %.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c f"
+                             % (r, g, b, cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
+                                cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
+                                cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
+                                cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy))
+            else:
+                parts.append(b"%.3f %.3f %.3f rg %.1f %.1f %.1f %.1f re f" % (r, g, b, x, y, w, h))
+        forms[name] = pdf.make_stream(
+            b"\n".join(parts), Type=N.XObject, Subtype=N.Form, BBox=[0, 0, width, height],
+            Group=D(S=N.Transparency, K=True), Resources=D(ExtGState=half))
+    stripes = b" ".join(b"%.2f %.2f 0.3 rg 0 %d %d 40 re f" % ((i % 5) / 5, (i % 7) / 7, i * 40, width)
+                        for i in range(height // 40))
+    add_page(pdf, stripes + b" /GS0 gs /KA Do /KB Do",
+             D(XObject=D(**forms), ExtGState=half), width, height)
+
+
+def glyph_bitmap(font, character):
+    """The character as a one-bit image, ink 0, with its advance and the image's box."""
+    left, top, right, bottom = font.getbbox(character)
+    right, bottom = max(right, left + 1), max(bottom, top + 1)
+    image = Image.new("1", (right - left, bottom - top), 1)
+    ImageDraw.Draw(image).text((-left, -top), character, font=font, fill=0)
+    return image, font.getlength(character), (left, top, right, bottom)
+
+
+def inline_mask(image):
+    """An inline image mask whose data holds no "EI" between white space."""
+    data = image.tobytes()
+    assert b"EI" not in data, "a glyph's data holds EI"
+    return b"BI /IM true /W %d /H %d /BPC 1 ID %s EI" % (image.width, image.height, data)
+
+
+def type3_image_glyphs(pdf):
+    ascent = 80  # pixels of the 100-pixel em above the baseline
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 100)
+    characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+    procs, widths, names = {}, [], []
+    for code, character in enumerate(characters):
+        image, advance, (left, top, right, bottom) = glyph_bitmap(font, character)
+        name = "g%d" % code
+        names.append(N("/" + name))
+        widths.append(round(advance))
+        # glyph space is pixels of the em, y up from the baseline
+        box = (left, ascent - bottom, right, ascent - top)
+        procs[name] = pdf.make_stream(b"%d 0 %d %d %d %d d1 q %d 0 0 %d %d %d cm %s Q"
+                                      % (round(advance), box[0], box[1], box[2], box[3], right - left,
+                                         bottom - top, box[0], box[1], inline_mask(image)))
+    type3 = D(Type=N.Font, Subtype=N.Type3, FontBBox=[0, -25, 100, 100], FontMatrix=[0.01, 0, 0, 0.01, 0, 0],
+              CharProcs=D(**procs), Encoding=D(Type=N.Encoding, Differences=[33] + names),
+              FirstChar=33, LastChar=33 + len(characters) - 1, Widths=widths, Resources=D())
+    rng = random.Random(3)
+    lines, shown = [], 0
+    while shown < 1327:
+        count = min(72, 1327 - shown)
+        text = bytes(33 + rng.randrange(len(characters)) for _ in range(count))
+        lines.append(b"(" + text.replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)") + b") Tj T*")
+        shown += count
+    content = b"BT /T3 11 Tf 13 TL 40 750 Td " + b"\n".join(lines) + b" ET"
+    add_page(pdf, content, D(Font=D(T3=type3)), 612, 792)
+
+
+def cid_text_map():
+    """Chinese characters of GB 2312's first level, by their code points."""
+    return [chr(c) for c in range(0x4E00, 0x9FA5) if chr(c).encode("gb2312", "ignore")]
+
+
+def cjk_unigb(pdf):
+    font = D(Type=N.Font, Subtype=N.Type0, BaseFont=N("/STSong-Light"), Encoding=N("/UniGB-UCS2-H"),
+             DescendantFonts=[D(Type=N.Font, Subtype=N.CIDFontType0, BaseFont=N("/STSong-Light"),
+                                CIDSystemInfo=D(Registry=pikepdf.String("Adobe"), Ordering=pikepdf.String("GB1"),
+                                                Supplement=4),
+                                FontDescriptor=D(Type=N.FontDescriptor, FontName=N("/STSong-Light"), Flags=6,
+                                                 FontBBox=[-25, -254, 1000, 880], ItalicAngle=0, Ascent=880,
+                                                 Descent=-120, CapHeight=880, StemV=93),
+                                DW=1000)])
+    characters = cid_text_map()
+    rng = random.Random(5)
+    lines = []
+    for _ in range(50):
+        text = "".join(rng.choice(characters) for _ in range(36))
+        lines.append(b"<" + text.encode("utf-16-be").hex().encode() + b"> Tj T*")
+    content = b"BT /F1 14 Tf 15 TL 40 760 Td " + b"\n".join(lines) + b" ET"
+    add_page(pdf, content, D(Font=D(F1=font)), 612, 792)
+
+
+PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
+         ("cjk-unigb.pdf", cjk_unigb))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[-2])
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, make in PAGES:
+        pdf = pikepdf.new()
+        make(pdf)
+        scratch = os.path.join(folder, name + ".partial")
+        pdf.save(scratch, static_id=True)
+        os.replace(scratch, os.path.join(folder, name))
+
+
+if __name__ == "__main__":
+    main()
