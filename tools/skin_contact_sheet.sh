@@ -50,5 +50,5 @@ for cell in "${cells[@]}"; do
     [[ -f "$file" ]] || { echo "no picture $file: its test did not draw it" >&2; exit 1; }
     args+=(-label "${cell%%:*}" "$file")
 done
-montage "${args[@]}" -tile 2x -geometry '+12+12' -background white -pointsize 13 "$out"
+montage "${args[@]}" -tile 2x -geometry '1000x900>+12+12' -background white -pointsize 13 "$out"
 echo "$out"
