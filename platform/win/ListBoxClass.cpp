@@ -432,11 +432,15 @@ void PressAt(ListBox& lb, POINT p, bool doubleClick, WPARAM keys) {
                 Notify(lb, kComboListCancelled);
                 return;
             }
-            // On the list's own scroll bar: let it work, then take the mouse back.
+            // On the list's own scroll bar: the press goes to the window as a press on its frame
+            // (whoever subclassed the list may operate the bar itself), then the list takes the
+            // mouse back.
             LRESULT hit = SendMessage(lb.hwnd, WM_NCHITTEST, 0,
                                       MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-            DefWindowProc(lb.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
-                          MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+            const HWND self = lb.hwnd;
+            SendMessage(self, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                        MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+            if (!IsWindow(self)) return;
             if (lb.tracking) SetCapture(lb.hwnd);
             return;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/StdCtrls.h"
+#include "skin/engine/sSkinColoredLabel.h"
 
 namespace parch {
 
@@ -16,7 +17,7 @@ class TBitmap;
 class TsBoundLabel;
 class TsSkinManager;
 
-class TsCustomLabel : public TCustomLabel {
+class TsCustomLabel : public TCustomLabel, public ISkinColoredLabel {
 public:
     explicit TsCustomLabel(TComponent* owner);
 

@@ -412,13 +412,16 @@ void TColorManager::ConvRGBtoBGR(Sources s, std::uint8_t* t, int n, std::uint8_t
 namespace {
 
 // A pixel mask whose set bits repeat evenly (every interlace pass's mask does) as its first
-// column and column step; false for other masks.
+// column and column step; false for other masks. The mask repeats every eight pixels, so the
+// steps are even across that repeat only when the step divides eight and the first column lies
+// within the first step.
 bool EvenMaskSteps(std::uint8_t mask, int& first, int& step) {
     if (mask == 0) return false;
     first = 0;
     while ((mask & (0x80 >> first)) == 0) ++first;
     step = 1;
     while (step < 8 && (mask & (0x80 >> ((first + step) % 8))) == 0) ++step;
+    if (8 % step != 0 || first >= step) return false;
     for (int bit = 0; bit < 8; ++bit) {
         bool expected = bit >= first && (bit - first) % step == 0;
         if (expected != ((mask & (0x80 >> bit)) != 0)) return false;

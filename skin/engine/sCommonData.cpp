@@ -35,6 +35,7 @@
 #include "skin/engine/sGlow.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -279,6 +280,10 @@ void TsCommonData::SetSkinSection(const std::string& value) {
     }
 }
 
+void TsCommonData::ForgetSkinManager(const TsSkinManager& manager) {
+    if (skinManager_ == &manager) skinManager_ = nullptr;
+}
+
 void TsCommonData::SetSkinManager(TsSkinManager* value) {
     if (skinManager_ == value) return;
     skinManager_ = value == TsSkinManager::DefaultManager() ? nullptr : value;
@@ -308,6 +313,7 @@ void TsCommonData::SetCustomFont(bool value) {
 bool TsCommonData::IsSkinned(bool checkActive) const {
     TsSkinManager* manager = GetSkinManager();
     if (skinSection_.empty() || manager == nullptr) return false;
+    if (manager->ComponentState() & csDestroying) return false;
     if (!IsValidSectionIndex(manager->Tables(), SectionIndex)) return false;
     if (HostObject != nullptr && HostIsGoing()) return false;
     return !checkActive || manager->SkinData().SkinActive;
@@ -681,6 +687,10 @@ void TsCommonData::UpdateGlow(bool hideIfShown, HWND window) {
         TCustomForm* form = HostControl->ParentForm();
         if (form == nullptr) return;
         owner = form->Parent() != nullptr ? HandleIfAllocated(form->Parent()) : form->Handle();
+        // An MDI child lies inside its frame: the glow stands among the top-level windows by it.
+        if (form->FormStyle() == fsMDIChild)
+            if (TCustomForm* frame = SkinnedMdiFrame(); frame != nullptr && frame->HandleAllocated())
+                owner = frame->Handle();
         if (HWND own = HandleIfAllocated(HostControl)) {
             GetWindowRect(own, &bounds);
             HDC dc = GetWindowDC(own);
@@ -760,7 +770,9 @@ bool ParentBackgroundKind(const TsCommonData& data) {
 
 namespace {
 
-void ForgetSkin(TsCommonData& data) {
+void ForgetSkin(TsCommonData& data, TsSkinManager& manager) {
+    // A manager on its way out must not be reached through the data afterwards.
+    if (manager.ComponentState() & csDestroying) data.ForgetSkinManager(manager);
     data.BordersMaskIndex = data.SectionIndex = data.PatternIndex = data.HotPatternIndex = -1;
     data.PaintSuspended = true;
     if (data.CacheBitmap != nullptr) data.CacheBitmap->SetSize(0, 0);
@@ -851,7 +863,7 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
             }
             return false;
         case scSkinRemoved:
-            if (ownManager) ForgetSkin(*data);
+            if (ownManager) ForgetSkin(*data, *manager);
             return false;
         case scRefreshFromSkin:
             if (ownManager) {

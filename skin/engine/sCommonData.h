@@ -134,6 +134,8 @@ public:
     // The assigned manager; nullptr means the default one.
     TsSkinManager* SkinManager() const { return skinManager_; }
     void SetSkinManager(TsSkinManager* value);
+    // Drops the data's own manager when it is that one, without telling the host.
+    void ForgetSkinManager(const TsSkinManager& manager);
     bool CustomColor() const { return customColor_; }
     void SetCustomColor(bool value);
     bool CustomFont() const { return customFont_; }

@@ -93,8 +93,10 @@ bool TacGlowEffect::Show(RECT r, RECT v, HWND ownerWindow) {
     int bottom = BottomBorderWidth(tables, maskIndex_);
     int controlWidth = r.right - r.left;
     int controlHeight = r.bottom - r.top;
-    int width = controlWidth + left + right - 2 * margin_;
-    int height = controlHeight + top + bottom - 2 * margin_;
+    const int fullWidth = controlWidth + left + right - 2 * margin_;
+    const int fullHeight = controlHeight + top + bottom - 2 * margin_;
+    int width = fullWidth;
+    int height = fullHeight;
 
     int x0 = 0;
     int y0 = 0;
@@ -110,9 +112,11 @@ bool TacGlowEffect::Show(RECT r, RECT v, HWND ownerWindow) {
         width -= x0 + rightCut;
         height -= y0 + bottomCut;
     }
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || fullWidth <= 0 || fullHeight <= 0) return false;
 
-    std::unique_ptr<TBitmap> full = PrepareAlphaBitmap(width + x0, height + y0);
+    // The mask is laid over the whole control so its borders stay where the whole glow has them;
+    // the window shows only the part around the visible control.
+    std::unique_ptr<TBitmap> full = PrepareAlphaBitmap(fullWidth, fullHeight);
     auto picture = NewPf32Bitmap(width, height);
     BitBlt(picture->Canvas().Handle(), 0, 0, width, height, full->Canvas().Handle(), x0, y0, SRCCOPY);
 

@@ -10,6 +10,7 @@
 #include "base/ComponentWatch.h"
 #include "base/NumberText.h"
 #include "base/ScopeExit.h"
+#include "base/StringList.h"
 #include "base/SysUtils.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -191,6 +192,8 @@ TsSkinManager::TsSkinManager(TComponent* owner)
 }
 
 TsSkinManager::~TsSkinManager() {
+    // Marked going first: the skin data that hears the skin go forgets this manager.
+    Destroying();
     hotWatch_.reset();
     if (tables_.SkinData.SkinActive) RemoveSkin();
     if (applicationHookId_ >= 0 && Application != nullptr) Application->UnhookMainWindow(applicationHookId_);
@@ -900,7 +903,11 @@ std::vector<std::string> TsSkinManager::BuildSkinCatalogue(int kind, std::string
                     names.push_back(file.substr(0, file.find('.')));
     }
     firstName = names.empty() ? std::string() : names.front();
-    std::sort(names.begin(), names.end());
+    // In the order a string list sorts, case folded: "Ocean" before "blue" as a person reads.
+    TStringList sorted;
+    for (const std::string& name : names) sorted.Add(name);
+    sorted.Sort();
+    for (int i = 0; i < sorted.Count(); ++i) names[static_cast<size_t>(i)] = sorted.Strings(i);
     return names;
 }
 

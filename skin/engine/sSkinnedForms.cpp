@@ -77,6 +77,12 @@ bool AnimationRunning() {
 
 TsAnimationRunningScope::TsAnimationRunningScope() : TsProcessFlagScope(animationRunning) {}
 
+TCustomForm* SkinnedMdiFrame() {
+    for (TCustomForm* form : SkinnedForms)
+        if (form != nullptr && form->FormStyle() == fsMDIForm && !FormIsGoing(*form)) return form;
+    return nullptr;
+}
+
 void AddSkinnedForm(TCustomForm* form) {
     SkinnedForms.push_back(form);
 }

@@ -49,6 +49,8 @@ public:
 };
 
 void AddSkinnedForm(TCustomForm* form);
+// The MDI frame form among the skinned forms, or nullptr.
+TCustomForm* SkinnedMdiFrame();
 // Every slot holding the form takes the last entry; a form not in the list changes nothing.
 void RemoveSkinnedForm(TCustomForm* form);
 

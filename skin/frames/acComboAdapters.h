@@ -20,6 +20,8 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // A dropped list holds the mouse until it closes.
+    bool KeepsCaptureAfterBarClick() const override { return !simpleStyle_ && !OwnerControl(); }
 
 private:
     void PrepareListCache();

@@ -17,6 +17,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sSkinColoredLabel.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
@@ -43,9 +44,9 @@ constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
     {nullptr, TacAdapterKind::Grid, "EDIT"},                // Grid
     {"button", TacAdapterKind::None, ""},                   // GroupBox (the style says group box)
     {"syslistview32", TacAdapterKind::None, ""},            // ListView
-    {"tpanel", TacAdapterKind::None, ""},                   // Panel
+    {nullptr, TacAdapterKind::FormPanel, ""},               // Panel
     {"systreeview32", TacAdapterKind::None, ""},            // TreeView
-    {nullptr, TacAdapterKind::None, ""},                    // wwEdit: no such inner edit here
+    {nullptr, TacAdapterKind::WWComboBox, ""},              // wwEdit
     {nullptr, TacAdapterKind::GridEh, "EDIT"},              // GridEh
     {nullptr, TacAdapterKind::VirtualTree, "EDIT"},         // VirtualTree
     {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},  // PageControl
@@ -189,12 +190,18 @@ void TacCtrlAdapter::Adapt(TControl* control, bool ownedPass, KindCache& kinds) 
     if (!Supported(control, &kinds)) return;
     if (auto* windowed = ClassCast<TWinControl>(control))
         AddItem(windowed, "");
-    // Only the framework's own labels take the skin's font colour: labels of other kinds (the
-    // skinned ones) keep the colour they chose.
-    else if (ClassCast<TLabel>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
+    else if (TakesGlobalFontColor(*control, ownedPass))
         PaintLabel(control);
     else if (auto* button = ClassCast<TSpeedButton>(control); button && !ownedPass)
         AddGraphControl(button);
+}
+
+// Among the form's own components every label but the skin's own and those tagged to keep their
+// colour takes the skin's font colour; among a parent's controls the framework's plain labels do.
+bool TacCtrlAdapter::TakesGlobalFontColor(TControl& control, bool ownedPass) {
+    if (!ownedPass) return ClassCast<TLabel>(&control) != nullptr;
+    return ClassCast<TCustomLabel>(&control) != nullptr && dynamic_cast<ISkinColoredLabel*>(&control) == nullptr &&
+           control.Tag != kKeepLabelColorTag;
 }
 
 void TacCtrlAdapter::PaintLabel(TControl* label) {

@@ -113,6 +113,7 @@ private:
     void Adapt(TControl* control, bool ownedPass, KindCache& kinds);
     bool AttachItem(TacAdapterItem& item);
     void ControlGone(TComponent* control);
+    static bool TakesGlobalFontColor(TControl& control, bool ownedPass);
     void PaintLabel(TControl* label);
 
     TsSkinProvider& provider_;

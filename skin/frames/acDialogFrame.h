@@ -178,6 +178,7 @@ private:
     LRESULT PaintBackground(HDC given);
     void PaintClient(HDC dc);
     void PaintCaption(TBitmap& image);
+    void PaintCaptionGlow(TBitmap& image, const std::string& text, RECT r, UINT format, int textSection);
     void PaintTitleIcon(TBitmap& image);
     void PaintTitleButtons(TBitmap& image);
     void PlaceTitleButton(TBitmap& image, TacTitleButton& button, int imageIndex, bool enabled, int& x, int spacing);

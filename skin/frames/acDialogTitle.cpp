@@ -205,7 +205,20 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
         if (format & DT_RIGHT) box = RECT{r.right - width, r.top, r.right, r.bottom};
         PaintCaptionPlate(image, captionSectionIndex_, box, titleBottom, frameActive_ ? 1 : 0, manager);
     }
-    WriteSectionTextOnBitmap(image, text, false, r, format, textSection, frameActive_, manager);
+    PaintCaptionGlow(image, text, r, format, textSection);
+    WriteSectionTextOnBitmap(image, text, true, r, format, textSection, frameActive_, manager);
+}
+
+// A soft glow around the caption text, as the text section gives it for the window's state.
+void TacDialogWnd::PaintCaptionGlow(TBitmap& image, const std::string& text, RECT r, UINT format, int textSection) {
+    TsSkinManager* manager = SkinManager();
+    if (!manager || !manager->Effects.AllowGlowing || !IsValidSectionIndex(manager->Tables(), textSection)) return;
+    const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(textSection)];
+    const TsGenState& look = section.StateProps[frameActive_ && section.StateCount > 0 ? 1 : 0];
+    if (look.GlowSize == 0) return;
+    constexpr int kGlowAllSides = 15;
+    TsGlowCache glow;
+    DrawTextWithGlow(image, text, r, glow, static_cast<TColor>(look.GlowColor), look.GlowSize, kGlowAllSides, format);
 }
 
 void TacDialogWnd::PaintTitleIcon(TBitmap& image) {

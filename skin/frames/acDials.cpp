@@ -299,6 +299,9 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::PageControl: return new TacPageControlWnd(window, manager, section, owner);
         case K::StatusBar: return new TacStatusBarWnd(window, manager, section, owner);
         case K::ToolBarVCL: return new TacToolBarVCLWnd(window, manager, section, owner);
+        // On a form the panel keeps its own colour: the skin paints its face over it.
+        case K::FormPanel: return new TacPanelWnd(window, manager, section, owner);
+        case K::WWComboBox: return owner ? new TacWWComboBoxWnd(*owner, manager, section, repaint) : nullptr;
         case K::None: break;
     }
     return nullptr;

@@ -42,6 +42,8 @@ enum class TacAdapterKind {
     PageControl,
     StatusBar,
     ToolBarVCL,  // the framework tool bar, whose buttons are painted through its events
+    FormPanel,   // a framework panel, its section chosen from its bevels
+    WWComboBox,  // a framework combo box that may wrap an edit of its own
 };
 
 struct TacAdapterChoice {

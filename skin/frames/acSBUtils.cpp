@@ -40,7 +40,8 @@
 namespace parch {
 namespace {
 
-constexpr UINT kSbSysCommandScrollMenu = 0xF077;
+// The system's own tracker for a press on the vertical bar (SC_VSCROLL with HTVSCROLL).
+constexpr UINT kSbSysCommandVertTracker = 0xF077;
 constexpr int kSbSectionCount = 5;
 
 // Skin sections of a bar: first arrow, second arrow, track before and after the thumb's
@@ -562,7 +563,7 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (SbBarOfHitCode(wParam) >= 0) return 0;
             return CallPrevWndProc(msg, wParam, lParam);
         case WM_SYSCOMMAND:
-            if ((LOWORD(static_cast<DWORD>(wParam)) & 0xFFF0) == kSbSysCommandScrollMenu) return 0;
+            if (LOWORD(static_cast<DWORD>(wParam)) == kSbSysCommandVertTracker) return 0;
             return CallPrevWndProc(msg, wParam, lParam);
         case WM_TIMER: return OnTimer(wParam, lParam);
         case WM_MOUSEMOVE: return OnMouseMove(wParam, lParam);
@@ -900,9 +901,12 @@ LRESULT TacScrollWnd::OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
     const bool dragged = t.thumbTracking;
     const int last = t.lastPosition;
     const UINT message = t.scrollMessage;
-    releasingCapture_ = true;
-    ReleaseCapture();
-    releasingCapture_ = false;
+    const bool keepCapture = KeepsCaptureAfterBarClick();
+    if (!keepCapture) {
+        releasingCapture_ = true;
+        ReleaseCapture();
+        releasingCapture_ = false;
+    }
     KillTimer(Handle(), kRepeatDelayTimerId);
     KillTimer(Handle(), kRepeatTimerId);
     t = TacScrollTracking{};
@@ -915,6 +919,8 @@ LRESULT TacScrollWnd::OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
         ReadScrollInfo(horz_);
         ReadScrollInfo(vert_);
         PaintScrollBars(nullptr);
+        // A window that keeps the mouse would take the release for a click of its own.
+        if (keepCapture) return 0;
         return CallPrevWndProc(msg, wParam, lParam);
     }
     return 0;

@@ -142,6 +142,9 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void WindowGone() override;
     TsCommonData* AdapterSkinData() override { return scrollData_; }
+    // A window that holds the mouse for its own sake (a dropped list) keeps it when a click on
+    // its bars ends, and the release is not its own.
+    virtual bool KeepsCaptureAfterBarClick() const { return false; }
 
 private:
     // Takes the window's bars over (the attach sequence both constructors share).

@@ -18,6 +18,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
@@ -43,6 +44,18 @@ void MirrorTrackImage(TBitmap& image, bool vertical) {
         auto* bottom = reinterpret_cast<std::uint32_t*>(image.ScanLine(h - 1 - y));
         std::swap_ranges(top, top + w, bottom);
     }
+}
+
+// The thumb's picture scaled to the target's size with the Mitchell filter; the resampler needs
+// at least 2 x 2 pixels, so a thinner source is stretched to the nearest pixel.
+void FitThumbPicture(TBitmap& source, TBitmap& target) {
+    constexpr int kMitchellFilter = 6;
+    if (source.Width() >= 2 && source.Height() >= 2) {
+        ResampleBitmap(source, target, target.Width(), target.Height(), kMitchellFilter);
+        return;
+    }
+    StretchBitmapRect(target, RECT{0, 0, target.Width(), target.Height()}, source,
+                      RECT{0, 0, source.Width(), source.Height()});
 }
 
 constexpr int kSpinMouseLeft = 30;
@@ -379,18 +392,20 @@ void TacTrackWnd::PaintThumb(TBitmap& cache) {
     }
     // The image drawn at its own size over what lies under the thumb, then fitted to the thumb;
     // a thumb pointing up or left is the image mirrored.
-    if (fw <= 0 || sh <= 0 || t.right <= t.left || t.bottom <= t.top) return;
-    TBitmap under(t.right - t.left, t.bottom - t.top, pf32bit);
-    BitBlt(under.Canvas().Handle(), 0, 0, under.Width(), under.Height(), cache.Canvas().Handle(), t.left, t.top,
-           SRCCOPY);
+    const int tw = t.right - t.left, th = t.bottom - t.top;
+    if (fw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return;
+    TBitmap under(tw, th, pf32bit);
+    BitBlt(under.Canvas().Handle(), 0, 0, tw, th, cache.Canvas().Handle(), t.left, t.top, SRCCOPY);
     TBitmap image(fw, sh, pf32bit);
-    StretchBitmapRect(image, RECT{0, 0, fw, sh}, under, RECT{0, 0, under.Width(), under.Height()});
+    FitThumbPicture(under, image);
     // The image is turned for a thumb that points up or left; what lies under it is not.
     const bool turned = TickSide() == 1;
     if (turned) MirrorTrackImage(image, IsVertical());
     DrawMaskGlyph(image, POINT{0, 0}, MousePressed ? 1 : 0, 1, *mask, InitBackgroundSource(&image, 0, 0));
     if (turned) MirrorTrackImage(image, IsVertical());
-    StretchBitmapRect(cache, t, image, RECT{0, 0, fw, sh});
+    TBitmap fitted(tw, th, pf32bit);
+    FitThumbPicture(image, fitted);
+    BitBlt(cache.Canvas().Handle(), t.left, t.top, tw, th, fitted.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 void TacTrackWnd::PaintCache() {

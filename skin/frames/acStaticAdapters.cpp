@@ -370,9 +370,8 @@ void TacToolBarWnd::PaintButton(TBitmap& target, int index) {
             const int lineHeight = std::max(1, canvas.TextHeight("Wg"));
             WriteSectionTextOnBitmap(picture, lines.first, false, RECT{r.left, r.top, r.right, r.top + lineHeight},
                                      DT_CENTER, colourSection, state != 0, manager);
-            // Centred like the first line; from the left it would look misplaced under it.
             WriteSectionTextOnBitmap(picture, lines.second, false, RECT{r.left, r.top + lineHeight, r.right, r.bottom},
-                                     DT_CENTER | DT_END_ELLIPSIS, colourSection, state != 0, manager);
+                                     DT_END_ELLIPSIS, colourSection, state != 0, manager);
         } else {
             WriteSectionTextOnBitmap(picture, caption, false, r, 0x8015, colourSection, state != 0, manager);
         }
@@ -483,7 +482,12 @@ LRESULT TacSizerWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: Paint(); return 0;
         case WM_ERASEBKGND:
         case WM_NCPAINT: return 1;
-        case WM_NCHITTEST: TacMainWnd::WndProc(msg, wParam, lParam); return HTBOTTOMRIGHT;
+        case WM_NCHITTEST:
+            TacMainWnd::WndProc(msg, wParam, lParam);
+            // The grip is never hot: the control that was lets go of the mouse here.
+            if (IsWindowEnabled(Handle()))
+                if (TsSkinManager* manager = TsSkinManager::DefaultManager()) manager->SetActiveControl(nullptr);
+            return HTBOTTOMRIGHT;
         default: return TacMainWnd::WndProc(msg, wParam, lParam);
     }
 }

@@ -194,6 +194,36 @@ TEST(ColorManagerRows, PlanarSourcesTakeOneSamplePerChannel) {
     EXPECT_EQ(withAlpha, (CmBytes{30, 20, 10, 40, 31, 21, 11, 41}));
 }
 
+// Every mask takes the pixels whose bit is set, the mask repeating every eight pixels, and as
+// many source pixels as it takes: exchanging red and blue of 8-bit rows is no exception.
+TEST(ColorManagerRows, EveryMaskTakesItsOwnPixelsWhenRedAndBlueChangePlaces) {
+    constexpr int kCount = 21;
+    for (const bool alpha : {false, true}) {
+        const int bytes = alpha ? 4 : 3;
+        TColorManager manager;
+        CmConfigure(manager, alpha ? CmSetup{plRGBA, 8, plBGRA, 8} : CmSetup{plRGB, 8, plBGR, 8});
+        for (int mask = 1; mask <= 0xFF; ++mask) {
+            SCOPED_TRACE(testing::Message() << "mask " << std::hex << mask << (alpha ? " with alpha" : ""));
+            CmBytes source;
+            CmBytes expected(static_cast<size_t>(kCount * bytes), 0xEE);
+            for (int x = 0; x < kCount; ++x) {
+                if ((mask & (0x80 >> (x % 8))) == 0) continue;
+                const auto taken = static_cast<std::uint8_t>(source.size() / bytes);
+                const CmBytes pixel = {static_cast<std::uint8_t>(taken + 1), 100, static_cast<std::uint8_t>(taken + 150),
+                                       static_cast<std::uint8_t>(taken + 200)};
+                source.insert(source.end(), pixel.begin(), pixel.begin() + bytes);
+                auto* out = &expected[static_cast<size_t>(x * bytes)];
+                out[0] = pixel[2];
+                out[1] = pixel[1];
+                out[2] = pixel[0];
+                if (alpha) out[3] = pixel[3];
+            }
+            EXPECT_EQ(CmConvert(manager, source, CmBytes(expected.size(), 0xEE), kCount, static_cast<std::uint8_t>(mask)),
+                      expected);
+        }
+    }
+}
+
 TEST(ColorManagerRows, GammaActsOnColoursOnly) {
     TColorManager manager;
     CmConfigure(manager, {plRGBA, 8, plBGRA, 8, 0, optApplyGamma});

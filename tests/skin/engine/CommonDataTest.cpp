@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
@@ -161,6 +163,27 @@ TEST_F(CommonData, SkinLoadAndRemovalActOnlyForTheOwnManager) {
     HandleSkinCommand(loaded, &data);
     EXPECT_EQ(data.SectionIndex, 1);
     EXPECT_FALSE(SkinApplying);
+}
+
+// A control given a second manager of its own hears that manager's skin go when the manager is
+// freed first, and forgets it: the control is not skinned by a manager on its way out, and what
+// it reaches afterwards is the default manager, not the freed one.
+TEST_F(CommonData, AManagerFreedFirstIsForgottenByItsControls) {
+    auto other = std::make_unique<TsSkinManager>();
+    test::LoadSections(*other, {MakeSection("PANEL", 0x0000FF00, 0)});
+    TsPanel* panel = AddPanel(form, "PANEL");
+    panel->SkinData.SetSkinManager(other.get());
+    ASSERT_EQ(panel->SkinData.SkinManager(), other.get());
+    ASSERT_TRUE(panel->SkinData.IsSkinned());
+
+    other->Destroying();
+    EXPECT_FALSE(panel->SkinData.IsSkinned()) << "a manager being destroyed skins nothing";
+    other.reset();
+    EXPECT_EQ(panel->SkinData.SkinManager(), nullptr);
+    EXPECT_EQ(panel->SkinData.GetSkinManager(), &manager);
+    // The control goes on with the default manager's skin.
+    panel->SkinData.UpdateIndexes();
+    EXPECT_TRUE(panel->SkinData.IsSkinned());
 }
 
 // Painting shows T percent of the parent behind a section; the colour query of command 21

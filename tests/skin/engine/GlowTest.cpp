@@ -13,6 +13,8 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sGlow.h"
+#include "skin/engine/sSkinnedForms.h"
+#include "tests/platform/win/ScreenPixel.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 
 namespace parch {
@@ -65,6 +67,89 @@ TEST_F(Glow, APartlyVisibleControlCropsItsGlow) {
     EXPECT_EQ(r.left, 100 + 18 + 2 - 10);
     EXPECT_EQ(r.right - r.left, 76 - 18);
     EXPECT_EQ(r.bottom - r.top, 46);
+}
+
+// A mask whose ten-pixel borders are opaque red and whose centre is clear: wherever the screen
+// shows red, a border of the glow stands there.
+TsMaskData RedRingMask(TsSkinManager& manager) {
+    TsMaskData mask = test::MakeMask(manager, "RING", "GLOW0", 30, 30, 10);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool centre = x >= 10 && x < 20 && y >= 10 && y < 20;
+            reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = centre ? 0u : 0xFFFF0000u;
+        }
+    return mask;
+}
+
+// The glow of a control cut by its parent keeps the borders of the whole control's glow: none of
+// them may stand over the part of the control that shows (beyond the margin by which every glow
+// reaches over its control).
+TEST_F(Glow, ACutGlowDrawsNoBorderOverTheVisibleControl) {
+    TsGeneralData ring = test::MakeSection("RING", 0, 0);
+    ring.Glow = 1;
+    test::LoadSections(manager, {ring});
+    manager.Tables().Masks.push_back(RedRingMask(manager));
+    const COLORREF red = RGB(255, 0, 0);
+    const RECT control{100, 100, 160, 130};
+    struct Case {
+        const char* name;
+        RECT visible;
+    };
+    const Case cases[] = {
+        {"right part hidden", {0, 0, 40, 30}},
+        {"bottom part hidden", {0, 0, 60, 18}},
+        {"both sides hidden", {10, 0, 40, 30}},
+        {"top and bottom hidden", {0, 8, 60, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int handle = ShowGlowEffect(control, c.visible, "RING", &manager, nullptr, 255, 2, "GLOW");
+        ASSERT_GE(handle, 0);
+        const RECT shown{control.left + c.visible.left, control.top + c.visible.top, control.left + c.visible.right,
+                         control.top + c.visible.bottom};
+        const int margin = 2;
+        const RECT inside{shown.left + margin, shown.top + margin, shown.right - margin, shown.bottom - margin};
+        ScreenSnapshot screen;
+        EXPECT_EQ(screen.CountInRect(inside, red), 0);
+        // Where the whole glow has a border outside the control, the cut one shows it too.
+        RECT glow = WindowRect(handle);
+        if (c.visible.left == 0) {
+            EXPECT_EQ(screen.Pixel(glow.left + 2, shown.top + 5), red);
+        }
+        if (c.visible.top == 0) {
+            EXPECT_EQ(screen.Pixel(shown.left + 5, glow.top + 2), red);
+        }
+        FreeAllGlowEffects(false);
+    }
+}
+
+// A control of an MDI child glows among the top-level windows beside the MDI frame: the child's
+// own window lies inside the frame and has no place among them. A frame that stays on top takes
+// the glow into the topmost band with it, or the glow would lie hidden behind the frame.
+TEST_F(Glow, AControlOfAnMdiChildGlowsBesideTheFrame) {
+    TForm* frame = nullptr;
+    app.CreateForm(frame);
+    frame->SetFormStyle(fsMDIForm);
+    frame->SetBounds(20, 20, 500, 400);
+    frame->Show();
+    SetWindowPos(frame->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    AddSkinnedForm(frame);
+    auto* child = new TForm(&app);
+    child->SetFormStyle(fsMDIChild);
+    child->SetBounds(0, 0, 250, 180);
+    child->Show();
+    auto* panel = new test::TsPanel(child, 32);
+    panel->SetParent(child);
+    panel->SetBounds(10, 10, 60, 30);
+    panel->SkinData.SetSkinSection("BTN");
+    panel->Perform(CM_MOUSEENTER, 0, 0);
+    ASSERT_NE(panel->SkinData.GlowSlot, -1);
+    HWND glow = GlowWindow(panel->SkinData.GlowSlot)->Handle();
+    EXPECT_NE(GetWindowLongPtr(glow, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindow(glow, GW_HWNDNEXT), frame->Handle());
+    FreeAllGlowEffects(false);
+    RemoveSkinnedForm(frame);
+    app.DestroyComponents();
 }
 
 TEST_F(Glow, NothingToShowGivesNoHandle) {

@@ -235,6 +235,9 @@ TEST_F(SkinManagerTest, CatalogueKinds) {
     EXPECT_EQ(manager.BuildSkinCatalogue(sckPacks, first), (Names{"Blue", "Steelmoor (internal)"}));
     EXPECT_EQ(manager.BuildSkinCatalogue(sckBoth, first), (Names{"Blue", "Ocean", "Steelmoor (internal)"}));
     EXPECT_EQ(manager.BuildSkinCatalogue(3, first), (Names{"Steelmoor (internal)"}));
+    // Sorted as a person reads the list, whatever the case of the first letters.
+    WriteFolderSkin("amber", SkinOptions("7.50", "11"));
+    EXPECT_EQ(manager.BuildSkinCatalogue(sckFolders, first), (Names{"amber", "Ocean", "Steelmoor (internal)"}));
 }
 
 struct DirectoryCase {

@@ -33,15 +33,19 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Focus.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/Messages.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLife.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinColoredLabel.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acBarAdapters.h"
 #include "skin/frames/acButtonAdapters.h"
@@ -54,6 +58,7 @@
 #include "skin/frames/acPanelAdapters.h"
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acSBUtils.h"
+#include "skin/frames/acStaticAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
@@ -164,6 +169,61 @@ TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
 
 constexpr COLORREF kGridOwnFixed = RGB(1, 2, 3);
 
+// A combo box of another library that may wrap an edit of its own.
+class TwwDBComboBox : public TComboBox {
+public:
+    using TComboBox::TComboBox;
+};
+
+// A framework panel on a skinned form is painted in the section its bevels call for, and its own
+// colour is left alone: it is the panel's again once the skin goes.
+TEST_F(FormControlAdapter, PanelsTakeTheSectionOfTheirBevelsAndKeepTheirColour) {
+    struct Row {
+        const char* name;
+        TBevelCut outer;
+        TBevelCut inner;
+        TFormBorderStyle border;
+        const char* section;
+    };
+    const std::vector<Row> rows = {
+        {"raised", bvRaised, bvNone, TFormBorderStyle::bsNone, "PANEL"},
+        {"raised around lowered", bvRaised, bvLowered, TFormBorderStyle::bsNone, "GROUPBOX"},
+        {"lowered", bvLowered, bvNone, TFormBorderStyle::bsNone, "PANEL_LOW"},
+        {"lowered around raised", bvLowered, bvRaised, TFormBorderStyle::bsNone, "GROUPBOX"},
+        {"flat with a border", bvNone, bvNone, TFormBorderStyle::bsSingle, "PANEL_LOW"},
+        {"flat", bvNone, bvNone, TFormBorderStyle::bsNone, "CHECKBOX"},
+    };
+    const TColor own = static_cast<TColor>(RGB(20, 140, 60));
+    manager.ThirdParty.WriteKindList(8, "TPanel");
+    manager.FillThirdLists(false);
+    std::vector<TPanel*> panels;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        int top = 0;
+        for (const Row& row : rows) {
+            TPanel* panel = PlaceOn<TPanel>(f, 10, top += 45, 150, 40);
+            panel->SetBevelOuter(row.outer);
+            panel->SetBevelInner(row.inner);
+            panel->SetBorderStyle(row.border);
+            panel->SetColor(own);
+            panels.push_back(panel);
+        }
+    });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        auto* adapter = dynamic_cast<TacPanelWnd*>(GetAdapterOfWnd(panels[i]->Handle()));
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_EQ(adapter->OwnerControl(), panels[i]);
+        EXPECT_EQ(adapter->SkinData().SkinSection(), rows[i].section);
+    }
+    manager.SetActive(false);
+    display.PumpMessages();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(panels[i]->Color(), own);
+    }
+    delete form;
+}
+
 // Kinds the dialog class table does not know: each listed class gets its own adapter family,
 // joined to the control's window procedure chain.
 TEST_F(FormControlAdapter, KindsOfOtherLibrariesGetTheirOwnAdapterFamilies) {
@@ -207,6 +267,8 @@ TEST_F(FormControlAdapter, KindsOfOtherLibrariesGetTheirOwnAdapterFamilies) {
         {15, "TToolBar", [](TForm* f) { return PlaceOn<TToolBar>(f, 0, 0, 420, 26); }, AdapterIs<TacToolBarVCLWnd>},
         {16, "TStatusBar", [](TForm* f) { return PlaceOn<TStatusBar>(f, 0, 270, 420, 22); },
          AdapterIs<TacStatusBarWnd>},
+        {10, "TwwDBComboBox", [](TForm* f) { return PlaceOn<TwwDBComboBox>(f, 240, 100, 120, 24); },
+         AdapterIs<TacWWComboBoxWnd>},
     };
     for (const Row& row : rows) manager.ThirdParty.WriteKindList(row.kind, row.listed);
     manager.FillThirdLists(false);
@@ -817,43 +879,91 @@ TEST_F(FormControlAdapter, ProviderOrFormMayGoFirst) {
     }
 }
 
-// A label of another kind than the framework's (as the skinned labels are).
+// A label of another kind than the framework's.
 class OtherKindOfLabel : public TCustomLabel {
 public:
     explicit OtherKindOfLabel(TComponent* owner) : TCustomLabel(owner) {}
 };
 
+// A label that takes its colours from the skin by itself, as the skinned labels do.
+class SkinColoredLabel : public TCustomLabel, public ISkinColoredLabel {
+public:
+    explicit SkinColoredLabel(TComponent* owner) : TCustomLabel(owner) {}
+};
+
 TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
-    TLabel* label = nullptr;
-    TLabel* kept = nullptr;
-    OtherKindOfLabel* other = nullptr;
+    struct Row {
+        const char* name;
+        std::function<TCustomLabel*(TForm*)> make;
+        int tag;
+        bool recoloured;
+    };
+    const std::vector<Row> rows = {
+        {"framework label", [this](TForm* f) { return Child<TLabel>(f, 10, 10, 120, 20); }, 0, true},
+        // The controls pass recolours every framework label it meets, the tagged one too.
+        {"tagged framework label", [this](TForm* f) { return Child<TLabel>(f, 10, 40, 120, 20); }, kKeepLabelColorTag,
+         true},
+        {"label of another kind", [this](TForm* f) { return Child<OtherKindOfLabel>(f, 10, 100, 120, 20); }, 0, true},
+        {"tagged label of another kind", [this](TForm* f) { return Child<OtherKindOfLabel>(f, 10, 130, 120, 20); },
+         kKeepLabelColorTag, false},
+        {"skin's own label", [this](TForm* f) { return Child<SkinColoredLabel>(f, 10, 160, 120, 20); }, 0, false},
+    };
+    std::vector<TCustomLabel*> labels;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
-        label = Child<TLabel>(f, 10, 10, 120, 20);
-        kept = Child<TLabel>(f, 10, 40, 120, 20);
-        other = Child<OtherKindOfLabel>(f, 10, 100, 120, 20);
-        kept->Tag = kKeepLabelColorTag;
-        label->Font().SetColor(clRed);
-        kept->Font().SetColor(clRed);
-        other->Font().SetColor(clRed);
+        for (const Row& row : rows) {
+            TCustomLabel* label = row.make(f);
+            label->Tag = row.tag;
+            label->Font().SetColor(clRed);
+            labels.push_back(label);
+        }
     });
-    EXPECT_EQ(label->Font().Color(), manager.GetGlobalFontColor());
-    EXPECT_EQ(other->Font().Color(), clRed) << "only the framework's labels are recoloured";
-    EXPECT_EQ(label->ControlStyle() & csOpaque, 0u);
-    // The controls pass recolours every label it meets, the tagged one too.
-    EXPECT_EQ(kept->Font().Color(), manager.GetGlobalFontColor());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(labels[i]->Font().Color(), rows[i].recoloured ? manager.GetGlobalFontColor() : clRed);
+        if (rows[i].recoloured) EXPECT_EQ(labels[i]->ControlStyle() & csOpaque, 0u);
+    }
     auto* gone = PlaceOn<TLabel>(form, 10, 70, 120, 20);
     provider->CtrlAdapter()->AdaptAll();
-    ASSERT_EQ(provider->CtrlAdapter()->LabelCount(), 3);
+    ASSERT_EQ(provider->CtrlAdapter()->LabelCount(), 4);
     delete gone;
-    EXPECT_EQ(provider->CtrlAdapter()->LabelCount(), 2);
+    EXPECT_EQ(provider->CtrlAdapter()->LabelCount(), 3);
 
     // Without the skin each label has its own colour and style back.
     manager.SetActive(false);
     display.PumpMessages();
-    for (TLabel* each : {label, kept}) {
-        EXPECT_EQ(each->Font().Color(), clRed);
-        EXPECT_NE(each->ControlStyle() & csOpaque, 0u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(labels[i]->Font().Color(), clRed);
+        EXPECT_NE(labels[i]->ControlStyle() & csOpaque, 0u);
     }
+    delete form;
+}
+
+// A size grip is never the hot control: the mouse over an enabled grip takes the hot control away.
+TEST_F(FormControlAdapter, SizeGripTakesTheHotControlAway) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    TEdit* edit = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) { edit = PlaceOn<TEdit>(f, 10, 10, 120, 24); });
+    HWND grip = CreateWindowEx(0, "ScrollBar", "", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP, 380, 260, 20, 20,
+                               form->Handle(), nullptr, nullptr, nullptr);
+    TacSizerWnd adapter(grip, &manager, "");
+    RECT r{};
+    GetWindowRect(grip, &r);
+    const LPARAM corner = MAKELPARAM(r.left + 2, r.top + 2);
+    struct Row {
+        const char* name;
+        bool enabled;
+        bool hotAfter;
+    };
+    for (const Row& row : {Row{"enabled", true, false}, Row{"disabled", false, true}}) {
+        SCOPED_TRACE(row.name);
+        EnableWindow(grip, row.enabled ? 1 : 0);
+        manager.SetActiveControl(edit);
+        ASSERT_EQ(manager.ActiveControl(), edit);
+        EXPECT_EQ(SendMessage(grip, WM_NCHITTEST, 0, corner), HTBOTTOMRIGHT);
+        EXPECT_EQ(manager.ActiveControl() == edit, row.hotAfter);
+    }
+    manager.SetActiveControl(nullptr);
     delete form;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/Forms.h"
 #include "framework/ListView.h"
 #include "framework/StdCtrls.h"
+#include "framework/TreeView.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -87,16 +88,23 @@ TEST_F(SkinnedControlColoursTest, OwnColoursHoldUnderTheAdapter) {
         auto memoAdapter = std::make_unique<TacEditWnd>(edit->Handle(), &manager, "EDIT", true, edit);
         auto* list = Place<TListView>(c.customColor, c.customFont);
         auto listAdapter = std::make_unique<TacListViewWnd>(list->Handle(), &manager, "EDIT", true, list);
+        auto* tree = Place<TTreeView>(c.customColor, c.customFont);
+        auto treeAdapter = std::make_unique<TacTreeViewWnd>(tree->Handle(), &manager, "EDIT", true, tree);
         Paint(edit->Handle());
         Paint(list->Handle());
-        for (TWinControl* control : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(list)}) {
+        Paint(tree->Handle());
+        for (TWinControl* control :
+             {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(list), static_cast<TWinControl*>(tree)}) {
+            SCOPED_TRACE(control->ClassName());
             EXPECT_EQ(control->Color() == clRed, c.customColor) << c.name << ": the control's own colour";
             EXPECT_EQ(control->Font().Color() == clRed, c.customFont) << c.name << ": the control's own font colour";
         }
         memoAdapter.reset();
         listAdapter.reset();
+        treeAdapter.reset();
         delete edit;
         delete list;
+        delete tree;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,35 @@ TEST_F(SpinTrackAdapter, ThumbPointingUpTurnsOnlyItsImage) {
         manager.Tables().Masks.resize(masks);
         DestroyWindow(h);
     }
+}
+
+// A thumb image smaller than the thumb is scaled smoothly: where its red half meets what lies
+// under the thumb, colours between the two show, not only the one or the other.
+TEST_F(SpinTrackAdapter, ThumbImageIsScaledSmoothly) {
+    HWND h = Make("msctls_trackbar32", "", TBS_TOP | TBS_NOTICKS, {20, 20, 220, 60});
+    SendMessage(h, TBM_SETRANGE, 1, MAKELPARAM(0, 10));
+    SendMessage(h, TBM_SETPOS, 1, 5);
+    RECT t{};
+    SendMessage(h, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&t));
+    const int w = t.right - t.left, ht = t.bottom - t.top;
+    ASSERT_GT(ht, 8);
+    const size_t masks = manager.Tables().Masks.size();
+    manager.Tables().Masks.push_back(HalfRedThumb(manager, std::max(2, w / 2), ht / 2));
+    auto adapter = std::make_unique<TacTrackWnd>(h, &manager, "");
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    display.PumpMessages();
+    const ScreenShot shot;
+    std::set<COLORREF> beside;
+    for (int y = t.top; y < t.bottom; ++y) beside.insert(shot.ClientPixel(h, t.left - 6, y));
+    int between = 0;
+    for (int y = t.top; y < t.bottom; ++y) {
+        const COLORREF shown = shot.ClientPixel(h, t.left + w / 2, y);
+        if (shown != RGB(255, 0, 0) && beside.count(shown) == 0) ++between;
+    }
+    EXPECT_GT(between, 0);
+    adapter.reset();
+    manager.Tables().Masks.resize(masks);
+    DestroyWindow(h);
 }
 
 }  // namespace
