@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Application.h"
@@ -25,6 +27,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -421,6 +424,54 @@ TEST_F(FormFrameTest, AddedTitleFollowsTheCaption) {
     provider->AddedTitle().SetText("");
     std::vector<std::uint32_t> empty = titleBand();
     EXPECT_NE(empty, plain);  // no caption drawn at all
+    delete form;
+}
+
+// The caption is measured and written in the system's caption font, not in the frame picture's
+// default font: its ink spans the caption font's width of the text.
+TEST_F(FormFrameTest, CaptionIsWrittenInTheSystemCaptionFont) {
+    const std::string caption = "WWWWWWWWWWWW";
+    auto widthIn = [&](HFONT handle) {
+        TBitmap probe(10, 10, pf32bit);
+        if (handle != nullptr) {
+            TFont font;
+            font.SetHandle(handle);
+            probe.Canvas().SetFont(font);
+        }
+        return probe.Canvas().TextWidth(caption);
+    };
+    const int captionFontWidth = widthIn(CreateCaptionFont());
+    const int defaultFontWidth = widthIn(nullptr);
+    ASSERT_GT(std::abs(captionFontWidth - defaultFontWidth), 6) << "the two fonts must be told apart";
+
+    TForm* form = MakeForm();
+    form->SetBounds(100, 100, 480, 200);
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    auto titleBand = [&](const std::string& text) {
+        form->SetCaption(text);
+        provider->PaintAll();
+        TBitmap& image = *provider->SkinData().CacheBitmap;
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < provider->TopAreaHeight(); ++y)
+            for (int x = 0; x < image.Width(); ++x) pixels.push_back(PixelAt(image, x, y));
+        return std::make_pair(pixels, image.Width());
+    };
+    const auto [bare, width] = titleBand("");
+    const auto [written, sameWidth] = titleBand(caption);
+    ASSERT_EQ(width, sameWidth);
+    int left = width, right = -1;
+    for (size_t i = 0; i < bare.size(); ++i)
+        if (bare[i] != written[i]) {
+            const int x = static_cast<int>(i % static_cast<size_t>(width));
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    ASSERT_GE(right, left) << "no caption written";
+    // The ink takes the caption plate's margins too.
+    const int ink = right - left + 1;
+    EXPECT_LT(std::abs(ink - captionFontWidth), std::abs(ink - defaultFontWidth))
+        << "ink " << ink << ", caption font " << captionFontWidth << ", default font " << defaultFontWidth;
     delete form;
 }
 
