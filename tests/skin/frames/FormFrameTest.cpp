@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "framework/Application.h"
@@ -430,19 +429,21 @@ TEST_F(FormFrameTest, AddedTitleFollowsTheCaption) {
 // The caption is measured and written in the system's caption font, not in the frame picture's
 // default font: its ink spans the caption font's width of the text.
 TEST_F(FormFrameTest, CaptionIsWrittenInTheSystemCaptionFont) {
-    const std::string caption = "WWWWWWWWWWWW";
-    auto widthIn = [&](HFONT handle) {
+    // The caption plate adds its margins to the ink: the growth of the ink from a short to a long
+    // caption is the growth of the text alone.
+    const std::string shortCaption = "W", longCaption = "WWWWWWWWWWWW";
+    auto growthIn = [&](HFONT handle) {
         TBitmap probe(10, 10, pf32bit);
         if (handle != nullptr) {
             TFont font;
             font.SetHandle(handle);
             probe.Canvas().SetFont(font);
         }
-        return probe.Canvas().TextWidth(caption);
+        return probe.Canvas().TextWidth(longCaption) - probe.Canvas().TextWidth(shortCaption);
     };
-    const int captionFontWidth = widthIn(CreateCaptionFont());
-    const int defaultFontWidth = widthIn(nullptr);
-    ASSERT_GT(std::abs(captionFontWidth - defaultFontWidth), 6) << "the two fonts must be told apart";
+    const int captionFontGrowth = growthIn(CreateCaptionFont());
+    const int defaultFontGrowth = growthIn(nullptr);
+    ASSERT_GT(std::abs(captionFontGrowth - defaultFontGrowth), 6) << "the two fonts must be told apart";
 
     TForm* form = MakeForm();
     form->SetBounds(100, 100, 480, 200);
@@ -455,23 +456,24 @@ TEST_F(FormFrameTest, CaptionIsWrittenInTheSystemCaptionFont) {
         std::vector<std::uint32_t> pixels;
         for (int y = 0; y < provider->TopAreaHeight(); ++y)
             for (int x = 0; x < image.Width(); ++x) pixels.push_back(PixelAt(image, x, y));
-        return std::make_pair(pixels, image.Width());
+        return pixels;
     };
-    const auto [bare, width] = titleBand("");
-    const auto [written, sameWidth] = titleBand(caption);
-    ASSERT_EQ(width, sameWidth);
-    int left = width, right = -1;
-    for (size_t i = 0; i < bare.size(); ++i)
-        if (bare[i] != written[i]) {
-            const int x = static_cast<int>(i % static_cast<size_t>(width));
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    ASSERT_GE(right, left) << "no caption written";
-    // The ink takes the caption plate's margins too.
-    const int ink = right - left + 1;
-    EXPECT_LT(std::abs(ink - captionFontWidth), std::abs(ink - defaultFontWidth))
-        << "ink " << ink << ", caption font " << captionFontWidth << ", default font " << defaultFontWidth;
+    provider->PaintAll();
+    const int width = provider->SkinData().CacheBitmap->Width();
+    const std::vector<std::uint32_t> bare = titleBand("");
+    auto inkOf = [&](const std::string& text) {
+        const std::vector<std::uint32_t> written = titleBand(text);
+        int left = width, right = -1;
+        for (size_t i = 0; i < bare.size() && i < written.size(); ++i)
+            if (bare[i] != written[i]) {
+                const int x = static_cast<int>(i % static_cast<size_t>(width));
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        return right - left + 1;
+    };
+    const int growth = inkOf(longCaption) - inkOf(shortCaption);
+    EXPECT_NEAR(growth, captionFontGrowth, 2) << "the default font would grow by " << defaultFontGrowth;
     delete form;
 }
 
