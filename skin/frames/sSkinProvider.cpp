@@ -152,8 +152,11 @@ int GetFrameWidth(HWND window) {
 }
 
 int GetSysCaptionHeight(const TCustomForm& form) {
+    // Each metric is read once and kept for the process.
+    static const int caption = GetSystemMetrics(SM_CYCAPTION);
+    static const int smallCaption = GetSystemMetrics(SM_CYSMCAPTION);
     bool toolWindow = form.BorderStyle() == bsToolWindow || form.BorderStyle() == bsSizeToolWin;
-    return GetSystemMetrics(toolWindow && form.WindowState() != wsMinimized ? SM_CYSMCAPTION : SM_CYCAPTION);
+    return toolWindow && form.WindowState() != wsMinimized ? smallCaption : caption;
 }
 
 int IconSizeForCaption(int height) {
