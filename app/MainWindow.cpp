@@ -187,6 +187,15 @@ void TMainForm::CreateSkinProvider() {
     sSkinManager1->SetSkinDirectory(shared_.AppFolder);
     sSkinProvider1 = new TsSkinProvider(this);
     sSkinProvider1->SetName("sSkinProvider1");
+    // The window snaps to the edges of the work area while it is moved.
+    sSkinProvider1->ScreenSnap = true;
+    // One title button without a skin picture or glyph: it stands empty beside the caption buttons.
+    sSkinProvider1->TitleButtons().Add().UseSkinData = false;
+    TFont added;
+    added.SetHeight(-11);
+    added.SetName("MS Sans Serif");
+    added.SetColor(clNone);
+    sSkinProvider1->AddedTitle().SetFont(added);
 }
 
 // Hints carry small markup ("<br>", "<b>"): the hint manager lays them out, in the skin's

@@ -39,7 +39,7 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   ((item * 102 + line * 153 + 127) >> 8). The pictures are MENU_PICTURE: a filled square with a
   one-pixel frame, the item's colours.
 
-- the look cells (whole): the client area in the "FORM" section's COLOR, and with a grip the
+- the look cells (whole): the client area in the "FORM" section's colour for the look, and with a grip the
   first frame of GLOBALINFO's "GRIPIMAGE" keyed over it, its bottom-right corner one pixel in
   from the client's bottom-right corner. Their caption box holds the caption on the skin's
   "CAPTION" plate, placed as the cell's alignment says; the test checks it by rule.
@@ -103,7 +103,7 @@ Cell = collections.namedtuple("Cell", "name style width height active window hot
 # max, min; menu: the form has the main menu of MENU_ITEMS; border: the form has the border
 # window of the skin's extended borders (width and height are the window's, not the picture's);
 # mdi: the form is an MDI parent (with the menu) whose active child is maximized; whole: the
-# client area is drawn too (the "FORM" section's COLOR, which the client keeps in either look) and
+# client area is drawn too (the "FORM" section's HOTCOLOR while active, else its COLOR) and
 # the test compares it; grip: the form shows the size grip.
 CELLS = [
     Cell("sizeable_active", "sizeable", 320, 200),
@@ -264,8 +264,9 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
         out = dimmed_over(out, glyph, at) if dimmed else controls.keyed_over(out, glyph, at)
         placed.append((str(HIT_CODES[kind]), at[0], at[1], at[0] + glyph_width, at[1] + glyph_height))
         right = at[0] - (int(info["BISPACE"]) if big else 0)
-    # The caption's text lies between the frame and the buttons, on the caption's rows.
-    placed.append(("caption", frame, inner, min(p[1] for p in placed), top))
+    # The caption's text lies between the frame and the buttons, on the title's rows: written in
+    # the system's caption font it may reach into the frame above a small caption.
+    placed.append(("caption", frame, 0, min(p[1] for p in placed), top))
     if cell.mdi:
         out = paint_mdi_child_buttons(out, text, master, cell, width, frame, top, placed)
     if cell.whole:
@@ -274,11 +275,11 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
 
 
 def paint_client(out, text, master, cell, width, height, frame, top):
-    """The client area in the form section's COLOR and, asked for, the size grip: the first
-    frame of GLOBALINFO's "GRIPIMAGE", keyed, its bottom-right corner one pixel in from the
-    client's."""
+    """The client area in the form section's HOTCOLOR while active, else its COLOR, and, asked
+    for, the size grip: the first frame of GLOBALINFO's "GRIPIMAGE", keyed, its bottom-right
+    corner one pixel in from the client's."""
     out = out.copy()
-    face = controls.rgb_of(controls.section_keys(text, "FORM")["COLOR"])
+    face = controls.rgb_of(controls.section_keys(text, "FORM")["HOTCOLOR" if cell.active else "COLOR"])
     out.paste(Image.new("RGB", (width - 2 * frame, height - frame - top), face), (frame, top))
     if cell.grip:
         grip = adapters.glyph_frame(text, master, "GRIPIMAGE", 0)

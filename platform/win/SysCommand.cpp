@@ -133,7 +133,8 @@ void KeyMenu(HWND hwnd, LPARAM key) {
 
 void MouseMenu(HWND hwnd, WPARAM hit, LPARAM lParam) {
     if (hit == HTSYSMENU) {
-        TrackSystemMenu(hwnd, false);
+        // A window without WS_SYSMENU has no system menu to open, as with the keyboard.
+        if (StyleOf(hwnd) & WS_SYSMENU) TrackSystemMenu(hwnd, false);
         return;
     }
     POINT p = StartPoint(lParam);

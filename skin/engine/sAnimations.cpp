@@ -441,7 +441,7 @@ void PaintDialogToBitmap(IAnimatedDialog& dialog, TBitmap& bitmap, bool fromScre
         OffsetViewportOrgEx(dc, offset.x, offset.y, nullptr);
         IntersectClipRect(dc, 0, 0, client.right, client.bottom);
         dialog.PaintChildWindows(dc);
-        inBitmap = RECT{0, 0, bitmap.Width(), bitmap.Height()};
+        if (!dialog.HasBorderWindow()) inBitmap = RECT{0, 0, bitmap.Width(), bitmap.Height()};
     }
     SetAlphaInRect(bitmap, inBitmap, 255, false);
 }

@@ -61,6 +61,9 @@ public:
     // A window that already holds the dialog's picture where it stood, handed over to the hide;
     // nullptr when there is none.
     virtual std::unique_ptr<TForm> TakeCoverForm() { return nullptr; }
+    // The picture holds the border window's frame and shadow around the dialog: only the
+    // client is made opaque, the soft shadow keeps its alpha.
+    virtual bool HasBorderWindow() { return false; }
 };
 
 // Shows the form through a layered copy of its picture rising from alpha 0 to finalAlpha in

@@ -54,6 +54,7 @@ public:
     }
     bool ImagePrepared() override { return adapter_.imagePrepared_; }
     std::unique_ptr<TForm> TakeCoverForm() override { return std::move(adapter_.coverForm_); }
+    bool HasBorderWindow() override { return adapter_.borderWindow_ != nullptr; }
 
 private:
     TacDialogWnd& adapter_;

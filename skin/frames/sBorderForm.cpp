@@ -689,31 +689,37 @@ void TacBorderForm::ToggleStretch(int code) {
     RECT work = info.rcWork;
     int delta = ExtFrameDelta();
     RECT target = bounds;
+    // The mark goes before a stretch is undone and comes only after the stretch is in place: a
+    // move of a marked owner gives it back its old size.
+    bool* marked = nullptr;
     if (code == HTLEFT || code == HTRIGHT) {
         if (WidthStretched) {
             target.left = savedBounds_.left;
             target.right = savedBounds_.right;
+            WidthStretched = false;
         } else {
             savedBounds_.left = bounds.left;
             savedBounds_.right = bounds.right;
             target.left = work.left + delta;
             target.right = work.right - delta;
+            marked = &WidthStretched;
         }
-        WidthStretched = !WidthStretched;
     } else {
         if (HeightStretched) {
             target.top = savedBounds_.top;
             target.bottom = savedBounds_.bottom;
+            HeightStretched = false;
         } else {
             savedBounds_.top = bounds.top;
             savedBounds_.bottom = bounds.bottom;
             target.top = work.top + ExtraTitleHeight();
             target.bottom = work.bottom - delta;
+            marked = &HeightStretched;
         }
-        HeightStretched = !HeightStretched;
     }
     SetWindowPos(ownerWindow, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    if (marked != nullptr) *marked = true;
 }
 
 }  // namespace parch

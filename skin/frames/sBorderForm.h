@@ -157,6 +157,8 @@ public:
     // Double clicks on the side or top/bottom borders stretch the form over the work area.
     bool WidthStretched = false;
     bool HeightStretched = false;
+    // The owner's bounds before a stretch (only the stretched direction's edges are kept).
+    RECT StretchSavedBounds() const { return savedBounds_; }
 
 private:
     void CreateHelperForm();

@@ -152,8 +152,11 @@ int GetFrameWidth(HWND window) {
 }
 
 int GetSysCaptionHeight(const TCustomForm& form) {
+    // Each metric is read once and kept for the process.
+    static const int caption = GetSystemMetrics(SM_CYCAPTION);
+    static const int smallCaption = GetSystemMetrics(SM_CYSMCAPTION);
     bool toolWindow = form.BorderStyle() == bsToolWindow || form.BorderStyle() == bsSizeToolWin;
-    return GetSystemMetrics(toolWindow && form.WindowState() != wsMinimized ? SM_CYSMCAPTION : SM_CYCAPTION);
+    return toolWindow && form.WindowState() != wsMinimized ? smallCaption : caption;
 }
 
 int IconSizeForCaption(int height) {
@@ -263,6 +266,8 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         VisibleChanged(message, inherited);
         return;
     }
+    // The system's metrics or work area changed: the frame is painted afresh.
+    if (message.Msg == WM_SETTINGCHANGE) skinData_->BackgroundDirty = true;
     if (HandleFrameStateMessage(message, inherited)) return;
     if (!drawNonClientArea_) {
         inherited(message);
@@ -282,6 +287,12 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_PARENTNOTIFY:
             inherited(message);
             if (LOWORD(message.WParam) == WM_CREATE) AdaptControls();
+            // A child made or gone may change what the other children lie on.
+            if ((LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY) &&
+                !(form_->ComponentState() & csLoading) && !(ComponentState() & csLoading)) {
+                TMessage kind{SkinCommandMessage, SkinCommandWParam(scBackgroundKind), 1, 0};
+                BroadcastToControls(*form_, kind);
+            }
             // A child made or gone may change the scrolled extent.
             if ((LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY) && scrollWnd_ &&
                 !scrollWnd_->Destroyed())
@@ -289,7 +300,15 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             return;
         case WM_ACTIVATE:
             inherited(message);
-            if (form_->Showing() && !scrollWnd_) UpdateFormScrollBars();
+            if (!form_->Showing()) return;
+            if (!scrollWnd_) UpdateFormScrollBars();
+            if (form_->ControlState() & csCreating) return;
+            if (LOWORD(message.WParam) == WA_ACTIVE) {
+                // Menus added while the form was inactive take the skin when it comes forward.
+                if (!(ComponentState() & csDesigning)) HookFormMenus(true);
+                SystemMenu().UpdateItems(false);
+                if (form_->BorderStyle() == bsNone) RefreshChildControls(*form_);
+            }
             return;
         case CM_FLOAT:
             inherited(message);
@@ -313,21 +332,25 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             firstPainted_ = true;
             message.Result = 0;
             return;
-        case WM_NCACTIVATE:
+        case WM_NCACTIVATE: {
+            const bool lookChanged = activeLook_ != (message.WParam != 0);
             activeLook_ = message.WParam != 0;
             skinData_->BackgroundDirty = true;
             inNcActivate_ = true;
             NcActivateUnderCover(message, inherited);
             inNcActivate_ = false;
             MDIChildActivationShown();
+            if (lookChanged) ClientLookChanged();
             return;
+        }
         case WM_SETTEXT: SetTextUnderCover(message, inherited); return;
         case WM_PRINT:
             if (!(message.LParam & PRF_CHECKVISIBLE) || IsWindowVisible(form_->Handle()))
                 PrintForm(reinterpret_cast<HDC>(message.WParam));
             message.Result = 0;
             return;
-        case WM_SIZE:
+        case WM_SIZE: {
+            const RECT lastClient = lastClientRect_;
             inherited(message);
             InvalidateCornersOnSize();
             skinData_->BackgroundDirty = true;
@@ -342,7 +365,9 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
                 RefreshRegion();
             }
             if (message.WParam == SIZE_MAXIMIZED) MDIChildMaximized();
+            TellChildrenOfSizeDependentBackground(lastClient);
             return;
+        }
         case WM_WINDOWPOSCHANGED:
             // A hide may hand the form over to its fading picture first.
             if (!HandleAnimationMessage(message, inherited)) inherited(message);
@@ -416,6 +441,8 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             if (command == scRefreshFromSkin && OwnManager(message)) {
                 AdaptControls();
                 UpdateFormScrollBars();
+                // A changed skin may bring another global colour for the form.
+                if (useGlobalColor_) ApplyGlobalColor();
             }
             return true;
     }
@@ -434,6 +461,9 @@ void TsSkinProvider::RemoveSkin(TMessage& message) {
         UpdateSysMenuStyle(false);
         HookFormMenus(false);
         DropRegion();
+        RefreshMainMenu();
+        if (form_->FormStyle() == fsMDIForm && form_->ClientHandle())
+            RedrawWindow(form_->ClientHandle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
         // The client area takes the form's own colour again.
         if (useGlobalColor_) ApplyGlobalColor();
         InvalidateClient();
@@ -471,7 +501,7 @@ bool TsSkinProvider::AnswerSkinnedCommand(TMessage& message, int command) {
         }
         case scGetBackgroundColor:
             message.Result = static_cast<LRESULT>(
-                skinData_->GetBackgroundColor(0, form_->HandleAllocated() ? form_->Handle() : nullptr));
+                skinData_->GetBackgroundColor(ClientState(), form_->HandleAllocated() ? form_->Handle() : nullptr));
             return true;
         case scGraphicMouseLeave:
             // A button held down keeps its press: the capture decides where the click ends.
@@ -552,6 +582,8 @@ void TsSkinProvider::TakePendingIndexes() {
     indexesPending_ = false;
     skinData_->UpdateIndexes();
     skinData_->BackgroundDirty = true;
+    // The form (and the controls that take its colour) leave clBtnFace for the skin's colour.
+    if (useGlobalColor_) ApplyGlobalColor();
     HookFormMenus(true);
     UpdateBorderForm(true);
     UpdateMDIArea(true);
@@ -573,6 +605,7 @@ void TsSkinProvider::ApplyLoadedSkin() {
     UpdateButtonImages();
     hotCode_ = -1;
     skinData_->BackgroundDirty = true;
+    TakePendingIndexes();
     RedrawFrameNow();
     InvalidateClient();
 }
@@ -786,7 +819,7 @@ void TsSkinProvider::UpdateButtonImages() {
     if (big) {
         buttons_.Min.ImageIndex = image("BICONMIN");
         buttons_.Max.ImageIndex = image("BICONMAX");
-        bool closeAlone = !VisibleMax() || !(form_->BorderIcons() & biSystemMenu);
+        bool closeAlone = (!VisibleMax() && !VisibleMin()) || !(form_->BorderIcons() & biSystemMenu);
         buttons_.Close.ImageIndex = closeAlone ? image("BICLOSEALONE") : -1;
         if (!IsValidMaskIndex(manager->Tables(), buttons_.Close.ImageIndex))
             buttons_.Close.ImageIndex = image("BICONCLOSE");
@@ -826,6 +859,15 @@ int TsSkinProvider::ButtonWidth(const TsTitleButtonRecord& button) const {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return kProviderDefaultButtonSize;
     return MaskFrameWidth(manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)]);
+}
+
+// A user button is as wide as its skin image, but never narrower than its glyph.
+int TsSkinProvider::UserButtonWidth(const TsTitleButton& button) const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    int image = kProviderDefaultButtonSize;
+    if (manager && IsValidMaskIndex(manager->Tables(), button.Button.ImageIndex))
+        image = MaskFrameWidth(manager->Tables().Masks[static_cast<size_t>(button.Button.ImageIndex)]);
+    return std::max(button.Glyph().Width() + 2, image);
 }
 
 int TsSkinProvider::ButtonHeight() const {
@@ -891,7 +933,7 @@ void TsSkinProvider::LayOutTitleButtons() {
             user.Button.Rect = RECT{};
             continue;
         }
-        PlaceButton(user.Button, right, ButtonWidth(user.Button));
+        PlaceButton(user.Button, right, UserButtonWidth(user));
     }
 }
 
@@ -1036,6 +1078,8 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
                 SetHotButton(0);
                 return false;
             }
+            // A dimmed button of the active MDI child takes no press.
+            if (ProviderIsMDIButtonCode(code) && !MDIChildAllows(code)) return true;
             PressButton(code);
             if (code >= kUserTitleButtonHitBase && pressedCode_ == code) {
                 POINT frame = ScreenToFrame(PointFromLParam(message.LParam));

@@ -19,6 +19,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinText.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sTitleButtonAnim.h"
 
@@ -44,6 +45,7 @@ public:
     // The picture drawn centred on the button; setting it copies the bitmap and drops the
     // cached hover pictures.
     TBitmap& Glyph() { return glyph_; }
+    const TBitmap& Glyph() const { return glyph_; }
     void SetGlyph(TBitmap* value);
     // Copies the published properties (not the visibility) to another button.
     void AssignTo(TsTitleButton& dest) const;
@@ -284,6 +286,10 @@ public:
     // Pops the system menu up at a screen point: the skinned one with skinned popups, else the
     // window's own with its items enabled for the form.
     void PopupSystemMenu(int x, int y);
+    // The screen point below the title icon where the system menu opens from the icon or the
+    // keyboard (for an MDI child below its caption).
+    POINT SystemMenuPointBelowIcon() const;
+    void PopupSystemMenuBelowIcon();
     // The menu line's background as last painted (nullptr before the first paint with a menu).
     TBitmap* MenuLineImage() const { return menuLineImage_.get(); }
     // The system menu lists the available skins.
@@ -414,6 +420,7 @@ private:
     bool HasBigButtons() const;
     int ButtonWidth(const TsTitleButtonRecord& button) const;
     int ButtonHeight() const;
+    int UserButtonWidth(const TsTitleButton& button) const;
     void UpdateButtonImages();
     void PlaceButton(TsTitleButtonRecord& button, int& right, int width);
     POINT ScreenToFrame(POINT screen) const;
@@ -553,7 +560,9 @@ private:
     };
     BorderDrag drag_;
     bool HandleSizing(TMessage& message, const TWndMethod& inherited);
-    void SnapToWorkArea(WINDOWPOS& position);
+    // True when the message is answered here (a stretched form given its size back).
+    bool SnapToWorkArea(WINDOWPOS& position);
+    bool UnstretchOnMove(WINDOWPOS& position, const RECT& window);
     void GetMinMaxInfo(MINMAXINFO& info);
     void BeginBorderDrag(int kind, POINT screen);
     void DrawDragFrame();
@@ -675,6 +684,8 @@ private:
     void PaintMDIArea(TBitmap& image);
     void PaintMDIMenuItems(TBitmap& image);
     void ClickMDIButton(int code);
+    // The active MDI child lets its menu-line button of that code act (close always).
+    bool MDIChildAllows(int code) const;
     // One walk of the menu line over the form's items and, group by group, the active child's
     // merged items: where the next merged item goes (line coordinates) and how far they are
     // painted.
@@ -752,6 +763,10 @@ private:
     // The form section's "TITLEBAR" strip behind the caption buttons.
     void PaintTitleBarStrip(TBitmap& image);
     int AddedTitleWidth(TBitmap& image);
+    // The caption's glow of the section for the look, under the text.
+    void PaintCaptionGlow(TBitmap& image, const std::string& caption, RECT text, UINT format, int sectionIndex);
+    // The caption glow of the inactive and the active look.
+    TsGlowCache captionGlow_[2];
     // The form's OnPaint on the window (not while it animates) and into the frame image at the
     // client offsets, when the image holds the client's face.
     void PaintFormOnPaint(HDC dc);
@@ -773,6 +788,14 @@ private:
     bool ButtonWindowTopmost() const override;
     void DrawButtonExtras(TBitmap& picture, const TsTitleButtonRecord& button, int state) override;
     void ApplyGlobalColor();
+    // The client's painting state: 1 (hot) for an active form whose section has a hot state.
+    int ClientState() const;
+    // The client looks different when the form is active.
+    bool ClientLookFollowsActivation() const;
+    void ClientLookChanged();
+    // After a size change: command 20 to the children when the background depends on the
+    // dimension that changed.
+    void TellChildrenOfSizeDependentBackground(const RECT& lastClient);
     // The grip hit in frame coordinates.
     bool GripAt(POINT frame) const;
     TAlignment captionAlignment_ = taLeftJustify;

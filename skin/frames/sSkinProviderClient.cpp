@@ -40,8 +40,44 @@ bool TsSkinProvider::ClientFromImage() const {
     return (skinData_->StateFlags & sfPlainBackground) == 0;
 }
 
+int TsSkinProvider::ClientState() const {
+    const TsGeneralData* section = skinData_->Section();
+    return activeLook_ && section != nullptr && section->StateCount > 1 ? 1 : 0;
+}
+
+// An active form shows its section's hot colour, as its frame and a skinned dialog's body do.
 TColor TsSkinProvider::FormColor() const {
-    return skinData_->IsSkinned() ? skinData_->GetBackgroundColor(0, form_->Handle()) : form_->Color();
+    return skinData_->IsSkinned() ? skinData_->GetBackgroundColor(ClientState(), form_->Handle()) : form_->Color();
+}
+
+// A background that changes with the width or the height is another one behind the children
+// after such a change.
+void TsSkinProvider::TellChildrenOfSizeDependentBackground(const RECT& lastClient) {
+    if (skinData_->PaintSuspended || !form_->HandleAllocated()) return;
+    RECT client{};
+    GetClientRect(form_->Handle(), &client);
+    const bool width = client.right - client.left != lastClient.right - lastClient.left;
+    const bool height = client.bottom - client.top != lastClient.bottom - lastClient.top;
+    const int kind = skinData_->BackgroundKind;
+    if (!((width && (kind & bkChangesWithWidth)) || (height && (kind & bkChangesWithHeight)))) return;
+    TMessage changed{SkinCommandMessage, SkinCommandWParam(scParentBackgroundChanged, 1), 0, 0};
+    BroadcastToControls(*form_, changed);
+}
+
+bool TsSkinProvider::ClientLookFollowsActivation() const {
+    const TsGeneralData* section = skinData_->Section();
+    if (section == nullptr || section->StateCount < 2 || !skinData_->IsSkinned()) return false;
+    return skinData_->GetBackgroundColor(0, form_->Handle()) != skinData_->GetBackgroundColor(1, form_->Handle()) ||
+           section->HotGradientPercent != section->GradientPercent || section->HotImagePercent != section->ImagePercent;
+}
+
+// The client took the other look: it is painted again, and the children lying on it learn that
+// what lies behind them changed.
+void TsSkinProvider::ClientLookChanged() {
+    if (!form_->HandleAllocated() || !form_->Showing() || !ClientLookFollowsActivation()) return;
+    TMessage changed{SkinCommandMessage, SkinCommandWParam(scParentBackgroundChanged, 1), 0, 0};
+    BroadcastToControls(*form_, changed);
+    RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
@@ -192,7 +228,7 @@ void TsSkinProvider::AnswerBackdropQuery(TsBackgroundRequest& request) {
         FlagScope answering(answeringBackdrop_);
         PaintAll();
     }
-    skinData_->FillBackgroundRequest(request, 0, form_->Handle());
+    skinData_->FillBackgroundRequest(request, ClientState(), form_->Handle());
     // The children lie in the client area: where it starts in the frame image.
     if (request.Kind == 2 && !request.PaintIt && request.Bmp == skinData_->CacheBitmap.get()) {
         request.X += ClientOffsetX();

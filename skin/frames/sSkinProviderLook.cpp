@@ -102,7 +102,7 @@ int TsSkinProvider::ButtonsWidth() const {
     if (titleButtons_.Count() > 0) width += 8;
     for (int i = 0; i < titleButtons_.Count(); ++i) {
         const TsTitleButton& user = titleButtons_.Items(i);
-        if (user.Visible()) width += ButtonWidth(user.Button) + spacing;
+        if (user.Visible()) width += UserButtonWidth(user) + spacing;
     }
     return width;
 }

@@ -35,6 +35,7 @@
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
+#include "skin/frames/sSystemMenu.h"
 
 namespace parch {
 
@@ -320,7 +321,6 @@ void TsSkinProvider::PaintMDIMenuItems(TBitmap& image) {
     }
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager) return;
-    TBorderIcons icons = child->BorderIcons();
     auto draw = [&](const TsTitleButtonRecord& button, bool enabled) {
         if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
         const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)];
@@ -329,15 +329,33 @@ void TsSkinProvider::PaintMDIMenuItems(TBitmap& image) {
         TsBackgroundSource behind{&image, 0, 0, TransparentKey, true};
         DrawMaskGlyph(image, POINT{place.left, place.top}, button.State, dimmed ? 2 : 1, mask, behind);
     };
-    draw(mdiButtons_.Min, (icons & biMinimize) != 0);
-    draw(mdiButtons_.Restore, true);
+    draw(mdiButtons_.Min, MDIChildAllows(kMDIChildMinimizeHit));
+    draw(mdiButtons_.Restore, MDIChildAllows(kMDIChildRestoreHit));
     draw(mdiButtons_.Close, true);
+}
+
+// What the active child's system menu allows: a child with its own provider answers through its
+// skinned system menu, another one through its border icons.
+bool TsSkinProvider::MDIChildAllows(int code) const {
+    TCustomForm* child = form_->ActiveMDIChild();
+    if (!child) return false;
+    if (code == kMDIChildCloseHit) return true;
+    auto* provider =
+        reinterpret_cast<TsSkinProvider*>(child->Perform(SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+    if (provider != nullptr && !provider->Passive()) {
+        TsSystemMenu& menu = provider->SystemMenu();
+        return code == kMDIChildMinimizeHit ? menu.EnabledMin() : menu.EnabledRestore();
+    }
+    const TBorderIcons icons = child->BorderIcons();
+    return code == kMDIChildMinimizeHit ? (icons & biMinimize) != 0 : (icons & biMaximize) != 0;
 }
 
 // The command may free the child: nothing may follow it.
 void TsSkinProvider::ClickMDIButton(int code) {
     TCustomForm* child = form_->ActiveMDIChild();
     if (!child || !child->HandleAllocated()) return;
+    // A dimmed button does nothing, also when its release comes by another way.
+    if (!MDIChildAllows(code)) return;
     UINT command = code == kMDIChildCloseHit ? SC_CLOSE : code == kMDIChildRestoreHit ? SC_RESTORE : SC_MINIMIZE;
     SendMessage(child->Handle(), WM_SYSCOMMAND, command, 0);
 }

@@ -74,8 +74,61 @@ void TsSkinProvider::PopupWindowsSystemMenu(int x, int y) {
     if (command != 0) PostMessage(window, WM_SYSCOMMAND, command, 0);
 }
 
+// Below the title icon, where a click on the icon or Alt+Space opens the system menu.
+POINT TsSkinProvider::SystemMenuPointBelowIcon() const {
+    HWND window = form_->Handle();
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const bool minimized = form_->WindowState() == wsMinimized;
+    if (form_->FormStyle() == fsMDIChild) {
+        int y = bounds.top + GetSysCaptionHeight(*form_) + 4;
+        return POINT{bounds.left, minimized ? y - 16 : y};
+    }
+    const int frame = GetFrameWidth(window);
+    const int inner = borderForm_ ? 0 : frame;
+    int y = bounds.top + inner + form_->BorderWidth() + IconHeight() + inner;
+    return POINT{bounds.left + frame, minimized ? y - 16 : y};
+}
+
+void TsSkinProvider::PopupSystemMenuBelowIcon() {
+    POINT at = SystemMenuPointBelowIcon();
+    PopupSystemMenu(at.x, at.y);
+}
+
 bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
+        case WM_NCLBUTTONDOWN: {
+            if (message.WParam != static_cast<WPARAM>(HTSYSMENU)) return false;
+            // The program may answer the click itself; otherwise the skinned menu opens.
+            message.Result = 0;
+            std::shared_ptr<bool> alive = alive_;
+            inherited(message);
+            if (!*alive || message.Result != 0 || !form_->HandleAllocated()) return true;
+            CancelPress();
+            SetHotButton(0);
+            PopupSystemMenuBelowIcon();
+            return true;
+        }
+        case WM_SYSCOMMAND: {
+            const UINT command = static_cast<UINT>(message.WParam & 0xFFF0);
+            if (form_->FormStyle() == fsMDIChild) return false;
+            if (command == SC_KEYMENU && message.LParam == ' ' && systemMenuRemoved_ && HasBorder()) {
+                std::shared_ptr<bool> alive = alive_;
+                inherited(message);
+                if (*alive && form_->HandleAllocated()) PopupSystemMenuBelowIcon();
+                return true;
+            }
+            if (command == SC_MAXIMIZE || command == SC_RESTORE) {
+                // The maximize button moved away under the mouse: it is released, not left hot.
+                std::shared_ptr<bool> alive = alive_;
+                inherited(message);
+                if (!*alive || !form_->HandleAllocated()) return true;
+                if (VisibleMax()) hotCode_ = HTMAXBUTTON;
+                SetHotButton(0);
+                return true;
+            }
+            return false;
+        }
         case WM_NCRBUTTONDOWN:
             return message.WParam == static_cast<WPARAM>(HTCAPTION) || message.WParam == static_cast<WPARAM>(HTSYSMENU);
         case WM_NCRBUTTONUP: {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "framework/Application.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Drawing.h"
@@ -20,6 +21,7 @@
 #include "platform/win/WinUser.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
@@ -270,6 +272,15 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     RECT text{left, textTop, right, textTop + CaptionHeight(true)};
     if (text.right <= text.left) return;
     const std::string caption = addedTitle_.ShowMainCaption() ? form_->Caption() : std::string();
+    // The caption is measured and written in the system's caption font, as every title is.
+    TFont frameFont;
+    frameFont.Assign(image.Canvas().Font());
+    const ScopeExit restoreFont([&] { image.Canvas().SetFont(frameFont); });
+    if (HFONT systemCaption = CreateCaptionFont()) {
+        TFont captionFont;
+        captionFont.SetHandle(systemCaption);
+        image.Canvas().SetFont(captionFont);
+    }
     int captionWidth = caption.empty() ? 0 : image.Canvas().TextWidth(caption);
     const int limit = text.right;
     AlignCaption(text, captionWidth, AddedTitleWidth(image));
@@ -288,11 +299,26 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
                               manager);
         }
         UINT format = kFrameCaptionFormat | (form_->UseRightToLeftReading() ? DT_RTLREADING : 0);
+        PaintCaptionGlow(image, caption, text, format, textSection);
         WriteSectionTextOnBitmap(image, caption, false, text, format, textSection, activeLook_, manager);
         // The added title continues where the caption ends.
         text.left = std::min<LONG>(text.right, text.left + captionWidth);
     }
     PaintAddedTitle(image, text, limit, titleIndex);
+}
+
+// A section with a text glow for the look shows it round the caption; each look keeps its glow
+// until the caption, the size or the skin changes.
+void TsSkinProvider::PaintCaptionGlow(TBitmap& image, const std::string& caption, RECT text, UINT format,
+                                      int sectionIndex) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager || !IsValidSectionIndex(manager->Tables(), sectionIndex)) return;
+    const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(sectionIndex)];
+    const int state = activeLook_ && section.StateCount > 1 ? 1 : 0;
+    const TsGenState& look = section.StateProps[static_cast<size_t>(state)];
+    if (look.GlowSize <= 0) return;
+    DrawTextWithGlow(image, caption, text, captionGlow_[state], static_cast<TColor>(look.GlowColor), look.GlowSize, 15,
+                     format);
 }
 
 int TsSkinProvider::AddedTitleWidth(TBitmap& image) {

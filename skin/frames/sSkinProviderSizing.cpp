@@ -45,7 +45,10 @@ RECT GetFormWorkArea(const TCustomForm& form) {
 bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
         case WM_WINDOWPOSCHANGING:
-            if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapToWorkArea(*position);
+            if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam); position && SnapToWorkArea(*position)) {
+                message.Result = 0;
+                return true;
+            }
             return false;
         case WM_GETMINMAXINFO:
             if (auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam)) GetMinMaxInfo(*info);
@@ -82,20 +85,53 @@ bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited
     }
 }
 
-void TsSkinProvider::SnapToWorkArea(WINDOWPOS& position) {
-    if (settingRegion_ || (form_->ComponentState() & csLoading) || form_->WindowState() == wsMaximized) return;
-    if ((position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return;
-    // The border window snapped its face while it was dragged; the form goes where it shows.
-    if (!ScreenSnap || !form_->Showing() || (anim_.Blending && borderForm_)) return;
+bool TsSkinProvider::SnapToWorkArea(WINDOWPOS& position) {
+    if (settingRegion_ || (form_->ComponentState() & csLoading) || form_->WindowState() == wsMaximized) return false;
+    if ((position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return false;
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
-    int width = (position.flags & SWP_NOSIZE) ? window.right - window.left : position.cx;
-    int height = (position.flags & SWP_NOSIZE) ? window.bottom - window.top : position.cy;
-    RECT work = GetFormWorkArea(*form_);
-    SnapCoordinate(position.x, work.right, SnapBuffer, width);
-    SnapCoordinate(position.y, work.bottom, SnapBuffer, height);
-    SnapCoordinate(position.x, work.left, SnapBuffer, 0);
-    SnapCoordinate(position.y, work.top, SnapBuffer, 0);
+    // The border window snapped its face while it was dragged; the form goes where it shows.
+    if (ScreenSnap && form_->Showing() && !(anim_.Blending && borderForm_)) {
+        int width = (position.flags & SWP_NOSIZE) ? window.right - window.left : position.cx;
+        int height = (position.flags & SWP_NOSIZE) ? window.bottom - window.top : position.cy;
+        RECT work = GetFormWorkArea(*form_);
+        // With a border window its extended border and shadow offset lie outside the form: the
+        // face that shows is what meets the edge.
+        int outside = 0, above = 0;
+        if (borderForm_) {
+            const int shadowOffset = skinData_->GetSkinManager() ? skinData_->GetSkinManager()->SkinData().ExtShadow : 0;
+            outside = borderForm_->ExtFrameDelta() + shadowOffset;
+            above = borderForm_->ExtraTitleHeight() + shadowOffset;
+        }
+        SnapCoordinate(position.x, work.right, SnapBuffer, outside + width);
+        SnapCoordinate(position.y, work.bottom, SnapBuffer, outside + height);
+        SnapCoordinate(position.x, work.left, SnapBuffer, -outside);
+        SnapCoordinate(position.y, work.top, SnapBuffer, -above);
+    }
+    return UnstretchOnMove(position, window);
+}
+
+// A form stretched over the work area by a double click on its border gets its old height back
+// when it is moved; the marks go, so the next double click stretches it again.
+bool TsSkinProvider::UnstretchOnMove(WINDOWPOS& position, const RECT& window) {
+    if (!borderForm_ || !(borderForm_->HeightStretched || borderForm_->WidthStretched)) return false;
+    if (borderForm_->HeightStretched) {
+        const RECT normal = borderForm_->StretchSavedBounds();
+        const bool keepsSize = (position.flags & SWP_NOSIZE) != 0;
+        const int width = keepsSize ? window.right - window.left : position.cx;
+        const int height = keepsSize ? window.bottom - window.top : position.cy;
+        position.flags &= ~static_cast<UINT>(SWP_NOSIZE);
+        position.cx = width;
+        if (window.top == position.y) {
+            position.cy = height + (window.top - normal.top);
+            position.y = normal.top;
+        } else {
+            position.cy = normal.bottom - normal.top;
+        }
+    }
+    borderForm_->HeightStretched = false;
+    borderForm_->WidthStretched = false;
+    return true;
 }
 
 // A maximized form covers the work area with its frame just outside it.

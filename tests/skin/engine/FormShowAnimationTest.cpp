@@ -99,6 +99,8 @@ public:
         if (fault_ == DialogFault::CoverThrows) throw std::runtime_error("no cover");
         return nullptr;
     }
+    bool HasBorderWindow() override { return borderWindow; }
+    bool borderWindow = false;
     int renders = 0;
     bool runningWhileRendered = false;
 
@@ -232,6 +234,32 @@ TEST_F(FormShowAnimation, ADialogsChildrenArePaintedAtItsClientOffsetAndClippedT
     } points[] = {{3, 6, kFakeFace},   {4, 5, kFakeFace},   {4, 6, child},      {83, 55, child},
                   {84, 55, kFakeFace}, {83, 56, kFakeFace}, {99, 69, kFakeFace}};
     for (const auto& p : points) EXPECT_EQ(PixelOf(cache, p.x, p.y), p.want) << p.x << "," << p.y;
+}
+
+// A dialog hidden without a close command is painted onto its rendered picture: with a border
+// window that picture holds the soft shadow round the dialog, which must keep its alpha (made
+// opaque it shows as a dark band on the first frame of the hide).
+TEST_F(FormShowAnimation, ADialogsPaintedPictureIsOpaqueOnlyOverItsClientWithABorderWindow) {
+    FrozenForm();
+    const std::uint32_t shadow = 0x40102030u;
+    const struct {
+        const char* what;
+        bool borderWindow;
+        std::uint32_t outsideClient;
+    } cases[] = {{"border window: the shadow keeps its alpha", true, shadow},
+                 {"no border window: the whole picture is opaque", false, shadow | 0xFF000000u}};
+    for (const auto& c : cases) {
+        FakeAnimatedDialog dialog(form, DialogFault::None, POINT{4, 6}, SIZE{100, 70});
+        dialog.borderWindow = c.borderWindow;
+        TBitmap& cache = *dialog.Cache();
+        for (int y = 0; y < cache.Height(); ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(cache.ScanLine(y)), cache.Width(), shadow);
+        PaintDialogToBitmap(dialog, cache, false);
+        EXPECT_EQ(PixelOf(cache, 4, 6) >> 24, 0xFFu) << c.what;
+        EXPECT_EQ(PixelOf(cache, 83, 55) >> 24, 0xFFu) << c.what;
+        for (POINT p : {POINT{0, 0}, POINT{3, 6}, POINT{84, 55}, POINT{99, 69}})
+            EXPECT_EQ(PixelOf(cache, p.x, p.y), c.outsideClient) << c.what << " at " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(FormShowAnimation, ADialogCopiedFromTheScreenGetsItsClientAsShownAndOpaque) {

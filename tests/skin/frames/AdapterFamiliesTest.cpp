@@ -901,8 +901,8 @@ std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLO
     return lines;
 }
 
-// Both lines of a two-line tool-button caption are centred: a second line written from the left
-// under a centred first one looks broken.
+// A two-line tool-button caption: the first line centred, the second written from the button's
+// left under it (and cut with an ellipsis when too long).
 TEST_F(AdapterFamilies, ToolBarCaptionsFirstLineIsCentredTheSecondStartsLeft) {
     HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 100});
     static char caption[] = "ab cd ef";
@@ -931,6 +931,7 @@ TEST_F(AdapterFamilies, ToolBarCaptionsFirstLineIsCentredTheSecondStartsLeft) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
     EXPECT_LT(lines[1], item.left + 8) << "the second line starts at the caption's left edge";
+    EXPECT_LT(lines[1], lines[0]) << "the second line starts further left";
 }
 
 TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {

@@ -122,7 +122,10 @@ protected:
     // The skin's face of the form's client area, as the screen shows it.
     COLORREF ClientFace(TsSkinProvider& provider) {
         const auto index = static_cast<size_t>(provider.SkinData().SectionIndex);
-        return static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(manager.Tables().Sections.at(index).Color)));
+        const TsGeneralData& section = manager.Tables().Sections.at(index);
+        // An active form shows the section's hot colour.
+        const auto colour = provider.ActiveLook() && section.StateCount > 1 ? section.HotColor : section.Color;
+        return static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(colour)));
     }
     // A frame-image point on the screen.
     POINT ScreenOf(TacBorderForm& border, POINT frame) {
@@ -417,6 +420,73 @@ TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
     EXPECT_EQ(after.right, before.right);
     EXPECT_FALSE(border.WidthStretched);
     delete tool;
+}
+
+// A form stretched over the work area's height by a double click on its top border gets its old
+// height back when it is moved, and is no longer marked stretched: the next double click
+// stretches it again instead of putting it back where it once was.
+TEST_F(BorderFormTest, MovingAStretchedFormGivesItsHeightBack) {
+    RECT work{0, 0, 800, 560};
+    display.SetWorkArea(work);
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    const RECT before = BorderTestWindowRect(form->Handle());
+    auto doubleClickTop = [&] {
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        POINT at = ScreenOf(border, POINT{(layer.right - layer.left) / 3, border.GetShadowSize().top + 1});
+        display.DoubleClick(at.x, at.y);
+        display.PumpMessages();
+        display.AdvanceTime(1000);
+    };
+    doubleClickTop();
+    ASSERT_TRUE(border.HeightStretched);
+    ASSERT_GT(BorderTestWindowRect(form->Handle()).bottom - BorderTestWindowRect(form->Handle()).top,
+              before.bottom - before.top);
+
+    SetWindowPos(form->Handle(), nullptr, 60, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    display.PumpMessages();
+    RECT moved = BorderTestWindowRect(form->Handle());
+    EXPECT_EQ(moved.left, 60);
+    EXPECT_EQ(moved.top, 90);
+    EXPECT_EQ(moved.bottom - moved.top, before.bottom - before.top);
+    EXPECT_EQ(moved.right - moved.left, before.right - before.left);
+    EXPECT_FALSE(border.HeightStretched);
+
+    doubleClickTop();
+    EXPECT_TRUE(border.HeightStretched);
+    EXPECT_EQ(BorderTestWindowRect(form->Handle()).top, work.top + border.ExtraTitleHeight());
+    delete form;
+}
+
+// With a border window the edge of the work area meets the border window's face, not the form's
+// own frame lying inside it.
+TEST_F(BorderFormTest, SnappingCountsTheExtendedBorder) {
+    RECT work{0, 0, 800, 560};
+    display.SetWorkArea(work);
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    provider->ScreenSnap = true;
+    TacBorderForm& border = *provider->BorderForm();
+    // A skin whose shadow lies beside the face: the form's own edge stays that far inside.
+    manager.SkinData().ExtShadow = 6;
+    const int outside = border.ExtFrameDelta() + manager.SkinData().ExtShadow;
+    const int width = BorderTestWindowRect(form->Handle()).right - BorderTestWindowRect(form->Handle()).left;
+    const struct {
+        const char* what;
+        POINT to;
+        POINT expected;
+    } cases[] = {{"near the left", {work.left + outside + 6, 200}, {work.left + outside, 200}},
+                 {"near the right", {work.right - outside - width - 6, 200}, {work.right - outside - width, 200}},
+                 {"away from the edges", {300, 200}, {300, 200}}};
+    for (const auto& c : cases) {
+        SetWindowPos(form->Handle(), nullptr, c.to.x, c.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        display.PumpMessages();
+        RECT rect = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(rect.left, c.expected.x) << c.what;
+        EXPECT_EQ(rect.top, c.expected.y) << c.what;
+    }
+    delete form;
 }
 
 // A double click reaching the border window during an outline drag ends the drag where it is:
@@ -1278,10 +1348,15 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     RECT layerRect = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
     int rightFace = layerRect.right - provider->BorderForm()->GetShadowSize().right;
     for (int column = 0; column < 2; ++column) {
-        // The client shows the skin's face in both looks: the frame is painted around it.
+        // The client shows the skin's face of each look (the active one first): the frame is
+        // painted around it.
         POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x,
                      clientOrigin.y + client.bottom / 2 - cellOrigin.y};
-        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), ClientFace(*provider))
+        const TsGeneralData& section =
+            manager.Tables().Sections.at(static_cast<size_t>(provider->SkinData().SectionIndex));
+        const auto face = static_cast<COLORREF>(
+            ColorToRGB(static_cast<TColor>(column == 0 && section.StateCount > 1 ? section.HotColor : section.Color)));
+        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), face)
             << "column " << column;
         for (int y : {clientOrigin.y + 10, clientOrigin.y + client.bottom / 2, clientOrigin.y + client.bottom - 3})
             for (int x = clientOrigin.x; x < rightFace; ++x) {

@@ -126,6 +126,11 @@ protected:
     const TsGeneralData& FormSection(TsSkinProvider& provider) {
         return manager.Tables().Sections.at(static_cast<size_t>(provider.SkinData().SectionIndex));
     }
+    // An active form shows its section's hot colour, an inactive one its colour.
+    TColor ClientFace(TsSkinProvider& provider, bool active) {
+        const TsGeneralData& section = FormSection(provider);
+        return static_cast<TColor>(active && section.StateCount > 1 ? section.HotColor : section.Color);
+    }
 
     HeadlessDisplay display{800, 600, 0};
     TApplication app;
@@ -134,9 +139,9 @@ protected:
     TSpeedButton* button = nullptr;
 };
 
-// Active or not, with the skinned frame, the border window's or the window system's, the client
-// shows the form section's colour, and the children their own painting over it; without the
-// skin the form's own colour comes back.
+// With the skinned frame, the border window's or the window system's, the client shows the form
+// section's colour (its hot colour while the form is active, as a skinned dialog's body), and the
+// children their own painting over it; without the skin the form's own colour comes back.
 TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
     struct Case {
         const char* Name;
@@ -159,7 +164,8 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
         display.PumpMessages();
         ASSERT_EQ(provider->BorderForm() != nullptr, c.Extended);
 
-        const std::uint32_t face = PixelOf(static_cast<TColor>(FormSection(*provider).Color));
+        const TColor faceColor = ClientFace(*provider, c.Active);
+        const std::uint32_t face = PixelOf(faceColor);
         ASSERT_NE(face & 0xFFFFFF, PixelOf(form->Color()) & 0xFFFFFF) << "the skin's face must differ from the form's";
         Differences skinned = Compare(*form, face);
         EXPECT_EQ(skinned.Face, 0) << "client pixels that are not the face";
@@ -169,7 +175,7 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
         TsBackgroundRequest request;
         GetControlBackdrop(request, *form, false);
         EXPECT_EQ(request.Kind, 1);
-        EXPECT_EQ(request.Color & 0xFFFFFF, static_cast<std::uint32_t>(ColorToRGB(FormSection(*provider).Color)));
+        EXPECT_EQ(request.Color & 0xFFFFFF, static_cast<std::uint32_t>(ColorToRGB(faceColor)));
 
         manager.SetActive(false);
         display.PumpMessages();
@@ -185,13 +191,34 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
     }
 }
 
+// The client follows the form's activation by itself: the other face is painted at once, and
+// the children over it show the new face behind them.
+TEST_F(FormClientTest, ClientTakesTheOtherFaceWhenTheFormIsActivatedOrDeactivated) {
+    TForm* form = MakeForm();
+    auto* provider = new TsSkinProvider(form);
+    provider->SetUseGlobalColor(false);
+    display.PumpMessages();
+    ASSERT_NE(ClientFace(*provider, true), ClientFace(*provider, false));
+    for (bool active : {false, true, false}) {
+        SendMessage(form->Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
+        display.PumpMessages();
+        Differences shown = Compare(*form, PixelOf(ClientFace(*provider, active)));
+        EXPECT_EQ(shown.Face, 0) << (active ? "active" : "inactive");
+        EXPECT_EQ(shown.Label, 0) << (active ? "active" : "inactive");
+        EXPECT_EQ(shown.Button, 0) << (active ? "active" : "inactive");
+    }
+    delete form;
+}
+
 // A windowless child that repaints alone invalidates its place without an erase: it is
 // painted again over the face, the face around it stays.
 TEST_F(FormClientTest, WindowlessChildRepaintsOverTheFaceWithoutAnErase) {
     TForm* form = MakeForm();
     auto* provider = new TsSkinProvider(form);
     display.PumpMessages();
-    const std::uint32_t face = PixelOf(static_cast<TColor>(FormSection(*provider).Color));
+    SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
+    display.PumpMessages();
+    const std::uint32_t face = PixelOf(ClientFace(*provider, false));
     // Opaque, so its repaint asks for no erase.
     label->SetTransparent(false);
     label->SetColor(clYellow);

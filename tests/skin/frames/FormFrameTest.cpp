@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -421,6 +423,57 @@ TEST_F(FormFrameTest, AddedTitleFollowsTheCaption) {
     provider->AddedTitle().SetText("");
     std::vector<std::uint32_t> empty = titleBand();
     EXPECT_NE(empty, plain);  // no caption drawn at all
+    delete form;
+}
+
+// The caption is measured and written in the system's caption font, not in the frame picture's
+// default font: its ink spans the caption font's width of the text.
+TEST_F(FormFrameTest, CaptionIsWrittenInTheSystemCaptionFont) {
+    // The caption plate adds its margins to the ink: the growth of the ink from a short to a long
+    // caption is the growth of the text alone.
+    const std::string shortCaption = "W", longCaption = "WWWWWWWWWWWW";
+    auto growthIn = [&](HFONT handle) {
+        TBitmap probe(10, 10, pf32bit);
+        if (handle != nullptr) {
+            TFont font;
+            font.SetHandle(handle);
+            probe.Canvas().SetFont(font);
+        }
+        return probe.Canvas().TextWidth(longCaption) - probe.Canvas().TextWidth(shortCaption);
+    };
+    const int captionFontGrowth = growthIn(CreateCaptionFont());
+    const int defaultFontGrowth = growthIn(nullptr);
+    ASSERT_GT(std::abs(captionFontGrowth - defaultFontGrowth), 6) << "the two fonts must be told apart";
+
+    TForm* form = MakeForm();
+    form->SetBounds(100, 100, 480, 200);
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    auto titleBand = [&](const std::string& text) {
+        form->SetCaption(text);
+        provider->PaintAll();
+        TBitmap& image = *provider->SkinData().CacheBitmap;
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < provider->TopAreaHeight(); ++y)
+            for (int x = 0; x < image.Width(); ++x) pixels.push_back(PixelAt(image, x, y));
+        return pixels;
+    };
+    provider->PaintAll();
+    const int width = provider->SkinData().CacheBitmap->Width();
+    const std::vector<std::uint32_t> bare = titleBand("");
+    auto inkOf = [&](const std::string& text) {
+        const std::vector<std::uint32_t> written = titleBand(text);
+        int left = width, right = -1;
+        for (size_t i = 0; i < bare.size() && i < written.size(); ++i)
+            if (bare[i] != written[i]) {
+                const int x = static_cast<int>(i % static_cast<size_t>(width));
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        return right - left + 1;
+    };
+    const int growth = inkOf(longCaption) - inkOf(shortCaption);
+    EXPECT_NEAR(growth, captionFontGrowth, 2) << "the default font would grow by " << defaultFontGrowth;
     delete form;
 }
 

@@ -93,6 +93,8 @@ protected:
 TEST_F(FormSkinCommandsTest, AnswersOfTheSkinnedForm) {
     const TsGeneralData& section = FormSection();
     ASSERT_NE(section.Color & 0xFFFFFF, 0u) << "the internal skin's form colour must not be black for this test";
+    // The colour the client shows: the section's hot colour while the form looks active.
+    const std::uint32_t face = provider->ActiveLook() && section.StateCount > 1 ? section.HotColor : section.Color;
     struct Case {
         const char* name;
         std::function<LRESULT()> ask;
@@ -100,7 +102,7 @@ TEST_F(FormSkinCommandsTest, AnswersOfTheSkinnedForm) {
     };
     const Case cases[] = {
         {"skinned", [&] { return Command(scIsSkinned); }, 1},
-        {"background colour", [&] { return Command(scGetBackgroundColor); }, static_cast<LRESULT>(section.Color)},
+        {"background colour", [&] { return Command(scGetBackgroundColor); }, static_cast<LRESULT>(face)},
         {"background kind", [&] { return Command(scDependsOnParentBackground); },
          section.GradientPercent + section.ImagePercent > 0 ? 1 : 0},
         {"waiting with a changed frame", [&] {
@@ -120,7 +122,7 @@ TEST_F(FormSkinCommandsTest, AnswersOfTheSkinnedForm) {
         {"provider", [&] { return Command(scGetProvider); }, reinterpret_cast<LRESULT>(provider)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.ask(), c.expected) << c.name;
-    EXPECT_EQ(GetControlBgColor(form), static_cast<TColor>(ColorToRGB(static_cast<TColor>(section.Color))));
+    EXPECT_EQ(GetControlBgColor(form), static_cast<TColor>(ColorToRGB(static_cast<TColor>(face))));
 }
 
 // What the commands do to the form and its controls.

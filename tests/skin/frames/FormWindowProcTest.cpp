@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Application.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
+#include "framework/StdCtrls.h"
 #include "framework/Messages.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
@@ -459,6 +461,109 @@ TEST_F(FormWindowProcTest, MenusMetLaterTakeTheSkinnedLook) {
     EXPECT_TRUE(popup.OwnerDraw());
     EXPECT_TRUE(menus.HasPopupHandlers(*copy));
     form->SetPopupMenu(nullptr);
+    delete form;
+}
+
+// A windowless control that notes the skin commands reaching it.
+class CommandNotingLabel : public TLabel {
+public:
+    using TLabel::TLabel;
+    std::vector<std::pair<int, LPARAM>> Commands;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage)
+            Commands.emplace_back(SkinCommandOf(message.WParam), message.LParam);
+        TLabel::WndProc(message);
+    }
+};
+
+// The form takes the skin's global colour again whenever a skin comes or is refreshed, and the
+// controls that take their parent's colour follow it; without the skin it is clBtnFace.
+TEST_F(FormWindowProcTest, SkinLoadedOrRefreshedGivesTheFormTheGlobalColourAgain) {
+    TForm* form = ShownSkinnedForm();
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetParentColor(true);
+    const TColor global = manager.GetGlobalColor();
+    ASSERT_NE(ColorToRGB(global), ColorToRGB(clBtnFace));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {{"skin switched off and on",
+                  [&] {
+                      manager.SetActive(false);
+                      display.PumpMessages();
+                      EXPECT_EQ(form->Color(), clBtnFace);
+                      manager.SetActive(true);
+                  }},
+                 {"skin refreshed after the form lost its colour", [&] {
+                      form->SetColor(clBtnFace);
+                      SendMessage(form->Handle(), SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin),
+                                  reinterpret_cast<LPARAM>(&manager));
+                  }}};
+    for (const auto& c : cases) {
+        c.change();
+        display.PumpMessages();
+        EXPECT_EQ(form->Color(), global) << c.what;
+        EXPECT_EQ(panel->Color(), global) << c.what;
+    }
+    delete form;
+}
+
+// Children lying on a background that changes with the form's width or height hear of a size
+// change in that direction (command 20, with a redraw); children made or freed on the form make
+// the others look at their background kind again (command 36).
+TEST_F(FormWindowProcTest, ChildrenHearOfSizeAndSiblingChanges) {
+    TForm* form = ShownSkinnedForm();
+    auto* label = new CommandNotingLabel(form);
+    label->SetParent(form);
+    auto count = [&](int command, LPARAM lParam) {
+        int n = 0;
+        for (const auto& [seen, argument] : label->Commands) n += seen == command && argument == lParam;
+        return n;
+    };
+    const struct {
+        const char* what;
+        std::uint8_t kind;
+        SIZE grow;
+        bool told;
+    } sizes[] = {{"wider, background changes with width", bkChangesWithWidth, {40, 0}, true},
+                 {"taller, background changes with width", bkChangesWithWidth, {0, 40}, false},
+                 {"taller, background changes with height", bkChangesWithHeight, {0, 40}, true},
+                 {"wider, plain background", 0, {40, 0}, false}};
+    for (const auto& c : sizes) {
+        provider->SkinData().BackgroundKind = c.kind;
+        label->Commands.clear();
+        form->SetBounds(form->Left(), form->Top(), form->Width() + c.grow.cx, form->Height() + c.grow.cy);
+        display.PumpMessages();
+        EXPECT_EQ(count(scParentBackgroundChanged, 0) > 0, c.told) << c.what;
+    }
+    label->Commands.clear();
+    auto* sibling = new TPanel(form);
+    sibling->SetParent(form);
+    sibling->HandleNeeded();
+    display.PumpMessages();
+    EXPECT_GT(count(scBackgroundKind, 1), 0) << "a child made";
+    label->Commands.clear();
+    delete sibling;
+    display.PumpMessages();
+    EXPECT_GT(count(scBackgroundKind, 1), 0) << "a child freed";
+    delete form;
+}
+
+// Coming forward, the form hooks the menus added meanwhile and brings its system menu's items
+// up to date.
+TEST_F(FormWindowProcTest, ActivationHooksMenusAndUpdatesTheSystemMenu) {
+    TForm* form = ShownSkinnedForm();
+    auto* popup = new TPopupMenu(form);
+    auto* copy = new TMenuItem(popup);
+    copy->SetCaption("Copy");
+    popup->Items()->Add(copy);
+    TsSkinableMenus& menus = SkinableMenusOf(manager);
+    ASSERT_FALSE(menus.HasPopupHandlers(*copy));
+    SendMessage(form->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(menus.HasPopupHandlers(*copy));
     delete form;
 }
 

@@ -801,6 +801,45 @@ TEST_F(MdiSkinTest, ButtonsActOnTheActiveChildOnlyWhenReleasedOverThem) {
     }
 }
 
+// The parent's menu-line buttons ask the active child's system menu: a child without a minimize
+// box shows the minimize button dimmed, and a click on it does nothing; restore and close act.
+TEST_F(MdiSkinTest, DimmedButtonsOfAChildThatForbidsThemDoNothing) {
+    const struct {
+        const char* what;
+        bool skinned;
+        int button;
+        WPARAM command;  // 0: none
+    } cases[] = {{"minimize, child without a provider", false, kMDIChildMinimizeHit, 0},
+                 {"minimize, skinned child", true, kMDIChildMinimizeHit, 0},
+                 {"restore, skinned child", true, kMDIChildRestoreHit, SC_RESTORE}};
+    for (const auto& c : cases) {
+        TForm* child = NewChild(c.what, c.skinned);
+        child->SetBorderIcons(biSystemMenu | biMaximize);
+        Maximize(child);
+        ASSERT_TRUE(provider->ShowsMDIButtons()) << c.what;
+        std::vector<WPARAM> commands;
+        auto link = child->WindowProcChain().Join([&commands](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == WM_SYSCOMMAND) commands.push_back(m.WParam & 0xFFF0);
+            inherited(m);
+        });
+        POINT at = Centre(OnScreen(provider->MDIButton(c.button).Rect));
+        SendMessage(main->Handle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.button), MdiTestPoint(at));
+        SendMessage(main->Handle(), WM_LBUTTONUP, 0, MdiTestPoint(main->ScreenToClient(at)));
+        display.PumpMessages();
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        EXPECT_EQ(provider->PressedCode(), 0) << c.what;
+        if (c.command == 0) {
+            EXPECT_TRUE(commands.empty()) << c.what;
+            EXPECT_TRUE(IsZoomed(child->Handle())) << c.what;
+        } else {
+            EXPECT_EQ(commands, std::vector<WPARAM>{c.command}) << c.what;
+        }
+        link.Leave();
+        delete child;
+        display.PumpMessages();
+    }
+}
+
 // While a menu of the bar is open the window system draws the bar itself: the skinned line
 // with the child's buttons is what shows all the same.
 TEST_F(MdiSkinTest, ButtonsKeepTheirSkinWhileAMenuIsOpen) {

@@ -26,6 +26,7 @@
 #include "platform/win/WindowPos.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -436,6 +437,86 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     EXPECT_EQ(&provider->TitleButtons().Items(1), &working);
     EXPECT_EQ(HitAt(form, ScreenCentre(form, working.Button.Rect)), kUserTitleButtonHitBase + 1);
     EXPECT_THROW(provider->TitleButtons().Delete(5), EListError);
+    delete form;
+}
+
+// The close button stands alone (its own picture) only when neither maximize nor minimize
+// shows beside it.
+TEST_F(SkinProviderTest, CloseStandsAloneOnlyWithoutMaximizeAndMinimize) {
+    const int global = manager.ConstData().GlobalInfo;
+    const int alone = manager.GetMaskIndex(global, "GLOBALINFO", "BICLOSEALONE");
+    const int joined = manager.GetMaskIndex(global, "GLOBALINFO", "BICONCLOSE");
+    ASSERT_NE(alone, joined);
+    const struct {
+        const char* what;
+        TBorderIcons icons;
+        int image;
+    } cases[] = {{"minimize and maximize", biSystemMenu | biMinimize | biMaximize, joined},
+                 {"minimize only", biSystemMenu | biMinimize, joined},
+                 {"maximize only", biSystemMenu | biMaximize, joined},
+                 {"close only", biSystemMenu, alone}};
+    for (const auto& c : cases) {
+        TForm* form = MakeForm();
+        form->SetBorderIcons(c.icons);
+        auto* provider = new TsSkinProvider(form);
+        Show(form);
+        provider->LayOutTitleButtons();
+        EXPECT_EQ(provider->CaptionButton(HTCLOSE).ImageIndex, c.image) << c.what;
+        delete form;
+    }
+}
+
+// A user button is never narrower than its glyph; a small glyph keeps the skin's width.
+TEST_F(SkinProviderTest, UserButtonIsAsWideAsItsGlyphNeeds) {
+    const int global = manager.ConstData().GlobalInfo;
+    const int image = manager.GetMaskIndex(global, "GLOBALINFO", "TITLEBUTTON");
+    ASSERT_GE(image, 0);
+    const int skinWidth = MaskFrameWidth(manager.Tables().Masks[static_cast<size_t>(image)]);
+    const struct {
+        const char* what;
+        int glyphWidth;
+        bool useSkinData;
+        int width;
+    } cases[] = {{"wide glyph", 40, true, 42},
+                 {"small glyph", 8, true, skinWidth},
+                 {"wide glyph without skin data", 30, false, 32},
+                 {"no glyph, no skin data", 0, false, 21}};
+    for (const auto& c : cases) {
+        TForm* form = MakeForm();
+        auto* provider = new TsSkinProvider(form);
+        TsTitleButton& button = provider->TitleButtons().Add();
+        button.UseSkinData = c.useSkinData;
+        if (c.glyphWidth > 0) {
+            TBitmap glyph(c.glyphWidth, 12, pf24bit);
+            button.SetGlyph(&glyph);
+        }
+        Show(form);
+        provider->LayOutTitleButtons();
+        EXPECT_EQ(button.Button.Rect.right - button.Button.Rect.left, c.width) << c.what;
+        // The caption buttons keep their room: the user button lies left of them.
+        EXPECT_LT(button.Button.Rect.right, provider->CaptionButton(HTMINBUTTON).Rect.left) << c.what;
+        delete form;
+    }
+}
+
+// Maximizing or restoring leaves no button hot: the maximize button moved away from under the
+// mouse that clicked it, whichever way the command came.
+TEST_F(SkinProviderTest, MaximizeAndRestoreReleaseTheMaximizeButton) {
+    manager.Effects.AllowGlowing = false;
+    TForm* form = MakeForm();
+    auto* provider = new TsSkinProvider(form);
+    Show(form);
+    for (UINT command : {SC_MAXIMIZE, SC_RESTORE}) {
+        provider->LayOutTitleButtons();
+        POINT maximize = ScreenCentre(form, provider->CaptionButton(HTMAXBUTTON).Rect);
+        display.MoveMouse(maximize.x, maximize.y);
+        display.PumpMessages();
+        ASSERT_EQ(provider->HotCode(), HTMAXBUTTON);
+        SendMessage(form->Handle(), WM_SYSCOMMAND, command, 0);
+        display.PumpMessages();
+        EXPECT_EQ(provider->HotCode(), 0) << command;
+        EXPECT_EQ(provider->CaptionButton(HTMAXBUTTON).State, 0) << command;
+    }
     delete form;
 }
 

@@ -12,9 +12,14 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Menus.h"
+#include "platform/win/Messages.h"
 #include "platform/win/SysCommand.h"
 #include "platform/win/SystemMenu.h"
+#include "platform/win/WinApi.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sSystemMenu.h"
@@ -197,6 +202,76 @@ TEST_F(SystemMenuTest, StandardItemsSendTheirCommands) {
         EXPECT_EQ(form->Commands.front() & 0xFFF0, c.command) << c.what;
         display.PumpMessages();
         delete form;
+    }
+}
+
+// Every way to the system menu opens the skinned one: the keyboard (Alt+Space) and a click on
+// the title icon open it below the icon, a right click on the caption at the mouse. The window
+// system's own system menu never opens on a skinned form.
+TEST_F(SystemMenuTest, KeyboardIconAndCaptionOpenTheSkinnedMenu) {
+    constexpr UINT kOpened = WM_USER + 0x3A7;
+    struct Opened {
+        HMENU menu = nullptr;
+        RECT popup{};
+        int count = 0;
+    };
+    enum class Route { AltSpace, IconClick, CaptionRightClick };
+    const struct {
+        const char* what;
+        Route route;
+        bool belowIcon;
+    } cases[] = {{"Alt+Space", Route::AltSpace, true},
+                 {"left click on the title icon", Route::IconClick, true},
+                 {"right click on the caption", Route::CaptionRightClick, false}};
+    for (const auto& c : cases) {
+        CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+        TsSkinProvider& provider = ProviderOf(*form);
+        ASSERT_TRUE(provider.SystemMenuRemoved()) << c.what;
+        Opened opened;
+        // Each popup, once it is up and the menu loop idles, is noted and closed with Escape.
+        auto link = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == kOpened) {
+                ++opened.count;
+                opened.menu = reinterpret_cast<HMENU>(m.WParam);
+                GetWindowRect(FindWindow("#32768", nullptr), &opened.popup);
+                display.PressKey(VK_ESCAPE);
+                return;
+            }
+            if (m.Msg == WM_INITMENUPOPUP) PostMessage(form->Handle(), kOpened, m.WParam, 0);
+            inherited(m);
+        });
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        const RECT icon = provider.IconRect();
+        const POINT onIcon{window.left + (icon.left + icon.right) / 2, window.top + (icon.top + icon.bottom) / 2};
+        const POINT onCaption{window.left + 150, onIcon.y};
+        SetForegroundWindow(form->Handle());
+        display.PumpMessages();
+        switch (c.route) {
+            case Route::AltSpace:
+                display.KeyDown(VK_MENU);
+                display.PressKey(VK_SPACE);
+                display.KeyUp(VK_MENU);
+                break;
+            case Route::IconClick: display.Click(onIcon.x, onIcon.y); break;
+            case Route::CaptionRightClick: display.Click(onCaption.x, onCaption.y, HeadlessDisplay::Button::Right); break;
+        }
+        display.PumpMessages();
+        EXPECT_EQ(opened.count, 1) << c.what;
+        EXPECT_EQ(opened.menu, provider.SystemMenu().Handle()) << c.what << ": the skinned menu, not the window's own";
+        if (c.belowIcon) {
+            const POINT at = provider.SystemMenuPointBelowIcon();
+            EXPECT_EQ(opened.popup.left, at.x) << c.what;
+            EXPECT_EQ(opened.popup.top, at.y) << c.what;
+            EXPECT_GE(at.y, window.top + icon.bottom) << c.what << ": below the icon";
+            EXPECT_LE(at.x, window.left + icon.left) << c.what;
+        } else {
+            EXPECT_EQ(opened.popup.left, onCaption.x) << c.what;
+            EXPECT_EQ(opened.popup.top, onCaption.y) << c.what;
+        }
+        link.Leave();
+        delete form;
+        display.PumpMessages();
     }
 }
 

@@ -1,0 +1,161 @@
+// Parchdesk's skinned frame on a private Xvfb server, with and without openbox: the system menu
+// from the keyboard and from the title icon, the window snapping to the screen's edge, and the
+// main window and a message box kept as screenshots in the build's test output for a look.
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/display/ParchdeskDesktop.h"
+#include "tests/platform/display/StartedProgram.h"
+#include "tests/platform/display/XDesktopDriver.h"
+
+namespace parch {
+namespace {
+
+using onscreen::Program;
+using onscreen::WaitUntil;
+using xdesktop::Place;
+
+// Places in the main window (from its top-left corner), as the form lays it out.
+constexpr POINT kTitleIcon{12, 13};
+constexpr POINT kTitleBar{400, 13};
+constexpr POINT kAboutButton{539, 81};
+constexpr POINT kStartButton{894, 601};
+
+class ParchdeskFrameOnX : public onscreen::ParchdeskDesktop {
+protected:
+    void SetUp() override {
+        if (ServersMissing()) GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_NO_FATAL_FAILURE(OpenDesktop("parchdesk-frame-on-x"));
+    }
+    void TearDown() override {
+        program_.reset();
+        CloseDesktop();
+    }
+
+    // Starts the program and waits until its main window shows its controls.
+    void StartMainWindow() {
+        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
+        ASSERT_TRUE(WaitUntil([&] {
+            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+            home_ = main_ ? x_->PlaceOf(main_) : Place{};
+            return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
+        })) << "the main window did not come up";
+    }
+    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
+    bool ScreenShows(POINT at, bool (*wanted)(long)) const { return wanted(server_->Take().At(at.x, at.y)); }
+
+    void SaveShot(const std::string& name) const {
+        const std::string command = "import -display " + server_->Name() + " -window root '" +
+                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
+    }
+
+    // The program's windows on the screen besides the main window and its border window (shown
+    // as a tooltip, like a hint).
+    std::vector<Window> OtherWindows() {
+        std::vector<Window> others;
+        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
+            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
+        return others;
+    }
+    Window AwaitOtherWindow() {
+        std::vector<Window> seen;
+        if (!WaitUntil([&] { return !(seen = OtherWindows()).empty(); })) return 0;
+        return seen.front();
+    }
+
+    // Opens the system menu the way given, checks it stands below the title icon, keeps a
+    // screenshot and closes it with Escape.
+    void ExpectSystemMenuBelowIcon(const std::string& route, const std::function<void()>& open) {
+        SCOPED_TRACE(route);
+        open();
+        const Window menu = AwaitOtherWindow();
+        SaveShot("system-menu-" + route);
+        ASSERT_NE(menu, 0u) << "no system menu opened";
+        const Place place = x_->PlaceOf(menu);
+        // Below the icon at the frame's left: not at the pointer, not over the caption.
+        EXPECT_GE(place.x, home_.x);
+        EXPECT_LE(place.x, home_.x + 12);
+        EXPECT_GE(place.y, home_.y + 12);
+        EXPECT_LE(place.y, home_.y + 40);
+        // The skinned menu lists the window's commands, some thirty pixels a line.
+        EXPECT_GE(place.height, 100);
+        x_->Tap(XK_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the menu did not close";
+    }
+
+    std::unique_ptr<Program> program_;
+    Window main_ = 0;
+    Place home_;
+};
+
+TEST_P(ParchdeskFrameOnX, AltSpaceAndTheTitleIconOpenTheSkinnedSystemMenu) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    x_->Activate(main_);
+    SaveShot("main-window");
+    ExpectSystemMenuBelowIcon("icon-click", [&] {
+        const POINT icon = At(kTitleIcon);
+        x_->Click(icon.x, icon.y);
+    });
+    // Openbox keeps Alt+Space for its own window menu (its default key binding): the chord never
+    // reaches a program under it.
+    if (WithWindowManager()) return;
+    ExpectSystemMenuBelowIcon("alt-space", [&] {
+        x_->Key(XK_Alt_L, true);
+        x_->Tap(XK_space);
+        x_->Key(XK_Alt_L, false);
+    });
+}
+
+// Dragged by its title to a few pixels from the screen's left edge, the window sticks to it.
+TEST_P(ParchdeskFrameOnX, DraggedNearTheEdgeTheWindowSnapsToIt) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const POINT grip = At(kTitleBar);
+    x_->MoveTo(grip.x, grip.y);
+    x_->Button(true);
+    const int toEdge = home_.x - 6;
+    for (int step = 1; step <= 4; ++step) {
+        x_->MoveBy(-toEdge / 4, 0);
+        xdesktop::XDriver::Pause();
+    }
+    x_->MoveBy(-(toEdge - 4 * (toEdge / 4)), 0);
+    xdesktop::XDriver::Pause();
+    x_->Button(false);
+    Place landed;
+    const bool snapped = WaitUntil([&] {
+        landed = x_->PlaceOf(main_);
+        return landed.x == 0;
+    });
+    SaveShot("snapped");
+    EXPECT_TRUE(snapped) << "left edge at " << landed.x;
+    EXPECT_EQ(landed.y, home_.y);
+    EXPECT_EQ(landed.height, home_.height);
+}
+
+// A message box of the program, kept for a look beside the main window.
+TEST_P(ParchdeskFrameOnX, AMessageBoxTakesTheSkin) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const POINT start = At(kStartButton);
+    x_->Click(start.x, start.y);
+    const Window box = AwaitOtherWindow();
+    SaveShot("message-box");
+    ASSERT_NE(box, 0u) << "no message box for a run without documents";
+    x_->Tap(XK_Return);
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the message box did not close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskFrameOnX, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+                         });
+
+}  // namespace
+}  // namespace parch
