@@ -472,6 +472,7 @@ void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool sele
                              : Enabled()   ? Canvas().Font().Color()
                                            : MixColorsHalf(Canvas().Font().Color(), Color());
     TCustomImageList* images = SmallImages();
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
     for (int c = 1; c < columns; ++c) {
         TListColumn* column = Columns().Items(c);
         const int width = column->Width();
@@ -484,6 +485,7 @@ void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool sele
                 images->Draw(canvas, cell.left + 1, cell.top + (cell.bottom - cell.top - images->Height()) / 2, image,
                              Enabled());
                 canvas.SetHandle(nullptr);
+                SelectObject(dc, font);  // the picture's canvas leaves its own font behind
                 cell.left += images->Width() + 2;
             }
             cell.left += 3;
@@ -504,6 +506,8 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     const int width = row.right - row.left, height = row.bottom - row.top;
     auto bitmap = NewPf32Bitmap(width, height);
     HDC dc = bitmap->Canvas().Handle();
+    // The row's texts are in the font of the list's canvas, as the list's context holds it.
+    HGDIOBJ rowFont = GetCurrentObject(listDC, OBJ_FONT);
     const int firstWidth = Columns().Count() > 0 ? Columns().Items(0)->Width() : width;
     if (selected) {
         FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
@@ -527,9 +531,8 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     }
     RECT caption{iconRight + 2, 0, firstWidth - 2, height};
     if (!IsRectEmpty(caption)) {
-        TCanvas& canvas = bitmap->Canvas();
-        canvas.Font().Assign(Font());
-        canvas.Brush().SetStyle(bsClear);
+        // Pictures drawn before may have left another font in the context.
+        SelectObject(dc, rowFont);
         SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
         SetBkMode(dc, TRANSPARENT);
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
@@ -539,7 +542,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     if (GridLines() && GetCapture() != Handle()) FillRectWithColor(dc, RECT{0, height - 1, width, height}, clBtnFace);
     if (selected) {
         // A selected row is one picture, its sub-items in it.
-        bitmap->Canvas().Font().Assign(Font());
+        SelectObject(dc, rowFont);
         DrawSubItems(item, dc, RECT{0, 0, width, height}, !hot && RowSelect(), true);
         BitBlt(listDC, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
         return;

@@ -26,8 +26,8 @@ constexpr POINT kAboutButton{539, 81};
 constexpr POINT kDocumentList{270, 280};
 constexpr int kFirstRowTop = 137;
 constexpr int kRowHeight = 16;
-// A blank stretch of a row's first column, right of its file name.
-constexpr int kRowBlankX = 250;
+// A blank stretch of a row: the left part of its page count (the page range would open a box).
+constexpr int kRowBlankX = 330;
 
 // The internal skin's selection: its focused face and the unfocused one.
 constexpr long kSelectionFocused = 0x4682B4;

@@ -21,6 +21,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "skin/controls/sListView.h"
+#include "skin/engine/sPaintHelpers.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -255,6 +256,59 @@ TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
     EXPECT_TRUE(list->DrawsItems());
     picture = Screen(*list);
     EXPECT_EQ(PixelAt(*picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF, kSelectionFocusedFace);
+    delete list;
+}
+
+// Every text of a row is written in the list's font, also after the row's check box, picture
+// and sub-item picture: the caption as wide as the font makes it, selected or not, and the
+// sub-items of a selected row as wide as those of another.
+TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap square(16, 16, pf24bit);
+    square.Canvas().Brush().SetColor(static_cast<TColor>(0x404040));
+    square.Canvas().FillRect(RECT{0, 0, 16, 16});
+    images.Add(&square, nullptr);
+    TsListView* list = NewReport(true, false);
+    list->Font().SetSize(14);
+    list->SetCheckboxes(true);
+    list->SetSmallImages(&images);
+    list->Items()[1]->SetCaption("file 2");
+    list->Items()[1]->SubItems().SetStrings(0, "2000");
+    for (int row : {1, 2}) {
+        list->Items()[row]->SetImageIndex(0);
+        list->Items()[row]->SubItems().SetStrings(1, "Doc");
+        list->Items()[row]->SetSubItemImages(1, 0);  // a picture before the third column's text
+    }
+    list->Items()[1]->SetSelected(true);
+    parking->SetFocus();
+    auto picture = Screen(*list);
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(list->Font());
+    // The extent of what differs from the row's face, from left to right inside the span.
+    auto inkWidth = [&](int row, int left, int right, std::uint32_t face) {
+        RECT r = list->Items()[row]->DisplayRect(LVIR_BOUNDS);
+        int first = right, last = left - 1;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if ((PixelAt(*picture, x, y) & 0xFFFFFF) != face) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return last - first + 1;
+    };
+    const int caption = measure->Canvas().TextWidth("file 2");
+    const int number = measure->Canvas().TextWidth("2000");
+    const int document = measure->Canvas().TextWidth("Doc");
+    // The caption stands right of the check box and the picture.
+    const int captionLeft = 3 + SmallCheckBoxWidth(&manager) + 2 + 16 + 1;
+    for (int row : {1, 2}) {
+        const std::uint32_t face = row == 1 ? kSelectionFace : kListFace;
+        EXPECT_NEAR(inkWidth(row, captionLeft, 105, face), caption, 3) << "caption of row " << row;
+        EXPECT_NEAR(inkWidth(row, 113, 215, face), number, 3) << "sub-item of row " << row;
+        EXPECT_NEAR(inkWidth(row, 220 + 1 + 16 + 1, 330, face), document, 3) << "sub-item after its picture, row " << row;
+    }
     delete list;
 }
 
