@@ -123,6 +123,19 @@ void TListItem::SetImageIndex(int index) {
     if (!ListView().OwnerData()) Update();
 }
 
+int TListItem::SubItemImages(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= subItemImages_.size()) return -1;
+    return subItemImages_[static_cast<std::size_t>(index)];
+}
+
+void TListItem::SetSubItemImages(int index, int image) {
+    if (index < 0 || index >= subItems_.Count() || SubItemImages(index) == image) return;
+    if (static_cast<std::size_t>(index) >= subItemImages_.size())
+        subItemImages_.resize(static_cast<std::size_t>(index) + 1, -1);
+    subItemImages_[static_cast<std::size_t>(index)] = image;
+    if (!ListView().OwnerData()) Update();
+}
+
 int TListItem::StateIndex() const {
     return StateImageOf(State()) - 1;
 }

@@ -69,6 +69,9 @@ public:
     TStringList& SubItems() { return subItems_; }
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index);
+    // The picture of the small images beside sub-item index; -1 for none.
+    int SubItemImages(int index) const;
+    void SetSubItemImages(int index, int image);
     // The picture of StateImages before the caption; -1 for none.
     int StateIndex() const;
     void SetStateIndex(int index);
@@ -102,6 +105,7 @@ private:
     std::string caption_;
     TStringList subItems_;
     int imageIndex_ = -1;
+    std::vector<int> subItemImages_;
     void* data_ = nullptr;
     UINT state_ = 0;  // kept while there is no window
 };

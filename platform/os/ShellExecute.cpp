@@ -35,7 +35,8 @@ bool HasScheme(std::string_view target) {
 // result comes back through a close-on-exec pipe.
 // program: a path, or a bare name looked up along PATH only (never in the current folder,
 // which may be any folder the user browsed).
-int SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
+int SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& directory) {
     bool searchPath = program.find('/') == std::string::npos;
     // Everything that allocates is prepared before fork: the child of a threaded process may
     // only make async-signal-safe calls.
@@ -44,6 +45,7 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
     for (int fd = 0; fd < 3; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     std::vector<char*> argv;
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -87,7 +89,7 @@ std::string ShellOpenArgument(std::string_view target) {
     return ExpandFileName(target);
 }
 
-std::intptr_t ShellExecute(std::string_view verb, std::string_view target) {
+std::intptr_t ShellExecute(std::string_view verb, std::string_view target, std::string_view directory) {
     if (!verb.empty() && verb != "open") return SE_ERR_NOASSOC;
     if (target.empty()) return SE_ERR_FNF;
     std::string argument = ShellOpenArgument(target);
@@ -95,13 +97,13 @@ std::intptr_t ShellExecute(std::string_view verb, std::string_view target) {
     const char* hook = std::getenv("PARCH_SHELL_OPEN");
     std::string opener = hook && *hook ? hook : "xdg-open";
     std::string program = opener.find('/') == std::string::npos ? opener : ExpandFileName(opener);
-    int error = shellexec::SpawnDetached(program, {opener, argument});
+    int error = shellexec::SpawnDetached(program, {opener, argument}, std::string(directory));
     if (error == 0) return SHELL_EXECUTE_OK;
     return error == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
 }
 
 bool ShellExecuteEx(SHELLEXECUTEINFO& info) {
-    info.hInstApp = ShellExecute(info.lpVerb, info.lpFile);
+    info.hInstApp = ShellExecute(info.lpVerb, info.lpFile, info.lpDirectory);
     return info.hInstApp > 32;
 }
 

@@ -20,12 +20,14 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 constexpr std::intptr_t SHELL_EXECUTE_OK = 42;
 
 // verb: empty or "open" (anything else has no association here). target: a path (relative
-// to the current folder) or an address with a scheme ("https://...", "mailto:...").
-std::intptr_t ShellExecute(std::string_view verb, std::string_view target);
+// to the current folder) or an address with a scheme ("https://...", "mailto:..."). directory:
+// the opener's working folder; empty: this process's.
+std::intptr_t ShellExecute(std::string_view verb, std::string_view target, std::string_view directory = {});
 
 struct SHELLEXECUTEINFO {
     std::string lpVerb;
     std::string lpFile;
+    std::string lpDirectory;
     std::intptr_t hInstApp = 0;  // the ShellExecute result
 };
 bool ShellExecuteEx(SHELLEXECUTEINFO& info);

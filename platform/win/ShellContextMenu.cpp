@@ -251,7 +251,7 @@ HRESULT ShellItemsMenu::Open() const {
     std::vector<std::string> paths = Paths();
     if (paths.empty()) return E_FAIL;
     for (const std::string& path : paths)
-        if (ShellExecute("open", path) <= 32) return E_FAIL;
+        if (ShellExecute("open", path, ExtractFilePath(path)) <= 32) return E_FAIL;  // in the item's folder
     return S_OK;
 }
 

@@ -72,6 +72,11 @@ TFontsArray EnumerateFontFamilies() {
     return fonts;
 }
 
+const TFontsArray& InstalledFontFamilies() {
+    static const TFontsArray fonts = EnumerateFontFamilies();
+    return fonts;
+}
+
 TBitmap* FontTechnologyGlyph(int technology) {
     static const FontGlyphs glyphs;
     if (technology < 0 || technology >= static_cast<int>(glyphs.pictures.size())) return nullptr;

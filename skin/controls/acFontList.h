@@ -33,6 +33,8 @@ std::uint8_t FontTechnologyOf(DWORD fontType);
 void AddFontFamily(TFontsArray& fonts, const LOGFONT& font, DWORD fontType);
 // Every family the system reports on the screen, in the order reported.
 TFontsArray EnumerateFontFamilies();
+// The families as they were listed on first use; the list is kept until the program ends.
+const TFontsArray& InstalledFontFamilies();
 
 // The picture of a technology ("PS", "TTF", "RASTER", "UNKNOWN"); nullptr outside the table.
 TBitmap* FontTechnologyGlyph(int technology);

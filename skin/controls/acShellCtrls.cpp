@@ -150,6 +150,8 @@ void TacShellFolder::OpenWithShell() const {
     if (!SHGetPathFromIDList(AbsoluteID(), path)) return;
     SHELLEXECUTEINFO info;
     info.lpFile = path;
+    // The opener works in the item's folder; this process's own current folder stays as it is.
+    info.lpDirectory = ExtractFilePath(path);
     ShellExecuteEx(info);
 }
 

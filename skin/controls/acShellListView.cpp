@@ -342,8 +342,8 @@ void TacCustomShellListView::HandleVerb(const std::string& verb, bool& handled) 
         EditSelected();
         handled = true;
     }
-    // "open" goes to the opener with the item's folder as its working folder; this process's
-    // own current folder is never touched.
+    // "open" starts the opener in the item's folder (the context menu gives it that folder);
+    // this process's own current folder is never touched.
 }
 
 void TacCustomShellListView::VerbCompleted(const std::string& verb, bool succeeded) {

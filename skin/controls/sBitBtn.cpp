@@ -259,11 +259,16 @@ TsBackgroundSource TsPushButton<Base>::PaintFaceBackground(int state, bool drawO
     PaintSectionBackground(data.SectionIndex, data.SkinSection(), backdrop, state, all, position, cache,
                            data.GetSkinManager(), data.PatternIndex, data.HotPatternIndex, own);
     const TsMaskData* mask = BordersMaskFor(state);
+    const bool fadeRunning = fadeTimer_ != nullptr && fadeTimer_->Enabled();
+    // A state whose borders are not drawn still gets its region: the whole button, so the corners
+    // another state cut out come back.
+    const bool newRegion = RegionChanged && CutsCornersFromRegion() && !SkinPaintingSuspended() && !fadeRunning;
+    if (newRegion) {
+        if (pendingRegion_ != nullptr) DeleteObject(pendingRegion_);
+        pendingRegion_ = CreateRectRgn(0, 0, this->Width(), this->Height());
+    }
     if (mask != nullptr && drawOverBorder) {
-        bool fadeRunning = fadeTimer_ != nullptr && fadeTimer_->Enabled();
-        if (RegionChanged && CutsCornersFromRegion() && !SkinPaintingSuspended() && !fadeRunning) {
-            if (pendingRegion_ != nullptr) DeleteObject(pendingRegion_);
-            pendingRegion_ = CreateRectRgn(0, 0, this->Width(), this->Height());
+        if (newRegion) {
             DrawBordersOnly(cache, pendingRegion_, false, *mask, state);
         } else {
             TsBackgroundSource shifted = backdrop;
@@ -851,7 +856,7 @@ TsButtonGlyphInputs TsBitBtn::ButtonGlyphInputs() {
     in.Down = Down();
     in.Grayed = grayed_;
     in.State = PaintState();
-    in.DisabledGlyphKind = DisabledGlyphKind;
+    in.DisabledGlyphKind = disabledGlyphKind_;
     in.Reflected = Reflected();
     return in;
 }

@@ -148,7 +148,8 @@ public:
     void SetDrawOverBorder(bool value) { SetChanged(drawOverBorder_, value); }
     int TextOffset() const { return textOffset_; }
     void SetTextOffset(int value);
-    TsDisabledGlyphKind DisabledGlyphKind = 1u << dgBlended;
+    TsDisabledGlyphKind DisabledGlyphKind() const { return disabledGlyphKind_; }
+    void SetDisabledGlyphKind(TsDisabledGlyphKind value) { SetChanged(disabledGlyphKind_, value); }
 
     // Results of the last layout.
     RECT CaptionRect{0, 0, 0, 0};
@@ -171,6 +172,7 @@ private:
 
     TAlignment alignment_ = taCenter;
     TAlignment textAlignment_ = taCenter;
+    TsDisabledGlyphKind disabledGlyphKind_ = 1u << dgBlended;
     int blend_ = 0;
     bool grayed_ = false;
     bool showCaption_ = true;

@@ -321,4 +321,10 @@ void TsButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TsPushButton::MouseDown(button, shift, x, y);
 }
 
+void TsButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    // A release that follows no press on the button ends nothing here: no mouse-up handling.
+    if (SkinData().IsSkinned() && Enabled() && !MouseClicked) return;
+    TsPushButton::MouseUp(button, shift, x, y);
+}
+
 }  // namespace parch

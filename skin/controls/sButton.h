@@ -79,6 +79,7 @@ protected:
     void DrawUnskinnedContent(TCanvas& canvas) override;
     int UnskinnedFocusInsetRight() const override { return style_ == bsSplitButton ? 14 : 0; }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Notification(TComponent* component, TOperation operation) override;
     // The action's image, and its Enabled even where the button was disabled on its own.
     void ActionChange(TBasicAction* sender, bool checkDefaults) override;

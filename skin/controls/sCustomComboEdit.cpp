@@ -51,7 +51,7 @@ bool ListHolds(const TCustomImageList* list, int index) {
 
 TsEditButton::TsEditButton(TsCustomComboEdit& owner) : TsSpeedButton(&owner), owner_(owner) {
     SkinData().SetSkinSection("SPEEDBUTTON_SMALL");
-    DisabledGlyphKind = 1u << dgBlended;
+    SetDisabledGlyphKind(1u << dgBlended);
     SetFlat(true);
     SetCursor(crArrow);
     SetAlign(alRight);
@@ -91,7 +91,7 @@ TsButtonGlyphInputs TsEditButton::ButtonGlyphInputs() {
     in.Down = false;
     in.Blend = mode.HasOwnImage() ? Blend() : 0;
     in.Grayed = mode.HasOwnImage() && Grayed();
-    in.DisabledGlyphKind = DisabledGlyphKind;
+    in.DisabledGlyphKind = DisabledGlyphKind();
     in.Reflected = false;
     const int gw = mode.GlyphWidth(), gh = mode.GlyphHeight();
     POINT p{(Width() - gw) / 2, (Height() - gh) / 2};

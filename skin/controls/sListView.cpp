@@ -123,8 +123,9 @@ void TsCustomListView::HookCustomDraw(bool active) {
     hooked_ = active;
 }
 
+// Only an advanced item handler takes the drawing over; a plain one only colours the row.
 bool TsCustomListView::UserDrawsItems() const {
-    return static_cast<bool>(OnAdvancedCustomDrawItem) || static_cast<bool>(OnCustomDrawItem);
+    return static_cast<bool>(OnAdvancedCustomDrawItem);
 }
 
 bool TsCustomListView::DrawsItems() const {
@@ -154,6 +155,10 @@ public:
 protected:
     bool HeaderSectionsLightUp() const override { return list_.ColumnClick() && list_.HighlightHeaders; }
     bool HeaderSectionsPress() const override { return list_.ColumnClick(); }
+    // The list becomes the manager's hot control, so the next control that turns hot tells it.
+    void HeaderSectionLit() override {
+        if (TsSkinManager* manager = list_.SkinData().GetSkinManager()) manager->SetActiveControl(&list_);
+    }
 
 private:
     TsCustomListView& list_;
@@ -237,6 +242,10 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
             }
             return true;
         }
+        case scGraphicMouseLeave:
+            // Another control turned hot: the mouse is no longer over the header.
+            if (adapter_ != nullptr) adapter_->ForgetHoverColumn();
+            return false;
         case scIsSkinned:
         case scScrollNotify1: message.Result = 1; return true;
         case scMustPaintingWait: message.Result = data.PaintSuspended ? 1 : 0; return true;
@@ -252,7 +261,12 @@ void TsCustomListView::WndProc(TMessage& message) {
         auto* column = reinterpret_cast<LVCOLUMNA*>(message.LParam);
         if ((column->mask & LVCF_IMAGE) != 0 && column->iImage == -1) column->mask &= ~LVCF_IMAGE;
     }
+    if (SkinData().IsSkinned() && (ComponentState() & csCreating) == 0 && message.Msg == CM_UIACTIVATE) {
+        message.Result = 1;
+        return;
+    }
     if (SkinData().IsSkinned() && SharedControlMessageHandler(message, &SkinData())) return;
+    if (message.Msg == CM_MOUSELEAVE && message.LParam == 0) MouseLeftList();
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_STYLECHANGED && message.WParam == static_cast<WPARAM>(GWL_STYLE)) ForgetHeaderStates();
     if (DrawsItems() && ListHotTrackingSystem()) {
@@ -270,6 +284,15 @@ void TsCustomListView::WndProc(TMessage& message) {
     }
     // The label keeps its own enabled state: only place, visibility and reading order follow.
     if (message.Msg != CM_ENABLEDCHANGED) FollowWithBoundLabel(boundLabel_.get(), *this, 0, message);
+}
+
+void TsCustomListView::MouseLeftList() {
+    if (adapter_ == nullptr || !SkinData().IsSkinned() || ViewStyle() != vsReport) return;
+    // Onto the header the mouse is still over the list.
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (adapter_->Header() != nullptr && WindowFromPoint(cursor) == adapter_->Header()) return;
+    adapter_->ForgetHoverColumn();
 }
 
 // Columns that stop being clickable leave no header section lit or held: the header starts
@@ -364,9 +387,17 @@ bool TsCustomListView::CustomDraw(const RECT& rect, TCustomDrawStage stage) {
 
 bool TsCustomListView::CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) {
     if (!DrawsItems() || item == nullptr) return TsSkinnedControl::CustomDrawItem(item, state, stage);
+    // A plain item handler runs first: it may draw the item itself, or leave a brush for its row.
+    if (stage == cdPrePaint && OnCustomDrawItem) {
+        bool defaultDraw = true;
+        OnCustomDrawItem(this, item, state, defaultDraw);
+        if (!defaultDraw) return false;
+    }
     if (stage != cdPrePaint && stage != cdPostPaint) return false;
     if (viewStyleChange_ || SkinData().CheckUpdating()) return false;
-    DrawItem(*item, state);
+    drawState_ = state;
+    drawStage_ = stage;
+    DrawItem(*item, state, stage);
     // The platform never draws an item while the list draws its own.
     return false;
 }
@@ -425,30 +456,58 @@ int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, b
     return width + 2;
 }
 
-void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected) {
+bool TsCustomListView::SubItemLeftToSkin(TListItem& item, int column) {
+    bool defaultDraw = true;
+    if (OnAdvancedCustomDrawSubItem) OnAdvancedCustomDrawSubItem(this, &item, column, drawState_, drawStage_, defaultDraw);
+    if (defaultDraw && OnCustomDrawSubItem) OnCustomDrawSubItem(this, &item, column, drawState_, defaultDraw);
+    return defaultDraw;
+}
+
+void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected, bool intoRowBitmap) {
     const int columns = Columns().Count();
     int x = row.left + (columns > 0 ? Columns().Items(0)->Width() : 0);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+    // On the list's canvas the sub-items take what the canvas holds; in a selected row's
+    // picture, the selection's text colour.
+    const TColor textColor = intoRowBitmap ? ItemFontColor(selected)
+                             : Enabled()   ? Canvas().Font().Color()
+                                           : MixColorsHalf(Canvas().Font().Color(), Color());
+    TCustomImageList* images = SmallImages();
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
     for (int c = 1; c < columns; ++c) {
         TListColumn* column = Columns().Items(c);
         const int width = column->Width();
-        if (GridLines()) FillRectWithColor(dc, RECT{x, row.top, x + 1, row.bottom}, clBtnFace);
-        if (width > 0 && item.SubItems().Count() >= c) {
-            RECT cell{x + 3, row.top, x + width - 4, row.bottom};
+        if (item.SubItems().Count() >= c && SubItemLeftToSkin(item, c) && width > 0) {
+            RECT cell{x, row.top, x + width - 4, row.bottom};
+            const int image = item.SubItemImages(c - 1);
+            if (images != nullptr && image >= 0 && image < images->Count()) {
+                TCanvas canvas;
+                canvas.SetHandle(dc);
+                images->Draw(canvas, cell.left + 1, cell.top + (cell.bottom - cell.top - images->Height()) / 2, image,
+                             Enabled());
+                canvas.SetHandle(nullptr);
+                SelectObject(dc, font);  // the picture's canvas leaves its own font behind
+                cell.left += images->Width() + 2;
+            }
+            cell.left += 3;
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, ColorToRGB(textColor));
             UINT flags = TextAlignFlags(*this, column->Alignment()) | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS |
                          DT_SINGLELINE | DT_VCENTER;
             DrawTextOnDC(dc, item.SubItems().Strings(c - 1), cell, flags);
         }
+        if (GridLines() && GetCapture() != Handle())
+            FillRectWithColor(dc, RECT{x, row.top, x + 1, row.bottom}, clBtnFace);
         x += width;
     }
 }
 
-void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, bool hot) {
+void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, bool hot, TColor rowColor) {
     HDC listDC = Canvas().Handle();
     const int width = row.right - row.left, height = row.bottom - row.top;
     auto bitmap = NewPf32Bitmap(width, height);
     HDC dc = bitmap->Canvas().Handle();
+    // The row's texts are in the font of the list's canvas, as the list's context holds it.
+    HGDIOBJ rowFont = GetCurrentObject(listDC, OBJ_FONT);
     const int firstWidth = Columns().Count() > 0 ? Columns().Items(0)->Width() : width;
     if (selected) {
         FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
@@ -457,7 +516,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
         PaintSelection(*selection, RECT{row.left, row.top, row.left + highlight, row.bottom}, hot);
         BitBlt(dc, 0, 0, highlight, height, selection->Canvas().Handle(), 0, 0, SRCCOPY);
     } else {
-        FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
+        FillRectWithColor(dc, RECT{0, 0, width, height}, rowColor);
     }
     const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, selected);
     int iconRight = box + 3;
@@ -472,50 +531,79 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     }
     RECT caption{iconRight + 2, 0, firstWidth - 2, height};
     if (!IsRectEmpty(caption)) {
-        TCanvas& canvas = bitmap->Canvas();
-        canvas.Font().Assign(Font());
-        canvas.Brush().SetStyle(bsClear);
+        // Pictures drawn before may have left another font in the context.
+        SelectObject(dc, rowFont);
         SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
         SetBkMode(dc, TRANSPARENT);
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
         DrawTextOnDC(dc, item.Caption(), caption,
                      DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
-    if (GridLines()) FillRectWithColor(dc, RECT{0, height - 1, width, height}, clBtnFace);
-    {
-        TCanvas& canvas = bitmap->Canvas();
-        canvas.Font().Assign(Font());
-        DrawSubItems(item, dc, RECT{0, 0, width, height}, selected && !hot && RowSelect());
+    if (GridLines() && GetCapture() != Handle()) FillRectWithColor(dc, RECT{0, height - 1, width, height}, clBtnFace);
+    if (selected) {
+        // A selected row is one picture, its sub-items in it.
+        SelectObject(dc, rowFont);
+        DrawSubItems(item, dc, RECT{0, 0, width, height}, !hot && RowSelect(), true);
+        BitBlt(listDC, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
+        return;
     }
+    // Elsewhere the sub-items go onto the list's canvas, where their handlers draw too.
     BitBlt(listDC, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
+    DrawSubItems(item, listDC, row, false, false);
 }
 
-void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot) {
+RECT TsCustomListView::IconViewCheckBox(TListItem& item, RECT bounds, int boxWidth) {
+    const int height = std::max(SmallCheckBoxHeight(SkinData().GetSkinManager()), 1);
+    TCustomImageList* large = LargeImages();
+    if (large != nullptr && item.ImageIndex() >= 0) {
+        // Beside the bottom of the large icon, the two centred together.
+        const RECT icon = item.DisplayRect(LVIR_ICON);
+        const int left = icon.left + (icon.right - icon.left - large->Width() - boxWidth) / 2;
+        return RECT{left, icon.bottom - height, left + boxWidth, icon.bottom};
+    }
+    const int left = bounds.left + (bounds.right - bounds.left - boxWidth - 2) / 2 - boxWidth;
+    return RECT{left, bounds.top + 4, left + boxWidth, bounds.top + 4 + height};
+}
+
+void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot, TColor rowColor) {
     HDC dc = Canvas().Handle();
     RECT label = item.DisplayRect(LVIR_LABEL);
     RECT icon = item.DisplayRect(LVIR_ICON);
-    FillRectWithColor(dc, bounds, Color());
+    const bool iconView = ViewStyle() == vsIcon;
+    FillRectWithColor(dc, bounds, rowColor);
     UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
     std::string caption = item.Caption();
-    if (ViewStyle() == vsIcon) {
+    if (iconView) {
         flags |= DT_CENTER | DT_END_ELLIPSIS | (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
         if (!selected)
             caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
     } else {
         flags |= DT_SINGLELINE | DT_VCENTER;
     }
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    const bool selectionSection = manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_);
+    RECT text = label;
     if (selected && !IsRectEmpty(label)) {
-        RECT text = label;
-        if (ViewStyle() != vsIcon) {
+        if (!iconView) {
             RECT measured{0, 0, 0, 0};
             DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
             text.right = std::min<int>(label.left + measured.right + 5, label.right);
         }
-        auto bitmap = NewPf32Bitmap(text.right - text.left, text.bottom - text.top);
-        PaintSelection(*bitmap, text, hot);
-        BitBlt(dc, text.left, text.top, bitmap->Width(), bitmap->Height(), bitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+        // Lists of Windows 6 and later select the whole item in the skin, not only its text.
+        RECT highlight = text;
+        if (selectionSection && ListHotTrackingSystem()) {
+            highlight = bounds;
+            if (ViewStyle() == vsReport && Columns().Count() > 0)
+                highlight.right = std::min<int>(highlight.right, bounds.left + Columns().Items(0)->Width());
+        }
+        if (!IsRectEmpty(highlight)) {
+            auto bitmap = NewPf32Bitmap(highlight.right - highlight.left, highlight.bottom - highlight.top);
+            PaintSelection(*bitmap, highlight, hot);
+            BitBlt(dc, highlight.left, highlight.top, bitmap->Width(), bitmap->Height(), bitmap->Canvas().Handle(), 0,
+                   0, SRCCOPY);
+        }
     }
-    if (ViewStyle() != vsIcon) {
+    if (!iconView) {
         label.left += 2;
         label.right -= 1;
     }
@@ -525,18 +613,26 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
         DrawTextOnDC(dc, caption, label, flags);
     }
-    if (Checkboxes() && ViewStyle() != vsIcon)
-        DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom},
-                              selected);
+    // Without a selection section the focused item shows where the focus is.
+    if (selected && !hot && Focused() && !selectionSection && !IsRectEmpty(text)) DrawFocusRect(dc, &text);
+    const int boxWidth = Checkboxes() ? SmallCheckBoxWidth(manager) + 2 : 0;
+    if (Checkboxes()) {
+        const RECT box = iconView ? IconViewCheckBox(item, bounds, boxWidth)
+                                  : RECT{bounds.left + 3, bounds.top, bounds.left + 3 + boxWidth, bounds.bottom};
+        DrawCheckOrStateImage(item, dc, box, selected);
+    }
     TCustomImageList* images = CurrentImages();
     if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !IsRectEmpty(icon)) {
-        TCanvas& canvas = Canvas();
-        images->Draw(canvas, icon.left + (icon.right - icon.left - images->Width()) / 2,
-                     icon.top + (icon.bottom - icon.top - images->Height()) / 2, item.ImageIndex(), Enabled());
+        // The icon keeps clear of the check box beside it.
+        RECT area = icon;
+        if ((iconView || ViewStyle() == vsSmallIcon) && ListHotTrackingSystem()) area.left += boxWidth;
+        if (!selected) FillRectWithColor(dc, icon, Color());
+        images->Draw(Canvas(), area.left + (area.right - area.left - images->Width()) / 2,
+                     area.top + (area.bottom - area.top - images->Height()) / 2, item.ImageIndex(), Enabled());
     }
 }
 
-void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState) {
+void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState, TCustomDrawStage) {
     RECT bounds = item.DisplayRect(LVIR_BOUNDS);
     if (IsRectEmpty(bounds) || bounds.left == kNoRectSentinel) return;
     // A list that hides its selection while unfocused shows the item plainly.
@@ -544,12 +640,12 @@ void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState) {
     // An item under the mouse looks selected, at half strength.
     const bool hot = !selected && TakesHotItem(item, bounds);
     selected = selected || hot;
-    if (ViewStyle() == vsReport) {
-        RECT row = bounds;
-        DrawReportRow(item, row, selected, hot);
-    } else {
-        DrawOtherView(item, bounds, selected, hot);
-    }
+    // What a plain item handler left in the brush colours an unselected row.
+    const TColor rowColor = Canvas().Brush().Color();
+    if (ViewStyle() == vsReport)
+        DrawReportRow(item, bounds, selected, hot, rowColor);
+    else
+        DrawOtherView(item, bounds, selected, hot, rowColor);
 }
 
 }  // namespace parch

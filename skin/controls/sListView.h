@@ -59,9 +59,15 @@ private:
     void ApplySkinColors();
     void RestorePlainColors();
     bool SkinCommand(TMessage& message);
-    void DrawItem(TListItem& item, TCustomDrawState state);
-    void DrawReportRow(TListItem& item, RECT row, bool selected, bool hot);
-    void DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot);
+    void DrawItem(TListItem& item, TCustomDrawState state, TCustomDrawStage stage);
+    void DrawReportRow(TListItem& item, RECT row, bool selected, bool hot, TColor rowColor);
+    void DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot, TColor rowColor);
+    // The check box's place in the icon view, BW wide: below-left of a large icon or above the caption.
+    RECT IconViewCheckBox(TListItem& item, RECT bounds, int boxWidth);
+    // A user's sub-item handlers run first; false when one of them drew the cell itself.
+    bool SubItemLeftToSkin(TListItem& item, int column);
+    // Header sections forget the mouse once it has left the list and its header.
+    void MouseLeftList();
     // Whether the item is under the mouse where it is being drawn; makes it the hot item.
     bool TakesHotItem(TListItem& item, RECT bounds);
     void InvalidateItem(int index);
@@ -71,7 +77,7 @@ private:
     void PrepareCache();
     void BlendListFace(TBitmap& bitmap, RECT where);
     int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected);
-    void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected);
+    void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected, bool intoRowBitmap);
     void PaintSelection(TBitmap& bitmap, RECT where, bool hot);
     TColor ItemFontColor(bool selected) const;
     // The caption is underlined as the hot-track styles ask for the item (hot or not).
@@ -84,6 +90,9 @@ private:
     int selectionSection_ = -1;
     bool hooked_ = false;
     bool viewStyleChange_ = false;
+    // The state and stage of the item being drawn, which the sub-item handlers are given.
+    TCustomDrawState drawState_ = 0;
+    TCustomDrawStage drawStage_ = cdPrePaint;
 };
 
 class TsListView : public TsCustomListView {

@@ -287,14 +287,6 @@ bool TsTabSheet::SkinnedMessage(TMessage& message, TsPageControl& control) {
             return true;
         }
         case CM_TEXTCHANGED: control.SkinData().BackgroundDirty = true; return false;
-        case CM_ENABLEDCHANGED:
-            // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
-            TTabSheet::WndProc(message);
-            if (control.HandleAllocated() && TabVisible()) {
-                control.SkinData().BackgroundDirty = true;
-                RedrawWindow(control.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-            }
-            return true;
         default: return false;
     }
 }
@@ -308,6 +300,12 @@ void TsTabSheet::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message, *control)) return;
     if (control->SkinData().IsSkinned() && SkinnedMessage(message, *control)) return;
     TTabSheet::WndProc(message);
+    // The tab shows whether its page is enabled, skinned or not.
+    if (message.Msg == CM_ENABLEDCHANGED && (ComponentState() & (csDestroying | csLoading)) == 0 &&
+        control->HandleAllocated() && TabVisible()) {
+        control->SkinData().BackgroundDirty = true;
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
     // A hidden page's children give back their pictures.
     if (message.Msg == CM_VISIBLECHANGED && !Visible() && (ComponentState() & csDestroying) == 0)
         DropCachesOfWindowedChildren(*this);
@@ -1000,6 +998,11 @@ void TsPageControl::TrackTabsUnderMouse(TMessage& message) {
     const int index = TabAt(p);
     if (index >= 0 && Pages(index)->Enabled()) {
         TsSkinnedControl::WndProc(message);
+        // A paint already due is drawn before the tabs under the mouse are.
+        MSG pending;
+        PeekMessage(&pending, Handle(), WM_PAINT, WM_PAINT, PM_REMOVE);
+        if (Application != nullptr) Application->ProcessMessages();
+        if (index >= PageCount() || !Pages(index)->Enabled()) return;
         if (showCloseBtns_ && Page(index)->TabType() == ttTab) {
             const RECT close = CloseButtonRect(index);
             const int shown = Pages(index) == ActivePage() ? 2 : 1;
@@ -1282,6 +1285,15 @@ bool TsPageControl::SkinCommand(TMessage& message) {
                 if (ActivePage() != nullptr) ActivePage()->Perform(SkinCommandMessage, message.WParam, message.LParam);
             }
             return false;
+        case scUpdateEnds:
+            // What changed while the update ran shows now, the pages' children included.
+            if (!data.PaintSuspended && HandleAllocated()) {
+                RedrawWindow(Handle(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                if (ActivePage() != nullptr) ActivePage()->Perform(SkinCommandMessage, message.WParam, message.LParam);
+                RefreshChildControls(*this);
+            }
+            return false;
         case scGraphicMouseLeave: {
             TMessage leave{WM_MOUSELEAVE, 0, 0, 0};
             MouseLeave(leave);
@@ -1487,6 +1499,10 @@ void TsPageControl::WndProc(TMessage& message) {
             TsSkinnedControl::WndProc(message);
             if (ActivePage() != nullptr) RepaintTab(ActivePageIndex(), 2);
             return;
+        case WM_STYLECHANGING:
+        case WM_STYLECHANGED:
+            if ((ComponentState() & csLoading) == 0) data.BackgroundDirty = true;
+            break;
         case WM_SIZE:
         case WM_HSCROLL:
         case TCM_SETCURSEL:

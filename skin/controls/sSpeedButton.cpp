@@ -74,7 +74,7 @@ void TsSpeedButton::Notification(TComponent* component, TOperation operation) {
     if (operation != TOperation::opRemove) return;
     // The list is being destroyed (its own part already gone): it has let go of the link itself.
     if (component == images_) images_ = nullptr;
-    if (component == DropdownMenu) DropdownMenu = nullptr;
+    if (component == dropdownMenu_) dropdownMenu_ = nullptr;
 }
 
 void TsSpeedButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
@@ -100,6 +100,13 @@ void TsSpeedButton::SetButtonStyle(TToolButtonStyle value) {
     }
     SkinData().BackgroundDirty = true;
     RepaintNow();
+}
+
+void TsSpeedButton::SetDropdownMenu(TPopupMenu* value) {
+    if (dropdownMenu_ == value) return;
+    if (dropdownMenu_ != nullptr) dropdownMenu_->RemoveFreeNotification(this);
+    dropdownMenu_ = value;
+    if (dropdownMenu_ != nullptr) dropdownMenu_->FreeNotification(this);
 }
 
 void TsSpeedButton::SetImages(TCustomImageList* value) {
@@ -345,7 +352,7 @@ TsButtonGlyphInputs TsSpeedButton::ButtonGlyphInputs() {
     in.Down = Down();
     in.Grayed = Grayed();
     in.State = CurrentState();
-    in.DisabledGlyphKind = DisabledGlyphKind;
+    in.DisabledGlyphKind = disabledGlyphKind_;
     in.Reflected = Reflected();
     return in;
 }
@@ -574,6 +581,8 @@ void TsSpeedButton::StartAnimation(bool half) {
            0, SRCCOPY);
     PrepareCache();
     PaintOverlappingSiblings(SkinData().CacheBitmap->Canvas());
+    // The mask's corners show what lies behind the button in the new look too.
+    PaintControlBorder(SkinData(), CurrentState());
     animTimer_->SetEnabled(true);
     animTimer_->AnimStep();
 }
@@ -619,14 +628,14 @@ void TsSpeedButton::OpenDropDown() {
     SpeedMenuOpenFor = this;
     // The menu is drawn in the skin while the skin is active.
     if (TsSkinManager* manager = SkinData().GetSkinManager())
-        SkinableMenusOf(*manager).HookPopupMenu(DropdownMenu, manager->Active());
+        SkinableMenusOf(*manager).HookPopupMenu(dropdownMenu_, manager->Active());
     droppedDown_ = true;
     SkinData().BackgroundDirty = true;
     if (!OnClick) state_ = bsDown;
     RepaintNow();
     POINT at = ClientToScreen(POINT{0, Height() + 1});
-    DropdownMenu->SetPopupComponent(this);
-    DropdownMenu->Popup(at.x, at.y);
+    dropdownMenu_->SetPopupComponent(this);
+    dropdownMenu_->Popup(at.x, at.y);
     droppedDown_ = false;
     SpeedMenuOpenFor = nullptr;
     // The menu's loop ate the release: the press is over.
@@ -652,7 +661,7 @@ void TsSpeedButton::OpenDropDown() {
 void TsSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     RecordPressedControl(this);
     bool dropDown = button == mbLeft && Enabled() && buttonStyle_ == TToolButtonStyle::tbsDropDown &&
-                    DropdownMenu != nullptr && (x > Width() - kArrowPart || !OnClick);
+                    dropdownMenu_ != nullptr && (x > Width() - kArrowPart || !OnClick);
     if (dropDown) {
         OpenDropDown();
         return;

@@ -35,7 +35,9 @@ public:
     TToolButtonStyle ButtonStyle() const { return buttonStyle_; }
     // A drop-down button is 16 pixels wider than the others.
     void SetButtonStyle(TToolButtonStyle value);
-    TPopupMenu* DropdownMenu = nullptr;
+    // The menu of a drop-down button; forgotten when it is freed, whoever owns it.
+    TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
+    void SetDropdownMenu(TPopupMenu* value);
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* value);
     int ImageIndex() const { return imageIndex_; }
@@ -59,7 +61,8 @@ public:
     void SetTextAlignment(TAlignment value) { ChangeLook(textAlignment_, value); }
     TacAnimatEvents AnimatEvents = 1u << aeGlobalDef;
     TsDisabledKind DisabledKind = 1u << dkBlended;
-    TsDisabledGlyphKind DisabledGlyphKind = 1u << dgBlended;
+    TsDisabledGlyphKind DisabledGlyphKind() const { return disabledGlyphKind_; }
+    void SetDisabledGlyphKind(TsDisabledGlyphKind value) { ChangeLook(disabledGlyphKind_, value); }
     TBmpPaintEvent OnPaint;
     bool DroppedDown() const { return droppedDown_; }
     TsAnimTimer* AnimTimer() const { return animTimer_.get(); }
@@ -116,6 +119,8 @@ private:
     std::unique_ptr<TChangeLink> imageChangeLink_;
     TToolButtonStyle buttonStyle_ = TToolButtonStyle::tbsButton;
     TCustomImageList* images_ = nullptr;
+    TPopupMenu* dropdownMenu_ = nullptr;
+    TsDisabledGlyphKind disabledGlyphKind_ = 1u << dgBlended;
     int imageIndex_ = -1;
     int blend_ = 0;
     bool droppedDown_ = false;

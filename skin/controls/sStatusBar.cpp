@@ -8,6 +8,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StatusBarClass.h"
@@ -97,9 +98,11 @@ void TsStatusBar::UpdatePartlyVisible() {
         data.PartlyVisible = false;
         return;
     }
-    // A bar whose far edges lie on the parent's client edges is whole: a bar aligned to the
-    // bottom of its form keeps its cache instead of rebuilding it on every paint.
-    data.PartlyVisible = !RectContains(Parent()->ClientRect(), BoundsRect());
+    // Whole only when both corners lie inside the parent's client area; a corner on its right or
+    // bottom edge counts as outside, so a bar along the form's bottom is rebuilt at every paint.
+    const RECT client = Parent()->ClientRect();
+    const POINT far{Left() + Width(), Top() + Height()};
+    data.PartlyVisible = !PtInRect(client, POINT{Left(), Top()}) || !PtInRect(client, far);
 }
 
 void TsStatusBar::PrepareCache() {

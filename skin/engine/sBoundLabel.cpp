@@ -77,8 +77,11 @@ void TsBoundLabel::SetActive(bool value) {
     if (control == nullptr) return;
     if (label_ == nullptr) {
         label_ = MakeBoundLabel(*control);
-        // Freed by its parent: only let go of it, the parent has freed it.
-        watch_ = std::make_unique<LabelWatch>(*label_, [this] { (void)label_.release(); });
+        // Freed by its parent: only let go of it, the parent has freed it; there is no label now.
+        watch_ = std::make_unique<LabelWatch>(*label_, [this] {
+            (void)label_.release();
+            active_ = false;
+        });
         label_->SetVisible(false);
         label_->SetParent(control->Parent());
         label_->SetFocusControl(control);

@@ -15,6 +15,7 @@
 #include "platform/gdi/SystemColors.h"
 #include "platform/win/Focus.h"
 #include "platform/win/HeaderClass.h"
+#include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -98,6 +99,12 @@ void TacListViewWnd::DetachHeader() {
     header_ = nullptr;
     DropHeaderImage();
     pressedColumn_ = hoverColumn_ = -1;
+}
+
+void TacListViewWnd::ForgetHoverColumn() {
+    if (hoverColumn_ < 0) return;
+    hoverColumn_ = -1;
+    if (header_) InvalidateRect(header_, nullptr, 0);
 }
 
 void TacListViewWnd::SaveOwnColors() {
@@ -306,7 +313,26 @@ LRESULT TacListViewWnd::HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (item != hoverColumn_) {
                 hoverColumn_ = item;
                 InvalidateRect(header, nullptr, 0);
+                if (item >= 0) HeaderSectionLit();
             }
+            return result;
+        }
+        case WM_MOUSEMOVE: {
+            const LRESULT result = DefSubclassProc(header, msg, wParam, lParam);
+            if (hoverColumn_ >= 0) {
+                // A lit header hears when the mouse leaves it, wherever it goes.
+                TRACKMOUSEEVENT track{};
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = header;
+                TrackMouseEvent(&track);
+            }
+            return result;
+        }
+        case WM_MOUSELEAVE: {
+            const LRESULT result = DefSubclassProc(header, msg, wParam, lParam);
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            if (WindowFromPoint(cursor) != header) ForgetHoverColumn();
             return result;
         }
         case WM_LBUTTONUP:
@@ -412,7 +438,7 @@ std::vector<TacListViewWnd::HeaderItemFace> TacListViewWnd::HeaderFaces() {
     GetClientRect(header_, &client);
     if (lineHeight_ <= 0) lineHeight_ = client.bottom;
     const RECT rest{right, 0, client.right, lineHeight_};
-    if (rest.right > rest.left && rest.bottom > rest.top) faces.push_back(HeaderItemFace{-2, rest, 0, 0, {}});
+    if (rest.right > rest.left && rest.bottom > rest.top) faces.push_back(HeaderItemFace{-2, rest, 0, 0, -1, {}});
     for (HeaderItemFace& face : faces)
         face.state = pressedColumn_ >= 0 ? (face.index == pressedColumn_ ? 2 : 0)
                                          : (face.index == hoverColumn_ && face.index >= 0 ? 1 : 0);

@@ -30,12 +30,16 @@ public:
     int ColumnAt(POINT screen) const;
     // Paints the header into the DC (the header's own when null).
     void PaintHeader(HDC dc);
+    // The mouse has left the header: no section stays lit.
+    void ForgetHoverColumn();
 
 protected:
     // Whether header sections light up under the mouse and look pressed under the left button;
     // a list whose columns cannot be clicked says no.
     virtual bool HeaderSectionsLightUp() const { return true; }
     virtual bool HeaderSectionsPress() const { return true; }
+    // A header section has just lit up under the mouse.
+    virtual void HeaderSectionLit() {}
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SaveOwnColors() override;
     void RestoreOwnColors() override;

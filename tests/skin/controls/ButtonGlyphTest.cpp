@@ -84,9 +84,9 @@ TEST_F(ButtonGlyph, DisabledGlyphIsBlendedHalfWay) {
     button->SetEnabled(false);
     // The same disabled face with and without the half-transparent glyph: the blended glyph
     // lets the grey face through.
-    button->DisabledGlyphKind = 0;
+    button->SetDisabledGlyphKind(0);
     std::uint32_t opaque = GlyphMiddle();
-    button->DisabledGlyphKind = 1u << dgBlended;
+    button->SetDisabledGlyphKind(1u << dgBlended);
     std::uint32_t blended = GlyphMiddle();
     EXPECT_GT(test::ChannelOf(opaque, 2) - test::ChannelOf(blended, 2), 40);
     EXPECT_GT(test::ChannelOf(blended, 2), test::ChannelOf(blended, 1) + 20) << "still reddish";
@@ -143,7 +143,7 @@ TEST_F(ButtonGlyph, FrameworkImageListFollowsStateGreyAndBlend) {
         button->SkinData().MouseInside = c.hot;
         button->SetGrayed(c.grayed);
         button->SetBlend(c.blend);
-        button->DisabledGlyphKind = c.glyphKind;
+        button->SetDisabledGlyphKind(c.glyphKind);
         EXPECT_PRED2(WithinOne, GlyphMiddle(), c.middle);
         RECT r = button->BitBtnGlyphRect();
         EXPECT_EQ(PixelAt(*button->SkinData().CacheBitmap, r.left, r.top + 8) & 0xFFFFFF, kFace)
@@ -178,7 +178,7 @@ TEST_F(ButtonGlyph, ThirtyTwoBitGlyphWithoutAlphaShowsItsColours) {
     button->SetImages(nullptr);
     button->SetNumGlyphs(1);
     button->SetDisabledKind(0);
-    button->DisabledGlyphKind = 0;
+    button->SetDisabledGlyphKind(0);
     auto square = RedSquare(pf32bit);
     for (int y = 0; y < 16; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(square->ScanLine(y));

@@ -95,6 +95,11 @@ TEST(FontList, InstalledFamiliesAreFontconfigsFamilies) {
         EXPECT_LE(font.FontType, ftOther);
     }
     EXPECT_EQ(ours, oracle);
+    // Gathered once and kept: every later look finds the same list.
+    const TFontsArray& kept = InstalledFontFamilies();
+    EXPECT_EQ(&kept, &InstalledFontFamilies());
+    ASSERT_EQ(kept.size(), ours.size());
+    for (const TFontClass& font : kept) EXPECT_EQ(ours.count(LowerCase(font.Name)), 1u) << font.Name;
     // The pinned test fonts are outline fonts.
     for (const TFontClass& font : EnumerateFontFamilies()) {
         if (font.Name == "DejaVu Sans" || font.Name == "Liberation Serif") {

@@ -51,6 +51,8 @@ protected:
     TsLabelFX* effect = nullptr;
 };
 
+// The status bar along the form's bottom edge counts as partly outside its form and is made anew
+// at every paint.
 TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
     RepaintWhole();
     RepaintWhole();
@@ -59,16 +61,17 @@ TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
         TControl* control;
         TsCommonData& data;
         POINT at;
+        bool kept;
     };
     const Mark marks[] = {
-        {"status bar", bar, bar->SkinData(), POINT{300, 12}},
-        {"group box", box, box->SkinData(), POINT{150, 60}},
+        {"status bar", bar, bar->SkinData(), POINT{300, 12}, false},
+        {"group box", box, box->SkinData(), POINT{150, 60}, true},
     };
     for (const Mark& mark : marks) test::PixelAt(*mark.data.CacheBitmap, mark.at.x, mark.at.y) = 0xFF00FF00u;
     auto shown = RepaintWhole();
     for (const Mark& mark : marks) {
         const POINT at{mark.control->Left() + mark.at.x, mark.control->Top() + mark.at.y};
-        EXPECT_EQ(test::PixelAt(*shown, at.x, at.y) & 0xFFFFFF, 0x00FF00u) << mark.what;
+        EXPECT_EQ((test::PixelAt(*shown, at.x, at.y) & 0xFFFFFF) == 0x00FF00u, mark.kept) << mark.what;
     }
 }
 

@@ -391,6 +391,15 @@ TEST_F(SkinnedLabels, EditLabelShownByABoundLabelGoesWithIt) {
     bound.SetActive(false);
     EXPECT_EQ(bound.Label(), nullptr);
     EXPECT_FALSE(bound.Active());
+
+    // Freed by its parent (the form frees its children), the label leaves the bound label
+    // without a label and inactive; showing it again makes a new one.
+    bound.SetActive(true);
+    delete bound.Label();
+    EXPECT_EQ(bound.Label(), nullptr);
+    EXPECT_FALSE(bound.Active());
+    bound.SetActive(true);
+    EXPECT_NE(dynamic_cast<TsEditLabel*>(bound.Label()), nullptr);
     SetBoundLabelFactory({});
 }
 

@@ -182,6 +182,34 @@ void SavePlainSheet(const std::vector<std::unique_ptr<TBitmap>>& pictures, const
     ASSERT_TRUE(SavePng(sheet->Handle(), "build/test-output/skinned_controls/" + name));
 }
 
+// A page disabled or enabled again shows on its tab at once, without skin as with it.
+TEST_F(PlainPageControl, APagesEnabledShowsOnItsTabAtOnce) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->SetActivePage(control->Pages(0));
+    display.PumpMessages();
+    const RECT tab = control->TabRectEx(2, false);
+    auto tabPixels = [&] {
+        auto picture = Shown(*control);
+        std::vector<std::uint32_t> pixels;
+        for (int y = tab.top; y < tab.bottom; ++y)
+            for (int x = tab.left; x < tab.right; ++x) pixels.push_back(PixelAt(*picture, x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    auto repainted = [&] {
+        RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        return tabPixels();
+    };
+    const auto enabled = tabPixels();
+    for (bool value : {false, true}) {
+        control->Pages(2)->SetEnabled(value);
+        display.PumpMessages();
+        const auto shown = tabPixels();
+        EXPECT_EQ(shown, repainted()) << (value ? "enabled again" : "disabled") << ": the old tab stayed";
+        EXPECT_EQ(shown == enabled, value);
+    }
+}
+
 // A sheet of page controls without skin for people to look at: tabs on top with a menu tab,
 // close buttons, a disabled page and a button tab; tabs at the bottom; button-style tabs. The
 // close button in each state, the button tab hot and pressed and the hot menu tab are compared

@@ -114,5 +114,20 @@ TEST_F(ShellContextMenu, ChosenVerbsGoToTheControlFirstThenToTheShell) {
     EXPECT_TRUE(control_->log.empty());
 }
 
+// "open" left to the shell starts the opener in the item's folder.
+TEST_F(ShellContextMenu, OpenLeftToTheShellStartsTheOpenerInTheItemsFolder) {
+    const test::ShellPins& pins = test::PinShellEnvironment();
+    fs::remove(pins.openerFolderLog);
+    auto item = Item("opened.txt");
+    ASSERT_TRUE(item);
+    control_->handledVerb = "";
+    control_->whenMenuIsUp = [&] {
+        for (UINT key : {VK_DOWN, VK_RETURN}) display.PressKey(key);
+    };
+    ShowShellContextMenu(control_, item.get(), 20, 20);
+    EXPECT_EQ(control_->log, (std::vector<std::string>{"handle open", "done open ok"}));
+    EXPECT_EQ(test::AwaitOpenerFolder(pins), folderPath_);
+}
+
 }  // namespace
 }  // namespace parch

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ShellPins.h"
+#include "platform/os/Files.h"
 #include "platform/win/ImageLists.h"
 #include "platform/win/Input.h"
 #include "platform/win/SystemValues.h"
@@ -285,6 +286,38 @@ TEST_F(ShellListView, RenamingInPlaceStaysInTheFolder) {
     EXPECT_TRUE(fs::exists(root + "/zeta.txt"));
     EXPECT_TRUE(fs::exists(root + "/notes.txt"));
     EXPECT_FALSE(fs::exists(scratch.Path() + "escaped.txt"));
+    delete list;
+}
+
+// A file opened from the list (Enter, a double click) starts the opener in the file's own
+// folder, not in the program's; the program's own folder stays as it was.
+TEST_F(ShellListView, OpeningAFileStartsTheOpenerInItsFolder) {
+    const test::ShellPins& pins = test::PinShellEnvironment();
+    fs::create_directories(root + "/beta/deeper");
+    std::ofstream(root + "/beta/deeper/inner.txt") << "i";
+    CountingShellList* list = NewList(root + "/beta/deeper");
+    ASSERT_EQ(Captions(*list), (std::vector<std::string>{"inner.txt"}));
+    const std::string before = CurrentFolder();
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } cases[] = {
+        {"Enter", [&] { PressKeyOn(*list, VK_RETURN); }},
+        {"double click",
+         [&] {
+             RECT r = list->Items()[0]->DisplayRect(LVIR_LABEL);
+             const POINT p = list->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+             display.DoubleClick(p.x, p.y);
+             display.PumpMessages();
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove(pins.openerFolderLog);
+        SelectRow(*list, 0);
+        c.open();
+        EXPECT_EQ(test::AwaitOpenerFolder(pins), root + "/beta/deeper") << c.how;
+        EXPECT_EQ(CurrentFolder(), before) << c.how;
+    }
     delete list;
 }
 

@@ -2,12 +2,15 @@
 // What the shell tests pin for the whole test program, before anything reads it: a home folder
 // with its user-dirs.dirs, an empty XDG_CONFIG_HOME beside it, XDG_DATA_DIRS on the fixture of
 // tools/make_shell_xdg_fixture.py (a small type database and hicolor theme), a fixed mount
-// table, the desktop opener replaced by a recorder, and LANG=C.
+// table, the desktop opener replaced by a recorder (of its arguments and its working folder), and
+// LANG=C.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/platform/os/ScratchDir.h"
 
@@ -17,6 +20,7 @@ struct ShellPins {
     std::string home;       // no trailing "/"
     std::string dataDirs;   // the fixture's share folder
     std::string openerLog;  // what the recording opener was given, one argument a line
+    std::string openerFolderLog;  // the folder the recording opener was started in, one a line
 };
 
 // Mount points the fixture table holds besides "/", in table order.
@@ -44,8 +48,9 @@ inline const ShellPins& PinShellEnvironment() {
                                              "25 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
                                              "26 22 0:41 / /srv/share rw - nfs4 server:/export rw\n";
         made.openerLog = root + "opened.txt";
+        made.openerFolderLog = root + "opened-in.txt";
         std::ofstream(root + "opener") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" + made.openerLog +
-                                              "'\n";
+                                              "'\npwd >> '" + made.openerFolderLog + "'\n";
         fs::permissions(root + "opener", fs::perms::owner_all);
         setenv("HOME", made.home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (made.home + "/.config").c_str(), 1);
@@ -58,6 +63,18 @@ inline const ShellPins& PinShellEnvironment() {
         return made;
     }();
     return pins;
+}
+
+// The folder the recording opener was last started in, once it has written it down (empty when
+// it never was, within a generous bound).
+inline std::string AwaitOpenerFolder(const ShellPins& pins) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(pins.openerFolderLog) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream log(pins.openerFolderLog);
+    std::string folder;
+    std::getline(log, folder);
+    return folder;
 }
 
 // Pinned as the program starts: any test may read the type database or the icon theme first

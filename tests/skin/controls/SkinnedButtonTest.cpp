@@ -174,7 +174,9 @@ TEST_F(SkinnedButtons, StateImagesAndDisabledKindShowAtOnce) {
           {"HotImageIndex again", [&] { button->SetHotImageIndex(2); }}}},
         {bit, &bit->SkinData(),
          {{"DisabledKind grey", [&] { bit->SetDisabledKind(1u << dkGrayed); }},
-          {"DisabledKind none", [&] { bit->SetDisabledKind(0); }}}},
+          {"DisabledKind none", [&] { bit->SetDisabledKind(0); }},
+          {"DisabledGlyphKind grey", [&] { bit->SetDisabledGlyphKind(1u << dgGrayed); }},
+          {"DisabledGlyphKind none", [&] { bit->SetDisabledGlyphKind(0); }}}},
     };
     for (const Case& c : cases) {
         auto screen = [&] { return test::ScreenImage(*form, *c.control); };
@@ -182,7 +184,7 @@ TEST_F(SkinnedButtons, StateImagesAndDisabledKindShowAtOnce) {
             c.data->BackgroundDirty = true;
             return test::RepaintedImage(display, *form, *c.control);
         };
-        test::ExpectShownAtOnce(c.changes, {true, true}, screen, settle, rebuilt);
+        test::ExpectShownAtOnce(c.changes, std::vector<bool>(c.changes.size(), true), screen, settle, rebuilt);
     }
 }
 
@@ -368,30 +370,72 @@ TEST_F(SkinnedButtons, MaskWithCutCornersGivesTheButtonAWindowRegion) {
 }
 
 // A mask whose focused (hot) look alone cuts a corner: the push button's region follows the
-// focus when it goes.
+// focus when it goes, also where the mask is not drawn in the normal state at all (it skips
+// state 0), and the kept picture serves the repaints that follow.
 TEST_F(SkinnedButtons, RegionOfAPushButtonFollowsTheFocus) {
+    struct CountingButton : TsButton {
+        using TsButton::TsButton;
+        void PrepareCache() override {
+            ++builds;
+            TsButton::PrepareCache();
+        }
+        int builds = 0;
+    };
     TsMaskData mask = test::MakeMask(manager, "BUTTON", "BORDERSMASK", 12, 4, 2);
     mask.CornerKind = 2;
     mask.FrameCount = 3;
     PixelAt(*mask.Picture, 4, 0) = 0xFFFF00FFu;  // the hot frame's top-left corner
     manager.Tables().Masks.push_back(std::move(mask));
+    TsMaskData& added = manager.Tables().Masks.back();
     manager.Tables().Sections[0].BordersMaskIdx = static_cast<int>(manager.Tables().Masks.size()) - 1;
-    auto* other = NewButton<TsButton>(RECT{10, 60, 90, 90}, "Other");
+    for (bool skipsNormal : {false, true}) {
+        SCOPED_TRACE(skipsNormal ? "the mask skips the normal state" : "the mask is drawn in every state");
+        if (skipsNormal) added.DrawFlags |= 0x2;
+        auto* other = NewButton<TsButton>(RECT{10, 60, 90, 90}, "Other");
+        auto* button = NewButton<CountingButton>(RECT{10, 10, 90, 40});
+        button->SkinData().UpdateIndexes();
+        other->SkinData().UpdateIndexes();
+        auto cornerCut = [&] {
+            display.PumpMessages();
+            HRGN region = CreateRectRgn(0, 0, 0, 0);
+            const bool cut = GetWindowRgn(button->Handle(), region) != 0 && !PtInRegion(region, 0, 0);
+            DeleteObject(region);
+            return cut;
+        };
+        button->SetFocus();
+        button->SetBounds(10, 10, 84, 32);  // a new size makes the region again, in the focused look
+        ASSERT_TRUE(cornerCut()) << "focused";
+        other->SetFocus();
+        EXPECT_FALSE(cornerCut()) << "the focus gone";
+        const int builds = button->builds;
+        for (int i = 0; i < 3; ++i) {
+            button->Invalidate();
+            display.PumpMessages();
+        }
+        EXPECT_EQ(button->builds, builds) << "repaints show the kept picture";
+        delete button;
+        delete other;
+    }
+}
+
+// A release on a push button that was not pressed on it (the press began elsewhere) is no
+// click's end: the button's mouse-up handling does not run.
+TEST_F(SkinnedButtons, AReleaseWithoutAPressEndsNothing) {
     auto* button = NewButton<TsButton>(RECT{10, 10, 90, 40});
-    button->SkinData().UpdateIndexes();
-    other->SkinData().UpdateIndexes();
-    auto cornerCut = [&] {
-        display.PumpMessages();
-        HRGN region = CreateRectRgn(0, 0, 0, 0);
-        const bool cut = GetWindowRgn(button->Handle(), region) != 0 && !PtInRegion(region, 0, 0);
-        DeleteObject(region);
-        return cut;
-    };
-    button->SetFocus();
-    button->SetBounds(10, 10, 84, 32);  // a new size makes the region again, in the focused look
-    ASSERT_TRUE(cornerCut()) << "focused";
-    other->SetFocus();
-    EXPECT_FALSE(cornerCut()) << "the focus gone";
+    int ups = 0, clicks = 0;
+    button->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+    button->OnClick = [&](TObject*) { ++clicks; };
+    const POINT inside = At(button, 20, 10);
+    button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
+    display.PumpMessages();
+    EXPECT_EQ(ups, 0) << "released without a press";
+    EXPECT_EQ(clicks, 0);
+    display.MoveMouse(inside.x, inside.y);
+    display.MouseDown();
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(ups, 1) << "pressed and released";
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(SkinnedButtons, ButtonImagesFollowTheStateAndFallBack) {

@@ -15,10 +15,13 @@
 #include "platform/display/PngFile.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "framework/ImgList.h"
+#include "framework/Messages.h"
 #include "framework/StdCtrls.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "skin/controls/sListView.h"
+#include "skin/engine/sPaintHelpers.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -36,8 +39,9 @@ constexpr std::uint32_t kSelectionFace = 0x707070;
 constexpr std::uint32_t kSelectionFocusedFace = 0x5A5A5A;
 constexpr std::uint32_t kHeaderFace = 0xA0A0A0;
 constexpr std::uint32_t kButtonFace = 0xC4C4C4;
-// The unfocused selection at half strength over the list's face.
+// The unfocused selection at half strength over the list's face, and the focused one.
 constexpr std::uint32_t kHotFace = 0xACACAC;
+constexpr std::uint32_t kHotFocusedFace = 0xA1A1A1;
 
 class SkinnedListView : public FormFixture {
 protected:
@@ -252,6 +256,232 @@ TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
     EXPECT_TRUE(list->DrawsItems());
     picture = Screen(*list);
     EXPECT_EQ(PixelAt(*picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF, kSelectionFocusedFace);
+    delete list;
+}
+
+// Every text of a row is written in the list's font, also after the row's check box, picture
+// and sub-item picture: the caption as wide as the font makes it, selected or not, and the
+// sub-items of a selected row as wide as those of another.
+TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap square(16, 16, pf24bit);
+    square.Canvas().Brush().SetColor(static_cast<TColor>(0x404040));
+    square.Canvas().FillRect(RECT{0, 0, 16, 16});
+    images.Add(&square, nullptr);
+    TsListView* list = NewReport(true, false);
+    list->Font().SetSize(14);
+    list->SetCheckboxes(true);
+    list->SetSmallImages(&images);
+    list->Items()[1]->SetCaption("file 2");
+    list->Items()[1]->SubItems().SetStrings(0, "2000");
+    for (int row : {1, 2}) {
+        list->Items()[row]->SetImageIndex(0);
+        list->Items()[row]->SubItems().SetStrings(1, "Doc");
+        list->Items()[row]->SetSubItemImages(1, 0);  // a picture before the third column's text
+    }
+    list->Items()[1]->SetSelected(true);
+    parking->SetFocus();
+    auto picture = Screen(*list);
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(list->Font());
+    // The extent of what differs from the row's face, from left to right inside the span.
+    auto inkWidth = [&](int row, int left, int right, std::uint32_t face) {
+        RECT r = list->Items()[row]->DisplayRect(LVIR_BOUNDS);
+        int first = right, last = left - 1;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if ((PixelAt(*picture, x, y) & 0xFFFFFF) != face) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return last - first + 1;
+    };
+    const int caption = measure->Canvas().TextWidth("file 2");
+    const int number = measure->Canvas().TextWidth("2000");
+    const int document = measure->Canvas().TextWidth("Doc");
+    // The caption stands right of the check box and the picture.
+    const int captionLeft = 3 + SmallCheckBoxWidth(&manager) + 2 + 16 + 1;
+    for (int row : {1, 2}) {
+        const std::uint32_t face = row == 1 ? kSelectionFace : kListFace;
+        EXPECT_NEAR(inkWidth(row, captionLeft, 105, face), caption, 3) << "caption of row " << row;
+        EXPECT_NEAR(inkWidth(row, 113, 215, face), number, 3) << "sub-item of row " << row;
+        EXPECT_NEAR(inkWidth(row, 220 + 1 + 16 + 1, 330, face), document, 3) << "sub-item after its picture, row " << row;
+    }
+    delete list;
+}
+
+// A plain item handler that only shades rows (as the main window's document list does) leaves
+// the drawing to the skin: the selected row in the skin's selection, the row under the mouse
+// hot, and an unselected row in the brush the handler left.
+TEST_F(SkinnedListView, APlainItemHandlerOnlyColoursTheRowsTheSkinDraws) {
+    constexpr std::uint32_t kShade = 0xD0D0D0;
+    TsListView* list = NewReport(true, false);
+    list->SetCheckboxes(true);
+    list->OnCustomDrawItem = [](TCustomListView* sender, TListItem* item, TCustomDrawState, bool& defaultDraw) {
+        defaultDraw = true;
+        if (item->Index() % 2 == 1) sender->Canvas().Brush().SetColor(static_cast<TColor>(kShade));
+    };
+    list->Items()[1]->SetSelected(true);
+    list->SetFocus();
+    EXPECT_TRUE(list->DrawsItems());
+    auto face = [&](TBitmap& picture, int row) {
+        RECT r = list->Items()[row]->DisplayRect(LVIR_BOUNDS);
+        return PixelAt(picture, 210, (r.top + r.bottom) / 2) & 0xFFFFFF;
+    };
+    auto picture = Screen(*list);
+    EXPECT_EQ(face(*picture, 1), kSelectionFocusedFace) << "selected, in the skin's selection";
+    EXPECT_EQ(face(*picture, 2), kListFace);
+    EXPECT_EQ(face(*picture, 3), kShade) << "unselected, in the handler's brush";
+    RECT row2 = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+    const POINT p = At(list, 210, (row2.top + row2.bottom) / 2);
+    display.MoveMouse(p.x, p.y);
+    display.PumpMessages();
+    EXPECT_EQ(list->HotItem(), 2);
+    EXPECT_EQ(face(*test::ScreenImage(*form, *list), 2), kHotFocusedFace) << "the row under the mouse";
+    delete list;
+}
+
+// A lit header section goes out wherever the mouse leaves the header to: the list's body,
+// the form around the list, or another skinned control.
+TEST_F(SkinnedListView, AHeaderSectionGoesOutWhereverTheMouseLeavesTheHeader) {
+    auto* other = Child<TsListView>(form, 10, 230, 200, 40);
+    other->HandleNeeded();
+    TsListView* list = NewReport(true, false);
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT overSize{r.left + 110 + 40, r.top + 3};
+    const struct {
+        const char* where;
+        POINT to;
+    } cases[] = {
+        {"the list's body", At(list, 200, 120)},
+        {"the form", At(form, 400, 100)},
+        {"another skinned control", At(other, 100, 20)},
+    };
+    for (const auto& c : cases) {
+        display.MoveMouse(overSize.x, overSize.y);
+        display.PumpMessages();
+        ASSERT_EQ(list->ScrollAdapter()->HoverColumn(), 1) << c.where;
+        display.MoveMouse(c.to.x, c.to.y);
+        display.PumpMessages();
+        EXPECT_EQ(list->ScrollAdapter()->HoverColumn(), -1) << c.where;
+    }
+    delete list;
+    delete other;
+}
+
+// Sub-items while the skin draws the rows: the user's sub-item handlers run for every column and
+// one may draw its cell itself, and a sub-item's image stands before its text.
+TEST_F(SkinnedListView, SubItemsTakeTheirHandlersAndImages) {
+    constexpr std::uint32_t kOwnCell = 0x3C3C3C, kImage = 0x30B030;
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap square(16, 16, pf24bit);
+    square.Canvas().Brush().SetColor(static_cast<TColor>(kImage));
+    square.Canvas().FillRect(RECT{0, 0, 16, 16});
+    images.Add(&square, nullptr);
+    TsListView* list = NewReport(true, false);
+    list->SetSmallImages(&images);
+    list->Items()[2]->SetSubItemImages(0, 0);
+    std::vector<std::pair<int, int>> advanced, plain;  // (item, column) asked of each handler
+    list->OnAdvancedCustomDrawSubItem = [&](TCustomListView* sender, TListItem* item, int column, TCustomDrawState,
+                                            TCustomDrawStage, bool& defaultDraw) {
+        advanced.emplace_back(item->Index(), column);
+        if (item->Index() != 3 || column != 2) return;
+        // Column 2 of row 3 is drawn by the handler alone.
+        RECT cell = item->DisplayRect(LVIR_BOUNDS);
+        cell.left = 220;
+        cell.right = 330;
+        sender->Canvas().Brush().SetColor(static_cast<TColor>(kOwnCell));
+        sender->Canvas().FillRect(cell);
+        defaultDraw = false;
+    };
+    list->OnCustomDrawSubItem = [&](TCustomListView*, TListItem* item, int column, TCustomDrawState, bool&) {
+        plain.emplace_back(item->Index(), column);
+    };
+    ASSERT_TRUE(list->DrawsItems());
+    auto picture = Screen(*list);
+    for (int row = 0; row < 4; ++row)
+        for (int column : {1, 2}) {
+            EXPECT_NE(std::find(advanced.begin(), advanced.end(), std::pair{row, column}), advanced.end())
+                << row << "," << column;
+            EXPECT_EQ(std::find(plain.begin(), plain.end(), std::pair{row, column}) != plain.end(),
+                      row != 3 || column != 2)
+                << "the plain handler is not asked once the advanced one drew the cell: " << row << "," << column;
+        }
+    RECT row3 = list->Items()[3]->DisplayRect(LVIR_BOUNDS);
+    EXPECT_EQ(PixelAt(*picture, 280, (row3.top + row3.bottom) / 2) & 0xFFFFFF, kOwnCell) << "the handler's cell";
+    EXPECT_GT(InkIn(*picture, RECT{113, row3.top, 215, row3.bottom}, kListFace), 0) << "column 1 still drawn";
+    RECT row2 = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+    EXPECT_EQ(PixelAt(*picture, 110 + 1 + 8, (row2.top + row2.bottom) / 2) & 0xFFFFFF, kImage) << "the sub-item's image";
+    RECT row1 = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    EXPECT_EQ(PixelAt(*picture, 110 + 1 + 8, (row1.top + row1.bottom) / 2) & 0xFFFFFF, kListFace) << "no image there";
+    delete list;
+}
+
+// The icon views of lists of the platform version we report select the whole item in the skin
+// and give icon items their check boxes; without a selection section the focused item shows a
+// focus rectangle.
+TEST_F(SkinnedListView, IconViewsSelectTheWholeItemAndShowCheckBoxes) {
+    auto* list = Child<TsListView>(form, 10, 10, 380, 200);
+    list->SetBorderStyle(bsNone);
+    list->Font().SetName("DejaVu Sans");
+    list->Font().SetSize(9);
+    list->SetCheckboxes(true);
+    for (const char* caption : {"first", "second"}) list->Items().Add()->SetCaption(caption);
+    list->Items()[1]->SetChecked(true);
+    list->HandleNeeded();
+    display.PumpMessages();
+    list->Items()[0]->SetSelected(true);
+    list->SetFocus();
+    ASSERT_TRUE(list->DrawsItems());
+    auto picture = Screen(*list);
+    const RECT bounds = list->Items()[0]->DisplayRect(LVIR_BOUNDS);
+    const RECT label = list->Items()[0]->DisplayRect(LVIR_LABEL);
+    ASSERT_LT(bounds.top + 2, label.top);
+    EXPECT_EQ(PixelAt(*picture, (bounds.left + bounds.right) / 2, bounds.top + 2) & 0xFFFFFF, kSelectionFocusedFace)
+        << "above the caption, inside the item";
+    // The unselected second item's check box stands in its upper part, where only the face was.
+    const RECT second = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    const RECT secondLabel = list->Items()[1]->DisplayRect(LVIR_LABEL);
+    EXPECT_GT(InkIn(*picture, RECT{second.left, second.top, second.right, secondLabel.top}, kListFace), 0)
+        << "a check box";
+    if (const char* keep = std::getenv("PARCH_SAVE_PICTURES")) {
+        EXPECT_TRUE(SavePng(picture->Handle(), (std::filesystem::path(keep) / "skinned-icon-checks.png").string()));
+    }
+    delete list;
+}
+
+TEST_F(SkinnedListView, WithoutASelectionSectionTheFocusedItemShowsAFocusRectangle) {
+    TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+    edit.FontColor = kListText;
+    test::LoadSections(manager, {edit, test::MakeSection("BUTTON", kButtonFace, 0)});
+    auto* list = Child<TsListView>(form, 10, 10, 380, 200);
+    list->SetBorderStyle(bsNone);
+    list->SetViewStyle(vsList);
+    for (const char* caption : {"first", "second"}) list->Items().Add()->SetCaption(caption);
+    list->HandleNeeded();
+    display.PumpMessages();
+    list->Items()[0]->SetSelected(true);
+    const RECT label = list->Items()[0]->DisplayRect(LVIR_LABEL);
+    auto edgeInk = [&](TBitmap& picture) {
+        // Along the top edge of the selection, which is one colour without a focus rectangle.
+        int changes = 0;
+        for (int x = label.left + 2; x < label.left + 20; ++x)
+            changes += PixelAt(picture, x, label.top) != PixelAt(picture, x - 1, label.top);
+        return changes;
+    };
+    parking->SetFocus();
+    EXPECT_EQ(edgeInk(*Screen(*list)), 0) << "unfocused: no focus rectangle";
+    list->SetFocus();
+    EXPECT_GT(edgeInk(*Screen(*list)), 4) << "focused: a dotted focus rectangle";
+    EXPECT_EQ(list->Perform(CM_UIACTIVATE, 0, 0), 1) << "the skinned list answers the activation itself";
     delete list;
 }
 

@@ -480,6 +480,28 @@ TEST_F(SkinnedPageControl, ATabRepaintsWhenItsPageIsDisabledOrEnabled) {
     delete control;
 }
 
+// A page changed while the control's painting waits for an update shows once the update ends,
+// also when its end asks for no repaint.
+TEST_F(SkinnedPageControl, WhatChangedDuringAnUpdateShowsWhenItEnds) {
+    manager.AnimEffects.PageChange.Active = false;
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    control->SetActivePage(control->Pages(0));
+    display.PumpMessages();
+    const RECT tab = control->TabRectEx(2, false);
+    const POINT probe{(tab.left + tab.right) / 2, tab.top + 3};
+    const std::uint32_t before = OnScreenPixel(*control, probe) & 0xFFFFFF;
+    control->SkinData().BeginUpdate();
+    control->SetActivePage(control->Pages(2));
+    display.PumpMessages();
+    control->SkinData().EndUpdate(false);
+    display.PumpMessages();
+    const std::uint32_t after = OnScreenPixel(*control, probe) & 0xFFFFFF;
+    EXPECT_NE(after, before) << "the newly active tab";
+    EXPECT_EQ(after, PixelAt(*Printed(*control), probe.x, probe.y) & 0xFFFFFF) << "what a fresh paint draws";
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab});
     control->SetWidth(120);

@@ -66,7 +66,7 @@ TEST_F(SkinnedSpeedButton, DropDownStyleWidensAndItsArrowPartOpensTheMenu) {
     button->SetButtonStyle(TToolButtonStyle::tbsDropDown);
     EXPECT_EQ(button->Width(), 76);
     NotingMenu menu(form);
-    button->DropdownMenu = &menu;
+    button->SetDropdownMenu(&menu);
     int clicks = 0;
     button->OnClick = [&](TObject*) { ++clicks; };
     MoveTo(button, 10, 10);
@@ -87,6 +87,26 @@ TEST_F(SkinnedSpeedButton, DropDownStyleWidensAndItsArrowPartOpensTheMenu) {
     EXPECT_EQ(clicks, 1);
     button->SetButtonStyle(TToolButtonStyle::tbsButton);
     EXPECT_EQ(button->Width(), 60);
+}
+
+// A drop-down menu owned elsewhere and freed first is forgotten: the next press on the arrow
+// part opens nothing and touches no freed menu.
+TEST_F(SkinnedSpeedButton, AFreedDropDownMenuOfAnotherOwnerIsForgotten) {
+    button->SetButtonStyle(TToolButtonStyle::tbsDropDown);
+    auto* menu = new NotingMenu(nullptr);
+    button->SetDropdownMenu(menu);
+    delete menu;
+    EXPECT_EQ(button->DropdownMenu(), nullptr);
+    MoveTo(button, 70, 10);
+    display.MouseDown();
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_FALSE(button->DroppedDown());
+    // A menu given and taken back is no longer watched either.
+    NotingMenu kept(nullptr);
+    button->SetDropdownMenu(&kept);
+    button->SetDropdownMenu(nullptr);
+    EXPECT_EQ(button->DropdownMenu(), nullptr);
 }
 
 TEST_F(SkinnedSpeedButton, SeparatorsNeverLightUp) {

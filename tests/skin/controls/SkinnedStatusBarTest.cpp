@@ -212,14 +212,23 @@ TEST_F(SkinnedStatusBar, PrintingWithABorderGivesTheDCBackAsItCame) {
 // A bar along the form's bottom edge lies wholly inside the form: its cache is copied on a
 // repaint, not rebuilt, and every change of what the bar shows (its font and enabled state too)
 // still reaches the screen.
-TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChanges) {
+// A bar whose corner lies on its form's bottom edge counts as partly outside the form: its picture
+// is made anew at every paint, and every change shows.
+TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomIsRebuiltAtEveryPaintAndFollowsChanges) {
     TsStatusBar* bar = NewBar(2, false);
     bar->SetAlign(alBottom);
     auto repaintWhole = [&] { return test::RepaintedImage(display, form, *bar); };
     repaintWhole();
     // A mark put into the cache shows only when the cache is copied as it stands.
     PixelAt(*bar->SkinData().CacheBitmap, 200, 12) = 0xFF00FF00u;
+    EXPECT_NE(PixelAt(*repaintWhole(), 200, 12) & 0xFFFFFF, 0x00FF00u);
+    // Inside the form, away from its edges, the bar is whole and keeps its picture.
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 50, 300, 24);
+    repaintWhole();
+    PixelAt(*bar->SkinData().CacheBitmap, 200, 12) = 0xFF00FF00u;
     EXPECT_EQ(PixelAt(*repaintWhole(), 200, 12) & 0xFFFFFF, 0x00FF00u);
+    bar->SetAlign(alBottom);
 
     test::ExpectKeptCachesFollow(
         {
@@ -266,6 +275,9 @@ TEST_F(SkinnedStatusBar, APaintThatThrowsLeavesNoContextOrPaintStateBehind) {
 // a paint does not grow with the panel count (20000 panels took seconds per paint).
 TEST_F(SkinnedStatusBar, PanelsBeyondWhatTheWindowHoldsAreNotPainted) {
     TsStatusBar* bar = NewBar(0, false);
+    // Whole inside its form, so that one paint builds its picture once.
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 50, 300, 24);
     {
         TUpdateGuard update(bar->Panels());
         for (int i = 0; i < 1000; ++i) {
