@@ -303,12 +303,13 @@ TEST_F(ProgramTest, ListFileLinesAreTakenAgainstTheListFilesFolder) {
         prompts.FilesToChoose = {list};
         form.Openlist1Click(&form);
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Captions(form), (std::vector<std::string>{docs.Path() + "lists/../plain.pdf", doc}));
+        // The line's full name, without its "..".
+        EXPECT_EQ(Captions(form), (std::vector<std::string>{doc, doc}));
         EXPECT_TRUE(prompts.Messages.empty());
         const std::string saved = docs.Path() + "saved.lst";
         prompts.FilesToChoose = {saved};
         form.Savelist1Click(&form);
-        EXPECT_EQ(ReadFileBytes(saved, 4096).value_or(""), docs.Path() + "lists/../plain.pdf\r\n" + doc + "\r\n");
+        EXPECT_EQ(ReadFileBytes(saved, 4096).value_or(""), doc + "\r\n" + doc + "\r\n");
     });
 }
 
