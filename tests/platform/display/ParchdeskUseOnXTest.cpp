@@ -37,14 +37,17 @@ constexpr RECT kCreateSubfoldersBox{727, 530, 741, 544};
 constexpr POINT kClearOutputButton{574, 606};
 constexpr POINT kOutputBox{660, 606};
 constexpr RECT kItemCount{480, 605, 545, 625};  // "checked / listed" under the document list
-// The list's right end, the splitter and the left edge of the preview half.
-constexpr RECT kListEdge{440, 100, 560, 630};
+// A row through the empty list's middle, from inside the list to the preview beside it.
+constexpr RECT kListMiddleRow{250, 400, 800, 401};
 // In the folder dialog's window: the root column's buttons (70 high, stacked from the column's
 // top) and the tree's first row, which holds the tree's root.
 constexpr int kRootButtonLeft = 61;
 constexpr int kFirstRootButtonTop = 87;
 constexpr int kRootButtonHeight = 70;
 constexpr POINT kTreeFirstRow{176, 60};
+constexpr POINT kTreeHomeRow{171, 76};  // under the desktop's row
+// "Remove duplications" in the Edit menu, dropped from the Menu tab.
+constexpr POINT kRemoveDuplicationsItem{168, 176};
 constexpr POINT kDialogOk{318, 386};
 
 class ParchdeskUseOnX : public onscreen::ParchdeskDesktop {
@@ -187,6 +190,14 @@ protected:
         return lines;
     }
 
+    // Where the empty list's white ends, along a row through its middle; -1 when nowhere.
+    int ListRightEdge() const {
+        const std::vector<long> row = Patch(kListMiddleRow);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if ((row[i] & 0xFFFFFF) != 0xFFFFFF) return kListMiddleRow.left + static_cast<int>(i);
+        return -1;
+    }
+
     std::unique_ptr<Program> program_;
     Window main_ = 0;
     Place home_;
@@ -249,7 +260,10 @@ TEST_P(ParchdeskUseOnX, ClearingTheOutputFolderUnticksCreateSubfolders) {
     ClickAt(kOutputBox);
     const Window dialog = AwaitOtherWindow();
     ASSERT_NE(dialog, 0u) << "no folder dialog";
-    x_->Tap(XK_Return);  // the home folder, selected at the start
+    const Place at = x_->PlaceOf(dialog);
+    x_->Click(at.x + kTreeHomeRow.x, at.y + kTreeHomeRow.y);
+    ASSERT_TRUE(HoldsStill(dialog));
+    x_->Click(at.x + kDialogOk.x, at.y + kDialogOk.y);
     ASSERT_TRUE(AwaitNoOtherWindow()) << "the dialog stays";
     ASSERT_TRUE(HoldsStill(main_));
     ClickAt(kCreateSubfolders);
@@ -286,14 +300,15 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
     const std::vector<long> oneListed = Patch(kItemCount);
     ASSERT_NO_FATAL_FAILURE(DropOnList({pdf}));
     SaveShot("listed-twice");
-    // Menu, Edit, past Select all, Deselect all, Inverse selections and Select for status.
+    // Menu, Edit (by the keys), then a click on the item.
     ClickAt(kMenuTab);
     const Window menu = AwaitOtherWindow();
     ASSERT_NE(menu, 0u) << "no menu";
-    for (KeySym key : {XK_Down, XK_Down, XK_Right, XK_Down, XK_Down, XK_Down, XK_Down}) x_->Tap(key);
-    ASSERT_TRUE(HoldsStill(menu));
-    SaveShot("remove-duplications-chosen");
-    x_->Tap(XK_Return);
+    for (KeySym key : {XK_Down, XK_Down, XK_Right}) x_->Tap(key);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 2; })) << "the Edit menu did not open";
+    ASSERT_TRUE(HoldsStill(OtherWindows().back()));
+    SaveShot("edit-menu");
+    ClickAt(kRemoveDuplicationsItem);
     ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 1 && OtherWindows().front() != menu; }))
         << "no message";
     const Window box = AwaitOtherWindow();
@@ -311,7 +326,8 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
 // the room, the list a scroll bar).
 TEST_P(ParchdeskUseOnX, TheListGetsItsWidthBackWhenTheWindowWidensAgain) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    const std::vector<long> before = Patch(kListEdge);
+    const int before = ListRightEdge();
+    ASSERT_GT(before, 0);
     const auto dragRightEdge = [&](int dx) {
         const Place now = x_->PlaceOf(main_);
         const int x = now.x + now.width - 2, y = now.y + now.height / 2;
@@ -328,13 +344,15 @@ TEST_P(ParchdeskUseOnX, TheListGetsItsWidthBackWhenTheWindowWidensAgain) {
     ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_).width < 900; })) << "the window did not narrow";
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("narrowed");
-    const int narrow = x_->PlaceOf(main_).width;
+    home_ = x_->PlaceOf(main_);
+    EXPECT_LT(ListRightEdge(), before) << "the narrow window took its width from the list";
+    const int narrow = home_.width;
     dragRightEdge(952 - narrow);
     ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_).width == 952; })) << "the window did not widen again";
     ASSERT_TRUE(HoldsStill(main_));
     home_ = x_->PlaceOf(main_);
     SaveShot("widened-again");
-    EXPECT_EQ(Differing(Patch(kListEdge), before), 0u) << "the list did not get its width back";
+    EXPECT_EQ(ListRightEdge(), before) << "the list did not get its width back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskUseOnX, testing::Values(false, true),
