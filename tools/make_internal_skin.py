@@ -368,10 +368,7 @@ def build_skin():
     add("DIALOG", colours(parent="FORM"))
     add("DIALOGTITLE", colours(parent="FORMTITLE", fill=TITLE, hot=TITLE, states=2))
     add("CAPTION", colours(fill=TITLE, hot=TITLE, states=2, font=TEXT, hot_font=ACCENT_DARK))
-    # A menu's 3-pixel border ends in a line, so that a menu dropped over a white page shows
-    # its edge.
-    add("MAINMENU", colours(fill=FACE, hot=FACE, states=2,
-                            extra=[("BORDERSMASK", borders(10, 10, 2, [(FACE, LINE)]))]))
+    add("MAINMENU", colours(fill=FACE, hot=FACE, states=2))
     add("MENUITEM", colours(fill=WINDOW, hot=ACCENT_LIGHT, states=2, hot_font=TEXT,
                             extra=[("BORDERSMASK", borders(12, 12, 3, [(WINDOW, WINDOW), (ACCENT_LIGHT, ACCENT)]))]))
     add("MENULINE", colours(fill=LINE, hot=LINE, states=1))
