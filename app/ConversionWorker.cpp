@@ -116,6 +116,12 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
         };
         const PassOutcome outcome = RunExtractionPass(*params, programFolder, scratch, *cancel_, pages);
         anyRan = true;
+        // An engine that succeeded but printed something: shown where a failure's output shows,
+        // as a warning; the pass stands and the run goes on.
+        if (stopOnError && !outcome.Warnings.empty()) {
+            warningText_ = item.Job.Path + "\r\n\r\n" + outcome.Warnings;
+            OnGui([this] { form_.Prompts().Message(warningText_, mtWarning, {mbOK}); });
+        }
         if (outcome.Succeeded) continue;
         // A failure shows at once; the check stays for the next Start.
         if (std::exchange(done, false)) showFailed();

@@ -44,6 +44,7 @@ private:
     ConversionWindow& form_;
     const std::shared_ptr<ProcessCancel> cancel_;
     std::string errorText_;
+    std::string warningText_;
     std::vector<TThreadMethod> heldBack_;  // touched by the GUI thread only while the worker waits
 };
 

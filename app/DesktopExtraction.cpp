@@ -76,12 +76,14 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
         if (!params.TextMode) DiscardScratchImages(scratch.Path());
         return {false, JoinLines(verdict.Lines)};
     }
+    PassOutcome succeeded;
+    succeeded.Warnings = JoinLines(verdict.Lines);
     if (params.TextMode) {
         if (auto failure = TextCutShortByFullDisk(command.Arguments().back())) return {false, std::move(*failure)};
-        return {};
+        return succeeded;
     }
     const bool saved = ConvertExtractedImages(params, scratch.Path(), page, [](std::string_view) {});
-    return saved ? PassOutcome{} : PassOutcome{false, kImageErrorText};
+    return saved ? succeeded : PassOutcome{false, kImageErrorText};
 }
 
 }  // namespace
@@ -123,6 +125,7 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
         return RunAndConvert(params, command, programFolder, scratch, cancel, 0);
     }
     PassOutcome outcome;
+    std::string warnings;
     const std::int32_t lastPage = std::min(params.LastPage, params.PageCount);
     for (std::int32_t page = params.FirstPage; page <= lastPage; ++page) {
         if (cancel.Cancelled()) {
@@ -137,12 +140,16 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
         progress.Starts(page);
         PassOutcome pageOutcome = RunAndConvert(params, command, programFolder, scratch, cancel, page);
         progress.Done(page - params.FirstPage + 1, lastPage - params.FirstPage + 1);
-        if (pageOutcome.Succeeded) continue;
+        if (pageOutcome.Succeeded) {
+            if (!pageOutcome.Warnings.empty()) warnings += (warnings.empty() ? "" : "\r\n") + pageOutcome.Warnings;
+            continue;
+        }
         outcome = std::move(pageOutcome);
         if (outcome.Stopped) break;
         // A failed save ends the pass; a failed engine run leaves the other pages to run.
         if (outcome.Output == kImageErrorText) break;
     }
+    outcome.Warnings = std::move(warnings);
     return outcome;
 }
 

@@ -50,6 +50,8 @@ struct PassOutcome {
     // The user's stop cut the pass short (pages left out, or its engine ended): no success,
     // and no failure of the engine either.
     bool Stopped = false;
+    // What the engine printed in runs that succeeded: warnings, which never fail the pass.
+    std::string Warnings = {};
 };
 
 extern const char* const kImageErrorText;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -57,7 +58,9 @@ std::optional<std::vector<std::string>> ReadDocumentList(const std::string& list
         if (end == std::string::npos) end = bytes->size();
         std::string line = bytes->substr(start, end - start);
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        if (!Trim(line).empty()) paths.push_back(ExpandFileName(line, base));
+        // Full names as the user would write them: "." and ".." taken out, links kept.
+        if (!Trim(line).empty())
+            paths.push_back(std::filesystem::path(ExpandFileName(line, base)).lexically_normal().string());
         start = end + 1;
     }
     return paths;

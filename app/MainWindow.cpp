@@ -35,6 +35,7 @@
 #include "framework/graphics/Picture.h"
 #include "pdf/core/Scrivlet0813.h"
 #include "platform/os/Files.h"
+#include "platform/gdi/Utf8Text.h"
 #include "platform/os/ShellExecute.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Messages.h"
@@ -502,14 +503,23 @@ void TMainForm::ApplyLeastSize() {
 }
 
 // A narrower window takes the room from the list (down to its least width), so that the
-// preview half keeps what its options need.
+// preview half keeps what its options need; a wider one gives the list back the width it had.
 void TMainForm::KeepPreviewHalfWidth() {
     if (!previewHalf_ || !sPanel1) return;
+    if (wantedListWidth_ == 0) wantedListWidth_ = sPanel1->Width();
     // What is left beside the list and the splitter (the half itself keeps its least width
     // and reaches beyond the window).
     const int left = ClientWidth() - (previewHalf_->Left() - sPanel1->Left());
-    const int shortBy = previewHalf_->Constraints().MinWidth - left;
-    if (shortBy > 0) sPanel1->SetWidth(std::max(sPanel1->Width() - shortBy, sPanel1->Constraints().MinWidth));
+    const int spare = left - previewHalf_->Constraints().MinWidth;
+    const int width = sPanel1->Width();
+    int fitted = width;
+    if (spare < 0)
+        fitted = std::max(width + spare, sPanel1->Constraints().MinWidth);
+    else if (width < wantedListWidth_)
+        fitted = std::min(width + spare, wantedListWidth_);
+    if (fitted == width) return;
+    const ScopedAssign<bool> fitting(fittingList_, true);
+    sPanel1->SetWidth(fitted);
 }
 
 void TMainForm::ResizeMainForm(TObject*) {
@@ -672,6 +682,8 @@ void TMainForm::UpdateListInfo() {
 void TMainForm::sPanel1Resize(TObject*) {
     // The panel resizes while the description is still being read.
     if (!sPanel1 || !sLabelListInfo) return;
+    // A width the window did not force on the list (the splitter's) is the one to give back.
+    if (!fittingList_ && wantedListWidth_ != 0) wantedListWidth_ = sPanel1->Width();
     sLabelListInfo->SetLeft(sPanel1->Width() - sLabelListInfo->Width() - 8);
 }
 
@@ -745,15 +757,18 @@ void TMainForm::ShowStatusPath(const std::string& text) {
         sLabelFXCurrentPDF->SetCaption(caption);
         return sLabelFXCurrentPDF->Width() <= room;
     };
-    const auto shortened = [&text](std::size_t tail) {
-        return text.substr(0, 12) + "... " + text.substr(text.size() - tail);
+    // Counted in characters, not bytes: a cut inside a character would show a replacement glyph.
+    const std::size_t length = CodePointCount(text);
+    const std::string head = text.substr(0, ByteOffsetOfCodePoint(text, 12)) + "... ";
+    const auto shortened = [&text, &head, length](std::size_t tail) {
+        return head + text.substr(ByteOffsetOfCodePoint(text, length - tail));
     };
     sLabelFXCurrentPDF->SetVisible(false);
-    if (!fits(text) && text.size() > 1) {
+    if (!fits(text) && length > 1) {
         // The longest tail that fits, the shortest when none does. The label narrows as the tail
         // shortens, so halving the range finds the tail that dropping one character at a time
         // would end on, measuring a few captions instead of one per character.
-        std::size_t longest = 1, candidate = text.size() - 1;
+        std::size_t longest = 1, candidate = length - 1;
         while (longest < candidate) {
             const std::size_t middle = longest + (candidate - longest + 1) / 2;
             if (fits(shortened(middle)))
@@ -809,6 +824,7 @@ void TMainForm::sBitBtnStartClick(TObject*) {
             return;
         }
     }
+    UpdatePreviewPlaceholder();
     stopPending_ = false;
     shared_.EngineStop = std::make_shared<ProcessCancel>();
     auto* worker = new TConversionProcess(*this, shared_.EngineStop);

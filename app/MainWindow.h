@@ -271,6 +271,10 @@ private:
     // The preview half and the client size below which controls would be cut or overlap.
     TWinControl* previewHalf_ = nullptr;
     SIZE leastClient_{};
+    // The list's width as the form or the splitter set it, which a narrower window takes from
+    // and a wider one gives back; 0 until the window is first sized.
+    int wantedListWidth_ = 0;
+    bool fittingList_ = false;
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;
     TsAlphaImageList* startPictures_ = nullptr;

@@ -21,10 +21,13 @@
 #include "skin/controls/sListView.h"
 #include "skin/controls/sPanel.h"
 #include "skin/controls/sStatusBar.h"
+#include "platform/os/Files.h"
 #include "platform/os/ShellExecute.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowClasses.h"
 
 namespace parch {
 
@@ -32,6 +35,22 @@ namespace {
 
 constexpr int kShadePercent = 96;
 constexpr const char* kPageRangeColumn = "Page Range";
+
+// Whether the focus is in a box the user types into: the skinned edits, and the edit inside a
+// combo box, which the framework does not wrap.
+bool FocusInTextBox() {
+    HWND focus = GetFocus();
+    if (!focus) return false;
+    if (dynamic_cast<TCustomEdit*>(TWinControl::FindControl(focus))) return true;
+    char className[16] = {};
+    GetClassName(focus, className, sizeof className);
+    return SameText(className, "Edit");
+}
+
+// The shortcut keys that a text box also edits with: select all, paste, caret left and right.
+bool EditsText(WPARAM key, bool control) {
+    return control ? key == 'A' || key == 'V' : key == VK_LEFT || key == VK_RIGHT;
+}
 
 }  // namespace
 
@@ -129,12 +148,16 @@ void TMainForm::Removeduplications1Click(TObject*) {
     WaitForRender();
     bool removed = false;
     items.BeginUpdate();
+    // Compared by canonical name: a list file's "../in/a.pdf" names the document added from its
+    // folder as well, and both would be extracted over one output.
+    std::vector<std::string> names;
+    for (int i = 0; i < rounds; ++i) names.push_back(CanonicalFileName(items[i]->Caption()));
     for (int i = 0; i < rounds && i < items.Count(); ++i) {
-        const std::string caption = items[i]->Caption();
         for (int j = items.Count() - 1; j > i; --j) {
-            if (items[j]->Caption() != caption) continue;
-            if (caption == shared_.PreviewPath) ClearPreview();
+            if (names[static_cast<std::size_t>(j)] != names[static_cast<std::size_t>(i)]) continue;
+            if (items[j]->Caption() == shared_.PreviewPath) ClearPreview();
             items.Delete(j);
+            names.erase(names.begin() + j);
             removed = true;
         }
     }
@@ -242,6 +265,9 @@ void TMainForm::FormShortCut(TMessage& message, bool& handled) {
     if (message.Msg != WM_KEYDOWN || (message.LParam & kRepeated) != 0) return;
     const bool busy = shared_.IsExtracting || shared_.IsReading;
     const bool control = GetKeyState(VK_CONTROL) < 0;
+    // The box still gets the key; the window's command would act on something else (open a
+    // dialog, start a viewer, turn a page) while the user pastes or moves the caret.
+    if (EditsText(message.WParam, control) && FocusInTextBox()) return;
     const auto clickIfEnabled = [this](TMenuItem* item, void (TMainForm::*handler)(TObject*)) {
         if (item->Enabled()) (this->*handler)(item);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ScopedAssign.h"
 #include "framework/ControlInternals.h"
 #include "framework/PropertyText.h"
 #include "framework/Timer.h"
@@ -274,9 +275,19 @@ void TCustomEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
         case CN_COMMAND:
             if (HIWORD(message.WParam) == EN_CHANGE) {
-                TakeWindowText();
+                {
+                    const ScopedAssign<bool> taking(takingWindowText_, true);
+                    TakeWindowText();
+                }
                 Change();
             }
+            return;
+        case CM_TEXTCHANGED:
+            TWinControl::Dispatch(message);
+            // A multi-line edit window reports no change for a text set from outside: the change
+            // is told here, once.
+            if (!takingWindowText_ && HandleAllocated() && (GetWindowLongPtr(Handle(), GWL_STYLE) & ES_MULTILINE))
+                Change();
             return;
         case CN_CTLCOLOREDIT:
         case CN_CTLCOLORSTATIC:

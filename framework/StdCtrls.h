@@ -104,6 +104,7 @@ private:
     TFormBorderStyle borderStyle_ = bsSingle;
     bool hideSelection_ = true;
     bool modified_ = false;  // kept while there is no window
+    bool takingWindowText_ = false;  // the text follows the window's own change report
     TControlBrush brush_;
 };
 

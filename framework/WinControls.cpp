@@ -1016,8 +1016,11 @@ void TWinControl::MouseWheel(TMessage& message) {
                    message.LParam, 0};
     MouseWheelHandler(wheel);
     message.Result = wheel.Result;
-    // CM_MOUSEWHEEL already went up through the controls; only a foreign parent window is left.
-    if (!message.Result && !FindControl(GetParent(handle_))) DefaultHandler(message);
+    // CM_MOUSEWHEEL already went up through the controls. A control over a window class of the
+    // system (a tree or list view) scrolls by the wheel that none took; a foreign parent window
+    // is asked as well.
+    const bool systemClass = defWndProc_ != nullptr && defWndProc_ != &DefWindowProc;
+    if (!message.Result && (systemClass || !FindControl(GetParent(handle_)))) DefaultHandler(message);
 }
 
 void TWinControl::PaintWindow(HDC dc) {

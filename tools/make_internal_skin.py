@@ -42,6 +42,8 @@ ACCENT = (70, 130, 180)        # steel blue
 ACCENT_LIGHT = (214, 228, 240)
 ACCENT_DARK = (46, 96, 140)
 TITLE = (228, 233, 239)
+STATUS = (44, 52, 62)
+STATUS_LINE = (78, 90, 104)
 
 
 def tcolor(rgb):
@@ -425,8 +427,10 @@ def build_skin():
     add("TABTOP", colours(extra=[("BORDERSMASK", borders(16, 16, 4, tab_states))]))
     for side in ("BOTTOM", "LEFT", "RIGHT"):
         add("TAB" + side, colours(parent="TABTOP"))
-    add("STATUSBAR", colours(states=1, extra=[
-        ("STATUSPANELMASK", borders(10, 10, 2, [(FACE, LINE)]))]))
+    # A dark bar: the status texts are yellow and white with a dark halo, which read on dark
+    # ground and vanish on light ground (where the halo also covered the panels' edges).
+    add("STATUSBAR", colours(fill=STATUS, hot=STATUS, font=WINDOW, hot_font=ACCENT_LIGHT, states=1, extra=[
+        ("STATUSPANELMASK", borders(10, 10, 2, [(STATUS, STATUS_LINE)]))]))
 
     # Progress, track bars, headers
     add("GAUGE", colours(fill=WINDOW, hot=ACCENT, states=2, extra=[("BORDERSMASK", borders(10, 10, 3, [(WINDOW, LINE)]))]))

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace parch {
@@ -47,6 +48,14 @@ std::string ExpandFileName(std::string_view path, std::string_view base) {
     if (!path.empty() && path.front() == '/') return std::string(path);
     const std::string folder = base.empty() ? CurrentFolder() : IncludeTrailingSlash(base);
     return folder + std::string(path);
+}
+
+std::string CanonicalFileName(std::string_view path, std::string_view base) {
+    const std::filesystem::path absolute = ExpandFileName(path, base);
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error) resolved = absolute.lexically_normal();
+    return resolved.string();
 }
 
 std::string ExtractFileName(std::string_view path) {

@@ -18,6 +18,10 @@ std::string CurrentFolder();
 // An absolute path: a relative one is taken relative to base (the current folder when empty).
 std::string ExpandFileName(std::string_view path, std::string_view base = {});
 
+// The one name of a file however it is written: absolute (relative to base as above), "." and
+// ".." taken out, and links resolved as far as the path exists.
+std::string CanonicalFileName(std::string_view path, std::string_view base = {});
+
 // The part after the last "/", and the part up to and including it.
 std::string ExtractFileName(std::string_view path);
 std::string ExtractFilePath(std::string_view path);

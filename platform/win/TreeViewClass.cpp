@@ -1,6 +1,7 @@
 #include "platform/win/TreeViewClass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -389,6 +390,16 @@ void VScroll(TreeView& tv, WORD code) {
         case SB_BOTTOM: SetTop(tv, MaxTop(tv)); break;
         default: break;
     }
+}
+
+// The wheel turns whole steps (the input gathers partial motion); each scrolls the rows the
+// system setting asks for.
+void Wheel(TreeView& tv, WPARAM wp) {
+    if (tv.items.Rows().empty()) return;
+    const int steps = static_cast<std::int16_t>(HIWORD(wp)) / WHEEL_DELTA;
+    UINT lines = 3;
+    SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SetTop(tv, tv.top - steps * static_cast<int>(lines));
 }
 
 void HScroll(TreeView& tv, WORD code) {
@@ -1477,6 +1488,7 @@ LRESULT Dispatch(TreeView& tv, UINT m, WPARAM wp, LPARAM lp) {
         case WM_CHAR: TypeAhead(tv, wp); return 0;
         case WM_VSCROLL: VScroll(tv, LOWORD(wp)); return 0;
         case WM_HSCROLL: HScroll(tv, LOWORD(wp)); return 0;
+        case WM_MOUSEWHEEL: Wheel(tv, wp); return 0;
         case WM_STYLECHANGED:
             if (wp == static_cast<WPARAM>(GWL_STYLE)) tv.style = reinterpret_cast<const STYLESTRUCT*>(lp)->styleNew;
             Relayout(tv);

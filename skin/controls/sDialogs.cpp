@@ -1,5 +1,6 @@
 #include "skin/controls/sDialogs.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <filesystem>
@@ -98,6 +99,7 @@ TPathDialogForm::TPathDialogForm(TComponent* owner) : TForm(owner) {
     sScrollBox1->SetVisible(false);
     sScrollBox1->SetTabOrder(4);
     sScrollBox1->SkinData().SetSkinSection("BAR");
+    sScrollBox1->VertScrollBar().SetTracking(true);
 
     sSkinProvider1 = new TsSkinProvider(this);
     sSkinProvider1->SkinData().SetSkinSection("DIALOG");
@@ -166,6 +168,12 @@ void TPathDialogForm::AddRootButton(TacRootFolder kind) {
     button->SetImages(ImageList1);
     button->SetImageIndex(ShellIconIndex(folder->AbsoluteID(), true, false));
     button->Tag = static_cast<std::intptr_t>(kind);
+    // Below the buttons already there, so that they stack in the order added (a top button
+    // placed at the top would go before the first one).
+    int bottom = 0;
+    for (int i = 0; i < sScrollBox1->ControlCount(); ++i)
+        bottom = std::max(bottom, sScrollBox1->Controls(i)->Top() + sScrollBox1->Controls(i)->Height());
+    button->SetTop(bottom);
     button->SetAlign(alTop);
     button->OnClick = [this](TObject* sender) { RootButtonClick(sender); };
     button->SetParent(sScrollBox1);
@@ -247,6 +255,8 @@ void TPathDialogForm::sBitBtn3Click(TObject*) {
         child->Expand(false);
         child->EditText();
         sShellTreeView1->SetPath(name);
+        // Its row whole in view, once the tree has laid out the rows it just read.
+        if (TTreeNode* made = sShellTreeView1->Selected()) made->MakeVisible();
         return;
     }
 }

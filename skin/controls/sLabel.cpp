@@ -209,6 +209,32 @@ TsEditLabel::~TsEditLabel() {
     if (boundLabel_ != nullptr && boundLabel_->Label() != this) boundLabel_->SetActive(false);
 }
 
+namespace {
+
+// Bound labels of the skinned controls show skinned edit labels.
+class TEditLabelMaker final : public TsBoundLabelMaker {
+public:
+    std::unique_ptr<TCustomLabel> Make(TWinControl&, TsBoundLabel& bound) const override {
+        return std::make_unique<TsEditLabel>(nullptr, &bound);
+    }
+    bool UseSkinColor(const TCustomLabel& label) const override {
+        const auto* skinned = dynamic_cast<const TsLabel*>(&label);
+        return skinned == nullptr || skinned->UseSkinColor();
+    }
+    void SetUseSkinColor(TCustomLabel& label, bool value) const override {
+        if (auto* skinned = dynamic_cast<TsLabel*>(&label)) skinned->SetUseSkinColor(value);
+    }
+};
+
+// Installed as the library loads, before any control can make its label.
+const bool kEditLabelsInstalled = [] {
+    static const TEditLabelMaker maker;
+    SetBoundLabelMaker(&maker);
+    return true;
+}();
+
+}  // namespace
+
 // ---- TsShadow and TsKind
 
 void TsShadow::Changed() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/Forms.h"
 #include "framework/Messages.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -858,11 +859,8 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         DrawRotatedCaption(canvas, page->Caption(), layout, fontColor);
     } else {
         if (layout.ArrowKind == 0) flags |= DT_END_ELLIPSIS;
-        if (sectionValid)
-            WriteSectionText(canvas, page->Caption(), page->Enabled(), layout.Text, flags, section, state != 0,
-                             manager);
-        else
-            DrawTextOnDC(canvas.Handle(), page->Caption(), layout.Text, flags);
+        // In the state's font colour: a disabled tab is dimmed once, by the blend below.
+        DrawTextOnDC(canvas.Handle(), page->Caption(), layout.Text, flags);
     }
     if (!IsRectEmpty(layout.Focus)) {
         canvas.Brush().SetStyle(bsClear);
@@ -1066,6 +1064,18 @@ void TsPageControl::DropDownMenu(int pageIndex) {
     POINT at = RotatedCaption() ? POINT{r.right, r.top} : POINT{r.left, r.bottom};
     at = ClientToScreen(at);
     TPopupMenu* menu = page->TabMenu();
+    // The menu runs its chosen command before it returns, and that command may show a dialog:
+    // the tab is let go as soon as the menu loop ends (told to the form that owns the menu), so
+    // it is not drawn pressed behind the dialog.
+    TWindowProcChain::Link released;
+    if (TCustomForm* form = ParentForm())
+        released = form->WindowProcChain().Join([this, pageIndex](TMessage& message, const TWndMethod& inherited) {
+            if (message.Msg == WM_EXITMENULOOP && droppedDownTab_ == pageIndex) {
+                droppedDownTab_ = -1;
+                RepaintTab(pageIndex, 0);
+            }
+            inherited(message);
+        });
     menu->SetPopupComponent(this);
     menu->Popup(at.x, at.y);
     menu->SetPopupComponent(nullptr);

@@ -1,6 +1,7 @@
 #include "skin/engine/sBoundLabel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "framework/StdCtrls.h"
 #include "framework/WinControls.h"
@@ -11,21 +12,30 @@ namespace parch {
 
 namespace {
 
-TBoundLabelFactory& BoundLabelFactory() {
-    static TBoundLabelFactory factory;
-    return factory;
+// Labels without a skin-colour switch: the framework's own.
+class TPlainLabelMaker final : public TsBoundLabelMaker {
+public:
+    std::unique_ptr<TCustomLabel> Make(TWinControl&, TsBoundLabel&) const override {
+        return std::make_unique<TLabel>(nullptr);
+    }
+    bool UseSkinColor(const TCustomLabel&) const override { return true; }
+    void SetUseSkinColor(TCustomLabel&, bool) const override {}
+};
+
+const TsBoundLabelMaker& PlainMaker() {
+    static const TPlainLabelMaker plain;
+    return plain;
 }
 
-std::unique_ptr<TCustomLabel> MakeBoundLabel(TWinControl& control) {
-    if (BoundLabelFactory()) return BoundLabelFactory()(control);
-    (void)control;
-    return std::make_unique<TLabel>(nullptr);
+const TsBoundLabelMaker*& InstalledMaker() {
+    static const TsBoundLabelMaker* maker = &PlainMaker();
+    return maker;
 }
 
 }  // namespace
 
-void SetBoundLabelFactory(TBoundLabelFactory factory) {
-    BoundLabelFactory() = std::move(factory);
+void SetBoundLabelMaker(const TsBoundLabelMaker* maker) {
+    InstalledMaker() = maker != nullptr ? maker : &PlainMaker();
 }
 
 class TsBoundLabel::LabelWatch : public TComponent {
@@ -76,7 +86,7 @@ void TsBoundLabel::SetActive(bool value) {
     active_ = true;
     if (control == nullptr) return;
     if (label_ == nullptr) {
-        label_ = MakeBoundLabel(*control);
+        label_ = InstalledMaker()->Make(*control, *this);
         // Freed by its parent: only let go of it, the parent has freed it; there is no label now.
         watch_ = std::make_unique<LabelWatch>(*label_, [this] {
             (void)label_.release();
@@ -131,6 +141,14 @@ void TsBoundLabel::SetFont(const TFont& value) {
     label_->SetFont(value);
     if (TWinControl* control = Control()) label_->SetParent(control->Parent());
     PlaceLabel();
+}
+
+bool TsBoundLabel::UseSkinColor() const {
+    return label_ == nullptr || InstalledMaker()->UseSkinColor(*label_);
+}
+
+void TsBoundLabel::SetUseSkinColor(bool value) {
+    if (label_ != nullptr) InstalledMaker()->SetUseSkinColor(*label_, value);
 }
 
 void TsBoundLabel::UpdateAlignment() {

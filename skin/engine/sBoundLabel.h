@@ -2,7 +2,6 @@
 // An optional caption label kept beside an edit-like skinned control, placed by its layout,
 // indent and maximum width.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,11 +15,21 @@ class TCustomLabel;
 class TWinControl;
 class TsCommonData;
 
-// Makes the label a bound label shows (the skinned controls install their skinned label; a
-// plain framework label until then). The bound label owns it until its parent frees it first:
-// a parent frees its child controls, and the label is the child of the control's parent.
-using TBoundLabelFactory = std::function<std::unique_ptr<TCustomLabel>(TWinControl& control)>;
-void SetBoundLabelFactory(TBoundLabelFactory factory);
+class TsBoundLabel;
+
+// Makes the label a bound label shows and keeps its skin-colour switch: the skinned controls
+// install their skinned edit label as they load; a plain framework label, always in the skin's
+// colours, until then. The bound label owns the label until its parent frees it first: a parent
+// frees its child controls, and the label is the child of the control's parent.
+class TsBoundLabelMaker {
+public:
+    virtual ~TsBoundLabelMaker() = default;
+    virtual std::unique_ptr<TCustomLabel> Make(TWinControl& control, TsBoundLabel& bound) const = 0;
+    virtual bool UseSkinColor(const TCustomLabel& label) const = 0;
+    virtual void SetUseSkinColor(TCustomLabel& label, bool value) const = 0;
+};
+// The maker lives as long as the program (it is a constant of the library that installs it).
+void SetBoundLabelMaker(const TsBoundLabelMaker* maker);
 
 class TsBoundLabel : public TPersistent {
 public:
@@ -42,6 +51,10 @@ public:
     TFont& Font();
     // Only a shown label takes the font; without one nothing is kept.
     void SetFont(const TFont& value);
+
+    // The label's choice while there is a label, else true; set only on a label.
+    bool UseSkinColor() const;
+    void SetUseSkinColor(bool value);
 
     TCustomLabel* Label() const { return label_.get(); }
     void UpdateAlignment();

@@ -65,6 +65,12 @@ inline FileTree ReadFileTree(const std::string& folder) {
     return tree;
 }
 
+// Types the text into the combo box as its change event sees it.
+inline void SetCombo(TsComboBox* box, const std::string& text) {
+    box->SetText(text);
+    if (box->OnChange) box->OnChange(box);
+}
+
 struct ShownMessage {
     std::string Text;
     TMsgDlgType Type;

@@ -23,6 +23,7 @@ using test::DesktopFixture;
 
 using test::FileTree;
 using test::ReadFileTree;
+using test::SetCombo;
 
 std::vector<std::string> Names(const FileTree& tree) {
     std::vector<std::string> names;
@@ -76,11 +77,6 @@ struct OptionCase {
 };
 
 class RunMatchesParchcliTest : public RunFixture, public ::testing::WithParamInterface<OptionCase> {};
-
-void SetCombo(TsComboBox* box, const std::string& text) {
-    box->SetText(text);
-    if (box->OnChange) box->OnChange(box);
-}
 
 TEST_P(RunMatchesParchcliTest, WritesTheSameFiles) {
     const OptionCase& c = GetParam();
@@ -308,6 +304,29 @@ TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
         EXPECT_EQ(Row(form, 1)[6], "checked");
     });
     EXPECT_FALSE(fs::exists(record)) << "the output folder was opened after a failed run";
+    ExpectNothingLeftInTemp();
+}
+
+// An engine that ends well but prints something succeeded: its document gets the done picture
+// and loses its check, and with "Stop on error" what it printed is shown as a warning while the
+// run goes on to the next document. The warning used to be dropped.
+TEST_F(RunBehaviourTest, ASuccessfulEnginesWarningIsShownAndTheRunGoesOn) {
+    InstallEngine("textract.bin", "echo 'Syntax Warning: odd font'; exit 0");
+    RunDesktop([&](TMainForm& form) {
+        const std::vector<std::string> paths = Inputs(2);
+        AddAll(form, paths);
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.Stoponerror1Click(&form);
+        Start(form);
+        ASSERT_EQ(prompts.Messages.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(prompts.Messages[i].Type, mtWarning);
+            EXPECT_EQ(prompts.Messages[i].Text, paths[i] + "\r\n\r\nSyntax Warning: odd font");
+            EXPECT_EQ(Row(form, static_cast<int>(i))[5], "picture 4");
+            EXPECT_EQ(Row(form, static_cast<int>(i))[6], "unchecked");
+        }
+    });
     ExpectNothingLeftInTemp();
 }
 

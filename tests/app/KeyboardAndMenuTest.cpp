@@ -8,6 +8,7 @@
 #include "framework/Menus.h"
 #include "framework/StdCtrls.h"
 #include "framework/Timer.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/Input.h"
@@ -18,6 +19,7 @@ namespace parch {
 namespace {
 
 using test::DesktopFixture;
+using test::SetCombo;
 
 class KeyboardAndMenuTest : public DesktopFixture {
 protected:
@@ -125,6 +127,36 @@ TEST_F(KeyboardAndMenuTest, TheMenuTabDropsTheMenuBelowItselfAndIsShutWhileBusy)
     });
 }
 
+// A command chosen from the Menu tab's menu runs once the menu has closed; the tab is let go
+// by then, not drawn pressed behind the box the command shows.
+TEST_F(KeyboardAndMenuTest, TheMenuTabIsLetGoBeforeTheChosenCommandShowsItsBox) {
+    RunDesktop([&](TMainForm& form) {
+        TsPageControl& pages = *form.sPageControl;
+        // A last item whose command notes how the tab stands while it runs.
+        int droppedDuringCommand = -2;
+        auto* probe = new TMenuItem(form.PopupMenu1);
+        probe->SetCaption("Probe");
+        probe->OnClick = [&](TObject*) { droppedDuringCommand = pages.DroppedDownTab(); };
+        form.PopupMenu1->Items()->Add(probe);
+        int droppedWhileUp = -2;
+        auto* timer = new TTimer(&form);
+        timer->SetInterval(20);
+        timer->SetOnTimer([&, timer](TObject*) {
+            HWND menu = FindWindow("#32768", nullptr);
+            if (!menu || !IsWindowVisible(menu)) return;
+            timer->SetEnabled(false);
+            droppedWhileUp = pages.DroppedDownTab();
+            display.PressKey(VK_UP);  // the last item
+            display.PressKey(VK_RETURN);
+        });
+        ClickMenuTab(form);
+        Pump();
+        EXPECT_EQ(droppedWhileUp, form.sTabSheetMenu->PageIndex()) << "pressed while the menu is up";
+        EXPECT_EQ(droppedDuringCommand, -1) << "still pressed while the chosen command ran";
+        delete timer;
+    });
+}
+
 TEST_F(KeyboardAndMenuTest, ShortCutsActOncePerPressAndOnlyWhenAllowed) {
     RunDesktop([&](TMainForm& form) {
         ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf")}));
@@ -180,6 +212,55 @@ TEST_F(KeyboardAndMenuTest, ShortCutsActOncePerPressAndOnlyWhenAllowed) {
 
         CtrlKey('W');
         EXPECT_TRUE(Application->Terminated());
+    });
+}
+
+// In a text box, the keys the box edits with are the box's alone: with a row selected, Ctrl+V
+// in the prefix box pasted and also started the PDF viewer, Ctrl+A in the size box opened Add
+// PDF, Left and Right turned preview pages while they moved the caret. Shortcuts the boxes do
+// not use still act there.
+TEST_F(KeyboardAndMenuTest, KeysATextBoxEditsWithStartNoCommand) {
+    const std::string log = InstallOpenerLog();
+    RunDesktop([&](TMainForm& form) {
+        ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf")}));
+        ASSERT_TRUE(SelectAndRender(form, 0));
+        ASSERT_TRUE(form.Defaultviewer1->Enabled());
+        prompts.FilesToChoose.clear();
+        SetClipboardText("out");
+        SetCombo(form.sComboBoxSizeFilter, "Smaller than");
+        const struct {
+            const char* what;
+            TWinControl* box;
+            std::function<void()> keys;
+        } kCases[] = {
+            {"Ctrl+V in the prefix box", form.sEditOutputPrefix, [&] { CtrlKey('V'); }},
+            {"Ctrl+A in the size box", form.sDecimalSpinEditSizeFilter, [&] { CtrlKey('A'); }},
+            {"Right and Left in the prefix box", form.sEditOutputPrefix,
+             [&] {
+                 display.PressKey(VK_RIGHT);
+                 display.PressKey(VK_LEFT);
+                 display.PressKey(VK_RIGHT);
+                 Pump();
+             }},
+            {"Ctrl+A in the typed text of the image-format box", form.sComboBoxImageFormat, [&] { CtrlKey('A'); }},
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.what);
+            c.box->SetFocus();
+            Pump();
+            c.keys();
+            EXPECT_EQ(prompts.FileDialogs, 1) << "Add PDF opened";
+            EXPECT_FALSE(form.Shared().IsRendering);
+            EXPECT_EQ(form.Shared().PreviewPage, 1) << "a page turned";
+        }
+        EXPECT_EQ(form.sEditOutputPrefix->Text(), "out") << "the box pasted";
+        // Keys the boxes do not edit with keep their command.
+        form.sEditOutputPrefix->SetFocus();
+        CtrlKey('F');
+        EXPECT_EQ(prompts.FolderDialogs, 1);
+        // A later open shows the log in order: the viewer never ran before it.
+        form.OpenWebsite(&form);
+        EXPECT_EQ(OpenedTargets(log, 1), (std::vector<std::string>{"http://www.parchwise.test/"}));
     });
 }
 

@@ -60,6 +60,30 @@ TEST_F(ListCommandsTest, RemoveDuplicationsKeepsFirstOccurrencesAndLetterCase) {
     });
 }
 
+// One document reached from a list file by "../in/a.pdf", through a linked folder and from its
+// own folder is one document: the list file's entry kept its "..", and the captions were
+// compared as text.
+TEST_F(ListCommandsTest, RemoveDuplicationsFindsOneDocumentUnderEverySpelling) {
+    namespace fs = std::filesystem;
+    fs::create_directories(docs.Path() + "in");
+    fs::create_directories(docs.Path() + "lists");
+    fs::copy_file(Doc("small-page.pdf"), docs.Path() + "in/a.pdf");
+    fs::create_directory_symlink(docs.Path() + "in", docs.Path() + "linked");
+    docs.Write("lists/two.lst", "../in/a.pdf\r\n../linked/a.pdf\r\n");
+    RunDesktop([&](TMainForm& form) {
+        prompts.FilesToChoose = {docs.Path() + "lists/two.lst"};
+        form.Openlist1Click(&form);
+        ASSERT_TRUE(WaitIdle(form));
+        ASSERT_TRUE(AddDocuments(form, {docs.Path() + "in/a.pdf"}));
+        ASSERT_EQ(Captions(form).size(), 3u);
+        form.Removeduplications1Click(&form);
+        ASSERT_EQ(Captions(form).size(), 1u);
+        EXPECT_EQ(fs::canonical(Captions(form)[0]), fs::canonical(docs.Path() + "in/a.pdf"));
+        ASSERT_FALSE(prompts.Messages.empty());
+        EXPECT_EQ(prompts.Messages.back().Text, "Duplications removed!");
+    });
+}
+
 TEST_F(ListCommandsTest, RemoveAsksAndDeletesOnlyCheckedItems) {
     RunDesktop([&](TMainForm& form) {
         AddItems(form, {"/d/a.pdf", "/d/b.pdf", "/d/c.pdf"});

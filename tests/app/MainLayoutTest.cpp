@@ -6,6 +6,7 @@
 #include "app/UnitAboutDialog.h"
 #include "framework/ExtCtrls.h"
 #include "skin/controls/sSplitter.h"
+#include "platform/win/WindowLong.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 
@@ -230,6 +231,49 @@ TEST_F(MainLayoutTest, CaptionsFitTheirControlsAndNoControlCoversAnother) {
 // The window cannot be made smaller than what its controls need, and at the least size it
 // allows, as at its own, the splitter moved as far as it goes either way leaves every control
 // whole and apart.
+// A window made narrow takes its width from the list; made wide again it gives the list back
+// the width it had, the form's own or the one the splitter set, and the list shows its columns
+// without a scroll bar. The preview used to keep the room for good.
+TEST_F(MainLayoutTest, TheListGetsItsWidthBackWhenTheWindowWidensAgain) {
+    RunDesktop([&](TMainForm& form) {
+        auto& splitter = dynamic_cast<TsSplitter&>(Named(form, "sSplitter1"));
+        const int ownWidth = form.Width(), ownHeight = form.Height();
+        const auto hasHorizontalBar = [&form] {
+            return (GetWindowLongPtr(form.sListViewPDF->Handle(), GWL_STYLE) & WS_HSCROLL) != 0;
+        };
+        const struct {
+            const char* What;
+            int Drag;        // the splitter moved first, at the form's own size
+            int ListWidth;   // at the form's own size, before and after
+        } kCases[] = {
+            {"the form's own width", 0, 540},
+            {"a width the splitter set", -30, 510},
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.What);
+            if (c.Drag) {
+                const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
+                display.Drag(from, {from.x + c.Drag, from.y}, 8);
+                Pump();
+            }
+            ASSERT_EQ(form.sPanel1->Width(), c.ListWidth);
+            const bool barBefore = hasHorizontalBar();
+            form.SetBounds(form.Left(), form.Top(), 1, ownHeight);
+            Pump();
+            EXPECT_EQ(form.sPanel1->Width(), 466) << "the narrow window takes the room from the list";
+            form.SetBounds(form.Left(), form.Top(), ownWidth - 40, ownHeight);
+            Pump();
+            form.SetBounds(form.Left(), form.Top(), ownWidth, ownHeight);
+            Pump();
+            EXPECT_EQ(form.sPanel1->Width(), c.ListWidth);
+            EXPECT_EQ(form.sListViewPDF->Width(), c.ListWidth);
+            EXPECT_EQ(hasHorizontalBar(), barBefore) << "the columns fit again";
+            EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{});
+        }
+        SaveScreen("main-window-widened-again");
+    });
+}
+
 TEST_F(MainLayoutTest, EverythingFitsAtEverySizeTheWindowAllows) {
     RunDesktop([&](TMainForm& form) {
         auto& splitter = dynamic_cast<TsSplitter&>(Named(form, "sSplitter1"));

@@ -7,6 +7,7 @@
 #include "framework/StdCtrls.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Drawing.h"
+#include "platform/gdi/Utf8Text.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
@@ -199,28 +200,47 @@ TEST_F(ProgramTest, WebLabelKeepsItsPlaceAtTheRightWhenTheWindowWidens) {
 }
 
 // The status line keeps a path that fits whole; a longer one keeps its first 12 characters,
-// "... " and the longest tail that fits beside "Processing:".
+// "... " and the longest tail that fits beside "Processing:". Characters, not bytes: a path of
+// two-byte letters cut by bytes showed half a letter at both cuts.
 TEST_F(ProgramTest, StatusLineShortensALongPathToTheLongestTailThatFits) {
+    const auto longPath = [](const std::string& folder) {
+        std::string path = "/home/" + folder + "/";
+        while (path.size() < 400) path += folder + "-" + std::to_string(path.size()) + "/";
+        return path + "report.pdf";
+    };
+    const struct {
+        const char* what;
+        std::string path;
+    } kCases[] = {
+        {"letters of one byte", longPath("reader")},
+        {"letters of two and three bytes", longPath("\xc3\xa9t\xc3\xa9\xe2\x82\xacs\xc3\xb8")},
+    };
     RunDesktop([&](TMainForm& form) {
         TsLabelFX& label = *form.sLabelFXCurrentPDF;
         const int room = form.sStatusBar1->Panels().Items(1)->Width() - form.sLabelFXProcessing->Width();
         ASSERT_GT(room, 0);
         form.ShowStatusPath("/docs/a.pdf");
         EXPECT_EQ(label.Caption(), "/docs/a.pdf");
-        std::string path = "/home/reader/";
-        while (path.size() < 400) path += "archive-" + std::to_string(path.size()) + "/";
-        path += "report.pdf";
-        form.ShowStatusPath(path);
-        EXPECT_TRUE(label.Visible());
-        EXPECT_LE(label.Width(), room);
-        const std::string head = path.substr(0, 12) + "... ";
-        const std::string caption = label.Caption();
-        ASSERT_EQ(caption.rfind(head, 0), 0u) << caption;
-        const std::size_t tail = caption.size() - head.size();
-        ASSERT_GT(tail, 0u);
-        EXPECT_EQ(caption.substr(head.size()), path.substr(path.size() - tail));
-        label.SetCaption(head + path.substr(path.size() - tail - 1));
-        EXPECT_GT(label.Width(), room) << "a longer tail fits";
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.what);
+            const std::string& path = c.path;
+            form.ShowStatusPath(path);
+            EXPECT_TRUE(label.Visible());
+            EXPECT_LE(label.Width(), room);
+            const std::string caption = label.Caption();
+            EXPECT_EQ(ValidUtf8(caption), caption) << "a character was cut";
+            const std::string head = path.substr(0, ByteOffsetOfCodePoint(path, 12)) + "... ";
+            ASSERT_EQ(caption.rfind(head, 0), 0u) << caption;
+            const std::size_t tail = caption.size() - head.size();
+            ASSERT_GT(tail, 0u);
+            EXPECT_EQ(caption.substr(head.size()), path.substr(path.size() - tail));
+            // One character more of the tail does not fit.
+            const std::size_t tailStart = path.size() - tail;
+            std::size_t longer = tailStart - 1;
+            while ((static_cast<unsigned char>(path[longer]) & 0xC0) == 0x80) --longer;
+            label.SetCaption(head + path.substr(longer));
+            EXPECT_GT(label.Width(), room) << "a longer tail fits";
+        }
     });
 }
 
@@ -283,12 +303,13 @@ TEST_F(ProgramTest, ListFileLinesAreTakenAgainstTheListFilesFolder) {
         prompts.FilesToChoose = {list};
         form.Openlist1Click(&form);
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Captions(form), (std::vector<std::string>{docs.Path() + "lists/../plain.pdf", doc}));
+        // The line's full name, without its "..".
+        EXPECT_EQ(Captions(form), (std::vector<std::string>{doc, doc}));
         EXPECT_TRUE(prompts.Messages.empty());
         const std::string saved = docs.Path() + "saved.lst";
         prompts.FilesToChoose = {saved};
         form.Savelist1Click(&form);
-        EXPECT_EQ(ReadFileBytes(saved, 4096).value_or(""), docs.Path() + "lists/../plain.pdf\r\n" + doc + "\r\n");
+        EXPECT_EQ(ReadFileBytes(saved, 4096).value_or(""), doc + "\r\n" + doc + "\r\n");
     });
 }
 

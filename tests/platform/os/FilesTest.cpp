@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace parch {
@@ -30,6 +31,31 @@ TEST(FilesTest, PathParts) {
     EXPECT_EQ(ExpandFileName("x/y.pdf", "/base"), "/base/x/y.pdf");
     EXPECT_EQ(ExpandFileName("/abs.pdf", "/base"), "/abs.pdf");
     EXPECT_EQ(ExpandFileName("y.pdf"), CurrentFolder() + "y.pdf");
+}
+
+// One file written several ways has one canonical name: a list file's "../in/a.pdf" and the
+// same document added from its folder were two entries to the duplicate check.
+TEST(FilesTest, CanonicalNamesTakeOutDotsAndLinks) {
+    test::ScratchDir scratch;
+    namespace fs = std::filesystem;
+    const std::string real = fs::canonical(scratch.Path()).string();
+    fs::create_directories(scratch.Path() + "in");
+    fs::create_directories(scratch.Path() + "lists");
+    scratch.Write("in/a.pdf", "%PDF");
+    fs::create_directory_symlink(scratch.Path() + "in", scratch.Path() + "linked");
+    const struct {
+        const char* path;
+        std::string base;
+        std::string canonical;
+    } kCases[] = {
+        {"../in/a.pdf", scratch.Path() + "lists/", real + "/in/a.pdf"},
+        {"./in/./a.pdf", scratch.Path(), real + "/in/a.pdf"},
+        {"linked/a.pdf", scratch.Path(), real + "/in/a.pdf"},
+        {"lists/../in/missing.pdf", scratch.Path(), real + "/in/missing.pdf"},
+        {"/no/such/../folder/x.pdf", "", "/no/folder/x.pdf"},
+        {"Linked/a.pdf", scratch.Path(), real + "/Linked/a.pdf"},  // letter case is kept
+    };
+    for (const auto& c : kCases) EXPECT_EQ(CanonicalFileName(c.path, c.base), c.canonical) << c.path;
 }
 
 TEST(FilesTest, MasksMatchLikeTheClassicWildcards) {

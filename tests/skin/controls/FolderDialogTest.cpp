@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -484,21 +485,107 @@ TEST_F(FolderDialog, TheBottomRightCornerIsTheSizeGrip) {
     EXPECT_GT(marks, 0) << "the grip shows in the corner";
 }
 
-TEST_F(FolderDialog, ContactSheet) {
+// The root column stacks its buttons from the top in the order they were added (each new one
+// used to land second), each 70 high with the folder's name, and a click on one roots the tree
+// there; the column tracks its scroll bar's thumb. The picture is kept as the dialog's contact
+// sheet.
+TEST_F(FolderDialog, RootButtonsStackInTheOrderAddedAndRootTheTree) {
     TsPathDialog dialog(nullptr);
     dialog.Root = root;
     dialog.Path = root + "/alpha/beta";
     dialog.ShowRootBtns = true;
     dialog.Caption = "Output folder";
+    struct Shown {
+        std::intptr_t tag;
+        std::string caption;
+        int top, width, height;
+        std::string rootAfterClick;
+    };
+    std::vector<Shown> shown;
+    bool tracking = false;
+    std::string prompt;
     WhenShown([&](TPathDialogForm& form) {
+        if (auto* label = dynamic_cast<TsEditLabel*>(form.sShellTreeView1->BoundLabel().Label()))
+            prompt = label->Caption();
         form.sShellTreeView1->SetFocus();
         display.PumpMessages();
         HBITMAP picture = CaptureWindow(form.Handle());
         EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("folder_dialog_contact_sheet.png")));
         DeleteObject(picture);
+        tracking = form.sScrollBox1->VertScrollBar().Tracking();
+        std::vector<TControl*> buttons;
+        for (int i = 0; i < form.sScrollBox1->ControlCount(); ++i) buttons.push_back(form.sScrollBox1->Controls(i));
+        std::sort(buttons.begin(), buttons.end(), [](TControl* a, TControl* b) { return a->Top() < b->Top(); });
+        for (TControl* button : buttons) {
+            Click(button);
+            shown.push_back({button->Tag, dynamic_cast<TsSpeedButton*>(button)->Caption(),
+                             button->Top(), button->Width(), button->Height(),
+                             form.sShellTreeView1->Root()});
+        }
         Click(form.sBitBtn2);
     });
     EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(tracking);
+    EXPECT_EQ(prompt, "Output folder") << "the prompt is a skinned edit label";
+    const int columnWidth = 101 - 2 * GetSystemMetrics(SM_CXEDGE);
+    ASSERT_EQ(shown.size(), 3u) << "Desktop, Computer and Documents (no network folder here)";
+    const std::pair<TacRootFolder, const char*> expected[] = {
+        {TacRootFolder::rfDesktop, "rfDesktop"}, {TacRootFolder::rfMyComputer, "rfMyComputer"},
+        {TacRootFolder::rfPersonal, "rfPersonal"}};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].tag, static_cast<std::intptr_t>(expected[i].first));
+        EXPECT_EQ(shown[i].top, static_cast<int>(i) * 70);
+        EXPECT_EQ(shown[i].height, 70);
+        EXPECT_GT(shown[i].width, columnWidth / 2) << "the button spans the column";
+        EXPECT_FALSE(shown[i].caption.empty());
+        EXPECT_EQ(shown[i].rootAfterClick, expected[i].second);
+    }
+}
+
+// The wheel scrolls the folder tree, and a folder just made with Create stands whole in view
+// with its caption being edited, also below a long list of folders.
+TEST_F(FolderDialog, TheWheelScrollsTheTreeAndANewFolderShowsWhole) {
+    for (int i = 0; i < 40; ++i) fs::create_directories(root + "/gamma/sub" + std::to_string(100 + i));
+    TsPathDialog dialog(nullptr);
+    dialog.Root = root;
+    dialog.Path = root + "/alpha";
+    int topBefore = -1, topAfter = -1;
+    RECT made{}, client{};
+    std::string selected;
+    WhenShown([&](TPathDialogForm& form) {
+        HWND tree = form.sShellTreeView1->Handle();
+        const auto topRow = [tree] {
+            return SendMessage(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
+        };
+        form.sShellTreeView1->SetPath(root + "/gamma");
+        SendMessage(tree, TVM_EXPAND, TVE_EXPAND, SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        SendMessage(tree, WM_VSCROLL, SB_TOP, 0);
+        display.PumpMessages();
+        form.sShellTreeView1->SetFocus();
+        topBefore = static_cast<int>(topRow());
+        display.Wheel(-WHEEL_DELTA);
+        display.PumpMessages();
+        topAfter = static_cast<int>(topRow());
+
+        // The last of gamma's folders, at the tree's foot, gets a new folder.
+        form.sShellTreeView1->SetPath(root + "/gamma/sub139");
+        display.PumpMessages();
+        Click(form.sBitBtn3);
+        SendMessage(tree, TVM_ENDEDITLABELNOW, 1, 0);
+        display.PumpMessages();
+        selected = Selected(form);
+        TTreeNode* node = form.sShellTreeView1->Selected();
+        if (node) made = node->DisplayRect(false);
+        GetClientRect(tree, &client);
+        Click(form.sBitBtn2);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_NE(topAfter, topBefore) << "the wheel scrolled nothing";
+    EXPECT_EQ(selected, root + "/gamma/sub139/New folder1");
+    EXPECT_GE(made.top, client.top);
+    EXPECT_LE(made.bottom, client.bottom) << "the new folder's row is cut off at the bottom";
+    EXPECT_GT(made.bottom, made.top);
 }
 
 }  // namespace

@@ -381,16 +381,22 @@ TEST_F(SkinnedLabels, EditLabelShownByABoundLabelGoesWithIt) {
     edit->SetBounds(150, 100, 120, 21);
     TsCommonData data(edit, false);
     TsBoundLabel bound(data);
-    SetBoundLabelFactory([&](TWinControl&) { return std::make_unique<TsEditLabel>(nullptr, &bound); });
+    EXPECT_TRUE(bound.UseSkinColor()) << "before there is a label";
+    bound.SetUseSkinColor(false);  // dropped: no label to take it
     bound.SetActive(true);
     auto* label = dynamic_cast<TsEditLabel*>(bound.Label());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->BoundLabel(), &bound);
     Paint();
     EXPECT_EQ(label->Font().Color(), kGlobalFont);  // a skinned label like any other
+    EXPECT_TRUE(bound.UseSkinColor());
+    bound.SetUseSkinColor(false);
+    EXPECT_FALSE(label->UseSkinColor());
+    EXPECT_FALSE(bound.UseSkinColor());
     bound.SetActive(false);
     EXPECT_EQ(bound.Label(), nullptr);
     EXPECT_FALSE(bound.Active());
+    EXPECT_TRUE(bound.UseSkinColor()) << "no label: the skin's colours";
 
     // Freed by its parent (the form frees its children), the label leaves the bound label
     // without a label and inactive; showing it again makes a new one.
@@ -400,7 +406,6 @@ TEST_F(SkinnedLabels, EditLabelShownByABoundLabelGoesWithIt) {
     EXPECT_FALSE(bound.Active());
     bound.SetActive(true);
     EXPECT_NE(dynamic_cast<TsEditLabel*>(bound.Label()), nullptr);
-    SetBoundLabelFactory({});
 }
 
 }  // namespace

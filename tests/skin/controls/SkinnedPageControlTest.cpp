@@ -435,6 +435,33 @@ TEST_F(SkinnedPageControl, APageChangeRedrawsTheTabStripAtOnce) {
     delete control;
 }
 
+// A disabled tab is its enabled picture mixed once with what lies under it: its caption keeps
+// 40 % of its contrast to the face. It used to be dimmed in the text as well, and kept 16 %.
+TEST_F(SkinnedPageControl, ADisabledTabsCaptionIsDimmedOnce) {
+    TsPageControl* control = NewControl({ttMenu, ttTab});
+    control->Page(0)->SetCaption("Menu");
+    display.PumpMessages();
+    const RECT tab = control->TabRectEx(0, false);
+    const auto enabled = Printed(*control);
+    // The caption's brightest pixel (white on the grey face) and a pixel of the face.
+    POINT glyph = {tab.left, tab.top};
+    for (int y = tab.top; y < tab.bottom; ++y)
+        for (int x = tab.left; x < tab.right; ++x)
+            if ((PixelAt(*enabled, x, y) & 0xFF) > (PixelAt(*enabled, glyph.x, glyph.y) & 0xFF)) glyph = {x, y};
+    const POINT face{tab.left + 3, tab.top + 3};
+    const int contrast = static_cast<int>(PixelAt(*enabled, glyph.x, glyph.y) & 0xFF) -
+                         static_cast<int>(PixelAt(*enabled, face.x, face.y) & 0xFF);
+    ASSERT_GT(contrast, 100) << "the caption shows";
+
+    control->Page(0)->SetEnabled(false);
+    display.PumpMessages();
+    const auto disabled = Printed(*control);
+    const int dimmed = static_cast<int>(PixelAt(*disabled, glyph.x, glyph.y) & 0xFF) -
+                       static_cast<int>(PixelAt(*disabled, face.x, face.y) & 0xFF);
+    EXPECT_NEAR(dimmed, contrast * 0.4, 2);
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, APagesButtonSkinIsKeptAndRepaintsTheControl) {
     TsPageControl* control = NewControl({ttTab, ttButton});
     display.PumpMessages();

@@ -1,0 +1,364 @@
+// Parchdesk as a new user meets it on a real X screen (the built program in a copy of its
+// program folder, on a private Xvfb server, once without a window manager and once under
+// openbox): the folder dialog's root buttons in their order, shortcuts that keep out of the text
+// boxes, the output folder's clear button and "Create subfolders", a duplicate reached through
+// "..", and the list's width after the window was made narrow and wide again. Every step waits
+// for what the screen shows; the screen is kept in the build's test output.
+
+#include "tests/platform/display/OnScreenCheck.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/display/ParchdeskDesktop.h"
+#include "tests/platform/display/StartedProgram.h"
+#include "tests/platform/display/XDesktopDriver.h"
+
+namespace parch {
+namespace {
+
+namespace fs = std::filesystem;
+using onscreen::Program;
+using onscreen::WaitUntil;
+using xdesktop::Place;
+
+// Places in the main window (from its top-left corner), as the form lays it out.
+constexpr POINT kMenuTab{26, 37};
+constexpr POINT kAboutButton{539, 81};
+constexpr POINT kAddFolderButton{154, 81};
+constexpr POINT kFirstRow{200, 145};
+constexpr POINT kDocumentList{270, 280};
+constexpr POINT kPrefixBox{906, 539};
+constexpr POINT kCreateSubfolders{734, 537};
+constexpr RECT kCreateSubfoldersBox{727, 530, 741, 544};
+constexpr POINT kClearOutputButton{574, 606};
+constexpr POINT kOutputBox{660, 606};
+constexpr RECT kItemCount{480, 605, 545, 625};  // "checked / listed" under the document list
+// A row through the empty list's middle, from inside the list to the preview beside it.
+constexpr RECT kListMiddleRow{250, 400, 800, 401};
+// In the folder dialog's window: the root column's buttons (70 high, stacked from the column's
+// top) and the tree's first row, which holds the tree's root.
+constexpr int kRootButtonLeft = 61;
+constexpr int kFirstRootButtonTop = 87;
+constexpr int kRootButtonHeight = 70;
+constexpr POINT kTreeFirstRow{176, 60};
+constexpr POINT kTreeHomeRow{171, 76};  // under the desktop's row
+// "Remove duplications" in the Edit menu, dropped from the Menu tab.
+constexpr POINT kRemoveDuplicationsItem{168, 176};
+constexpr POINT kDialogOk{318, 386};
+
+class ParchdeskUseOnX : public onscreen::ParchdeskDesktop {
+protected:
+    void SetUp() override {
+        if (ServersMissing()) GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_NO_FATAL_FAILURE(OpenDesktop("parchdesk-use-on-x"));
+        openerLog_ = work_ / "opened.log";
+        std::ofstream(work_ / "opener") << "#!/bin/sh\necho \"$@\" >> '" << openerLog_.string() << "'\n";
+        fs::permissions(work_ / "opener", fs::perms::owner_all);
+    }
+    void TearDown() override {
+        program_.reset();
+        CloseDesktop();
+    }
+
+    // Starts the program (the desktop's opener replaced by one that logs what it is given) and
+    // waits until its main window stands with its controls.
+    void StartMainWindow() {
+        std::vector<std::string> environment = Environment();
+        environment.push_back("PARCH_SHELL_OPEN=" + (work_ / "opener").string());
+        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", environment);
+        ASSERT_TRUE(WaitUntil([&] {
+            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+            home_ = main_ ? x_->PlaceOf(main_) : Place{};
+            return home_.viewable && home_.width == 952 && server_->Pixel(At(kAboutButton).x, At(kAboutButton).y) > 0;
+        })) << "the main window did not come up";
+        ASSERT_TRUE(HoldsStill(main_)) << "the main window's picture kept changing";
+    }
+
+    // Until the window's picture has held still for half a second (windows fade in and take
+    // input as a user meets them only once they stand). A caret may blink meanwhile.
+    bool HoldsStill(Window window) {
+        Place seenPlace;
+        std::vector<long> seen;
+        auto since = std::chrono::steady_clock::now();
+        return WaitUntil([&] {
+            const Place place = x_->PlaceOf(window);
+            std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
+            const auto at = std::chrono::steady_clock::now();
+            if (place != seenPlace || Differing(now, seen) > 40) {
+                seenPlace = place;
+                seen = std::move(now);
+                since = at;
+            }
+            return place.viewable && at - since >= std::chrono::milliseconds(500);
+        });
+    }
+    static std::size_t Differing(const std::vector<long>& a, const std::vector<long>& b) {
+        if (a.size() != b.size()) return a.size() + b.size();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+        return count;
+    }
+
+    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
+    void ClickAt(POINT inWindow) {
+        const POINT p = At(inWindow);
+        x_->Click(p.x, p.y);
+    }
+    void Chord(KeySym held, KeySym key) {
+        x_->Key(held, true);
+        x_->Tap(key);
+        x_->Key(held, false);
+    }
+    void Type(const std::string& text) {
+        for (char c : text)
+            x_->Tap(c == '/'   ? XK_slash
+                    : c == '.' ? XK_period
+                    : c == '-' ? XK_minus
+                    : c == '_' ? XK_underscore
+                               : static_cast<KeySym>(c));
+    }
+
+    std::vector<long> Patch(const RECT& r) const {
+        return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
+    }
+    std::vector<long> ScreenPatch(const RECT& r) const {
+        const onscreen::Screenshot shot = server_->Take();
+        std::vector<long> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    }
+    void SaveShot(const std::string& name) const {
+        const std::string command = "import -display " + server_->Name() + " -window root '" +
+                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
+    }
+
+    // The program's windows on the screen besides the main window (and hints, which take no
+    // input): its boxes, dialogs and menus.
+    std::vector<Window> OtherWindows() {
+        std::vector<Window> others;
+        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
+            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
+        return others;
+    }
+    // The first other window once one stands; 0 when none came.
+    Window AwaitOtherWindow() {
+        std::vector<Window> seen;
+        if (!WaitUntil([&] { return !(seen = OtherWindows()).empty(); })) return 0;
+        return HoldsStill(seen.front()) ? seen.front() : 0;
+    }
+    bool AwaitNoOtherWindow() {
+        return WaitUntil([&] { return OtherWindows().empty(); });
+    }
+
+    // Whether the check box shows its mark: steel blue inside its frame.
+    bool ShowsCheckMark(const RECT& box) const {
+        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
+        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
+                   const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
+                   return blue - red >= 90 && red < 120;
+               }) >= 16;
+    }
+
+    // Writes the sample document to the path.
+    static std::string Document(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", path, fs::copy_options::overwrite_existing);
+        return path.string();
+    }
+    // Drops the files on the list and waits until the count under it changed and stands.
+    void DropOnList(const std::vector<std::string>& paths) {
+        const std::vector<long> before = Patch(kItemCount);
+        const POINT list = At(kDocumentList);
+        ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
+        ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != before; })) << "nothing was listed";
+        ASSERT_TRUE(HoldsStill(main_));
+    }
+    std::vector<std::string> OpenedTargets(std::size_t atLeast) {
+        std::vector<std::string> lines;
+        WaitUntil([&] {
+            lines.clear();
+            std::ifstream in(openerLog_);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            return lines.size() >= atLeast;
+        });
+        return lines;
+    }
+
+    // Where the empty list's white ends, along a row through its middle; -1 when nowhere.
+    int ListRightEdge() const {
+        const std::vector<long> row = Patch(kListMiddleRow);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if ((row[i] & 0xFFFFFF) != 0xFFFFFF) return kListMiddleRow.left + static_cast<int>(i);
+        return -1;
+    }
+
+    std::unique_ptr<Program> program_;
+    Window main_ = 0;
+    Place home_;
+    fs::path openerLog_;
+};
+
+// Add Folder's dialog stacks its root buttons Desktop, Computer, Documents from the top: the
+// third roots the tree at the documents folder, whose document OK then lists. The buttons used
+// to stack Desktop, Documents, Computer.
+TEST_P(ParchdeskUseOnX, FolderDialogsRootButtonsStandInTheirOrder) {
+    fs::create_directories(work_ / "home" / ".config");
+    std::ofstream(work_ / "home" / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    Document(work_ / "home" / "Papers" / "paper.pdf");
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    SaveShot("main-window");
+    const std::vector<long> emptyCount = Patch(kItemCount);
+    ClickAt(kAddFolderButton);
+    const Window dialog = AwaitOtherWindow();
+    ASSERT_NE(dialog, 0u) << "no folder dialog";
+    SaveShot("folder-dialog");
+    const Place at = x_->PlaceOf(dialog);
+    x_->Click(at.x + kRootButtonLeft, at.y + kFirstRootButtonTop + 2 * kRootButtonHeight);
+    ASSERT_TRUE(HoldsStill(dialog));
+    x_->Click(at.x + kTreeFirstRow.x, at.y + kTreeFirstRow.y);
+    ASSERT_TRUE(HoldsStill(dialog));
+    SaveShot("folder-dialog-documents");
+    x_->Click(at.x + kDialogOk.x, at.y + kDialogOk.y);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(dialog).viewable; })) << "the dialog stays";
+    const bool listed = WaitUntil([&] { return Patch(kItemCount) != emptyCount; });
+    SaveShot(listed ? "documents-listed" : "nothing-listed");
+    EXPECT_TRUE(listed) << "the third root button did not lead to the documents folder";
+}
+
+// With a row selected, Ctrl+V in the prefix box pastes and starts no viewer (it started the
+// system's PDF program); in the list it still does.
+TEST_P(ParchdeskUseOnX, CtrlVInATextBoxStartsNothing) {
+    const std::string pdf = Document(work_ / "docs" / "a.pdf");
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ASSERT_NO_FATAL_FAILURE(DropOnList({pdf}));
+    ClickAt(kFirstRow);
+    ASSERT_TRUE(HoldsStill(main_));
+    ClickAt(kPrefixBox);
+    ASSERT_TRUE(HoldsStill(main_));
+    Chord(XK_Control_L, XK_v);
+    Chord(XK_Control_L, XK_a);
+    ASSERT_TRUE(HoldsStill(main_));
+    EXPECT_TRUE(OtherWindows().empty()) << "Ctrl+A in the box opened a dialog";
+    // The same key in the list opens the document; the log then holds that open alone.
+    ClickAt(kFirstRow);
+    ASSERT_TRUE(HoldsStill(main_));
+    Chord(XK_Control_L, XK_v);
+    EXPECT_EQ(OpenedTargets(1), std::vector<std::string>{pdf});
+    SaveShot("after-ctrl-v");
+}
+
+// The clear button empties the output folder and unticks "Create subfolders" (it stayed
+// ticked, and the next run wrote a subfolder beside the document).
+TEST_P(ParchdeskUseOnX, ClearingTheOutputFolderUnticksCreateSubfolders) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ClickAt(kOutputBox);
+    const Window dialog = AwaitOtherWindow();
+    ASSERT_NE(dialog, 0u) << "no folder dialog";
+    const Place at = x_->PlaceOf(dialog);
+    x_->Click(at.x + kTreeHomeRow.x, at.y + kTreeHomeRow.y);
+    ASSERT_TRUE(HoldsStill(dialog));
+    x_->Click(at.x + kDialogOk.x, at.y + kDialogOk.y);
+    ASSERT_TRUE(AwaitNoOtherWindow()) << "the dialog stays";
+    ASSERT_TRUE(HoldsStill(main_));
+    ClickAt(kCreateSubfolders);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsCheckMark(kCreateSubfoldersBox); })) << "the box took no tick";
+    ASSERT_TRUE(HoldsStill(main_));
+    SaveShot("subfolders-ticked");
+    ClickAt(kClearOutputButton);
+    const bool unticked = WaitUntil([&] { return !ShowsCheckMark(kCreateSubfoldersBox); });
+    SaveShot(unticked ? "cleared-and-unticked" : "cleared-still-ticked");
+    EXPECT_TRUE(unticked);
+    EXPECT_TRUE(OtherWindows().empty()) << "clearing warned";
+}
+
+// A list file's "../in/a.pdf" and the same document dropped from its folder are one document:
+// "Remove duplications" (Menu, Edit) leaves one. The list file's entry kept its "..", and the
+// names were compared as text.
+TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
+    const std::string pdf = Document(work_ / "docs" / "in" / "a.pdf");
+    fs::create_directories(work_ / "docs" / "lists");
+    std::ofstream(work_ / "docs" / "lists" / "one.lst") << "../in/a.pdf\r\n";
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    // The list file, by Ctrl+O, its name and Enter.
+    const std::vector<long> emptyCount = Patch(kItemCount);
+    ClickAt(kDocumentList);
+    Chord(XK_Control_L, XK_o);
+    const Window open = AwaitOtherWindow();
+    ASSERT_NE(open, 0u) << "no open dialog";
+    const Place dialog = x_->PlaceOf(open);
+    x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
+    Type((work_ / "docs" / "lists" / "one.lst").string());
+    x_->Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != emptyCount; })) << "the list file was not read";
+    ASSERT_TRUE(HoldsStill(main_));
+    const std::vector<long> oneListed = Patch(kItemCount);
+    ASSERT_NO_FATAL_FAILURE(DropOnList({pdf}));
+    SaveShot("listed-twice");
+    // Menu, Edit (by the keys), then a click on the item.
+    ClickAt(kMenuTab);
+    const Window menu = AwaitOtherWindow();
+    ASSERT_NE(menu, 0u) << "no menu";
+    for (KeySym key : {XK_Down, XK_Down, XK_Right}) x_->Tap(key);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 2; })) << "the Edit menu did not open";
+    ASSERT_TRUE(HoldsStill(OtherWindows().back()));
+    SaveShot("edit-menu");
+    ClickAt(kRemoveDuplicationsItem);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 1 && OtherWindows().front() != menu; }))
+        << "no message";
+    const Window box = AwaitOtherWindow();
+    SaveShot("duplicates-message");
+    ASSERT_NE(box, 0u);
+    x_->Tap(XK_Return);
+    ASSERT_TRUE(AwaitNoOtherWindow());
+    const bool one = WaitUntil([&] { return Patch(kItemCount) == oneListed; });
+    SaveShot(one ? "one-left" : "both-left");
+    EXPECT_TRUE(one) << "the duplicate through \"..\" stayed";
+}
+
+// Made narrow by its right edge and wide again, the window gives the list back its width: the
+// list's end, the splitter and the count beside them stand where they stood (the preview kept
+// the room, the list a scroll bar).
+TEST_P(ParchdeskUseOnX, TheListGetsItsWidthBackWhenTheWindowWidensAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const int before = ListRightEdge();
+    ASSERT_GT(before, 0);
+    const auto dragRightEdge = [&](int dx) {
+        const Place now = x_->PlaceOf(main_);
+        const int x = now.x + now.width - 2, y = now.y + now.height / 2;
+        x_->MoveTo(x, y);
+        xdesktop::XDriver::Pause();
+        x_->Button(true);
+        for (int step = 1; step <= 10; ++step) {
+            x_->MoveTo(x + dx * step / 10, y);
+            xdesktop::XDriver::Pause();
+        }
+        x_->Button(false);
+    };
+    dragRightEdge(-500);
+    ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_).width < 900; })) << "the window did not narrow";
+    ASSERT_TRUE(HoldsStill(main_));
+    SaveShot("narrowed");
+    home_ = x_->PlaceOf(main_);
+    EXPECT_LT(ListRightEdge(), before) << "the narrow window took its width from the list";
+    const int narrow = home_.width;
+    dragRightEdge(952 - narrow);
+    ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_).width == 952; })) << "the window did not widen again";
+    ASSERT_TRUE(HoldsStill(main_));
+    home_ = x_->PlaceOf(main_);
+    SaveShot("widened-again");
+    EXPECT_EQ(ListRightEdge(), before) << "the list did not get its width back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskUseOnX, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+                         });
+
+}  // namespace
+}  // namespace parch
