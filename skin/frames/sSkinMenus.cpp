@@ -193,14 +193,49 @@ bool IsLastVisible(TMenuItem* item) {
     return false;
 }
 
-// The glyph of the skinned system menu's items, from the "Webdings" stand-in font.
-const char* SystemMenuGlyph(int tag) {
-    switch (static_cast<UINT>(tag)) {
-        case SC_MINIMIZE: return "0";
-        case SC_MAXIMIZE: return "1";
-        case SC_CLOSE: return "r";
-        case SC_RESTORE: return "2";
-        default: return nullptr;
+// Side of the square the skinned system menu's item pictures are drawn in.
+constexpr int kSystemGlyphSide = 9;
+
+// The picture of a skinned system menu item (minimize, maximize, restore, close) as the bars,
+// boxes and cross of the caption buttons, in the colour given (0xRRGGBB), with its top-left
+// corner at `at`. They are drawn rather than taken from a symbol font: no font here holds those
+// symbols, and any other font shows its plain letters ("0", "1", "2", "r") in their place.
+bool DrawSystemMenuGlyph(TBitmap& bitmap, UINT command, POINT at, std::uint32_t colour) {
+    constexpr int n = kSystemGlyphSide;
+    auto plot = [&](int x, int y) {
+        const int px = at.x + x, py = at.y + y;
+        if (px < 0 || py < 0 || px >= bitmap.Width() || py >= bitmap.Height()) return;
+        reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(py))[px] = 0xFF000000u | colour;
+    };
+    auto bar = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) plot(x, y);
+    };
+    // A window: an outline with a thick title edge.
+    auto window = [&](int left, int top, int right, int bottom) {
+        bar(left, top, right, top + 2);
+        bar(left, bottom - 1, right, bottom);
+        bar(left, top, left + 1, bottom);
+        bar(right - 1, top, right, bottom);
+    };
+    switch (command) {
+        case SC_MINIMIZE: bar(1, n - 2, n - 1, n); return true;
+        case SC_MAXIMIZE: window(0, 0, n, n); return true;
+        case SC_RESTORE:
+            // The back window shows only where the front one leaves it.
+            bar(3, 0, n, 2);
+            bar(3, 2, 4, 3);
+            bar(n - 1, 0, n, n - 3);
+            bar(n - 3, n - 4, n, n - 3);
+            window(0, 3, n - 3, n);
+            return true;
+        case SC_CLOSE:
+            for (int i = 0; i < n; ++i) {
+                bar(i, i, std::min(n, i + 2), i + 1);
+                bar(std::max(0, n - 2 - i), i, n - i, i + 1);
+            }
+            return true;
+        default: return false;
     }
 }
 
@@ -850,16 +885,17 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
         checkedFrame(RECT{left, top, left + images->Width(), top + images->Height()});
         images->Draw(ib.Canvas(), left, top, item->ImageIndex(), true);
     } else if (InSystemMenu(*item)) {
-        if (const char* symbol = SystemMenuGlyph(static_cast<int>(item->Tag))) {
-            ib.Canvas().Font().SetName("Webdings");
-            ib.Canvas().Font().SetSize(10);
-            int textHeight = ib.Canvas().TextHeight(symbol);
-            int top = (rectHeight - textHeight) / 2;
-            RECT r = rtl ? RECT{ibWidth - 4 - textHeight, top, ibWidth - 4, top + textHeight}
-                         : RECT{4, top, textHeight + 14, top + textHeight};
-            WriteSectionTextOnBitmap(ib, symbol, false, r, (rtl ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_NOPREFIX,
-                                     itemIndex, hot, manager_);
+        TColor ink = ib.Canvas().Font().Color();
+        if (IsValidSectionIndex(manager_->Tables(), itemIndex)) {
+            const auto& section = manager_->Tables().Sections[static_cast<size_t>(itemIndex)];
+            ink = static_cast<TColor>(hot && section.StateCount > 0 ? section.HotFontColor : section.FontColor);
         }
+        ink = static_cast<TColor>(ColorToRGB(ink));
+        const int top = (rectHeight - kSystemGlyphSide) / 2;
+        const int left = rtl ? ibWidth - 6 - kSystemGlyphSide : 6;
+        DrawSystemMenuGlyph(ib, static_cast<UINT>(item->Tag), POINT{left, top},
+                            static_cast<std::uint32_t>(GetRValue(ink)) << 16 |
+                                static_cast<std::uint32_t>(GetGValue(ink)) << 8 | GetBValue(ink));
     } else if (!item->Bitmap().Empty()) {
         TBitmap& picture = item->Bitmap();
         int top = (rectHeight - picture.Height()) / 2;

@@ -12,8 +12,10 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Menus.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SysCommand.h"
 #include "platform/win/SystemMenu.h"
@@ -23,6 +25,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sSystemMenu.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch::test {
@@ -273,6 +276,83 @@ TEST_F(SystemMenuTest, KeyboardIconAndCaptionOpenTheSkinnedMenu) {
         delete form;
         display.PumpMessages();
     }
+}
+
+// The standard items carry the pictures of the caption buttons: a bar, a box, two boxes and a
+// cross, drawn in the item's ink left of the caption (a font's letters stood there before).
+TEST_F(SystemMenuTest, StandardItemsShowTheCaptionButtonsPictures) {
+    constexpr UINT kOpened = WM_USER + 0x3A8;
+    CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+    TsSkinProvider& provider = ProviderOf(*form);
+    struct Glyph {
+        UINT command;
+        std::vector<POINT> ink;    // within the 9 x 9 box
+        std::vector<POINT> clear;  // ditto
+    };
+    const std::vector<Glyph> glyphs = {
+        {SC_MINIMIZE, {{1, 8}, {4, 7}, {7, 8}}, {{0, 0}, {4, 4}, {8, 0}}},
+        {SC_MAXIMIZE, {{0, 0}, {8, 8}, {4, 0}, {0, 4}, {4, 1}}, {{4, 4}, {2, 5}}},
+        {SC_RESTORE, {{0, 3}, {5, 8}, {8, 0}, {3, 0}, {8, 5}}, {{2, 6}, {6, 2}, {0, 0}}},
+        {SC_CLOSE, {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {4, 4}}, {{4, 0}, {0, 4}, {8, 4}, {4, 8}}},
+    };
+    int checked = 0;
+    auto link = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == kOpened) {
+            HWND popup = FindWindow("#32768", nullptr);
+            HMENU menu = reinterpret_cast<HMENU>(m.WParam);
+            RECT place{};
+            GetWindowRect(popup, &place);
+            const int width = place.right - place.left, height = place.bottom - place.top;
+            HBITMAP picture = CaptureWindow(popup);
+            const std::vector<long> pixels = onscreen::PicturePixels(picture, width, height);
+            DeleteObject(picture);
+            auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+            // The menu's shown items stand in the window menu's order, one position each.
+            std::vector<UINT> commands;
+            TMenuItem& items = *provider.SystemMenu().Items();
+            for (int i = 0; i < items.Count(); ++i)
+                if (items.Items(i)->Visible()) commands.push_back(static_cast<UINT>(items.Items(i)->Tag));
+            for (int i = 0; i < static_cast<int>(commands.size()); ++i) {
+                const UINT command = commands[static_cast<std::size_t>(i)];
+                for (const Glyph& glyph : glyphs) {
+                    if (glyph.command != command) continue;
+                    SCOPED_TRACE(command);
+                    RECT item{};
+                    ASSERT_TRUE(GetMenuItemRect(popup, menu, static_cast<UINT>(i), &item));
+                    OffsetRect(&item, -place.left, -place.top);
+                    // The picture's box: the ink found in the item's first 24 columns.
+                    const long background = at(item.left + 1, item.top + 1);
+                    RECT box{width, height, 0, 0};
+                    for (int y = item.top; y < item.bottom; ++y)
+                        for (int x = item.left; x < item.left + 24; ++x)
+                            if (at(x, y) != background) box = RECT{std::min<int>(box.left, x), std::min<int>(box.top, y),
+                                                                     std::max<int>(box.right, x + 1),
+                                                                     std::max<int>(box.bottom, y + 1)};
+                    const int boxLeft = box.left - (command == SC_MINIMIZE ? 1 : 0);
+                    const int boxTop = box.bottom - 9;
+                    const long ink = at(boxLeft + glyph.ink[0].x, boxTop + glyph.ink[0].y);
+                    EXPECT_NE(ink, background);
+                    for (POINT p : glyph.ink) EXPECT_EQ(at(boxLeft + p.x, boxTop + p.y), ink) << p.x << "," << p.y;
+                    for (POINT p : glyph.clear)
+                        EXPECT_EQ(at(boxLeft + p.x, boxTop + p.y), background) << p.x << "," << p.y;
+                    ++checked;
+                }
+            }
+            display.PressKey(VK_ESCAPE);
+            return;
+        }
+        if (m.Msg == WM_INITMENUPOPUP) PostMessage(form->Handle(), kOpened, m.WParam, 0);
+        inherited(m);
+    });
+    SetForegroundWindow(form->Handle());
+    display.PumpMessages();
+    display.KeyDown(VK_MENU);
+    display.PressKey(VK_SPACE);
+    display.KeyUp(VK_MENU);
+    display.PumpMessages();
+    EXPECT_EQ(checked, 4);
+    link.Leave();
+    delete form;
 }
 
 TEST_F(SystemMenuTest, TheSkinListRunsInColumnsOfTwenty) {
