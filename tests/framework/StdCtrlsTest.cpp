@@ -615,7 +615,7 @@ TEST_F(StdCtrlsTest, TypingInAnEditableComboFillsInTheRestOfTheFirstItemThatFits
         app.ProcessMessages();
         EXPECT_EQ(combo->Text(), c.text);
         EXPECT_EQ(combo->SelText(), c.selected);
-        if (c.itemIndex != -2) EXPECT_EQ(combo->ItemIndex(), c.itemIndex);
+        if (c.itemIndex != -2) { EXPECT_EQ(combo->ItemIndex(), c.itemIndex); }
         EXPECT_EQ(changes, static_cast<int>(std::string(c.typed).size())) << "each key tells of the change";
         delete form;
     }

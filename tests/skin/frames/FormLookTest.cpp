@@ -417,9 +417,12 @@ TEST_F(FormLookTest, NewSizeRepaintsTheGripAndTheRightCornerImages) {
         // The old corner (grip on a larger form, corner image on a smaller one, where it still
         // lies in the client).
         const POINT oldCorner{before.right - w + 1, before.bottom - h + 1};
-        if (oldCorner.x < after.right && oldCorner.y < after.bottom)
+        if (oldCorner.x < after.right && oldCorner.y < after.bottom) {
             EXPECT_TRUE(marked(oldCorner.x, oldCorner.y)) << "old corner";
-        if (c.Grow < 0) EXPECT_TRUE(marked(after.right - 1, after.bottom - 1)) << "the grip's new place";
+        }
+        if (c.Grow < 0) {
+            EXPECT_TRUE(marked(after.right - 1, after.bottom - 1)) << "the grip's new place";
+        }
         DeleteObject(update);
         section.ImgTopRightIdx = -1;
         link.Leave();

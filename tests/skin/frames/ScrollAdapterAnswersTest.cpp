@@ -69,7 +69,7 @@ TEST_F(ScrollAdapterAnswers, AnswersFromItsSkinData) {
         adapter = std::make_unique<TacScrollWnd>(w, &manager, "SCROLLBAR2V", true, nullptr, data);
         TsCommonData* answering = adapter->ScrollSkinData();
         ASSERT_NE(answering, nullptr);
-        if (data) EXPECT_EQ(answering, data);
+        if (data) { EXPECT_EQ(answering, data); }
         EXPECT_EQ(answering->SkinSection(), data ? "SCROLLBAR1V" : "SCROLLBAR2V");
 
         EXPECT_EQ(SbaAsk(w, scGetCommonData), reinterpret_cast<LRESULT>(answering));
@@ -100,7 +100,9 @@ TEST_F(ScrollAdapterAnswers, AnswersFromItsSkinData) {
         AnswerBackdropWith(std::nullopt);
 
         // A bare window that knows no colour gets the one of its skin data.
-        if (!data) EXPECT_EQ(SbaAsk(w, scGetBackgroundColor), static_cast<LRESULT>(answering->GetBackgroundColor(0, w)));
+        if (!data) {
+            EXPECT_EQ(SbaAsk(w, scGetBackgroundColor), static_cast<LRESULT>(answering->GetBackgroundColor(0, w)));
+        }
         adapter.reset();
         DestroyWindow(w);
     }
