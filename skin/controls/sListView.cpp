@@ -16,6 +16,7 @@
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowTree.h"
 #include "skin/controls/sEdit.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlQueries.h"

@@ -14,6 +14,7 @@
 #include "platform/win/SystemMenu.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinMenus.h"

@@ -15,6 +15,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
