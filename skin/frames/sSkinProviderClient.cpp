@@ -73,8 +73,10 @@ bool TsSkinProvider::ClientLookFollowsActivation() const {
 
 // The client took the other look: it is painted again, and the children lying on it learn that
 // what lies behind them changed.
+// A form that is not showing (minimized, say) is told too: its children must not come back with
+// the look they had before.
 void TsSkinProvider::ClientLookChanged() {
-    if (!form_->HandleAllocated() || !form_->Showing() || !ClientLookFollowsActivation()) return;
+    if (!form_->HandleAllocated() || !ClientLookFollowsActivation()) return;
     TMessage changed{SkinCommandMessage, SkinCommandWParam(scParentBackgroundChanged, 1), 0, 0};
     BroadcastToControls(*form_, changed);
     RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

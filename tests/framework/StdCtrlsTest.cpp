@@ -87,7 +87,9 @@ TEST_F(StdCtrlsTest, EditTextThatIsNoUtf8IsKeptByteForByte) {
     EXPECT_EQ(edit->Text(), name);
 }
 
-TEST_F(StdCtrlsTest, SettingTheTextOfAMemoTellsNoChangeWhileTypingDoes) {
+// A multi-line edit window reports no change for a text set from outside; the framework tells
+// it once, as it tells every key typed.
+TEST_F(StdCtrlsTest, SettingTheTextOfAMemoTellsTheChangeOnceAsTypingDoes) {
     TForm* form = MakeForm(300, 200);
     auto* edit = Child<TOrderRecorder<TEdit>>(form, 10, 10, 120, 21);
     auto* memo = Child<TOrderRecorder<TMemo>>(form, 10, 40, 200, 100);
@@ -95,9 +97,10 @@ TEST_F(StdCtrlsTest, SettingTheTextOfAMemoTellsNoChangeWhileTypingDoes) {
     edit->SetText("one");
     memo->SetText("one\r\ntwo");
     EXPECT_EQ(edit->order.size(), 2u);
-    EXPECT_TRUE(memo->order.empty());  // the window sends no EN_CHANGE for its own text
+    EXPECT_EQ(memo->order, (std::vector<std::string>{"CM_CHANGED", "OnChange"}));
     EXPECT_EQ(memo->Text(), "one\r\ntwo");
 
+    memo->order.clear();
     memo->SetFocus();
     display.TypeText("z");
     app.ProcessMessages();

@@ -122,11 +122,14 @@ TEST_P(ParchdeskFrameOnX, DraggedNearTheEdgeTheWindowSnapsToIt) {
     x_->MoveTo(grip.x, grip.y);
     x_->Button(true);
     const int toEdge = home_.x - 6;
+    // Steps of a hand, each long enough for the window to follow before the next.
     for (int step = 1; step <= 4; ++step) {
         x_->MoveBy(-toEdge / 4, 0);
         xdesktop::XDriver::Pause();
+        xdesktop::XDriver::Pause();
     }
     x_->MoveBy(-(toEdge - 4 * (toEdge / 4)), 0);
+    xdesktop::XDriver::Pause();
     xdesktop::XDriver::Pause();
     x_->Button(false);
     Place landed;
