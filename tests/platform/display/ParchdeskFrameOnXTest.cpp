@@ -119,24 +119,32 @@ TEST_P(ParchdeskFrameOnX, AltSpaceAndTheTitleIconOpenTheSkinnedSystemMenu) {
 TEST_P(ParchdeskFrameOnX, DraggedNearTheEdgeTheWindowSnapsToIt) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const POINT grip = At(kTitleBar);
-    x_->MoveTo(grip.x, grip.y);
-    x_->Button(true);
     const int toEdge = home_.x - 6;
-    // Steps of a hand, each long enough for the window to follow before the next.
-    for (int step = 1; step <= 4; ++step) {
-        x_->MoveBy(-toEdge / 4, 0);
-        xdesktop::XDriver::Pause();
-        xdesktop::XDriver::Pause();
-    }
-    x_->MoveBy(-(toEdge - 4 * (toEdge / 4)), 0);
-    xdesktop::XDriver::Pause();
-    xdesktop::XDriver::Pause();
-    x_->Button(false);
     Place landed;
-    const bool snapped = WaitUntil([&] {
-        landed = x_->PlaceOf(main_);
-        return landed.x == 0;
-    });
+    bool snapped = false;
+    // A press that comes while the window still fades in starts no drag: then the window stays
+    // where it was, and the hand drags again.
+    for (int attempt = 0; attempt < 3 && !snapped; ++attempt) {
+        x_->MoveTo(grip.x, grip.y);
+        x_->Button(true);
+        // Steps of a hand, each long enough for the window to follow before the next.
+        for (int step = 1; step <= 4; ++step) {
+            x_->MoveBy(-toEdge / 4, 0);
+            xdesktop::XDriver::Pause();
+            xdesktop::XDriver::Pause();
+        }
+        x_->MoveBy(-(toEdge - 4 * (toEdge / 4)), 0);
+        xdesktop::XDriver::Pause();
+        xdesktop::XDriver::Pause();
+        x_->Button(false);
+        snapped = WaitUntil(
+            [&] {
+                landed = x_->PlaceOf(main_);
+                return landed.x == 0;
+            },
+            std::chrono::seconds(attempt < 2 ? 15 : 60));
+        if (!snapped && landed.x != home_.x) break;  // it moved, and did not snap: no second try
+    }
     SaveShot("snapped");
     EXPECT_TRUE(snapped) << "left edge at " << landed.x;
     EXPECT_EQ(landed.y, home_.y);
