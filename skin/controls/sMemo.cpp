@@ -26,9 +26,11 @@ void RefreshMemoEditAdapter(TsCommonData& skinData, std::unique_ptr<TacScrollWnd
         return;
     }
     if (adapter && adapter->Destroyed()) RemoveScrollWnd(adapter);
+    // The memo's skin data goes with the adapter: asking the window for it would be answered by
+    // the memo's default processing, not by its skin data.
     if (!adapter && memo->HandleAllocated())
-        adapter =
-            std::make_unique<TacEditWnd>(memo->Handle(), skinData.GetSkinManager(), skinData.SkinSection(), true, memo);
+        adapter = std::make_unique<TacEditWnd>(memo->Handle(), skinData.GetSkinManager(), skinData.SkinSection(), true,
+                                               memo, &skinData);
 }
 
 }  // namespace

@@ -44,12 +44,10 @@ void RefreshTreeScrollWnd(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>&
     }
     if (adapter && adapter->Destroyed()) RemoveScrollWnd(adapter);
     if (adapter || !control->HandleAllocated()) return;
-    auto treeAdapter = std::make_unique<TacTreeViewWnd>(control->Handle(), skinData.GetSkinManager(),
-                                                        skinData.SkinSection(), false, control);
-    // The adapter colours the tree only where the control keeps no colour or font of its own.
-    treeAdapter->SkinData().SetCustomColor(skinData.CustomColor());
-    treeAdapter->SkinData().SetCustomFont(skinData.CustomFont());
-    adapter = std::move(treeAdapter);
+    // The tree's skin data goes with the adapter, which then colours the tree only where the
+    // control keeps no colour or font of its own, as the control says at the time.
+    adapter = std::make_unique<TacTreeViewWnd>(control->Handle(), skinData.GetSkinManager(), skinData.SkinSection(),
+                                               false, control, &skinData);
     if (IsWindowVisible(control->Handle()))
         RedrawWindow(control->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
 }

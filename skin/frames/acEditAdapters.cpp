@@ -382,7 +382,11 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
 
 TacTreeViewWnd::TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                                TWinControl* ownerControl)
-    : TacEditWnd(handle, manager, section, false, ownerControl) {
+    : TacTreeViewWnd(handle, manager, section, repaint, ownerControl, SkinnedControlData(ownerControl)) {}
+
+TacTreeViewWnd::TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
+                               TWinControl* ownerControl, TsCommonData* controlData)
+    : TacEditWnd(handle, manager, section, false, ownerControl, controlData) {
     ResetColors();
     if (repaint && IsWindowVisible(handle)) {
         SetSkinColors();

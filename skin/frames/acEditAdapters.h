@@ -17,6 +17,10 @@ public:
     // An empty section means "EDIT". With repaint the frame is recalculated and painted at once.
     TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                TWinControl* ownerControl = nullptr);
+    // A skinned control's own adapter, given the control's skin data (borrowed; it outlives the
+    // adapter): the colour and font the control keeps as its own are read from it.
+    TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
+               TWinControl* ownerControl, TsCommonData* controlData);
     ~TacEditWnd() override;
 
     TsCommonData& SkinData() { return skinData_; }
@@ -62,8 +66,6 @@ protected:
     bool CustomFont() const;
 
 private:
-    TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
-               TWinControl* ownerControl, TsCommonData* controlData);
     // The skin data of a skinned owner control (borrowed; read while the control lives).
     TsCommonData* controlData_ = nullptr;
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
@@ -92,6 +94,9 @@ class TacTreeViewWnd : public TacEditWnd {
 public:
     TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                    TWinControl* ownerControl = nullptr);
+    // A skinned tree's own adapter, given the tree's skin data (as for TacEditWnd).
+    TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
+                   TWinControl* ownerControl, TsCommonData* controlData);
     ~TacTreeViewWnd() override;
 
 protected:

@@ -49,15 +49,14 @@ protected:
     }
 };
 
-// Controls that keep a colour or font of their own are left out here: the tree-view adapter
-// colours the window from its own skin data, which does not know the control's wishes.
+// A colour or font the tree keeps as its own stands through the adapter, refreshes and removal.
 TEST_F(SkinnedTree, SkinCommandsAttachTheAdapterAndSetOrRestoreColours) {
     struct Case {
         bool customColor;
         bool customFont;
     };
-    {
-        const Case c{false, false};
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "custom colour " << c.customColor << ", custom font " << c.customFont);
         TsTreeView* tree = NewTree(10, [&](TsTreeView* made) {
             made->SkinData().SetCustomColor(c.customColor);
             made->SkinData().SetCustomFont(c.customFont);
