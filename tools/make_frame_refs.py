@@ -53,10 +53,12 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   bar's height - 1); dimmed on an inactive form.
 
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
-The popup menu (popup_items.png): the "MAINMENU" colour, the icon column in the "ICOLINE"
-colour, and each item of POPUP_ITEMS inside the window's frame: the "MENUITEM" face of the item's
-size (hot state for the selected item); a checked item the first frame of "CHECK" (a radio item
-"RADIOCHECKED"), keyed, at (MARGIN, centred); a picture opaque at (top, top), centred; a
+The popup menu (popup_items.png): the "MAINMENU" face in state 0 (its colour with its borders
+mask), the icon column in the "ICOLINE" colour inside the mask's border (its common width, 3
+where it declares none; no border without a mask), and each item of POPUP_ITEMS inside the
+window's frame: the "MENUITEM" face of the item's size (hot state for the selected item); a
+checked item the first frame of "CHECK" (a radio item "RADIOCHECKED"), keyed, at (MARGIN,
+centred); a picture opaque at (top, top), centred; a
 disabled item is 0.4 of itself over the background (each channel rounded half to even); a
 divider is the background with a line in "BORDERCOLOR" on its top row from the icon column + 2
 to MARGIN before the end. The captions and the submenu's arrow are left to the test.
@@ -336,9 +338,13 @@ def popup_picture(text, master):
     width = POPUP_ITEM[0] + 2 * POPUP_FRAME
     heights = [2 if "divider" in kinds else POPUP_ITEM[1] for kinds in POPUP_ITEMS]
     height = sum(heights) + 2 * POPUP_FRAME
-    background = Image.new("RGB", (width, height), controls.rgb_of(controls.section_keys(text, "MAINMENU")["COLOR"]))
+    background = controls.section_face(text, master, "MAINMENU", 0, width, height)
+    mask = controls.section_keys(text, "MAINMENU").get("BORDERSMASK")
+    common = None if mask is None else int(mask.split("^")[12])
+    border = 0 if common is None else common if common > 0 else 3
     column = GLYPH + MARGIN + SPACING
-    background.paste(controls.rgb_of(controls.section_keys(text, "ICOLINE")["COLOR"]), (0, 0, column, height))
+    background.paste(controls.rgb_of(controls.section_keys(text, "ICOLINE")["COLOR"]),
+                     (border, border, border + column, height - border))
     out = background.copy()
     boxes = []
     y = POPUP_FRAME

@@ -90,6 +90,15 @@ def frames_strip(states, width, height, radius, banded=True):
     return strip
 
 
+def edged_strip(states, width, height):
+    """Square frames side by side, each a one-pixel edge round its fill, with an opaque
+    transparency band below: crisp, where a supersampled square would ring into the fill."""
+    strip = Image.new("RGB", (width * len(states), height * 2), (0, 0, 0))
+    for i, (fill, edge) in enumerate(states):
+        ImageDraw.Draw(strip).rectangle((i * width, 0, (i + 1) * width - 1, height - 1), fill=fill, outline=edge)
+    return strip
+
+
 def glyph_strip(draw_one, count, size, background=KEY):
     strip = Image.new("RGB", (size * count, size), background)
     for i in range(count):
@@ -466,6 +475,11 @@ def build_skin():
     lrgn = master.place(frames_strip([(FACE, FACE)], 12, 12, 5, banded=False))
     sections.append(("CAPTION", sections.pop([n for n, _ in sections].index("CAPTION"))[1] +
                      [("LRGN", at(lrgn, 1, 0))]))
+    # A popup menu's 3-pixel border: its outer ring in the line colour of the other frames, so a
+    # menu keeps an edge over a white ground. Placed last, the pictures before keep their places.
+    menu_frame = master.place(edged_strip([(FACE, LINE), (FACE, LINE)], 8, 8))
+    menu = [n for n, _ in sections].index("MAINMENU")
+    sections[menu] = ("MAINMENU", sections[menu][1] + [("BORDERSMASK", caret(menu_frame, (3, 3, 3, 3), 2, 1))])
 
     text = "".join(section_text(name, keys) for name, keys in sections)
     files["Master.bmp"] = master.image()

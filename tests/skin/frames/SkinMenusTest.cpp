@@ -481,6 +481,75 @@ TEST_F(SkinMenusTest, PopupIsPaintedFromTheSkinAndChoosesByKeyboard) {
     EXPECT_EQ(MenuBgCacheCount(), 0);
 }
 
+// A popup over a white ground (a white tool bar, a white page) keeps a visible edge: its
+// outermost ring stands apart both from the white behind it and from the menu's own body.
+TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
+    form->SetColor(clWhite);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* open = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    Add(popup->Items(), "-");
+    Add(popup->Items(), "&Close");
+    Show();
+    Menus().HookPopupMenu(popup, true);
+
+    std::unique_ptr<TBitmap> screen;
+    RECT window{};
+    // The first item selected means the items and the border are painted.
+    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
+        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == open->Command() && !screen)
+            PostMessage(form->Handle(), kMenuStep, 0, 0);
+        if (m.Msg == kMenuStep) {
+            screen = Screenshot();
+            GetWindowRect(PopupWindow(), &window);
+            display.PressKey(VK_ESCAPE);
+            return;
+        }
+        inherited(m);
+    });
+    popup->Popup(150, 120);
+    app.ProcessMessages();
+    steps.Leave();
+
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    const int width = window.right - window.left, height = window.bottom - window.top;
+    ASSERT_GT(width, 20);
+    ASSERT_GT(height, 20);
+    TBitmap shot(width + 16, height + 16, pf32bit);
+    BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(), screen->Canvas().Handle(), window.left - 8,
+           window.top - 8, SRCCOPY);
+    SavePng(shot.Handle(), PicturePath("skinned_popup_edge-headless.png"));
+
+    const COLORREF white = RGB(255, 255, 255);
+    // The ground really is white on every side, and the body is the menu's colour.
+    EXPECT_EQ(At(*screen, window.left - 2, window.top + height / 2), white);
+    EXPECT_EQ(At(*screen, window.right + 1, window.top + height / 2), white);
+    EXPECT_EQ(At(*screen, window.left + width / 2, window.top - 2), white);
+    EXPECT_EQ(At(*screen, window.left + width / 2, window.bottom + 1), white);
+    const COLORREF body = ColorToRGB(SectionColor("MAINMENU", false));
+    EXPECT_EQ(At(*screen, window.left + 2, window.bottom - 3), body);
+
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+               std::abs(GetBValue(a) - GetBValue(b));
+    };
+    int ring = 0, faint = 0;
+    std::string firstFaint;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool outermost = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            // The window's shape leaves out the top left pixel.
+            if (!outermost || (x == 0 && y == 0)) continue;
+            ++ring;
+            COLORREF p = At(*screen, window.left + x, window.top + y);
+            if (distance(p, white) >= 90 && distance(p, body) >= 90) continue;
+            if (!faint++) firstFaint = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p);
+        }
+    EXPECT_EQ(ring, 2 * (width + height) - 5);
+    EXPECT_EQ(faint, 0) << "first at " << firstFaint;
+}
+
 // A press that opens a popup menu never sees its release (the menu's loop takes it): the menu's
 // first drawn item gives the hints the press switched off back and tells the pressed control the
 // mouse went into the menu; a popup with no press recorded leaves the hint setting alone.
