@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display/XConnection.h"
@@ -666,11 +667,22 @@ POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
 // window then, not to where the window system has put it since.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
     HWND hwnd = WindowOf(sdlWindowId);
-    if (!hwnd || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
+    const bool crossed = CrossedIntoAnotherWindow(sdlWindowId);
+    if (!hwnd || crossed || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
         return PointerOnScreen(nullptr);
     RECT r{};
     GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
+}
+
+// SDL tells of the pointer crossing from one of our windows into another (one laid over the
+// other, as a border window around its form) with an event of the window entered at the point
+// the pointer last had in the window it left, in that window's coordinates: a form's hover
+// then jumped away and back, and a control being clicked took it for the pointer leaving and
+// lost the click. The first mouse event of another window than the one before is placed where
+// X has the pointer.
+bool SdlDisplay::CrossedIntoAnotherWindow(unsigned sdlWindowId) {
+    return std::exchange(lastMouseWindow_, sdlWindowId) != sdlWindowId;
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
@@ -681,8 +693,9 @@ void SdlDisplay::Handle(const SDL_Event& event) {
 // elsewhere by the time it goes on (on its way to the next click).
 POINT SdlDisplay::PlaceOnScreen(const SDL_Event& event) {
     const bool motion = event.type == SDL_MOUSEMOTION;
-    SDL_Window* window = SDL_GetWindowFromID(motion ? event.motion.windowID : event.button.windowID);
-    if (!window) return PointerOnScreen(nullptr);
+    const unsigned windowId = motion ? event.motion.windowID : event.button.windowID;
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (CrossedIntoAnotherWindow(windowId) || !window) return PointerOnScreen(nullptr);
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     return motion ? POINT{x + event.motion.x, y + event.motion.y} : POINT{x + event.button.x, y + event.button.y};

@@ -75,6 +75,7 @@ private:
     void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
     POINT ToScreen(unsigned sdlWindowId, int x, int y);
+    bool CrossedIntoAnotherWindow(unsigned sdlWindowId);
     void FollowPointerOutside();
     // Where the pointer is on the screen, with the SDL button mask it holds.
     POINT PointerOnScreen(std::uint32_t* buttons);
@@ -106,6 +107,7 @@ private:
     bool clicked_ = false;  // a mouse button went down in one of the windows since the last mirroring
     bool quit_ = false;
     POINT lastPointer_{};  // the pointer's place as SDL last answered it
+    unsigned lastMouseWindow_ = 0;  // the SDL window of the last mouse event placed
 };
 
 // The virtual key of an SDL key code (0 when there is none).

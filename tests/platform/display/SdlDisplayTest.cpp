@@ -321,6 +321,53 @@ std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
     return seen;
 }
 
+// Tells where on the screen the window system moved the pointer over it.
+LRESULT MoveRecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_MOUSEMOVE) return DefWindowProc(hwnd, message, wParam, lParam);
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hwnd, &p);
+    received.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+    return 0;
+}
+
+// Two windows, one laid over the other as a border window over its form, the pointer resting
+// where both are. SDL tells of the pointer crossing from one into the other with a motion of the
+// window entered at the point last seen in the window left, in that window's coordinates; the
+// pointer stays where it is. Tells the last move the windows were given.
+std::vector<std::string> MotionCarriedIntoAnotherWindow(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &MoveRecordingProc;
+    wc.lpszClassName = "SdlMoves";
+    RegisterClassEx(&wc);
+    HWND form = CreateWindowEx(0, "SdlMoves", "form", WS_POPUP | WS_VISIBLE, 50, 43, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND border = CreateWindowEx(0, "SdlMoves", "border", WS_POPUP | WS_VISIBLE, 40, 30, 220, 126, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SDL_WarpMouseGlobal(120, 90);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(form) != 0 && display->WindowId(border) != 0 && SDL_GetMouseFocus() != nullptr;
+    });
+    received.clear();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = display->WindowId(border);
+    motion.motion.x = 80;
+    motion.motion.y = 60;
+    SDL_PushEvent(&motion);
+    motion.motion.windowID = display->WindowId(form);
+    SDL_PushEvent(&motion);
+    PumpAll(*display);
+    std::vector<std::string> seen{received.empty() ? "no move" : received.back()};
+    DestroyWindow(border);
+    DestroyWindow(form);
+    return seen;
+}
+
 // Restores itself a moment after it is asked, as a window that animates back into place does.
 LRESULT SlowToRestoreProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
@@ -577,6 +624,10 @@ TEST_F(SdlDisplayOnXvfb, DragEndsWhereThePointerIsReleased) {
     EXPECT_EQ(report,
               "release of no window: click 190,90 release 60,30\n"
               "release never reported: click 190,90 release 360,270\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, AMotionCarriedIntoAnotherWindowStaysWhereThePointerIs) {
+    EXPECT_EQ(Report(&MotionCarriedIntoAnotherWindow), "move 120,90\n");
 }
 
 TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
