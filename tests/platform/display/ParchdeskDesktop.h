@@ -2,11 +2,15 @@
 // The private X desktop the on-screen cases start Parchdesk on, as a user starts it: an Xvfb
 // server, openbox when the case's parameter asks for a window manager, a runtime folder and a
 // copy of the program folder of the case's own (its scratch folder and lock), and a folder for
-// the case's screenshots in the build's test output.
+// the case's screenshots in the build's test output. Cases start the program, look at its main
+// window and drive it as a user does through what is kept here.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,8 +50,9 @@ protected:
         std::filesystem::create_directories(shots_);
     }
 
-    // After the case's own programs have gone.
+    // After the case's own programs have gone; the main program goes here.
     void CloseDesktop() {
+        program_.reset();
         windowManager_.reset();
         x_.reset();
         server_.reset();
@@ -63,11 +68,156 @@ protected:
                 "HOME=" + (work_ / "home").string()};
     }
 
+    // The program as a user starts it, from its copied program folder; extra names more of the
+    // environment ("NAME=value").
+    std::unique_ptr<Program> StartProgram(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return std::make_unique<Program>(work_ / "program" / "Parchdesk", environment);
+    }
+
+    // Starts the program and waits until its main window shows at full strength and stands: it
+    // fades in, and takes input as a user meets it only once it stands (a drop or a click that
+    // comes before finds the window not yet ready for it). A loaded machine may hold a frame of
+    // the fade long enough to look like rest: the tool bar's white shows only once it is over.
+    void StartMainWindow(const std::vector<std::string>& extra = {}) {
+        program_ = StartProgram(extra);
+        ASSERT_TRUE(WaitUntil([&] {
+            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+            home_ = main_ ? x_->PlaceOf(main_) : xdesktop::Place{};
+            return home_.viewable && home_.width == kMainWidth && PixelAt(kToolBarBlank) == 0xFFFFFF;
+        })) << "the main window did not come up";
+        const bool still = HoldsStill(main_);
+        SaveShot(still ? "started" : "kept-changing");
+        ASSERT_TRUE(still) << "the main window's picture kept changing";
+    }
+
+    // Waits until the window's picture on the screen has come to rest: windows and popups fade
+    // in, and take input as a user would meet them only once they stand. A loaded machine may hold
+    // one frame of a fade for most of a second, so the picture is at rest only once it has held
+    // still for half a second and for three times the longest pause between its changes. A caret
+    // blinking in a box with the focus is no change: it blinks as long as the box keeps it.
+    bool HoldsStill(Window window) {
+        xdesktop::Place seenPlace;
+        std::vector<long> seen;
+        auto since = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longestPause{};
+        bool firstLook = true;
+        return WaitUntil([&] {
+            const xdesktop::Place place = x_->PlaceOf(window);
+            std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
+            const auto at = std::chrono::steady_clock::now();
+            if (place != seenPlace || !OnlyACaretDiffers(now, seen, place.width)) {
+                if (!firstLook) longestPause = std::max(longestPause, at - since);
+                firstLook = false;
+                seenPlace = place;
+                seen = std::move(now);
+                since = at;
+            }
+            return place.viewable &&
+                   at - since >= std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500),
+                                                                               3 * longestPause);
+        });
+    }
+
+    // Whether two pictures of one place, width pixels wide, are the same but for a caret: a
+    // line no wider than a few pixels and no higher than a line of text.
+    static bool OnlyACaretDiffers(const std::vector<long>& a, const std::vector<long>& b, int width) {
+        if (a.size() != b.size() || width <= 0) return false;
+        long left = width, right = -1, top = -1, bottom = -1;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            const long x = static_cast<long>(i % width), y = static_cast<long>(i / width);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        return right < 0 || (right - left < 3 && bottom - top < 30);
+    }
+
+    // A point of the main window (from its top-left corner) on the screen.
+    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
+    long PixelAt(POINT inWindow) const { return server_->Pixel(At(inWindow).x, At(inWindow).y); }
+    void ClickAt(POINT inWindow) {
+        const POINT p = At(inWindow);
+        x_->Click(p.x, p.y);
+    }
+    void MoveTo(POINT inWindow) {
+        const POINT p = At(inWindow);
+        x_->MoveTo(p.x, p.y);
+    }
+    // Types the text with the keys, as a user does.
+    void Type(const std::string& text) {
+        for (char c : text)
+            x_->Tap(c == '/'   ? XK_slash
+                    : c == '.' ? XK_period
+                    : c == '-' ? XK_minus
+                    : c == '_' ? XK_underscore
+                               : static_cast<KeySym>(c));
+    }
+    void Chord(KeySym held, KeySym key) {
+        x_->Key(held, true);
+        x_->Tap(key);
+        x_->Key(held, false);
+    }
+
+    // The screen's pixels inside a rectangle of the main window.
+    std::vector<long> Patch(const RECT& r) const {
+        return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
+    }
+    // The screen's pixels inside the rectangle of the screen.
+    std::vector<long> ScreenPatch(const RECT& r) const {
+        const Screenshot shot = server_->Take();
+        std::vector<long> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    }
+
+    // Keeps the whole screen in the case's screenshot folder.
+    void SaveShot(const std::string& name) const {
+        const std::string command = "import -display " + server_->Name() + " -window root '" +
+                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
+    }
+
+    // Whether the check box in the rectangle shows its mark as an enabled box draws it: steel
+    // blue, where a disabled one's is pale. Looked for inside the box's frame, which a hovered
+    // box draws in the same blue (the frame alone passed for a mark, 31 of its pixels against
+    // 8 inside, where a mark has 28).
+    bool ShowsCheckMark(const RECT& box) const {
+        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
+        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
+                   const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
+                   return blue - red >= 90 && red < 120;
+               }) >= 16;
+    }
+
+    // Windows of the program that are on the screen besides the main window and its border
+    // window: its boxes, menus and dropped lists. The border window, like a hint, is shown as
+    // a tooltip, which takes no input.
+    std::vector<Window> OtherWindows() const {
+        std::vector<Window> others;
+        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
+            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
+        return others;
+    }
+
+    // The main window's width as the form lays it out, a button of its tool bar and a blank
+    // stretch of the tool bar right of the buttons.
+    static constexpr int kMainWidth = 952;
+    static constexpr POINT kAboutButton{539, 81};
+    static constexpr POINT kToolBarBlank{800, 80};
+
     std::unique_ptr<Xvfb> server_;
     std::unique_ptr<xdesktop::XDriver> x_;
     std::unique_ptr<Program> windowManager_;
     std::filesystem::path work_;
     std::filesystem::path shots_;
+    std::unique_ptr<Program> program_;
+    Window main_ = 0;
+    xdesktop::Place home_;
 };
 
 }  // namespace parch::onscreen

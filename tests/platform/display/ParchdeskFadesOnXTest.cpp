@@ -34,7 +34,6 @@ using onscreen::WaitUntil;
 using xdesktop::Place;
 using xdesktop::XDriver;
 
-constexpr POINT kAboutButton{539, 81};  // in the main window, from its top-left corner
 constexpr POINT kAddPdfButton{58, 81};
 constexpr long kDesktop = 0xC8D2DC;  // light, so that a shadow on it shows
 constexpr int kReach = 24;           // beyond the skin's extended border and shadow
@@ -198,9 +197,6 @@ protected:
                                const std::function<void()>& close);
 
     std::unique_ptr<QuickScreen> screen_;
-    std::unique_ptr<Program> program_;
-    Window main_ = 0;
-    Place home_;
 };
 
 // How a frame of a fade stands to the screen before it and the box at rest.
@@ -317,7 +313,7 @@ TEST_P(ParchdeskFadesOnX, AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
     ExpectFadesInOverMain(
-        "about-box", [this] { x_->Click(home_.x + kAboutButton.x, home_.y + kAboutButton.y); },
+        "about-box", [this] { ClickAt(kAboutButton); },
         [this] { x_->Tap(XK_Escape); });
 }
 

@@ -19,14 +19,12 @@
 namespace parch {
 namespace {
 
-using onscreen::Program;
 using onscreen::WaitUntil;
 using xdesktop::Place;
 
 // Places in the main window (from its top-left corner), as the form lays it out.
 constexpr POINT kTitleIcon{12, 13};
 constexpr POINT kTitleBar{400, 13};
-constexpr POINT kAboutButton{539, 81};
 constexpr POINT kStartButton{894, 601};
 
 class ParchdeskFrameOnX : public onscreen::ParchdeskDesktop {
@@ -35,37 +33,8 @@ protected:
         if (ServersMissing()) GTEST_SKIP() << "Xvfb or openbox is not installed";
         ASSERT_NO_FATAL_FAILURE(OpenDesktop("parchdesk-frame-on-x"));
     }
-    void TearDown() override {
-        program_.reset();
-        CloseDesktop();
-    }
+    void TearDown() override { CloseDesktop(); }
 
-    // Starts the program and waits until its main window shows its controls.
-    void StartMainWindow() {
-        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-        ASSERT_TRUE(WaitUntil([&] {
-            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-            home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
-        })) << "the main window did not come up";
-    }
-    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
-    bool ScreenShows(POINT at, bool (*wanted)(long)) const { return wanted(server_->Take().At(at.x, at.y)); }
-
-    void SaveShot(const std::string& name) const {
-        const std::string command = "import -display " + server_->Name() + " -window root '" +
-                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
-    }
-
-    // The program's windows on the screen besides the main window and its border window (shown
-    // as a tooltip, like a hint).
-    std::vector<Window> OtherWindows() {
-        std::vector<Window> others;
-        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
-            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
-        return others;
-    }
     Window AwaitOtherWindow() {
         std::vector<Window> seen;
         if (!WaitUntil([&] { return !(seen = OtherWindows()).empty(); })) return 0;
@@ -91,10 +60,6 @@ protected:
         x_->Tap(XK_Escape);
         ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the menu did not close";
     }
-
-    std::unique_ptr<Program> program_;
-    Window main_ = 0;
-    Place home_;
 };
 
 TEST_P(ParchdeskFrameOnX, AltSpaceAndTheTitleIconOpenTheSkinnedSystemMenu) {
@@ -108,11 +73,7 @@ TEST_P(ParchdeskFrameOnX, AltSpaceAndTheTitleIconOpenTheSkinnedSystemMenu) {
     // Openbox keeps Alt+Space for its own window menu (its default key binding): the chord never
     // reaches a program under it.
     if (WithWindowManager()) return;
-    ExpectSystemMenuBelowIcon("alt-space", [&] {
-        x_->Key(XK_Alt_L, true);
-        x_->Tap(XK_space);
-        x_->Key(XK_Alt_L, false);
-    });
+    ExpectSystemMenuBelowIcon("alt-space", [&] { Chord(XK_Alt_L, XK_space); });
 }
 
 // Dragged by its title to a few pixels from the screen's left edge, the window sticks to it.

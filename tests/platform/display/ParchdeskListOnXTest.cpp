@@ -17,12 +17,9 @@ namespace parch {
 namespace {
 
 namespace fs = std::filesystem;
-using onscreen::Program;
 using onscreen::WaitUntil;
-using xdesktop::Place;
 
 // Places in the main window (from its top-left corner), as the form lays it out.
-constexpr POINT kAboutButton{539, 81};
 constexpr POINT kDocumentList{270, 280};
 constexpr int kFirstRowTop = 137;
 constexpr int kRowHeight = 16;
@@ -41,34 +38,9 @@ protected:
         if (ServersMissing()) GTEST_SKIP() << "Xvfb or openbox is not installed";
         ASSERT_NO_FATAL_FAILURE(OpenDesktop("parchdesk-list-on-x"));
     }
-    void TearDown() override {
-        program_.reset();
-        CloseDesktop();
-    }
+    void TearDown() override { CloseDesktop(); }
 
-    void StartMainWindow() {
-        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-        ASSERT_TRUE(WaitUntil([&] {
-            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-            home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && PixelAt(kAboutButton) > 0;
-        })) << "the main window did not come up";
-    }
-
-    long PixelAt(POINT inWindow) const { return server_->Pixel(home_.x + inWindow.x, home_.y + inWindow.y); }
     static POINT RowPoint(int row) { return {kRowBlankX, kFirstRowTop + row * kRowHeight + kRowHeight / 2}; }
-    void ClickAt(POINT inWindow) { x_->Click(home_.x + inWindow.x, home_.y + inWindow.y); }
-    void MoveTo(POINT inWindow) { x_->MoveTo(home_.x + inWindow.x, home_.y + inWindow.y); }
-
-    void SaveShot(const std::string& name) const {
-        const std::string command = "import -display " + server_->Name() + " -window root '" +
-                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
-    }
-
-    std::unique_ptr<Program> program_;
-    Window main_ = 0;
-    Place home_;
 };
 
 TEST_P(ParchdeskListOnX, TheSelectedRowShowsTheSkinsSelection) {
@@ -81,9 +53,10 @@ TEST_P(ParchdeskListOnX, TheSelectedRowShowsTheSkinsSelection) {
         paths.push_back((docs / name).string());
     }
     const long emptyRow = PixelAt(RowPoint(2));
-    ASSERT_EQ(x_->DropFiles(main_, home_.x + kDocumentList.x, home_.y + kDocumentList.y, paths), "");
+    ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, paths), "");
     // Listed: the third row has a face of its own now (a file name, the shading of odd rows).
     ASSERT_TRUE(WaitUntil([&] { return PixelAt(POINT{60, RowPoint(2).y}) != emptyRow; })) << "nothing was listed";
+    ASSERT_TRUE(HoldsStill(main_)) << "the reading did not come to an end";
 
     // A click on the second row selects it and gives the list the focus.
     ClickAt(RowPoint(1));

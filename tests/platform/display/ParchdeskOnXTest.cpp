@@ -38,7 +38,6 @@ using xdesktop::XDriver;
 constexpr POINT kTitleBar{400, 13};
 constexpr POINT kMinimizeButton{889, 13};
 constexpr POINT kMenuTab{26, 37};
-constexpr POINT kAboutButton{539, 81};
 constexpr POINT kDocumentList{270, 280};
 constexpr POINT kImageFormatArrow{694, 470};
 constexpr RECT kImageFormatText{630, 462, 685, 478};
@@ -83,92 +82,10 @@ protected:
     }
 
     void TearDown() override {
-        program_.reset();
         second_.reset();
         CloseDesktop();
     }
 
-    std::unique_ptr<Program> Start() {
-        return std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-    }
-
-    // Starts the program and waits until its main window shows its controls.
-    void StartMainWindow() {
-        program_ = Start();
-        ASSERT_TRUE(WaitUntil([&] {
-            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-            home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
-        })) << "the main window did not come up";
-        const bool still = HoldsStill(main_);
-        SaveShot(still ? "started" : "kept-changing");
-        ASSERT_TRUE(still) << "the main window's picture kept changing";
-    }
-
-    // Waits until the window's picture on the screen has come to rest: windows and popups fade
-    // in, and take input as a user would meet them only once they stand. A loaded machine may hold
-    // one frame of a fade for most of a second, so the picture is at rest only once it has held
-    // still for half a second and for three times the longest pause between its changes. A caret
-    // blinking in a box with the focus is no change: it blinks as long as the box keeps it.
-    bool HoldsStill(Window window) {
-        Place seenPlace;
-        std::vector<long> seen;
-        auto since = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longestPause{};
-        bool firstLook = true;
-        return WaitUntil([&] {
-            const Place place = x_->PlaceOf(window);
-            std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
-            const auto at = std::chrono::steady_clock::now();
-            if (place != seenPlace || !OnlyACaretDiffers(now, seen, place.width)) {
-                if (!firstLook) longestPause = std::max(longestPause, at - since);
-                firstLook = false;
-                seenPlace = place;
-                seen = std::move(now);
-                since = at;
-            }
-            return place.viewable &&
-                   at - since >= std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500),
-                                                                               3 * longestPause);
-        });
-    }
-
-    // Whether two pictures of one place, width pixels wide, are the same but for a caret: a
-    // line no wider than a few pixels and no higher than a line of text.
-    static bool OnlyACaretDiffers(const std::vector<long>& a, const std::vector<long>& b, int width) {
-        if (a.size() != b.size() || width <= 0) return false;
-        long left = width, right = -1, top = -1, bottom = -1;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] == b[i]) continue;
-            const long x = static_cast<long>(i % width), y = static_cast<long>(i / width);
-            left = std::min(left, x);
-            right = std::max(right, x);
-            if (top < 0) top = y;
-            bottom = y;
-        }
-        return right < 0 || (right - left < 3 && bottom - top < 30);
-    }
-
-    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
-    void ClickAt(POINT inWindow) {
-        const POINT p = At(inWindow);
-        x_->Click(p.x, p.y);
-    }
-
-    // Types the text with the keys, as a user does.
-    void Type(const std::string& text) {
-        for (char c : text)
-            x_->Tap(c == '/'   ? XK_slash
-                    : c == '.' ? XK_period
-                    : c == '-' ? XK_minus
-                    : c == '_' ? XK_underscore
-                               : static_cast<KeySym>(c));
-    }
-    void Chord(KeySym held, KeySym key) {
-        x_->Key(held, true);
-        x_->Tap(key);
-        x_->Key(held, false);
-    }
     // Clicks into a box and waits until it shows the focus, and until the box it leaves shows
     // its loss (else that box's next click could be taken for done by its old frame); a blinking
     // caret keeps a box from ever holding still.
@@ -262,18 +179,6 @@ protected:
         return {part.left, top + part.top, part.right, top + part.bottom};
     }
 
-    // Whether the check box in the rectangle shows its mark as an enabled box draws it: steel
-    // blue, where a disabled one's is pale. Looked for inside the box's frame, which a hovered
-    // box draws in the same blue (the frame alone passed for a mark, 31 of its pixels against
-    // 8 inside, where a mark has 28).
-    bool ShowsCheckMark(const RECT& box) const {
-        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
-        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
-                   const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
-                   return blue - red >= 90 && red < 120;
-               }) >= 16;
-    }
-
     bool ScreenShows(POINT p, const std::function<bool(long)>& test) const { return test(server_->Pixel(p.x, p.y)); }
 
     // The screen's pixels inside the rectangle of the main window.
@@ -285,40 +190,12 @@ protected:
         });
     }
 
-    std::vector<long> Patch(const RECT& r) const {
-        return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
-    }
-    // The screen's pixels inside the rectangle of the screen.
-    std::vector<long> ScreenPatch(const RECT& r) const {
-        const onscreen::Screenshot shot = server_->Take();
-        std::vector<long> pixels;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
-        return pixels;
-    }
-
-    void SaveShot(const std::string& name) const {
-        const std::string command =
-            "import -display " + server_->Name() + " -window root " + Quoted(shots_ / (name + ".png")) + " 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
-    }
-
-    // Windows of the program that are on the screen besides the main window and its border
-    // window: its boxes, menus and dropped lists. The border window, like a hint, is shown as
-    // a tooltip, which takes no input.
-    std::vector<Window> OtherWindows(pid_t pid) {
-        std::vector<Window> others;
-        for (Window w : x_->ViewableWindowsOf(pid))
-            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
-        return others;
-    }
-
     // Waits until the program shows as many other windows as `count` asks and returns them
     // as they were then (none if they never came): a second look could find one gone again.
     std::vector<Window> AwaitOtherWindows(const std::function<bool(std::size_t)>& count) {
         std::vector<Window> seen;
         if (!WaitUntil([&] {
-                seen = OtherWindows(program_->Pid());
+                seen = OtherWindows();
                 return count(seen.size());
             }))
             seen.clear();
@@ -340,14 +217,11 @@ protected:
         SaveShot("dropped-list");
         const Place list = x_->PlaceOf(lists.front());
         x_->Click(list.x + list.width / 2, list.y + 24);
-        ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the first click was lost";
         ASSERT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
     }
 
-    std::unique_ptr<Program> program_;
     std::unique_ptr<Program> second_;
-    Window main_ = 0;
-    Place home_;
 };
 
 // ----- file drops -----
@@ -400,7 +274,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     bool stands = HoldsStill(dialogWindow);
     // The first window seen may be gone by then, the dialog standing under another X window (seen
     // once without a window manager on a loaded machine; noted, not yet understood).
-    const std::vector<Window> nowShown = OtherWindows(program_->Pid());
+    const std::vector<Window> nowShown = OtherWindows();
     if (!stands && nowShown.size() == 1 && nowShown.front() != dialogWindow) {
         std::cerr << "retried: window " << dialogWindow << " came first and went; the dialog stands as window "
                   << nowShown.front() << " \"" << x_->TitleOf(nowShown.front()) << "\"\n";
@@ -409,7 +283,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     }
     SaveShot(stands ? "save-dialog" : "save-dialog-not-standing");
     ASSERT_TRUE(stands) << "window " << dialogWindow
-                        << " did not stand; now shown: " << ::testing::PrintToString(OtherWindows(program_->Pid()));
+                        << " did not stand; now shown: " << ::testing::PrintToString(OtherWindows());
     // The file name box, above the file type at the dialog's foot.
     const Place dialog = x_->PlaceOf(dialogWindow);
     x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
@@ -432,7 +306,7 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     SaveShot("size-filters");
     x_->Tap(XK_Down);
     x_->Tap(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); }));
     ASSERT_TRUE(HoldsStill(main_));
     const struct {
         const char* Keys;
@@ -534,7 +408,7 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
     x_->Tap(XK_Return);
     Window note = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<Window> shown = OtherWindows(program_->Pid());
+        const std::vector<Window> shown = OtherWindows();
         note = shown.size() == 1 && shown.front() != confirmation ? shown.front() : 0;
         return note != 0 || !ShowsStop();
     }));
@@ -592,9 +466,14 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
         ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_) == home_; })) << "not restored to its place";
     }
     // Whole again, as it was.
-    if (!WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; }, std::chrono::seconds(20)))
-        GTEST_SKIP() << "known fault, open: since the active form's client took a look of its own, the document "
-                        "list's focused frame is not drawn again after a minimize and restore";
+    if (!WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; }, std::chrono::seconds(20))) {
+        SaveShot("restored-not-whole");
+        GTEST_SKIP() << "known fault, open: the panels first draw their children over their own picture, and only "
+                        "learn later (from the first child made after loading) that the form's background is plain; "
+                        "drawn again after a restore over the plain colour, the preview's disabled buttons come out "
+                        "a level or two apart and its panel's corner pixel light; they differ in "
+                     << DifferingPart(kSplitterAndPreview, splitterAndPreview, Patch(kSplitterAndPreview));
+    }
     // Its picture may still fade back in.
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("restored");
@@ -611,7 +490,7 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     SaveShot("hovering-after-restore");
     // Back for good: it answers its buttons.
     ClickAt(kAboutButton);
-    EXPECT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "the About box did not open";
+    EXPECT_TRUE(WaitUntil([&] { return !OtherWindows().empty(); })) << "the About box did not open";
     EXPECT_EQ(x_->PlaceOf(main_), home_);
     SaveShot("restored-with-about-box");
 }
@@ -735,7 +614,7 @@ TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
         ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
         ASSERT_TRUE(HoldsStill(lists.front()));
         x_->Tap(XK_Escape);
-        ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the list stays";
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the list stays";
         // Over the button and on, as a hand goes, to the desktop left of the window, or far off.
         const POINT button = At(kAddPdfButton);
         x_->MoveTo(button.x, button.y);
@@ -815,9 +694,9 @@ TEST_P(ParchdeskOnX, FolderDialogOkFillsTheOutputBoxAtOnce) {
 TEST_P(ParchdeskOnX, TerminationEndsTheProgramWhileAModalBoxIsShown) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     ClickAt(kAboutButton);
-    ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "the About box did not open";
+    ASSERT_TRUE(WaitUntil([&] { return !OtherWindows().empty(); })) << "the About box did not open";
     // A second instance shows its warning, a modal box of its own: it ends on SIGTERM too.
-    second_ = Start();
+    second_ = StartProgram();
     ASSERT_TRUE(WaitUntil([&] { return !x_->ViewableWindowsOf(second_->Pid()).empty(); })) << "no warning shown";
     SaveShot("about-box-and-warning");
     for (Program* program : {second_.get(), program_.get()}) {

@@ -21,13 +21,11 @@ namespace parch {
 namespace {
 
 namespace fs = std::filesystem;
-using onscreen::Program;
 using onscreen::WaitUntil;
 using xdesktop::Place;
 
 // Places in the main window (from its top-left corner), as the form lays it out.
 constexpr POINT kMenuTab{26, 37};
-constexpr POINT kAboutButton{539, 81};
 constexpr POINT kAddFolderButton{154, 81};
 constexpr POINT kFirstRow{200, 145};
 constexpr POINT kDocumentList{270, 280};
@@ -59,93 +57,11 @@ protected:
         std::ofstream(work_ / "opener") << "#!/bin/sh\necho \"$@\" >> '" << openerLog_.string() << "'\n";
         fs::permissions(work_ / "opener", fs::perms::owner_all);
     }
-    void TearDown() override {
-        program_.reset();
-        CloseDesktop();
-    }
+    void TearDown() override { CloseDesktop(); }
 
-    // Starts the program (the desktop's opener replaced by one that logs what it is given) and
-    // waits until its main window stands with its controls.
-    void StartMainWindow() {
-        std::vector<std::string> environment = Environment();
-        environment.push_back("PARCH_SHELL_OPEN=" + (work_ / "opener").string());
-        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", environment);
-        ASSERT_TRUE(WaitUntil([&] {
-            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-            home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && server_->Pixel(At(kAboutButton).x, At(kAboutButton).y) > 0;
-        })) << "the main window did not come up";
-        ASSERT_TRUE(HoldsStill(main_)) << "the main window's picture kept changing";
-    }
+    // Starts the program with the desktop's opener replaced by one that logs what it is given.
+    void StartMainWindow() { ParchdeskDesktop::StartMainWindow({"PARCH_SHELL_OPEN=" + (work_ / "opener").string()}); }
 
-    // Until the window's picture has held still for half a second (windows fade in and take
-    // input as a user meets them only once they stand). A caret may blink meanwhile.
-    bool HoldsStill(Window window) {
-        Place seenPlace;
-        std::vector<long> seen;
-        auto since = std::chrono::steady_clock::now();
-        return WaitUntil([&] {
-            const Place place = x_->PlaceOf(window);
-            std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
-            const auto at = std::chrono::steady_clock::now();
-            if (place != seenPlace || Differing(now, seen) > 40) {
-                seenPlace = place;
-                seen = std::move(now);
-                since = at;
-            }
-            return place.viewable && at - since >= std::chrono::milliseconds(500);
-        });
-    }
-    static std::size_t Differing(const std::vector<long>& a, const std::vector<long>& b) {
-        if (a.size() != b.size()) return a.size() + b.size();
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
-        return count;
-    }
-
-    POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
-    void ClickAt(POINT inWindow) {
-        const POINT p = At(inWindow);
-        x_->Click(p.x, p.y);
-    }
-    void Chord(KeySym held, KeySym key) {
-        x_->Key(held, true);
-        x_->Tap(key);
-        x_->Key(held, false);
-    }
-    void Type(const std::string& text) {
-        for (char c : text)
-            x_->Tap(c == '/'   ? XK_slash
-                    : c == '.' ? XK_period
-                    : c == '-' ? XK_minus
-                    : c == '_' ? XK_underscore
-                               : static_cast<KeySym>(c));
-    }
-
-    std::vector<long> Patch(const RECT& r) const {
-        return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
-    }
-    std::vector<long> ScreenPatch(const RECT& r) const {
-        const onscreen::Screenshot shot = server_->Take();
-        std::vector<long> pixels;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
-        return pixels;
-    }
-    void SaveShot(const std::string& name) const {
-        const std::string command = "import -display " + server_->Name() + " -window root '" +
-                                    (shots_ / (name + ".png")).string() + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
-    }
-
-    // The program's windows on the screen besides the main window (and hints, which take no
-    // input): its boxes, dialogs and menus.
-    std::vector<Window> OtherWindows() {
-        std::vector<Window> others;
-        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
-            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
-        return others;
-    }
     // The first other window once one stands; 0 when none came.
     Window AwaitOtherWindow() {
         std::vector<Window> seen;
@@ -154,15 +70,6 @@ protected:
     }
     bool AwaitNoOtherWindow() {
         return WaitUntil([&] { return OtherWindows().empty(); });
-    }
-
-    // Whether the check box shows its mark: steel blue inside its frame.
-    bool ShowsCheckMark(const RECT& box) const {
-        const std::vector<long> pixels = Patch(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
-        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
-                   const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
-                   return blue - red >= 90 && red < 120;
-               }) >= 16;
     }
 
     // Writes the sample document to the path.
@@ -198,9 +105,6 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<Program> program_;
-    Window main_ = 0;
-    Place home_;
     fs::path openerLog_;
 };
 
@@ -267,7 +171,9 @@ TEST_P(ParchdeskUseOnX, ClearingTheOutputFolderUnticksCreateSubfolders) {
     ASSERT_TRUE(AwaitNoOtherWindow()) << "the dialog stays";
     ASSERT_TRUE(HoldsStill(main_));
     ClickAt(kCreateSubfolders);
-    ASSERT_TRUE(WaitUntil([&] { return ShowsCheckMark(kCreateSubfoldersBox); })) << "the box took no tick";
+    const bool ticked = WaitUntil([&] { return ShowsCheckMark(kCreateSubfoldersBox); });
+    if (!ticked) SaveShot("subfolders-not-ticked");
+    ASSERT_TRUE(ticked) << "the box took no tick";
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("subfolders-ticked");
     ClickAt(kClearOutputButton);
@@ -305,11 +211,12 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
     const Window menu = AwaitOtherWindow();
     ASSERT_NE(menu, 0u) << "no menu";
     for (KeySym key : {XK_Down, XK_Down, XK_Right}) x_->Tap(key);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 2; })) << "the Edit menu did not open";
-    ASSERT_TRUE(HoldsStill(OtherWindows().back()));
+    std::vector<Window> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = OtherWindows()).size() == 2; })) << "the Edit menu did not open";
+    ASSERT_TRUE(HoldsStill(shown.back()));
     SaveShot("edit-menu");
     ClickAt(kRemoveDuplicationsItem);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 1 && OtherWindows().front() != menu; }))
+    ASSERT_TRUE(WaitUntil([&] { return (shown = OtherWindows()).size() == 1 && shown.front() != menu; }))
         << "no message";
     const Window box = AwaitOtherWindow();
     SaveShot("duplicates-message");
