@@ -95,8 +95,9 @@ protected:
     // Waits until the window's picture on the screen has come to rest: windows and popups fade
     // in, and take input as a user would meet them only once they stand. A loaded machine may hold
     // one frame of a fade for most of a second, so the picture is at rest only once it has held
-    // still for half a second and for three times the longest pause between its changes. A caret
-    // blinking in a box with the focus is no change: it blinks as long as the box keeps it.
+    // still for half a second and for three times the longest pause between its changes (at most
+    // ten seconds: a hint that showed and went again is no fade). A caret blinking in a box with
+    // the focus is no change: it blinks as long as the box keeps it.
     bool HoldsStill(Window window) {
         xdesktop::Place seenPlace;
         std::vector<long> seen;
@@ -114,10 +115,11 @@ protected:
                 seen = std::move(now);
                 since = at;
             }
-            return place.viewable &&
-                   at - since >= std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500),
-                                                                               3 * longestPause);
-        });
+            const std::chrono::steady_clock::duration rest =
+                std::clamp<std::chrono::steady_clock::duration>(3 * longestPause, std::chrono::milliseconds(500),
+                                                                std::chrono::seconds(10));
+            return place.viewable && at - since >= rest;
+        }, 2 * kGenerousBound);
     }
 
     // Whether two pictures of one place, width pixels wide, are the same but for a caret: a

@@ -137,15 +137,25 @@ protected:
         CloseDesktop();
     }
 
-    // Starts the program and waits until its main window has come up and holds still.
+    // Starts the program and waits until its main window shows at full strength, the border
+    // window that casts its shadow is up around it, and the whole of it holds still: on a loaded
+    // machine the border window may come well after the form.
     void StartMainWindow() {
-        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-        ASSERT_TRUE(WaitUntil([&] {
-            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-            home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952;
-        })) << "the main window did not come up";
-        ASSERT_TRUE(HoldsStill(home_)) << "the main window's picture kept changing";
+        ASSERT_NO_FATAL_FAILURE(ParchdeskDesktop::StartMainWindow());
+        ASSERT_TRUE(WaitUntil([&] { return BorderWindowShown(); })) << "no border window around the main window";
+        ASSERT_TRUE(HoldsStill(AroundMainWindowPlace())) << "the shadow kept changing";
+    }
+
+    // Whether a window of the program that takes no input (as the border window is shown) lies
+    // around the whole main window.
+    bool BorderWindowShown() {
+        for (Window w : x_->ViewableWindowsOf(program_->Pid())) {
+            const Place p = x_->PlaceOf(w);
+            if (w != main_ && x_->TypeOf(w) == "_NET_WM_WINDOW_TYPE_TOOLTIP" && p.x < home_.x && p.y < home_.y &&
+                p.x + p.width > home_.x + home_.width && p.y + p.height > home_.y + home_.height)
+                return true;
+        }
+        return false;
     }
 
     // Whether the area's picture comes to rest.
@@ -169,9 +179,9 @@ protected:
     }
 
     // The screen around the main window, as far as its border window may reach.
-    Picture AroundMainWindow() {
-        return screen_->Capture(
-            Place{home_.x - kReach, home_.y - kReach, home_.width + 2 * kReach, home_.height + 2 * kReach, true});
+    Picture AroundMainWindow() { return screen_->Capture(AroundMainWindowPlace()); }
+    Place AroundMainWindowPlace() const {
+        return Place{home_.x - kReach, home_.y - kReach, home_.width + 2 * kReach, home_.height + 2 * kReach, true};
     }
 
     void Save(const Picture& picture, const std::string& name) const {
