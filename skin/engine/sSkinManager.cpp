@@ -378,9 +378,10 @@ void TsSkinManager::InitConstData() {
 
 void TsSkinManager::InitShadowTemplates() {
     shadowSize_ = RECT{};
+    // Without extended borders nothing casts the shadow: the templates wait for the next build.
+    if (!active_ || !ExtendedBorders()) return;
     activeShadow_.reset();
     inactiveShadow_.reset();
-    if (!active_ || !ExtendedBorders()) return;
     const int exBorder = tables_.ConstData.ExBorderMask;
     if (!IsValidMaskIndex(tables_, exBorder)) {
         if (ActiveShadowPicture().Empty() || InactiveShadowPicture().Empty()) return;
@@ -578,7 +579,8 @@ void TsSkinManager::SetActive(bool value) {
         SetSkinName(skinName_);
     } else {
         active_ = false;
-        RemoveSkin();
+        // A manager being read has applied nothing yet: its skin waits for the end of reading.
+        if ((ComponentState() & csLoading) == 0) RemoveSkin();
     }
     InitConstData();
 }
