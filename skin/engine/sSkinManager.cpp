@@ -913,7 +913,7 @@ std::vector<std::string> TsSkinManager::BuildSkinCatalogue(int kind, std::string
     return names;
 }
 
-std::string TsSkinManager::GetSkinInfo() const {
+TacSkinInfo TsSkinManager::GetSkinInfo() const {
     return tables_.SkinData.SkinActive ? FloatToStr(tables_.SkinData.Version) : "N/A";
 }
 
