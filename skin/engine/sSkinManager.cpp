@@ -18,12 +18,15 @@
 #include "framework/Screen.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Painting.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinUser.h"
 #include "platform/win/WindowLife.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/os/Files.h"
 #include "platform/win/SystemValues.h"
@@ -857,7 +860,22 @@ void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate) {
         else
             AnimateControlChange(form, 0, 255, atFading);
     }
+    if (animate && IsWindow(form.Handle())) ReshowMaximizedWithBorder(form);
     if (IsWindow(form.Handle())) services->FinishSkinChange(form, animate, animation);
+}
+
+// A maximized form with a border window is shown maximized anew once its change has faded in,
+// its visible mark taken off first so that the show runs whole; the window active before stays
+// active.
+void TsSkinManager::ReshowMaximizedWithBorder(TCustomForm& form) {
+    HWND window = form.Handle();
+    if (!IsZoomed(window)) return;
+    std::unique_ptr<IAnimatedForm> animated = FormSkinningServices()->AnimatedFormOf(form);
+    if (animated == nullptr || animated->OldPictureWindow() == nullptr) return;
+    HWND active = GetActiveWindow();
+    SetWindowLongPtr(window, GWL_STYLE, GetWindowLongPtr(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    if (active != nullptr && active != window && IsWindow(active)) SetActiveWindow(active);
 }
 
 void TsSkinManager::DropPreparedSkinChange() {

@@ -329,6 +329,7 @@ private:
     void SuspendPaintingForSwitch();
     // The form draws again in the new skin, its new picture faded in over the old when animated.
     void FinishFormChange(TCustomForm& form, bool animate);
+    void ReshowMaximizedWithBorder(TCustomForm& form);
 
     std::string skinDirectory_ = kDefaultSkinDirectory;
     std::string skinName_;
