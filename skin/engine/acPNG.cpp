@@ -371,7 +371,8 @@ private:
     }
 
     void ReadHeaderChunk(const std::vector<std::uint8_t>& data) {
-        if (data.size() != 13) throw EInvalidGraphic(kInvalidFormat);
+        // The header's fields take its first 13 bytes; a longer chunk carries nothing more.
+        if (data.size() < 13) throw EInvalidGraphic(kInvalidFormat);
         std::uint32_t width = BigEndian32(data.data());
         std::uint32_t height = BigEndian32(data.data() + 4);
         if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)

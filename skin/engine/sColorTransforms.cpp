@@ -65,7 +65,8 @@ TColor ShiftColorHue(int offset, TColor color) {
         h = 240.0 + 60.0 * (c.r - c.g) / d;
     if (h < 0) h += 360;
     // Negative offsets must land in 0..359 too, or whole skins turn the wrong way.
-    int turned = static_cast<int>(std::lround(h + offset)) % 360;
+    // Rounded as the framework rounds, halves to the even degree.
+    int turned = static_cast<int>(std::nearbyint(h + offset)) % 360;
     if (turned < 0) turned += 360;
     int sector = turned / 60;
     double f = turned / 60.0 - sector;

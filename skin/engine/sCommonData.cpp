@@ -745,13 +745,15 @@ int FindFontSectionIndex(TControl* control, int defaultIndex, TsSkinManager* man
     if (const TPropertyInfo* property = FindPublishedProperty(*parent, "SkinData");
         property != nullptr && property->GetObject) {
         auto* data = dynamic_cast<TsCommonData*>(property->GetObject(*parent));
-        if (data == nullptr || data->SectionIndex < 0 || !IsValidSectionIndex(tables, data->SectionIndex))
-            return defaultIndex;
-        index = data->SectionIndex;
-        const TsGeneralData& section = tables.Sections[static_cast<size_t>(index)];
-        if (StateTransparency(section, state) > 50 && parent->Parent() != nullptr)
-            return FindFontSectionIndex(parent, defaultIndex, manager, 0);
-        return section.GiveOwnFont ? index : defaultIndex;
+        if (data != nullptr && data->SectionIndex >= 0) {
+            // An index the tables do not hold names no section to read.
+            if (!IsValidSectionIndex(tables, data->SectionIndex)) return defaultIndex;
+            index = data->SectionIndex;
+            const TsGeneralData& section = tables.Sections[static_cast<size_t>(index)];
+            if (StateTransparency(section, state) > 50 && parent->Parent() != nullptr)
+                return FindFontSectionIndex(parent, defaultIndex, manager, 0);
+            return section.GiveOwnFont ? index : defaultIndex;
+        }
     }
     TacSectionInfo info;
     if (HWND window = HandleIfAllocated(parent))

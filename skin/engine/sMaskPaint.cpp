@@ -531,7 +531,8 @@ bool PaintResampledPiece(TBitmap& target, TBitmap& image, RECT to, RECT from, in
 }
 
 // A banded centre taken from a single picture pixel whose band is black is that pixel's colour,
-// opaque, all over. False when the centre is anything else.
+// opaque, all over; a white band leaves the centre as it was. False when the centre is anything
+// else.
 bool FilledFromOnePixel(TBitmap& target, TBitmap& image, RECT to, RECT from, int bandOffset, RECT clip) {
     if (RectWidth(from) != 1 || RectHeight(from) != 1 || from.left < 0 || from.top < 0 ||
         from.left >= image.Width() || std::int64_t{from.top} + bandOffset >= image.Height())
@@ -539,6 +540,7 @@ bool FilledFromOnePixel(TBitmap& target, TBitmap& image, RECT to, RECT from, int
     const PixelRows imageRows(image);
     const std::uint32_t colour = imageRows.Row(from.top)[from.left];
     const std::uint32_t band = imageRows.Row(from.top + bandOffset)[from.left];
+    if ((band & 0xFFFFFFu) == 0xFFFFFFu) return true;
     if ((band & 0xFFFFFFu) != 0 || IsSkinKeyPixel(colour)) return false;
     const RECT visible = IntersectRects(IntersectRects(to, clip), RECT{0, 0, target.Width(), target.Height()});
     if (visible.left >= visible.right || visible.top >= visible.bottom) return true;

@@ -1,9 +1,11 @@
 #include "skin/engine/sSkinEngineClasses.h"
 
+#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "framework/Controls.h"
 #include "framework/FormDescription.h"
@@ -51,6 +53,30 @@ std::string ResourceData(const std::string& property, const std::string& resourc
     std::string_view bytes = ResourceBytes(nullptr, resource.c_str(), RT_RCDATA);
     if (bytes.empty()) throw EPropertyError("Resource " + resource + " of property " + property + " not found");
     return std::string(bytes);
+}
+
+// A number with "." as its separator, whatever the locale.
+double PropertyFloat(const std::string& property, const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) PropertyValueError(property, text);
+    return value;
+}
+
+// The lines of a string-list property, separated by CR LF or LF.
+std::vector<std::string> PropertyLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The item of a collection property by its index in the description: items come in order, so
@@ -127,6 +153,19 @@ void SetStoredSkin(TsSkinManager& manager, const std::string& name, const std::v
     if (SameText(field, "Shadow1Transparency")) return void(skin.Shadow1Transparency = PropertyInt(name, value));
     if (SameText(field, "BorderColor"))
         return void(skin.BorderColor = static_cast<std::int32_t>(PropertyColor(name, value)));
+    if (SameText(field, "Version")) return void(skin.Version = PropertyFloat(name, value));
+    if (SameText(field, "MasterBitmap")) {
+        TMemoryStream picture;
+        std::string bytes = ResourceData(name, value);
+        picture.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        picture.SetPosition(0);
+        try {
+            skin.MasterBitmap().LoadFromStream(picture);
+        } catch (const Exception&) {
+            PropertyValueError(name, value);
+        }
+        return;
+    }
     if (SameText(field, "Author")) return void(skin.Author = value);
     if (SameText(field, "Description")) return void(skin.Description = value);
     NoSuchProperty("TsSkinManager", name);
@@ -160,6 +199,12 @@ void SetSkinManagerProperty(TComponent* component, const std::string& name, cons
         if (SameText(head, "IsDefault")) return manager.SetIsDefault(PropertyBool(name, value));
         if (SameText(head, "SkinInfo")) return;  // what the skin says, never what a description says
         if (SameText(head, "Tag")) return void(manager.Tag = PropertyInt(name, value));
+        if (SameText(head, "SkinningRules"))
+            return manager.SetSkinningRules(PropertySet(name, value,
+                                                        {{"srStdForms", 1u << srStdForms},
+                                                         {"srStdDialogs", 1u << srStdDialogs},
+                                                         {"srThirdParty", 1u << srThirdParty}}));
+        if (SameText(head, "CommonSections")) return manager.SetCommonSections(PropertyLines(value));
         NoSuchProperty("TsSkinManager", name);
     }
     if (SameText(head, "AnimEffects")) return SetAnimEffect(manager, name, path, value);

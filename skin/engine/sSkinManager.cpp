@@ -18,12 +18,15 @@
 #include "framework/Screen.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Painting.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinUser.h"
 #include "platform/win/WindowLife.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/os/Files.h"
 #include "platform/win/SystemValues.h"
@@ -378,9 +381,10 @@ void TsSkinManager::InitConstData() {
 
 void TsSkinManager::InitShadowTemplates() {
     shadowSize_ = RECT{};
+    // Without extended borders nothing casts the shadow: the templates wait for the next build.
+    if (!active_ || !ExtendedBorders()) return;
     activeShadow_.reset();
     inactiveShadow_.reset();
-    if (!active_ || !ExtendedBorders()) return;
     const int exBorder = tables_.ConstData.ExBorderMask;
     if (!IsValidMaskIndex(tables_, exBorder)) {
         if (ActiveShadowPicture().Empty() || InactiveShadowPicture().Empty()) return;
@@ -578,7 +582,8 @@ void TsSkinManager::SetActive(bool value) {
         SetSkinName(skinName_);
     } else {
         active_ = false;
-        RemoveSkin();
+        // A manager being read has applied nothing yet: its skin waits for the end of reading.
+        if ((ComponentState() & csLoading) == 0) RemoveSkin();
     }
     InitConstData();
 }
@@ -855,7 +860,22 @@ void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate) {
         else
             AnimateControlChange(form, 0, 255, atFading);
     }
+    if (animate && IsWindow(form.Handle())) ReshowMaximizedWithBorder(form);
     if (IsWindow(form.Handle())) services->FinishSkinChange(form, animate, animation);
+}
+
+// A maximized form with a border window is shown maximized anew once its change has faded in,
+// its visible mark taken off first so that the show runs whole; the window active before stays
+// active.
+void TsSkinManager::ReshowMaximizedWithBorder(TCustomForm& form) {
+    HWND window = form.Handle();
+    if (!IsZoomed(window)) return;
+    std::unique_ptr<IAnimatedForm> animated = FormSkinningServices()->AnimatedFormOf(form);
+    if (animated == nullptr || animated->OldPictureWindow() == nullptr) return;
+    HWND active = GetActiveWindow();
+    SetWindowLongPtr(window, GWL_STYLE, GetWindowLongPtr(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    if (active != nullptr && active != window && IsWindow(active)) SetActiveWindow(active);
 }
 
 void TsSkinManager::DropPreparedSkinChange() {
@@ -911,7 +931,7 @@ std::vector<std::string> TsSkinManager::BuildSkinCatalogue(int kind, std::string
     return names;
 }
 
-std::string TsSkinManager::GetSkinInfo() const {
+TacSkinInfo TsSkinManager::GetSkinInfo() const {
     return tables_.SkinData.SkinActive ? FloatToStr(tables_.SkinData.Version) : "N/A";
 }
 

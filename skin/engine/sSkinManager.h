@@ -117,6 +117,8 @@ private:
 enum TacSkinningRule { srStdForms, srStdDialogs, srThirdParty };
 using TacSkinningRules = unsigned;  // a set of TacSkinningRule, one bit each
 constexpr TacSkinningRules AllSkinningRules = 0x7;
+// The loaded skin's version as text, "N/A" without a skin.
+using TacSkinInfo = std::string;
 
 // Where the engine's messages go; the default shows a message dialog.
 using TsMessageSink = std::function<void(const std::string& text, TMsgDlgType type)>;
@@ -184,7 +186,7 @@ public:
     // The names SetSkinName accepts, sorted; firstName the first found.
     std::vector<std::string> BuildSkinCatalogue(int kind, std::string& firstName) const;
     // The skin's version while one is applied, else "N/A".
-    std::string GetSkinInfo() const;
+    TacSkinInfo GetSkinInfo() const;
     static std::string GetVersion() { return kVersion; }
 
     // Replaces the text of Options.dat in the next loads (a skin editor's preview); empty: none.
@@ -213,6 +215,7 @@ public:
     TacMenuSupport MenuSupport;
     TacSkinEffects Effects;
     TacSkinningRules SkinningRules = AllSkinningRules;
+    void SetSkinningRules(TacSkinningRules value) { SkinningRules = value; }
     ThirdPartyList ThirdParty;
 
     // Extended borders take effect only where layered windows exist.
@@ -326,6 +329,7 @@ private:
     void SuspendPaintingForSwitch();
     // The form draws again in the new skin, its new picture faded in over the old when animated.
     void FinishFormChange(TCustomForm& form, bool animate);
+    void ReshowMaximizedWithBorder(TCustomForm& form);
 
     std::string skinDirectory_ = kDefaultSkinDirectory;
     std::string skinName_;

@@ -47,6 +47,13 @@ TEST(ColorTransform, HueKeepsGreysAndTheTopByte) {
     EXPECT_EQ(ShiftColorHue(120, static_cast<TColor>(0x7F0000FF)), static_cast<TColor>(0x7F00FF00));
 }
 
+// The turned hue is rounded as the framework rounds, halves to the even degree: (240, 2, 0) has
+// hue 0.5, so 2 turns it to 2 degrees and 3 to 4.
+TEST(ColorTransform, TurnedHuesRoundHalvesToEven) {
+    EXPECT_EQ(ShiftColorHue(2, Rgb(240, 2, 0)), Rgb(240, 8, 0));
+    EXPECT_EQ(ShiftColorHue(3, Rgb(240, 2, 0)), Rgb(240, 16, 0));
+}
+
 TEST(ColorTransform, SaturationMovesChannelsAroundTheirMean) {
     EXPECT_EQ(AdjustColorSaturation(Rgb(200, 100, 0), -100), Rgb(100, 100, 100));
     EXPECT_EQ(AdjustColorSaturation(Rgb(200, 100, 0), 50), Rgb(250, 100, 0));

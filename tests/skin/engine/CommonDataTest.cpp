@@ -218,6 +218,17 @@ TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
     manager.Tables().Sections[5].Color = 0x020000FF;
     EXPECT_EQ(askColour(), 0x0260609F);
 
+    // A parent that answers with the key colour (no colour of its own) gives its Color property
+    // instead, at any transparency: mixed in, the key would tint the answer magenta.
+    manager.Tables().Sections[5].Color = 0x00FF00FF;
+    red->SetColor(static_cast<TColor>(0x0000FF00));
+    manager.Tables().Sections[3].Color = 0;
+    for (int transparency : {50, 100}) {
+        manager.Tables().Sections[3].Transparency = transparency;
+        EXPECT_EQ(askColour(), transparency == 100 ? 0x0000FF00 : (transparency * 255 >> 8) << 8) << transparency;
+    }
+    manager.Tables().Sections[3].Transparency = 64;
+
     // Unskinned: the control's own colour; a fully transparent one over an unskinned parent
     // takes the parent's colour.
     TsPanel* plain = AddPanel(form, "NOSUCH");
@@ -327,6 +338,30 @@ TEST_F(CommonData, FontSectionComesFromTheNearestOpaqueParentThatGivesItsFont) {
     EXPECT_EQ(FindFontSectionIndex(&direct, -7, &manager, 0), 0);
     manager.Tables().Sections[0].GiveOwnFont = false;
     EXPECT_EQ(FindFontSectionIndex(&direct, -7, &manager, 0), -7);
+}
+
+// A parent whose skin data names no section is asked through its window which section it
+// shows; an index the tables do not hold gives the default.
+TEST_F(CommonData, FontSectionOfAParentWithoutOwnSectionComesFromItsWindow) {
+    manager.Tables().Sections[0].GiveOwnFont = true;  // PANEL
+    TsPanel* host = AddPanel(form, "NOSUCH");
+    ASSERT_EQ(host->SkinData.SectionIndex, -1);
+    int answered = 0;
+    TWndMethod inherited = host->WindowProc;
+    host->WindowProc = [&answered, inherited](TMessage& message) {
+        if (message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scGetSection) {
+            reinterpret_cast<TacSectionInfo*>(message.LParam)->Index = answered;
+            return;
+        }
+        inherited(message);
+    };
+    TsGraphic label(&form, 0);
+    label.SetParent(host);
+    EXPECT_EQ(FindFontSectionIndex(&label, -7, &manager, 0), 0);
+    answered = 99;
+    EXPECT_EQ(FindFontSectionIndex(&label, -7, &manager, 0), -7);
+    host->SkinData.SectionIndex = 99;
+    EXPECT_EQ(FindFontSectionIndex(&label, -7, &manager, 0), -7);
 }
 
 }  // namespace

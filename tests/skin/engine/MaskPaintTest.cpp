@@ -523,7 +523,7 @@ TEST_F(MaskPaint, StretchedBandedCentreAndShrinkingEdgesAreSmooth) {
 }
 
 // A banded centre from one picture pixel with a black band is that colour, opaque, over a
-// target that was not.
+// target that was not; with a white band the target keeps what it held.
 TEST_F(MaskPaint, OnePixelCentreFillsOpaque) {
     mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = 4;  // middle of 1
     mask.ExtraBands = 1;
@@ -535,6 +535,15 @@ TEST_F(MaskPaint, OnePixelCentreFillsOpaque) {
         DrawBordersMask(*target, RECT{0, 0, 14, 12}, EmptyBackdrop, mask, 1, false);
         EXPECT_EQ(PixelAt(*target, 6, 6), 0xFF336699u) << flags;
         EXPECT_EQ(PixelAt(*target, 9, 7), 0xFF336699u) << flags;
+    }
+    // A white band keeps what the centre held.
+    DrawFramesAndBands([](int, int, int) { return 0x00336699u; }, [](int, int, int) { return 0x00FFFFFFu; });
+    for (int flags : {4, 5}) {
+        mask.DrawFlags = static_cast<std::int16_t>(flags);
+        auto target = FilledBitmap(14, 12, 0x00777777u);
+        DrawBordersMask(*target, RECT{0, 0, 14, 12}, EmptyBackdrop, mask, 1, false);
+        EXPECT_EQ(PixelAt(*target, 6, 6), 0x00777777u) << flags;
+        EXPECT_EQ(PixelAt(*target, 9, 7), 0x00777777u) << flags;
     }
 }
 

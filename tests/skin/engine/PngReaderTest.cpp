@@ -268,6 +268,22 @@ TEST(PngReader, MemoryFollowsTheDataNotTheHeader) {
     EXPECT_EQ(png.Height(), 64);
 }
 
+// The header's fields are its first 13 bytes: a longer header chunk (its checksum right) reads
+// as the standard one; a shorter one is refused (see short_ihdr.png).
+TEST(PngReader, ALongerHeaderChunkReadsItsFirstThirteenBytes) {
+    std::string png = test::SolidPng(3, 2, 10, 20, 30, 255);
+    png.insert(8 + 8 + 13, 1, '\x7F');  // after the signature, the length and type, the 13 bytes
+    png[8 + 3] = 14;
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 18));
+    for (int k = 0; k < 4; ++k) png[8 + 8 + 14 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    TStringStream stream(png);
+    TPNGGraphic picture;
+    picture.LoadFromStream(stream);
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_EQ(picture.Height(), 2);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0x0A141Eu);
+}
+
 // A reader object used twice starts each load afresh (no gamma of the first image).
 TEST(PngReader, EachLoadStartsAfresh) {
     TPNGGraphic png;

@@ -105,10 +105,14 @@ TEST_F(ShadowTemplates, WithoutExBorderTheDefaultShadowsServe) {
     ASSERT_NE(manager.ActiveShadowTemplate(), nullptr);
     EXPECT_EQ(manager.ActiveShadowTemplate()->Width(), ActiveShadowPicture().Width());
 
+    // Without extended borders no form casts a shadow; the templates are left for the next build.
     manager.SetExtendedBorders(false);
     EXPECT_EQ(manager.FormShadowSize().left, 0);
-    EXPECT_EQ(manager.ActiveShadowTemplate(), nullptr);
-    EXPECT_EQ(manager.InactiveShadowTemplate(), nullptr);
+    EXPECT_EQ(manager.FormShadowSize().bottom, 0);
+    ASSERT_NE(manager.ActiveShadowTemplate(), nullptr);
+    EXPECT_EQ(manager.ActiveShadowTemplate()->Width(), ActiveShadowPicture().Width());
+    manager.SetExtendedBorders(true);
+    EXPECT_EQ(manager.FormShadowSize().left, 9);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Regions.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Layered.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -398,6 +399,37 @@ TEST_F(SkinChangeFade, TheSnapshotOfAShapedFormTakesItsShape) {
         EXPECT_EQ(box.bottom, 60);
     }
     EXPECT_EQ(ScreenPixel(110, 70), kNewLook);
+}
+
+// A maximized form with a border window is shown maximized anew once its change has faded in,
+// and the window that was active before stays active; a form that is not maximized is not shown
+// again.
+TEST_F(SkinChangeFade, AMaximizedFormWithABorderWindowIsShownAgainMaximized) {
+    BorderWindowChange change(*form, formSkinning);
+    std::unique_ptr<TForm> other(NewHelperForm());
+    other->SetBounds(300, 200, 40, 40);
+    ShowWindow(other->Handle(), SW_SHOWNORMAL);
+    int shows = 0;
+    TWndMethod inherited = form->WindowProc;
+    form->WindowProc = [&shows, inherited](TMessage& message) {
+        if (message.Msg == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_SHOWWINDOW) != 0)
+            ++shows;
+        inherited(message);
+    };
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 48, atFading};
+    for (bool maximized : {false, true}) {
+        ShowWindow(form->Handle(), maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        SetActiveWindow(other->Handle());
+        display.PumpMessages();
+        shows = 0;
+        SwitchSkin();
+        display.PumpMessages();
+        EXPECT_EQ(shows, maximized ? 1 : 0) << maximized;
+        EXPECT_EQ(IsZoomed(form->Handle()) != 0, maximized);
+        EXPECT_TRUE(IsWindowVisible(form->Handle()));
+        EXPECT_EQ(GetActiveWindow(), other->Handle()) << maximized;
+    }
 }
 
 }  // namespace

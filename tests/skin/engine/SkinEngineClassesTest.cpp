@@ -129,6 +129,36 @@ TEST_F(SkinEngineClasses, StoredSkinDataFromANumberedResource) {
     delete form;
 }
 
+// The manager's rules, its own sections and a stored skin's version and master picture.
+TEST_F(SkinEngineClasses, RulesCommonSectionsAndStoredSkinDetailsComeFromTheDescription) {
+    RegisterResource(nullptr, RT_RCDATA, "DESCRIBEDMASTER", test::MakeBmp(12, 7));
+    auto* form = new TForm(&app);
+    form->ReadDescription(FormWith({{"TsSkinManager",
+                                     "Skins",
+                                     {{"InternalSkins.0.Name", "Described (internal)"},
+                                      {"InternalSkins.0.Data", "DESCRIBEDSKIN"},
+                                      {"InternalSkins.0.Version", "7.2"},
+                                      {"InternalSkins.0.MasterBitmap", "DESCRIBEDMASTER"},
+                                      {"SkinningRules", "[srStdForms,srThirdParty]"},
+                                      {"CommonSections", "[OWNPANEL]\r\nCOLOR = 255\r\n"},
+                                      {"SkinName", "Described (internal)"}},
+                                     {},
+                                     {}}}),
+                          {});
+    auto* manager = dynamic_cast<TsSkinManager*>(form->FindComponent("Skins"));
+    ASSERT_NE(manager, nullptr);
+    const TsStoredSkin& stored = manager->InternalSkins().Items(0);
+    EXPECT_DOUBLE_EQ(stored.Version, 7.2);
+    EXPECT_EQ(stored.MasterBitmap().Width(), 12);
+    EXPECT_EQ(stored.MasterBitmap().Height(), 7);
+    EXPECT_EQ(manager->SkinningRules, (1u << srStdForms) | (1u << srThirdParty));
+    EXPECT_EQ(manager->CommonSections(), (std::vector<std::string>{"[OWNPANEL]", "COLOR=255"}));
+    const int own = GetSectionIndex(manager, "OWNPANEL");
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(manager->Tables().Sections[static_cast<size_t>(own)].Color, 255u);
+    delete form;
+}
+
 TEST_F(SkinEngineClasses, BadDescriptionsAreRefusedByName) {
     struct Case {
         const char* className;
@@ -146,6 +176,10 @@ TEST_F(SkinEngineClasses, BadDescriptionsAreRefusedByName) {
         {"TsSkinManager", "MenuSupport.ExtraLineFont.Height", "tall"},
         {"TsSkinManager", "MenuSupport.ExtraLineFont.Pitch", "fpFixed"},
         {"TsSkinManager", "MenuSupport.ExtraLine", "1"},
+        {"TsSkinManager", "InternalSkins.0.Version", "7,2"},
+        {"TsSkinManager", "InternalSkins.0.Version", ""},
+        {"TsSkinManager", "InternalSkins.0.MasterBitmap", "DESCRIBEDGLYPH"},
+        {"TsSkinManager", "SkinningRules", "[srAll]"},
         {"TsAlphaImageList", "Items.0.ImgData", ""},
         {"TsAlphaImageList", "Items.0.ImageFormat", "ifGIF"},
     };

@@ -221,6 +221,21 @@ TEST_F(SkinManagerTest, TurningOffRemovesTheSkin) {
     EXPECT_EQ(GlobalColor(), 11);
 }
 
+// Switched off while its form is being read, the manager has applied nothing yet: nothing is
+// taken off, and the end of reading applies nothing either.
+TEST_F(SkinManagerTest, TurningOffWhileReadingTakesNothingOff) {
+    WriteFolderSkin("Ocean", SkinOptions("7.50", "11"));
+    manager.BeginLoading();
+    manager.SetSkinName("Ocean");
+    recorder.events.clear();
+    manager.SetActive(false);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(manager.Tables().Sections.empty());
+    manager.Loaded();
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(manager.SkinData().SkinActive);
+}
+
 TEST_F(SkinManagerTest, CatalogueKinds) {
     WriteFolderSkin("Ocean", SkinOptions("7.50", "11"));
     std::filesystem::create_directory(skins.Path() + "Empty");

@@ -77,6 +77,13 @@ TEST(SkinPack, DamagedPacksFailWithAnError) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(UnpackBytes(c.bytes), Exception);
     }
+    // A member that inflates to less than its size fails as any short read of a stream does.
+    try {
+        UnpackBytes(PackWithCount(1, PackMember("a.bmp", data, 1001)));
+        ADD_FAILURE() << "unpacked";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Stream read error");
+    }
 }
 
 // A member of 65,536 bytes followed by another: the second member's header is read exactly
