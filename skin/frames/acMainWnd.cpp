@@ -239,7 +239,11 @@ LRESULT TacMainWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TacMainWnd::ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
-    BroadcastToChildWindows(handle_, message);
+    // A control's windowless children hear of it too; a bare window has only child windows.
+    if (TWinControl* owner = OwnerControl())
+        BroadcastToControls(*owner, message);
+    else
+        BroadcastToChildWindows(handle_, message);
 }
 
 bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -88,6 +88,29 @@ void SpinTrackMouse(HWND window) {
 // ---------------------------------------------------------------------------------------------
 // TacSpinWnd
 
+namespace {
+
+// Holds a skin data's hue offset and saturation at 0 for its lifetime.
+class UntintedScope {
+public:
+    explicit UntintedScope(TsCommonData& data) : data_(data), hue_(data.HUEOffset), saturation_(data.Saturation) {
+        data_.HUEOffset = data_.Saturation = 0;
+    }
+    ~UntintedScope() {
+        data_.HUEOffset = hue_;
+        data_.Saturation = saturation_;
+    }
+    UntintedScope(const UntintedScope&) = delete;
+    UntintedScope& operator=(const UntintedScope&) = delete;
+
+private:
+    TsCommonData& data_;
+    int hue_;
+    int saturation_;
+};
+
+}  // namespace
+
 TacSpinWnd::TacSpinWnd(HWND handle, TsSkinManager* manager, const std::string& section, TWinControl* ownerControl)
     : TacMainWnd(handle, manager, section.empty() ? std::string("SPEEDBUTTON_SMALL") : section, ownerControl) {
     InitAdapterSkinData(skinData_, manager, Section(), "SPEEDBUTTON_SMALL");
@@ -146,14 +169,14 @@ void TacSpinWnd::UpdateStates() {
         SecondState = state;
 }
 
-void TacSpinWnd::PaintHalf(RECT half, int state, const char* arrowSection, const std::string& section) {
+void TacSpinWnd::PaintHalf(RECT half, int state, const char* arrowSection) {
     TBitmap& cache = *skinData_.CacheBitmap;
     TsSkinManager* manager = skinData_.GetSkinManager();
     if (half.right <= half.left || half.bottom <= half.top) return;
     // Each half shows the part of the parent's picture that lies behind it.
     const POINT at = GetWindowGeometry(Handle()).posInParent;
-    PaintSkinSection(GetSectionIndex(manager->Tables(), section), section, GetWindowParentBackground(Handle()), state,
-                     half, POINT{at.x + half.left, at.y + half.top}, cache, manager);
+    PaintControlFace(skinData_, GetWindowParentBackground(Handle()), state, half, POINT{at.x + half.left, at.y + half.top},
+                     cache, true);
     if (const TsMaskData* glyph = SpinGlyph(manager, arrowSection)) {
         const POINT p{half.left + (half.right - half.left - MaskFrameWidth(*glyph)) / 2,
                       half.top + (half.bottom - half.top - MaskStateHeight(*glyph)) / 2};
@@ -165,14 +188,19 @@ void TacSpinWnd::PaintCache() {
     TsSkinManager* manager = skinData_.GetSkinManager();
     if (!manager) return;
     if (GetSectionIndex(manager->Tables(), skinData_.SkinSection()) < 0) skinData_.SetSkinSection("BUTTON");
-    const std::string section = skinData_.SkinSection();
     skinData_.PrepareCacheBitmap();
     const SIZE size = GetWindowGeometry(Handle()).size;
     skinData_.CacheBitmap->SetSize(std::max<int>(0, size.cx), std::max<int>(0, size.cy));
     if (size.cx <= 0 || size.cy <= 0) return;
     const bool vertical = IsVertical();
-    PaintHalf(FirstHalf(), FirstState, vertical ? "SCROLLBTNTOP" : "SCROLLBTNLEFT", section);
-    PaintHalf(SecondHalf(), SecondState, vertical ? "SCROLLBTNBOTTOM" : "SCROLLBTNRIGHT", section);
+    {
+        // The face painter tints the whole picture each time: the halves are tinted once, after
+        // both are painted, or the first would be tinted twice.
+        const UntintedScope untinted(skinData_);
+        PaintHalf(FirstHalf(), FirstState, vertical ? "SCROLLBTNTOP" : "SCROLLBTNLEFT");
+        PaintHalf(SecondHalf(), SecondState, vertical ? "SCROLLBTNBOTTOM" : "SCROLLBTNRIGHT");
+    }
+    ApplyHueAndSaturation(skinData_, *skinData_.CacheBitmap);
     skinData_.BackgroundDirty = false;
 }
 

@@ -40,7 +40,7 @@ private:
     void UpdateStates();
     void FollowMouse();
     void PaintToDC(HDC given);
-    void PaintHalf(RECT half, int state, const char* arrowSection, const std::string& section);
+    void PaintHalf(RECT half, int state, const char* arrowSection);
 
     TsCommonData skinData_{nullptr, true};
 };

@@ -30,6 +30,7 @@
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSectionPaint.h"
@@ -541,7 +542,9 @@ LRESULT TacTabControlWnd::TabWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_ERASEBKGND:
-            if (IsWindowVisible(h)) {
+            // A dialog showing or hiding animated shows its picture; the end of the animation
+            // paints the control.
+            if (IsWindowVisible(h) && !AnimationRunning()) {
                 PaintAll(nullptr);
                 UpdateUpDownAdapter();
             }
@@ -619,7 +622,9 @@ LRESULT TacPageControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const HWND h = Handle();
     switch (msg) {
         case WM_ERASEBKGND:
-            if (IsWindowVisible(h)) {
+            // A dialog showing or hiding animated shows its picture; the end of the animation
+            // paints the control.
+            if (IsWindowVisible(h) && !AnimationRunning()) {
                 PaintAll(nullptr);
                 UpdateUpDownAdapter();
             }

@@ -36,6 +36,11 @@ namespace parch {
 
 namespace {
 
+// The text format flag of a caption alignment.
+UINT TextAlignmentFlag(TAlignment alignment) {
+    return alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
+}
+
 constexpr UINT kMenuBorderOfItemMessage = 0xBCB3;
 constexpr UINT kMenuBorderOfWindowMessage = 0xBCB4;
 constexpr int kCmdHasRegion = 8;
@@ -920,7 +925,7 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
         caption = caption.substr(1) + "      ";
         format |= DT_RIGHT;
     } else {
-        format |= Alignment == taRightJustify ? DT_RIGHT : Alignment == taCenter ? DT_CENTER : DT_LEFT;
+        format |= TextAlignmentFlag(Alignment);
     }
     if (rtl) format |= DT_RIGHT | DT_RTLREADING;
     if (state & odNoAccel) format |= DT_HIDEPREFIX;
@@ -1070,7 +1075,7 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
     int glyphColumn = glyphRect.right > 0 ? glyphRect.right - glyphRect.left : 0;
 
     RECT textRect{rtl ? 2 - glyphColumn : 2 + glyphColumn, 0, width - 2 * Margin + 2, height};
-    UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+    UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | TextAlignmentFlag(Alignment);
     if (rtl) format |= DT_RTLREADING;
     if (state & odNoAccel) format |= DT_HIDEPREFIX;
     UseMenuFont(ib.Canvas(), item, (state & odDefault) != 0);

@@ -992,6 +992,10 @@ TEST_F(AdapterFamilies, ComboListGetsItsAdapterAndOneBrush) {
     display.PumpMessages();
     EXPECT_NE(adapter->ButtonState(), 2);
     SendMessage(h, CB_SHOWDROPDOWN, 1, 0);
+    // The combo repaints itself on the drop, maybe before its list paints and becomes known: the
+    // button is pressed from the moment the list is open.
+    EXPECT_EQ(adapter->ListHandle(), nullptr);
+    EXPECT_EQ(adapter->ButtonState(), 2);
     display.PumpMessages();
     EXPECT_EQ(adapter->ButtonState(), 2);
     ASSERT_NE(adapter->ListHandle(), nullptr);
@@ -1006,6 +1010,18 @@ TEST_F(AdapterFamilies, ComboListGetsItsAdapterAndOneBrush) {
         UpdateWindow(list);
     }
     EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::Brush), brushes);
+    // A later colour question about the list is answered in the skin's colours too, not the
+    // combo's own white.
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessage(h, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
+                                                            reinterpret_cast<LPARAM>(list)));
+    LOGBRUSH answer{};
+    ASSERT_NE(brush, nullptr);
+    ASSERT_GT(GetObject(brush, sizeof answer, &answer), 0);
+    EXPECT_EQ(answer.lbColor, RGB(230, 240, 250));
+    EXPECT_EQ(GetBkColor(dc), RGB(230, 240, 250));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 90));
+    DeleteDC(dc);
     SendMessage(h, CB_SHOWDROPDOWN, 0, 0);
     display.PumpMessages();
 

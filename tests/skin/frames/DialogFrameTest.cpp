@@ -451,6 +451,19 @@ TEST_F(DialogFrameTest, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The second of two quick clicks on a title button reaches it as a double click: it is a click
+// too, as on a form's title buttons. (This dialog declines to close, so it stays for both.)
+TEST_F(DialogFrameTest, EachOfTwoQuickClicksOnATitleButtonActs) {
+    HWND dialog = MakeDialog(kMessageBoxStyle);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    const POINT close = ButtonCentre(dialog, *adapter->Button(HTCLOSE));
+    display.DoubleClick(close.x, close.y);
+    display.PumpMessages();
+    EXPECT_EQ(DialogLogs()[dialog].sysCommands, (std::vector<WPARAM>{SC_CLOSE, SC_CLOSE}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(DialogFrameTest, LosingTheMouseCancelsAPressedButton) {
     HWND dialog = MakeDialog(kSizeableDialogStyle);
     TacDialogWnd* adapter = DialogAdapterOf(dialog);

@@ -8,6 +8,7 @@
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/Clock.h"
 #include "platform/win/ProcedureEntries.h"
+#include "skin/engine/sPixelBlend.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/frames/HintFixture.h"
 
@@ -255,6 +256,21 @@ TEST_F(HintManagerTest, AGradientThatCannotBeReadIsSwitchedOffAtTheFirstPaint) {
     TBitmap bitmap(20, 20, pf32bit);
     manager->PaintBackground(bitmap, {0, 0, 20, 20});
     EXPECT_EQ(manager->HintKind().GradientPercent, 0);
+}
+
+// A texture share asked for without a texture to tile paints the colour: the body would keep
+// whatever the bitmap held before, mixed with the colour.
+TEST_F(HintManagerTest, ATextureShareWithoutATexturePaintsTheColour) {
+    UsePlainLook(hsSimply, clYellow);
+    for (int percent : {1, 50, 100}) {
+        SCOPED_TRACE(percent);
+        manager->HintKind().TexturePercent = percent;
+        TBitmap bitmap(20, 20, pf32bit);
+        FillBitmapRect32(bitmap, RECT{0, 0, 20, 20}, clGreen);
+        manager->PaintBackground(bitmap, {0, 0, 20, 20});
+        for (POINT p : {POINT{0, 0}, POINT{10, 10}, POINT{19, 19}})
+            EXPECT_EQ(ColorToRGB(bitmap.Canvas().Pixels(p.x, p.y)), ColorToRGB(clYellow)) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
+#include "framework/GraphicControls.h"
 #include "framework/StdCtrls.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
@@ -249,6 +250,34 @@ TEST_F(PanelGridAdapters, PanelIsPaintedFromItsSectionAndPaintsItselfAgainAfterw
     raisedAdapter.reset();
     display.PumpMessages();
     EXPECT_EQ(WindowPixels(form).At(raised, 40, 40), own);
+}
+
+// A windowless control that keeps the skin commands it hears.
+class TSkinCommandHearer : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    std::vector<int> heard;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage) heard.push_back(HIWORD(static_cast<DWORD>(message.WParam)));
+        TGraphicControl::WndProc(message);
+    }
+};
+
+// A skin change passed on by a framework panel's adapter reaches the panel's windowless
+// children as well as its windows.
+TEST_F(PanelGridAdapters, SkinChangesReachThePanelsWindowlessChildren) {
+    auto* panel = Child<TPanel>(form, 10, 10, 200, 100);
+    panel->SetCaption("");
+    auto* hearer = Child<TSkinCommandHearer>(panel, 10, 10, 20, 20);
+    Show(form);
+    auto adapter = std::make_unique<TacPanelWnd>(panel->Handle(), &manager, "", panel);
+    display.PumpMessages();
+    hearer->heard.clear();
+    SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin),
+                reinterpret_cast<LPARAM>(&manager));
+    EXPECT_EQ(hearer->heard, std::vector<int>{scRefreshFromSkin});
 }
 
 TEST_F(PanelGridAdapters, PanelCaptionFollowsItsText) {

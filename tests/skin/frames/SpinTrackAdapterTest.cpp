@@ -72,6 +72,20 @@ TEST_F(SpinTrackAdapter, SpinWithoutItsSectionPaintsButtonsAndFollowsTheMouse) {
     EXPECT_EQ(adapter->SecondState, 1);
 }
 
+// Each half is the control's face: a tint of its skin data shows on both halves alike.
+TEST_F(SpinTrackAdapter, BothHalvesShowTheControlsTintOnce) {
+    HWND h = Make("msctls_updown32", "", 0, {20, 20, 40, 60});
+    auto adapter = std::make_unique<TacSpinWnd>(h, &manager, "");
+    display.MoveMouse(0, 0);
+    adapter->SkinData().HUEOffset = 180;
+    adapter->SkinData().BackgroundDirty = true;
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    display.PumpMessages();
+    const COLORREF upper = WindowPixel(h, 5, 3), lower = WindowPixel(h, 5, 36);
+    EXPECT_NE(upper, FamilyColour("BUTTON"));
+    EXPECT_EQ(upper, lower);
+}
+
 TEST_F(SpinTrackAdapter, TheLeftStripIsLeftOnlyToABuddyLyingUnderIt) {
     struct Row {
         const char* name;

@@ -17,6 +17,7 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acTabAdapters.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
@@ -195,6 +196,44 @@ TEST_F(TabAdapters, PagesShowTheControlsFaceBehindThem) {
     DestroyWindow(later);
     adapter.reset();
     EXPECT_EQ(GetProp(pageWindow, kAdapterProperty), nullptr);
+}
+
+// While a dialog shows or hides animated, erasing leaves the window to the animation's picture;
+// afterwards it paints the face again. So for the tab control and the page control alike.
+TEST_F(TabAdapters, EraseWaitsForADialogAnimationsEnd) {
+    const auto probe = [](HWND h) { return ScreenShot().ClientPixel(h, 100, 50); };
+    const auto cover = [](HWND h) {
+        RECT client{};
+        GetClientRect(h, &client);
+        HDC dc = GetDC(h);
+        HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, dc);
+    };
+    for (bool pageControl : {false, true}) {
+        SCOPED_TRACE(pageControl ? "page control" : "tab control");
+        HWND h = MakeTabs(0, {20, 20, 220, 120}, 0);
+        std::unique_ptr<TacMainWnd> adapter;
+        if (pageControl)
+            adapter = std::make_unique<TacPageControlWnd>(h, &manager, "");
+        else
+            adapter = std::make_unique<TacTabControlWnd>(h, &manager, "");
+        display.PumpMessages();
+        const COLORREF face = probe(h);
+        ASSERT_EQ(face, PanelColour("CHECKBOX"));
+        cover(h);
+        ASSERT_EQ(probe(h), RGB(255, 0, 255));
+        {
+            const TsAnimationRunningScope animating;
+            SendMessage(h, WM_ERASEBKGND, 0, 0);
+            EXPECT_EQ(probe(h), RGB(255, 0, 255));
+        }
+        SendMessage(h, WM_ERASEBKGND, 0, 0);
+        EXPECT_EQ(probe(h), face);
+        adapter.reset();
+        DestroyWindow(h);
+    }
 }
 
 // A skin loaded, removed or refreshed reaches the controls on a page once, whichever manager
