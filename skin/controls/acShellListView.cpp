@@ -149,6 +149,9 @@ void TacCustomShellListView::SyncLinked() {
 void TacCustomShellListView::EnumerateFolder() {
     if (!HandleAllocated() || rootFolder_ == nullptr) return;
     TacBusyCursor busy(*this);
+    // The skin's painting waits with the items while the list fills; both end on every path.
+    SkinData().BeginUpdate();
+    ScopeExit skinUpdated([this] { SkinData().EndUpdate(false); });
     TListItems::UpdateGuard guard(Items());
     ClearFolders();
     TacFolderFill fill;
