@@ -85,8 +85,12 @@ TacShellFolder::TacShellFolder(TacShellFolder* parent, std::shared_ptr<IShellFol
     } else {
         TIdList desktopId = DesktopIdList();
         absoluteId_ = JoinIdLists(desktopId.get(), relativeId);
-        // While the desktop object itself is made, it has no parent.
-        if (acshell::DesktopObjectSlot()) parent_ = acshell::DesktopObjectSlot().get();
+        // An item given no parent belongs to the desktop object, made now when none stands yet;
+        // the desktop itself (no item of its own) has no parent.
+        if (acshell::DesktopObjectSlot())
+            parent_ = acshell::DesktopObjectSlot().get();
+        else if (IdItemCount(relativeId) > 0)
+            parent_ = ShellDesktopObject();
     }
     if (parent)
         for (TacShellFolder* above = parent->Parent(); above; above = above->Parent()) ++level_;

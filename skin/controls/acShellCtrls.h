@@ -255,6 +255,8 @@ public:
 
     std::shared_ptr<IShellFolder2> GetShellFolder2Intf();
     std::shared_ptr<IShellDetails> GetShellDetailsIntf();
+    // The window the shell's calls for this item are made for.
+    void SetOwnerWindow(HWND window) { ownerWindow_ = window; }
 
 private:
     // Binds the details interfaces once; answers whether either is there.

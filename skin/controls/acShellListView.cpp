@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/ScopeExit.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Input.h"
 #include "skin/controls/acBusyCursor.h"
+#include "skin/frames/acListViewAdapter.h"
 
 namespace parch {
 
@@ -147,6 +149,9 @@ void TacCustomShellListView::SyncLinked() {
 void TacCustomShellListView::EnumerateFolder() {
     if (!HandleAllocated() || rootFolder_ == nullptr) return;
     TacBusyCursor busy(*this);
+    // The skin's painting waits with the items while the list fills; both end on every path.
+    SkinData().BeginUpdate();
+    ScopeExit skinUpdated([this] { SkinData().EndUpdate(false); });
     TListItems::UpdateGuard guard(Items());
     ClearFolders();
     TacFolderFill fill;
@@ -165,46 +170,57 @@ void TacCustomShellListView::EnumerateFolder() {
 
 void TacCustomShellListView::BuildColumns() {
     if (rootFolder_ == nullptr || !rootFolder_->ShellFolder()) return;
-    TListColumns& columns = Columns();
-    if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 0, 0);
-    columns.Clear();
-    const int charWidth = std::max(1, Canvas().HandleAllocated() ? Canvas().TextWidth("X") : 7);
-    std::vector<std::string> captions;
-    auto addColumn = [&](const std::string& caption, TAlignment alignment, int characters) {
-        if (caption.empty()) return;
-        for (const std::string& taken : captions)
-            if (SameTextIgnoringCase(taken, caption)) return;
-        captions.push_back(caption);
-        TListColumn* column = columns.Add();
-        column->SetCaption(caption);
-        column->SetAlignment(alignment);
-        column->SetWidth(characters * charWidth);
-    };
-    if (auto folder2 = rootFolder_->GetShellFolder2Intf()) {
-        bool secondarySeen = false;
-        SHELLDETAILS details;
-        for (UINT c = 0; folder2->GetDetailsOf(nullptr, c, &details) == S_OK; ++c) {
-            SHCOLSTATEF state = 0;
-            folder2->GetDefaultColumnState(c, &state);
-            const bool secondary = (state & SHCOLSTATE_SECONDARYUI) != 0;
-            if (secondarySeen && !secondary) break;
-            secondarySeen = secondarySeen || secondary;
-            addColumn(StrRetText(nullptr, details.str), AlignmentOfFormat(details.fmt), details.cxChar);
+    {
+        if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+        // Drawing comes back also when the shell's column answers raise.
+        ScopeExit redraw([this] {
+            if (!HandleAllocated()) return;
+            SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+            InvalidateRect(Handle(), nullptr, true);
+        });
+        TListColumns& columns = Columns();
+        columns.Clear();
+        rootFolder_->SetOwnerWindow(HandleAllocated() ? Handle() : nullptr);
+        const int charWidth = std::max(1, Canvas().HandleAllocated() ? Canvas().TextWidth("X") : 7);
+        std::vector<std::string> captions;
+        // False for a caption already added (ignoring case), which is not added again.
+        auto addColumn = [&](const std::string& caption, TAlignment alignment, int characters) {
+            if (caption.empty()) return true;
+            for (const std::string& taken : captions)
+                if (SameTextIgnoringCase(taken, caption)) return false;
+            captions.push_back(caption);
+            TListColumn* column = columns.Add();
+            column->SetCaption(caption);
+            column->SetAlignment(alignment);
+            column->SetWidth(characters * charWidth);
+            return true;
+        };
+        if (auto folder2 = rootFolder_->GetShellFolder2Intf()) {
+            bool secondarySeen = false;
+            SHELLDETAILS details;
+            for (UINT c = 0; folder2->GetDetailsOf(nullptr, c, &details) == S_OK; ++c) {
+                SHCOLSTATEF state = 0;
+                folder2->GetDefaultColumnState(c, &state);
+                const bool secondary = (state & SHCOLSTATE_SECONDARYUI) != 0;
+                if (secondarySeen && !secondary) break;
+                secondarySeen = secondarySeen || secondary;
+                addColumn(StrRetText(nullptr, details.str), AlignmentOfFormat(details.fmt), details.cxChar);
+            }
+        } else if (auto detailsIntf = rootFolder_->GetShellDetailsIntf()) {
+            // These columns end at the first caption that comes again.
+            SHELLDETAILS details;
+            for (UINT c = 0; detailsIntf->GetDetailsOf(nullptr, c, &details) == S_OK; ++c)
+                if (!addColumn(StrRetText(nullptr, details.str), AlignmentOfFormat(details.fmt), details.cxChar)) break;
+        } else if (rootFolder_->Attributes().Contains(TacItemAttribute::iaFileSystem)) {
+            for (const TacShellListColumn& column : kFileSystemColumns)
+                addColumn(column.caption, column.alignment, column.characters);
+        } else {
+            addColumn("Name", taLeftJustify, 25);
         }
-    } else if (auto detailsIntf = rootFolder_->GetShellDetailsIntf()) {
-        SHELLDETAILS details;
-        for (UINT c = 0; detailsIntf->GetDetailsOf(nullptr, c, &details) == S_OK; ++c)
-            addColumn(StrRetText(nullptr, details.str), AlignmentOfFormat(details.fmt), details.cxChar);
-    } else if (rootFolder_->Attributes().Contains(TacItemAttribute::iaFileSystem)) {
-        for (const TacShellListColumn& column : kFileSystemColumns)
-            addColumn(column.caption, column.alignment, column.characters);
-    } else {
-        addColumn("Name", taLeftJustify, 25);
     }
-    if (HandleAllocated()) {
-        SendMessage(Handle(), WM_SETREDRAW, 1, 0);
-        InvalidateRect(Handle(), nullptr, true);
-    }
+    // The skinned scroll bars take the width of the new columns.
+    if (SkinData().IsSkinned())
+        if (TacListViewWnd* adapter = ScrollAdapter()) adapter->UpdateScrollInfo(true);
 }
 
 TacShellFolder* TacCustomShellListView::FolderAt(int index) const {

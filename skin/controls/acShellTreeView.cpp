@@ -211,14 +211,16 @@ void TacCustomShellTreeView::PopulateNode(TTreeNode* node) {
     std::shared_ptr<IEnumIDList> items;
     try {
         if (folder->ShellFolder()->EnumObjects(ObjectTypesToEnumFlags(objectTypes_), items) != S_OK || !items) return;
-        LPITEMIDLIST next = nullptr;
-        while (items->Next(1, &next, nullptr) == S_OK) {
-            TIdList id(next);
-            TTreeNode* child = Items().AddChild(node, "");
-            AddNode(child, id.get(), node);
-        }
     } catch (const Exception&) {
-        // A folder that cannot be listed keeps the children read so far.
+        // A folder that cannot be listed gets no children.
+        return;
+    }
+    // A failure while the children are added (an OnAddFolder that raises) reaches the caller.
+    LPITEMIDLIST next = nullptr;
+    while (items->Next(1, &next, nullptr) == S_OK) {
+        TIdList id(next);
+        TTreeNode* child = Items().AddChild(node, "");
+        AddNode(child, id.get(), node);
     }
     SortChildren(node);
 }

@@ -358,37 +358,8 @@ void TsCheckBox::PaintText() {
     }
 }
 
-std::string TsCheckBox::FaceKey() {
-    std::string key;
-    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
-    LOGFONT font{};
-    if (!GetObject(Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
-    append(font);
-    const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()),
-                           static_cast<int>(Font().Color()), static_cast<int>(Color()), Enabled(), Focused(), pressed_,
-                           LookState(), margin_, textIndent_, showFocus_, wordWrap_, static_cast<int>(TAlignment(Alignment())),
-                           UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_),
-                           // a glyph source given up (a user glyph emptied, the list let go) changes the face
-                           UsesImageList(), UserGlyph() != nullptr};
-    append(numbers);
-    key += Caption();
-    return key;
-}
-
-bool TsCheckBox::FaceIsCurrent() {
-    const TsCommonData& data = SkinData();
-    // Glyphs from an image list or the user's bitmaps can change unseen: they are drawn anew.
-    if (data.BackgroundDirty || data.PartlyVisible || data.CacheBitmap == nullptr || UsesImageList() ||
-        UserGlyph() != nullptr)
-        return false;
-    // A parent that painted only part of its face may have handed out a stale backdrop.
-    if (Parent() != nullptr && SendSkinQuery(Parent(), scIsPartlyOutside) == 1) return false;
-    return data.CacheBitmap->Width() == Width() && data.CacheBitmap->Height() == Height() && FaceKey() == faceKey_;
-}
-
 void TsCheckBox::PrepareCache() {
     TsCommonData& data = SkinData();
-    faceKey_ = FaceKey();
     data.PrepareCacheBitmap();
     TBitmap& cache = *data.CacheBitmap;
     cache.Canvas().Font().Assign(Font());
@@ -413,9 +384,7 @@ void TsCheckBox::PrepareCache() {
 void TsCheckBox::PaintCached(HDC dc) {
     TsCommonData& data = SkinData();
     if (data.CheckUpdating() || (fadeTimer_ != nullptr && fadeTimer_->Enabled())) return;
-    if (!FaceIsCurrent()) PrepareCache();
-    // A box inside its parent takes a whole backdrop; one cut by the parent's edge is painted
-    // anew every time.
+    PrepareCache();
     data.PartlyVisible = Parent() == nullptr || !RectContains(Parent()->ClientRect(), BoundsRect());
     PaintControlBorder(data, 0);
     BitBlt(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);

@@ -81,10 +81,6 @@ private:
     int CurrentFrame(int frames) const;
     int LookState() const;
     void AdjustIfAutoSize();
-    // What the face is painted from besides the skin and the backdrop, whose changes mark the
-    // cache dirty on their own: equal keys paint equal faces.
-    std::string FaceKey();
-    bool FaceIsCurrent();
     void PaintText();
     void PaintGlyph();
     void DrawGlyphFrame(TBitmap& strip, SIZE glyph);
@@ -110,7 +106,6 @@ private:
     TCustomImageList* images_ = nullptr;
     bool pressed_ = false;
     TsFadeTimer* fadeTimer_ = nullptr;
-    std::string faceKey_;  // of the face in the cache
 };
 
 }  // namespace parch

@@ -61,6 +61,13 @@ bool PointInside(const RECT& r, POINT p) {
 
 TsTabSheet::TsTabSheet(TComponent* owner) : TTabSheet(owner) {}
 
+void TsTabSheet::CreateParams(TCreateParams& params) {
+    TTabSheet::CreateParams(params);
+    // A page is drawn whole from its page control's picture at every paint: a resize needs no
+    // repaint of what was already shown.
+    params.WindowClass.style &= ~(CS_VREDRAW | CS_HREDRAW);
+}
+
 TsPageControl* TsTabSheet::SkinnedPageControl() const {
     return dynamic_cast<TsPageControl*>(PageControl());
 }
@@ -511,6 +518,19 @@ void TsPageControl::SetShowCloseBtns(bool value) {
     if (SkinData().IsSkinned()) RedrawControlNow(*this);
 }
 
+void TsPageControl::SetShowFocus(bool value) {
+    showFocus_ = value;
+    SkinData().Invalidate();
+}
+
+void TsPageControl::SetCloseBtnSkin(const std::string& value) {
+    closeBtnSkin_ = value;
+    // The glyph index is a section's with a close section and an image's without: kept from
+    // before, the new kind would be drawn with the old kind's index.
+    UpdateCloseButtonMetrics();
+    SkinData().Invalidate();
+}
+
 void TsPageControl::SetTabPadding(int value) {
     tabPadding_ = value;
     if ((ComponentState() & csLoading) != 0) return;
@@ -549,8 +569,8 @@ void TsPageControl::UpdateCloseButtonMetrics() {
     closeGlyph_ = -1;
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (SkinData().IsSkinned() && manager != nullptr) {
-        if (!CloseBtnSkin.empty()) {
-            closeGlyph_ = GetSectionIndex(manager, CloseBtnSkin);
+        if (!closeBtnSkin_.empty()) {
+            closeGlyph_ = GetSectionIndex(manager, closeBtnSkin_);
         } else {
             const int info = GetSectionIndex(manager, "GLOBALINFO");
             closeGlyph_ = manager->GetMaskIndex(info, "GLOBALINFO", "SICONCLOSE");
@@ -704,7 +724,7 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
     const bool close = showCloseBtns_ && !buttonTab && page.UseCloseBtn();
     TCustomImageList* images = Images();
     const bool image = images != nullptr && page.ImageIndex() >= 0 && page.ImageIndex() < images->Count();
-    const bool focus = ShowFocus && Focused() && active && !page.Caption().empty() && !buttonTab;
+    const bool focus = showFocus_ && Focused() && active && !page.Caption().empty() && !buttonTab;
     RECT t = r;
     if (RotatedCaption()) {
         if (active) MoveRect(r, buttonTab ? 1 : -1, buttonTab ? 1 : -1);
@@ -910,8 +930,8 @@ void TsPageControl::PaintCloseButton(TBitmap& bitmap, RECT r, int state) {
     auto button = NewPf32Bitmap(closeWidth_, closeHeight_);
     HDC dc = button->Canvas().Handle();
     BitBlt(dc, 0, 0, closeWidth_, closeHeight_, bitmap.Canvas().Handle(), r.left, r.top, SRCCOPY);
-    if (!CloseBtnSkin.empty()) {
-        PaintSkinSection(closeGlyph_, CloseBtnSkin, InitBackgroundSource(button.get(), 0, 0), state,
+    if (!closeBtnSkin_.empty()) {
+        PaintSkinSection(closeGlyph_, closeBtnSkin_, InitBackgroundSource(button.get(), 0, 0), state,
                          RECT{0, 0, closeWidth_, closeHeight_}, POINT{0, 0}, *button, manager);
         TCanvas& canvas = button->Canvas();
         canvas.Pen().SetColor(clRed);

@@ -62,6 +62,7 @@ public:
     TNotifyEvent OnClickBtn;
 
 protected:
+    void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;
 
 private:
@@ -159,8 +160,11 @@ public:
     // The active tab's caption is bold; a change shows at once.
     bool ActiveIsBold() const { return activeIsBold_; }
     void SetActiveIsBold(bool value);
-    bool ShowFocus = true;
-    std::string CloseBtnSkin;
+    // Both show at once: setting one redraws the control.
+    bool ShowFocus() const { return showFocus_; }
+    void SetShowFocus(bool value);
+    const std::string& CloseBtnSkin() const { return closeBtnSkin_; }
+    void SetCloseBtnSkin(const std::string& value);
     bool ShowCloseBtns() const { return showCloseBtns_; }
     void SetShowCloseBtns(bool value);
     int TabPadding() const { return tabPadding_; }
@@ -230,6 +234,8 @@ private:
     bool KeyAllowed(WPARAM key);
 
     bool showCloseBtns_ = false;
+    bool showFocus_ = true;
+    std::string closeBtnSkin_;
     int tabPadding_ = 0;
     bool rotateCaptions_ = false;
     bool activeIsBold_ = false;

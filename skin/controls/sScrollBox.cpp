@@ -165,9 +165,9 @@ void TsScrollBox::PaintFlat(HDC dc) {
         BitBlt(dc, inner.left, inner.top, RectWidth(inner), RectHeight(inner), request.Bmp->Canvas().Handle(),
                request.X + Left() + inner.left, request.Y + Top() + inner.top, SRCCOPY);
     } else if (border == 0) {
-        // A plain section of its own colour keeps it; only a see-through one shows the parent's.
-        TColor fill = transparency == 100 || data.CustomColor() ? static_cast<TColor>(request.Color)
-                                                                : data.GetBackgroundColor(0, Handle());
+        // Without a frame of its own the box is the backdrop's colour, its parent's face.
+        const bool answered = Parent() != nullptr || data.CustomColor();
+        const TColor fill = answered ? static_cast<TColor>(request.Color) : data.GetBackgroundColor(0, Handle());
         FillRectWithColor(dc, all, fill);
     }
     RestoreDC(dc, saved);

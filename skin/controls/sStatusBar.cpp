@@ -327,11 +327,12 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
         }
         case WM_PAINT:
             if (SkinLoading || SkinPaintingSuspended()) return true;
-            // The whole bar, children left out, comes from the cache: the platform's bar never
-            // paints while skinned.
+            // The whole bar, children left out, comes from the cache; the paint then goes on as
+            // usual, into the area the cache's paint already validated.
             {
                 TsCustomPaintState painting(*this);
                 PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+                if (!SharedControlMessageHandler(message, &data)) TsSkinnedControl::WndProc(message);
             }
             message.Result = 0;
             return true;

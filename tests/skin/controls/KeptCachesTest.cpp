@@ -52,7 +52,7 @@ protected:
 };
 
 // The status bar along the form's bottom edge counts as partly outside its form and is made anew
-// at every paint.
+// at every paint; a check box paints its face anew at every paint wherever it stands.
 TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
     RepaintWhole();
     RepaintWhole();
@@ -66,11 +66,14 @@ TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
     const Mark marks[] = {
         {"status bar", bar, bar->SkinData(), POINT{300, 12}, false},
         {"group box", box, box->SkinData(), POINT{150, 60}, true},
+        {"check box", check, check->SkinData(), POINT{60, 10}, false},
     };
     for (const Mark& mark : marks) test::PixelAt(*mark.data.CacheBitmap, mark.at.x, mark.at.y) = 0xFF00FF00u;
     auto shown = RepaintWhole();
     for (const Mark& mark : marks) {
-        const POINT at{mark.control->Left() + mark.at.x, mark.control->Top() + mark.at.y};
+        const POINT origin = mark.control->ClientToScreen(POINT{0, 0});
+        const POINT formOrigin = form->ClientToScreen(POINT{0, 0});
+        const POINT at{origin.x - formOrigin.x + mark.at.x, origin.y - formOrigin.y + mark.at.y};
         EXPECT_EQ((test::PixelAt(*shown, at.x, at.y) & 0xFFFFFF) == 0x00FF00u, mark.kept) << mark.what;
     }
 }

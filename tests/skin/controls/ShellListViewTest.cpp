@@ -20,8 +20,10 @@
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "skin/controls/acShellListView.h"
+#include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
@@ -199,6 +201,28 @@ TEST_F(ShellListView, LargeIconsComeFromTheLargeSystemImages) {
     };
     EXPECT_EQ(iconWidth(LVSIL_NORMAL), GetSystemMetrics(SM_CXICON));
     EXPECT_EQ(iconWidth(LVSIL_SMALL), GetSystemMetrics(SM_CXSMICON));
+}
+
+// Columns built anew reach the skinned scroll bars at once: a list turned to the report view,
+// narrower than its columns, has its horizontal bar's range as the window gives it.
+TEST_F(ShellListView, NewColumnsReachTheSkinnedScrollBarsAtOnce) {
+    TsSkinManager manager;
+    test::LoadInternalSkin(manager);
+    CountingShellList* list = NewList(root, vsList);
+    list->SetWidth(160);
+    display.PumpMessages();
+    ASSERT_TRUE(list->SkinData().IsSkinned());
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    list->SetViewStyle(vsReport);
+    SCROLLINFO window{};
+    window.cbSize = sizeof window;
+    window.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(list->Handle(), SB_HORZ, &window));
+    ASSERT_GT(window.nMax - window.nMin + 1, static_cast<int>(window.nPage)) << "the columns are wider than the list";
+    const SCROLLINFO& bar = list->ScrollAdapter()->HorzBar().info;
+    EXPECT_EQ(bar.nMax, window.nMax);
+    EXPECT_EQ(bar.nPage, window.nPage);
+    delete list;
 }
 
 TEST_F(ShellListView, ReportViewShowsTheFoldersColumns) {

@@ -217,6 +217,25 @@ TEST(ShellIdLists, FittingListsFromABufferAnswerAsTheListsMadeHere) {
     EXPECT_FALSE(CopyIdList(list.first(size - 1)));
 }
 
+// An item made without a parent belongs to the desktop object, also when it is the first shell
+// object the process makes (each case runs in a process of its own under ctest); the desktop
+// object itself has none.
+TEST(ShellIdLists, AnItemGivenNoParentBelongsToTheDesktopObject) {
+    const std::string home = test::PinShellEnvironment().home;
+    TIdList id;
+    {
+        LPITEMIDLIST parsed = nullptr;
+        ULONG eaten = 0;
+        ASSERT_TRUE(SUCCEEDED(ShellDesktop()->ParseDisplayName(home, &eaten, &parsed, nullptr)));
+        id.reset(parsed);
+    }
+    TacShellFolder item(nullptr, ShellDesktop(), id.get());
+    TacShellFolder* desktop = ShellDesktopObject();
+    EXPECT_EQ(item.Parent(), desktop);
+    EXPECT_EQ(item.Level(), 0);
+    EXPECT_EQ(desktop->Parent(), nullptr);
+}
+
 TEST(ShellIdLists, ReturnedNamesAndRootNames) {
     TIdList item(ILFromItemBytes(std::string("xname\0", 6)));
     struct Case {

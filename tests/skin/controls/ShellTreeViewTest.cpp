@@ -109,6 +109,25 @@ TEST_F(ShellTree, FillingANodeShowsTheHourglass) {
     EXPECT_EQ(tree->Cursor(), crHandPoint);
 }
 
+// An OnAddFolder handler that raises while a node fills stops the filling and its error reaches
+// whoever expanded the node; the pointer and the tree's drawing come back.
+TEST_F(ShellTree, AnErrorWhileANodeFillsReachesTheCaller) {
+    fs::create_directory(root + "/alpha/delta");
+    TsShellTreeView* tree = NewTree();
+    tree->SetCursor(crHandPoint);
+    int added = 0;
+    tree->OnAddFolder = [&](TacShellFolder*, bool&) {
+        if (++added == 2) throw Exception("no more");
+    };
+    TTreeNode* first = tree->Items().GetFirstNode()->GetFirstChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_THROW(first->Expand(false), Exception);
+    display.PumpMessages();
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(tree->Cursor(), crHandPoint);
+    tree->OnAddFolder = nullptr;
+}
+
 TEST_F(ShellTree, TheRootNodeIsExpandedAndSelected) {
     TsShellTreeView* tree = NewTree();
     TTreeNode* top = tree->Items().GetFirstNode();

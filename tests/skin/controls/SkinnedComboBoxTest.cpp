@@ -279,6 +279,31 @@ TEST_F(SkinnedComboBox, PrintEqualsTheScreen) {
     }
 }
 
+// The arrow's see-through pixels show the button's face under them, not the box's colour: the
+// internal skin's box is white and its button grey, and a white square stood in the button.
+TEST_F(SkinnedComboBox, TheArrowsSeeThroughPixelsShowTheButtonUnderThem) {
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"alpha"});
+    combo->SetItemIndex(0);
+    display.PumpMessages();
+    auto printed = NewPf32Bitmap(combo->Width(), combo->Height());
+    combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+    const RECT button = combo->ButtonRect();
+    const int glyphWidth = 16;  // the internal skin's arrow frames
+    const POINT at{button.left + (button.right - button.left - glyphWidth) / 2,
+                   (combo->Height() - combo->GlyphHeight()) / 2};
+    const TsGeneralData* box = combo->SkinData().Section();
+    ASSERT_NE(box, nullptr);
+    const std::uint32_t boxColour = ColorToRGB(static_cast<TColor>(box->Color));
+    const std::uint32_t boxPixel = ((boxColour & 0xFF) << 16) | (boxColour & 0xFF00) | ((boxColour >> 16) & 0xFF);
+    // Beside the arrow, inside the arrow's frame: a see-through pixel of the skin's picture.
+    const std::uint32_t inside = test::PixelAt(*printed, at.x + 3, at.y + 8) & 0xFFFFFF;
+    EXPECT_NE(inside, boxPixel);
+    const int buttonFace = GetSectionIndex(manager.Tables(), "COMBOBTN");
+    ASSERT_GE(buttonFace, 0);
+    EXPECT_NE(ColorToRGB(static_cast<TColor>(manager.Tables().Sections[static_cast<size_t>(buttonFace)].Color)), boxColour)
+        << "the skin's button and box differ, so the case shows the fault";
+}
+
 // A frame paint draws the box only while skin painting is suspended (its own paints are left
 // out then); otherwise the box's paints draw it and the frame paint leaves it alone.
 TEST_F(SkinnedComboBox, AFramePaintDrawsTheBoxOnlyWhileSkinPaintingIsSuspended) {

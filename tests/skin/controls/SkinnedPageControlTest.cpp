@@ -256,7 +256,7 @@ TEST_F(SkinnedPageControl, CloseButtonsCloseOnlyWhereTheyWerePressed) {
     };
     for (const Case& c : cases) {
         TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
-        control->CloseBtnSkin = "CLOSEBTN";
+        control->SetCloseBtnSkin("CLOSEBTN");
         control->SetShowCloseBtns(true);
         control->SetActivePage(control->Pages(2));
         display.PumpMessages();
@@ -285,7 +285,7 @@ TEST_F(SkinnedPageControl, CloseButtonsCloseOnlyWhereTheyWerePressed) {
 
 TEST_F(SkinnedPageControl, ClosingATabLeftOfTheActiveOneKeepsTheActivePage) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});
-    control->CloseBtnSkin = "CLOSEBTN";
+    control->SetCloseBtnSkin("CLOSEBTN");
     control->SetShowCloseBtns(true);
     control->SetActivePage(control->Pages(2));
     display.PumpMessages();
@@ -303,7 +303,7 @@ TEST_F(SkinnedPageControl, ClosingATabLeftOfTheActiveOneKeepsTheActivePage) {
 // throws (a validation abort) still leaves the control shown and redrawn.
 TEST_F(SkinnedPageControl, AChangeHandlerThatThrowsWhileATabClosesLeavesTheControlShown) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
-    control->CloseBtnSkin = "CLOSEBTN";
+    control->SetCloseBtnSkin("CLOSEBTN");
     control->SetShowCloseBtns(true);
     control->SetActivePage(control->Pages(2));
     display.PumpMessages();
@@ -469,6 +469,40 @@ TEST_F(SkinnedPageControl, APagesButtonSkinIsKeptAndRepaintsTheControl) {
     EXPECT_EQ(control->Page(1)->ButtonSkin(), "MENUBTN");
     RECT pending{};
     EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "the control is to be repainted";
+    delete control;
+}
+
+// The close-button section and the focus rectangle show as soon as they are set on a shown
+// control; a close section set then is drawn with its own index, not the skin image's it replaces.
+TEST_F(SkinnedPageControl, TabSettingsShowAtOnce) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->SetShowCloseBtns(true);
+    control->SetActivePage(control->Pages(1));
+    display.PumpMessages();
+    // Inside the 15-pixel button 4 pixels in from the tab's right edge, clear of its red cross.
+    const RECT tab = control->TabRectEx(0, false);
+    const POINT close{tab.right - 4 - 15 + 2, (tab.top + tab.bottom) / 2};
+    ASSERT_NE(PixelAt(*Printed(*control), close.x, close.y) & 0xFFFFFF, kCloseFace) << "the skin has no close image";
+
+    control->SetCloseBtnSkin("CLOSEBTN");
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "a close section repaints the control";
+    display.PumpMessages();
+    EXPECT_EQ(PixelAt(*Printed(*control), close.x, close.y) & 0xFFFFFF, kCloseFace) << "the close section";
+
+    control->SetShowFocus(false);
+    EXPECT_FALSE(control->ShowFocus());
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "ShowFocus repaints the control";
+    delete control;
+}
+
+// A page is drawn whole from its page control's picture at every paint; a resize asks no
+// repaint of the class beside that.
+TEST_F(SkinnedPageControl, PagesAskNoClassRepaintOnResize) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    display.PumpMessages();
+    const auto style = GetClassLongPtr(control->Pages(0)->Handle(), GCL_STYLE);
+    EXPECT_EQ(style & (CS_HREDRAW | CS_VREDRAW), 0u);
     delete control;
 }
 

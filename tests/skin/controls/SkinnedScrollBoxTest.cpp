@@ -197,13 +197,13 @@ TEST_F(PlainScrollBox, BordersWiderThanTheFrameReachIntoTheClientArea) {
     EXPECT_EQ(test::PixelAt(*shown, 60, 45) & 0xFFFFFF, 0x00A000u);
 }
 
-// A plain section without borders keeps its own colour; only a see-through one shows the
-// parent's.
-TEST_F(PlainScrollBox, PlainSectionKeepsItsOwnColour) {
+// A plain section without borders shows its parent's colour through the box, whatever colour
+// the section has; with a custom colour the box shows its own.
+TEST_F(PlainScrollBox, APlainSectionWithoutBordersShowsTheParentsColour) {
     auto section = test::MakeSection("PANEL_LOW", 0x00A000, 0);
     test::LoadSections(manager, {section});
     TForm* form = MakeForm(200, 160);
-    form->SetColor(static_cast<TColor>(0x0000FF));
+    form->SetColor(static_cast<TColor>(0x404040));
     Show(form);
     auto* box = Child<TsScrollBox>(form, 10, 10, 120, 90);
     box->SkinData().UpdateIndexes();
@@ -211,7 +211,12 @@ TEST_F(PlainScrollBox, PlainSectionKeepsItsOwnColour) {
     ASSERT_FALSE(box->SkinData().NeedsSkinPainting());
     box->Invalidate();
     display.PumpMessages();
-    EXPECT_EQ(test::PixelAt(*test::ScreenImage(*form, *box), 60, 45) & 0xFFFFFF, 0x00A000u);
+    EXPECT_EQ(test::PixelAt(*test::ScreenImage(*form, *box), 60, 45) & 0xFFFFFF, 0x404040u) << "the parent's";
+    box->SkinData().SetCustomColor(true);
+    box->SetColor(static_cast<TColor>(0x202020));
+    box->Invalidate();
+    display.PumpMessages();
+    EXPECT_EQ(test::PixelAt(*test::ScreenImage(*form, *box), 60, 45) & 0xFFFFFF, 0x202020u) << "a custom colour";
 }
 
 TEST_F(SkinnedScrollBox, ConstrainedResizeGetsTheLimitsAndMayChangeThem) {

@@ -247,6 +247,19 @@ TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomIsRebuiltAtEveryPaintAndFollowsC
     delete bar;
 }
 
+// A paint goes on to the bar's own handling after the skin drew it; that handling draws only into
+// what the skin's paint left invalid, so the screen still shows exactly what a print draws.
+TEST_F(SkinnedStatusBar, APaintPassedOnLeavesTheSkinnedPictureOnScreen) {
+    TsStatusBar* bar = NewBar(3, true);
+    AddGrip();
+    bar->Panels().Items(0)->SetText("Ready");
+    bar->Panels().Items(1)->SetText("3 of 7");
+    auto shown = test::RepaintedImage(display, form, *bar);
+    EXPECT_EQ(test::DifferingPixels(*shown, *Printed(*bar)), 0);
+    EXPECT_EQ(bar->ControlState() & csCustomPaint, 0u);
+    delete bar;
+}
+
 // An owner-drawn panel whose handler throws: each failed paint still ends its BeginPaint (no
 // device context left behind) and leaves the bar's paint state as it was.
 TEST_F(SkinnedStatusBar, APaintThatThrowsLeavesNoContextOrPaintStateBehind) {
