@@ -469,7 +469,7 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     if (!WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; }, std::chrono::seconds(20))) {
         SaveShot("restored-not-whole");
         GTEST_SKIP() << "known fault, open: the panels first draw their children over their own picture, and only "
-                        "learn later (from the first child made after loading) that the form's background is plain; "
+                        "learn later that the form's background is plain; "
                         "drawn again after a restore over the plain colour, the preview's disabled buttons come out "
                         "a level or two apart and its panel's corner pixel light; they differ in "
                      << DifferingPart(kSplitterAndPreview, splitterAndPreview, Patch(kSplitterAndPreview));
