@@ -327,12 +327,11 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
         }
         case WM_PAINT:
             if (SkinLoading || SkinPaintingSuspended()) return true;
-            // The whole bar, children left out, comes from the cache; the paint then goes on as
-            // usual, into the area the cache's paint already validated.
+            // The whole bar, children left out, comes from the cache. The paint does not go on:
+            // the platform's bar would draw every owner-drawn panel again, over the skin's picture.
             {
                 TsCustomPaintState painting(*this);
                 PaintSkinned(reinterpret_cast<HDC>(message.WParam));
-                if (!SharedControlMessageHandler(message, &data)) TsSkinnedControl::WndProc(message);
             }
             message.Result = 0;
             return true;

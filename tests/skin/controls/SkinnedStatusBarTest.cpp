@@ -247,9 +247,8 @@ TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomIsRebuiltAtEveryPaintAndFollowsC
     delete bar;
 }
 
-// A paint goes on to the bar's own handling after the skin drew it; that handling draws only into
-// what the skin's paint left invalid, so the screen still shows exactly what a print draws.
-TEST_F(SkinnedStatusBar, APaintPassedOnLeavesTheSkinnedPictureOnScreen) {
+// A paint shows exactly what a print draws, and leaves no custom-paint state behind.
+TEST_F(SkinnedStatusBar, APaintShowsTheSkinnedPictureOnScreen) {
     TsStatusBar* bar = NewBar(3, true);
     AddGrip();
     bar->Panels().Items(0)->SetText("Ready");
@@ -257,6 +256,20 @@ TEST_F(SkinnedStatusBar, APaintPassedOnLeavesTheSkinnedPictureOnScreen) {
     auto shown = test::RepaintedImage(display, form, *bar);
     EXPECT_EQ(test::DifferingPixels(*shown, *Printed(*bar)), 0);
     EXPECT_EQ(bar->ControlState() & csCustomPaint, 0u);
+    delete bar;
+}
+
+// A paint draws each owner-drawn panel once, into the skin's picture: the platform's own bar
+// painting after it would call the program's handler again and draw over the skin.
+TEST_F(SkinnedStatusBar, APaintDrawsEachOwnerDrawnPanelOnce) {
+    TsStatusBar* bar = NewBar(3, false);
+    for (int i = 0; i < 3; ++i) bar->Panels().Items(i)->SetStyle(psOwnerDraw);
+    display.PumpMessages();
+    int drawn = 0;
+    bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel*, const RECT&) { ++drawn; };
+    bar->SkinData().BackgroundDirty = true;
+    test::RepaintedImage(display, form, *bar);
+    EXPECT_EQ(drawn, 3);
     delete bar;
 }
 
