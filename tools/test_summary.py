@@ -42,9 +42,15 @@ def skip_reason(output: str) -> str:
 
 
 def disabled_tests(build: Path):
-    """Names of the tests ctest knows as disabled."""
+    """Names of the tests ctest knows as disabled. Listing the tests makes ctest write a new
+    LastTest.log; the run's own log is put back, since what the failed tests said is read from it
+    after this summary."""
+    log_path = build / "Testing" / "Temporary" / "LastTest.log"
+    run_log = log_path.read_bytes() if log_path.exists() else None
     shown = subprocess.run(["ctest", "--test-dir", str(build), "--show-only=json-v1"], capture_output=True,
                            text=True, check=False)
+    if run_log is not None:
+        log_path.write_bytes(run_log)
     try:
         tests = json.loads(shown.stdout).get("tests", [])
     except json.JSONDecodeError:
