@@ -18,7 +18,7 @@ packages=(
   icoutils pngcheck giflib-tools emf2svg libwmf-bin inkscape
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth
   # the program on a real X server: a window manager, XTest input, an idle peer, window listing
-  openbox libx11-dev libxtst-dev xterm x11-utils
+  openbox libx11-dev libxext-dev libxtst-dev xterm x11-utils
   fonts-ipafont-gothic fonts-wqy-microhei poppler-data
   openssl
   # localedef, which makes the German locale the number-text tests write numbers in

@@ -293,6 +293,7 @@ void SdlDisplay::MirrorWindows() {
             SDL_DestroyWindow(it->second);
             wholeDue_.erase(it->first);
             minimized_.erase(it->first);
+            pointerPassesThrough_.erase(it->first);
             learnedPlaces_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
@@ -350,9 +351,23 @@ void SdlDisplay::MirrorWindows() {
             SDL_SetWindowSize(window, w, h);
             wholeDue_.insert(hwnd);
         }
+        FollowPointerPassing(hwnd, window);
         Show(hwnd, window, damage[hwnd], screenChanges);
     }
     KeepKeyboardOnActiveWindow(windowsChanged, hadKeyboard);
+}
+
+// A window the window system lets the mouse through (a title button's hover fade, laid over the
+// button) lets X's pointer through too, so that X tells of a press there as one on the window
+// beneath. Told as a press on the fade's own window, it was lost whenever the fade ended and its
+// window went before the display read the press: a click on the button did nothing.
+void SdlDisplay::FollowPointerPassing(HWND hwnd, SDL_Window* window) {
+    const bool through = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
+    if (through == pointerPassesThrough_.contains(hwnd) || !LetPointerThrough(window, through)) return;
+    if (through)
+        pointerPassesThrough_.insert(hwnd);
+    else
+        pointerPassesThrough_.erase(hwnd);
 }
 
 // A minimized window is the window manager's to hide: its SDL window is minimized where it

@@ -56,6 +56,7 @@ private:
     // The windows on the screen with their places, bottom first.
     using Scene = std::vector<std::pair<HWND, RECT>>;
     void MirrorWindows();
+    void FollowPointerPassing(HWND hwnd, SDL_Window* window);
     bool MirrorMinimized(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     HWND MinimizedBeneath(HWND hwnd) const;
@@ -91,6 +92,7 @@ private:
     SIZE desktopSize_{};
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     std::unordered_set<HWND> minimized_;
+    std::unordered_set<HWND> pointerPassesThrough_;  // shaped in X to take no input
     // Windows asked to restore that the window system has not restored yet (with the tick of the
     // asking), and the input that came meanwhile: it waits for them, as it is meant for the
     // restored windows.

@@ -8,6 +8,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #endif
 
 namespace parch {
@@ -112,6 +113,28 @@ void FollowKeyEventsOnly(SDL_Window* window) {
     XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask & ~KeymapStateMask);
 #else
     (void)window;
+#endif
+}
+
+bool LetPointerThrough(SDL_Window* window, bool through) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase)) return false;
+    // No rectangle takes input; no mask takes back the window's whole shape.
+    if (through)
+        XShapeCombineRectangles(display, info.info.x11.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+        XShapeCombineMask(display, info.info.x11.window, ShapeInput, 0, 0, 0, ShapeSet);
+    XFlush(display);
+    return true;
+#else
+    (void)window;
+    (void)through;
+    return false;
 #endif
 }
 

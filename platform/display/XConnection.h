@@ -27,6 +27,11 @@ bool WindowManagerRuns(SDL_Window* window);
 // the window asks X for no such news.
 void FollowKeyEventsOnly(SDL_Window* window);
 
+// Whether X lets the pointer through the window to the windows beneath it: a press there is
+// told as one on the window beneath. False when SDL does not show the window through X or X
+// cannot shape what a window takes.
+bool LetPointerThrough(SDL_Window* window, bool through);
+
 // Where the pointer is on the screen now, with the SDL button mask it holds, asked of X itself:
 // SDL answers from what it last read, which may be the place of a click long ago once the
 // pointer has left its windows. False when SDL does not show the window through X.
