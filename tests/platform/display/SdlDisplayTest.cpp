@@ -39,6 +39,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/display/SdlDisplayOnServer.h"
 #include "tests/platform/win/ImageTestSupport.h"
 
 namespace parch {
@@ -81,13 +82,6 @@ LRESULT BlueProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void PumpAll(SdlDisplay& display) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    display.Pump();
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
 SDL_Event LeftButtonEvent(Uint32 type, unsigned windowId, int x, int y) {
     SDL_Event event{};
     event.type = type;
@@ -111,10 +105,8 @@ std::string ReportFromChild(const Xvfb& server, std::vector<std::string> (*run)(
 // What the child process saw, one line each: the screenshot pixel inside the window and one
 // outside it, the messages the window received, and the clipboard text read back.
 std::vector<std::string> RunOnScreen(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     std::vector<std::string> seen;
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
 
     WNDCLASSEX wc;
@@ -191,9 +183,7 @@ void FillWith(HDC dc, RECT r, COLORREF colour) {
 // window at (40, 30) 200 x 100 lies under a white layered one at (100, 50) 100 x 60, shown at
 // half opacity and composed over what lies beneath it.
 std::vector<std::string> EveryChangeReachesTheScreen(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     WNDCLASSEX blueClass{}, whiteClass{};
     blueClass.lpfnWndProc = &BlueProc;
@@ -272,9 +262,7 @@ std::vector<std::string> EveryChangeReachesTheScreen(const Xvfb& server) {
 // not at all when the window that held the mouse went away. The window holds the capture as a
 // drag does; the real pointer is placed with no button held, so it was released there.
 std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     WNDCLASSEX wc;
     wc.lpfnWndProc = &BlueProc;
@@ -335,9 +323,7 @@ LRESULT MoveRecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // window entered at the point last seen in the window left, in that window's coordinates; the
 // pointer stays where it is. Tells the last move the windows were given.
 std::vector<std::string> MotionCarriedIntoAnotherWindow(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     WNDCLASSEX wc;
     wc.lpfnWndProc = &MoveRecordingProc;
@@ -426,9 +412,7 @@ std::string ClicksRightAfterRestoring(SdlDisplay& display, WNDPROC proc) {
 
 // For a window that comes back at once, and for one that takes a moment.
 std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     std::vector<std::string> seen;
     for (WNDPROC proc : {&BlueProc, &SlowToRestoreProc}) seen.push_back(ClicksRightAfterRestoring(*display, proc));
@@ -437,9 +421,7 @@ std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
 
 // The display on the server (null when it does not open), with a window class of proc.
 std::unique_ptr<SdlDisplay> OpenWithClass(const Xvfb& server, WNDPROC proc, const char* className) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     WNDCLASSEX wc;
     wc.lpfnWndProc = proc;
     wc.lpszClassName = className;
@@ -589,12 +571,10 @@ TEST(DisplayWaker, AnswersReadDuringAPumpWakeNobody) {
 // SDL takes composed text as the window system's text-input state says: from the start when
 // the state was closed before the display opened, and at every change after.
 std::vector<std::string> TextInputFollowsTheWindowSystem(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     std::vector<std::string> seen;
     auto state = [] { return std::string(SDL_IsTextInputActive() ? "taken" : "stopped"); };
     win::SetTextInputOpen(false);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     seen.push_back("opened while closed: " + state());
     win::SetTextInputOpen(true);
@@ -697,9 +677,7 @@ std::string KeyboardHolder(SdlDisplay& display, const std::vector<std::pair<std:
 
 // The keyboard's holder after each step, one line each.
 std::vector<std::string> FollowKeyboard(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return {"no display"};
     WNDCLASSEX wc;
     wc.lpfnWndProc = &BlueProc;

@@ -16,6 +16,7 @@
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLife.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/display/SdlDisplayOnServer.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
 namespace parch {
@@ -32,21 +33,12 @@ LRESULT TypedKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void PumpOnce(SdlDisplay& display) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    display.Pump();
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
 // Ctrl+S typed while the pointer moves from one window of ours to the other, all of it done
 // before the display reads any of it, as on a busy machine. X tells a window the pointer
 // entered of the keys held at that moment, which is after the whole chord: that news must not
 // undo the Ctrl still ahead of the S in the queue.
 std::string ChordWhileThePointerCrosses(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return "no display";
     xdesktop::XDriver x(server.Name());
     if (!x.Connected()) return "no X connection";
@@ -62,7 +54,7 @@ std::string ChordWhileThePointerCrosses(const Xvfb& server) {
     SetFocus(left);
     x.MoveTo(100, 60);
     const bool ready = onscreen::WaitUntil([&] {
-        PumpOnce(*display);
+        PumpAll(*display);
         const unsigned id = display->WindowId(left);
         return id != 0 && display->WindowId(right) != 0 && SDL_GetKeyboardFocus() == SDL_GetWindowFromID(id) &&
                SDL_GetMouseFocus() == SDL_GetWindowFromID(id);
@@ -74,11 +66,11 @@ std::string ChordWhileThePointerCrosses(const Xvfb& server) {
     x.Tap(XK_s);
     x.Key(XK_Control_L, false);
     onscreen::WaitUntil([&] {
-        PumpOnce(*display);
+        PumpAll(*display);
         return !typed.empty();
     });
     // Whatever else is still on its way.
-    for (int turn = 0; turn < 10; ++turn) PumpOnce(*display);
+    for (int turn = 0; turn < 10; ++turn) PumpAll(*display);
     std::string keys;
     for (const std::string& key : typed) keys += (keys.empty() ? "" : " ") + key;
     DestroyWindow(right);

@@ -17,6 +17,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowTree.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/display/SdlDisplayOnServer.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
 namespace parch {
@@ -36,13 +37,6 @@ LRESULT ClickedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void PumpOnce(SdlDisplay& display) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    display.Pump();
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
 // The SDL window X told each press of.
 int WatchPresses(void* pressedIn, SDL_Event* event) {
     if (event->type == SDL_MOUSEBUTTONDOWN)
@@ -55,9 +49,7 @@ int WatchPresses(void* pressedIn, SDL_Event* event) {
 // goes, before the display reads the click. Tells which of our SDL windows X told of the press
 // and which window of the window system got it.
 std::string ClickThroughAWindowThatGoes(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenSdlDisplayOn(server);
     if (!display) return "no display";
     xdesktop::XDriver x(server.Name());
     if (!x.Connected()) return "no X connection";
@@ -73,7 +65,7 @@ std::string ClickThroughAWindowThatGoes(const Xvfb& server) {
     ShowWindow(fade, SW_SHOWNOACTIVATE);
     x.MoveTo(190, 50);
     const bool ready = onscreen::WaitUntil([&] {
-        PumpOnce(*display);
+        PumpAll(*display);
         return display->WindowId(form) != 0 && display->WindowId(fade) != 0 && SDL_GetMouseFocus() != nullptr;
     });
     if (!ready) return "the windows never showed";
@@ -84,7 +76,7 @@ std::string ClickThroughAWindowThatGoes(const Xvfb& server) {
     x.Click(190, 50);
     DestroyWindow(fade);
     onscreen::WaitUntil([&] {
-        PumpOnce(*display);
+        PumpAll(*display);
         return !clicks.empty();
     });
     SDL_DelEventWatch(&WatchPresses, &pressedIn);
