@@ -290,8 +290,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             // A child made or gone may change what the other children lie on.
             if ((LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY) &&
                 !(form_->ComponentState() & csLoading) && !(ComponentState() & csLoading)) {
-                TMessage kind{SkinCommandMessage, SkinCommandWParam(scBackgroundKind), 1, 0};
-                BroadcastToControls(*form_, kind);
+                TellControlsTheBackgroundKind();
             }
             // A child made or gone may change the scrolled extent.
             if ((LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY) && scrollWnd_ &&
@@ -550,6 +549,7 @@ void TsSkinProvider::PrepareForm() {
     HookFormMenus(true);
     UpdateBorderForm(true);
     AdaptControls();
+    TellControlsTheBackgroundKind();
     UpdateMDIArea(true);
     UpdateFormScrollBars();
     // A form already on screen shows its skinned frame at once, and its client area when it
@@ -557,6 +557,15 @@ void TsSkinProvider::PrepareForm() {
     if (!form_->Showing()) return;
     RedrawFrameNow();
     InvalidateClient();
+}
+
+// The controls decided what they lie on as they were made, before the form knew its own
+// background: a panel inside a panel asked its parent before the parent knew, took the plain
+// ground for a picture and drew its first picture over its cached face, and every later one over
+// the plain colour. Each container decides again now, its parent first.
+void TsSkinProvider::TellControlsTheBackgroundKind() {
+    TMessage kind{SkinCommandMessage, SkinCommandWParam(scBackgroundKind), 1, 0};
+    BroadcastToControls(*form_, kind);
 }
 
 void TsSkinProvider::AdaptControls(TControl* control) {

@@ -623,6 +623,7 @@ private:
     void ReleaseScrollWnd();
     // Adapts the form's foreign controls, or only the given one.
     void AdaptControls(TControl* control = nullptr);
+    void TellControlsTheBackgroundKind();
     void ReleaseCtrlAdapter();
     // ---- MDI parents and children
     struct MDIButtons {

@@ -466,14 +466,10 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
         ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_) == home_; })) << "not restored to its place";
     }
     // Whole again, as it was.
-    if (!WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; }, std::chrono::seconds(20))) {
-        SaveShot("restored-not-whole");
-        GTEST_SKIP() << "known fault, open: the panels first draw their children over their own picture, and only "
-                        "learn later that the form's background is plain; "
-                        "drawn again after a restore over the plain colour, the preview's disabled buttons come out "
-                        "a level or two apart and its panel's corner pixel light; they differ in "
-                     << DifferingPart(kSplitterAndPreview, splitterAndPreview, Patch(kSplitterAndPreview));
-    }
+    const bool whole = WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; });
+    if (!whole) SaveShot("restored-not-whole");
+    ASSERT_TRUE(whole) << "after the restore the panels differ in "
+                       << DifferingPart(kSplitterAndPreview, splitterAndPreview, Patch(kSplitterAndPreview));
     // Its picture may still fade back in.
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("restored");
