@@ -44,15 +44,16 @@ const AaCoverage* ImageCoverageCache::Coverage(const TPDFCoverageSamples& sample
                              lowerLeft.y - upperLeft.y};
     const double fraction[2] = {upperLeft.x - wholeX, upperLeft.y - wholeY};
     const std::size_t hash = CoverageValuesHash(samples);
-    auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-        return entry.hash == hash && entry.width == samples.Width && entry.height == samples.Height &&
-               entry.quality == quality && std::equal(sides, sides + 4, entry.sides) &&
-               std::equal(fraction, fraction + 2, entry.fraction) && SameCoverageValues(entry.values, samples);
+    const auto [first, last] = entries_.equal_range(hash);
+    auto found = std::find_if(first, last, [&](const auto& kept) {
+        const Entry& entry = kept.second;
+        return entry.width == samples.Width && entry.height == samples.Height && entry.quality == quality &&
+               std::equal(sides, sides + 4, entry.sides) && std::equal(fraction, fraction + 2, entry.fraction) &&
+               SameCoverageValues(entry.values, samples);
     });
-    if (found == entries_.end()) {
+    if (found == last) {
         if (bytes_ >= kMaxBytes) return nullptr;
         Entry entry;
-        entry.hash = hash;
         entry.width = samples.Width;
         entry.height = samples.Height;
         entry.values.resize(static_cast<std::size_t>(samples.Width) * static_cast<std::size_t>(samples.Height));
@@ -66,12 +67,12 @@ const AaCoverage* ImageCoverageCache::Coverage(const TPDFCoverageSamples& sample
         entry.originY = static_cast<int>(wholeY);
         entry.drawn = make(entry.coverage);
         bytes_ += entry.values.size() + entry.coverage.values.size() + sizeof(Entry);
-        entries_.push_back(std::move(entry));
-        found = entries_.end() - 1;
+        found = entries_.emplace(hash, std::move(entry));
     }
-    dx = static_cast<int>(wholeX) - found->originX;
-    dy = static_cast<int>(wholeY) - found->originY;
-    return found->drawn ? &found->coverage : nullptr;
+    const Entry& entry = found->second;
+    dx = static_cast<int>(wholeX) - entry.originX;
+    dy = static_cast<int>(wholeY) - entry.originY;
+    return entry.drawn ? &entry.coverage : nullptr;
 }
 
 void ImageCoverageCache::Trim() {

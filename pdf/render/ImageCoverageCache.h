@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/graphics/ScrivletImageSurface.h"
@@ -37,7 +38,6 @@ public:
 
 private:
     struct Entry {
-        std::size_t hash = 0;
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> values;  // rows of `width`, top first
@@ -53,7 +53,8 @@ private:
         AaCoverage coverage;
     };
 
-    std::vector<Entry> entries_;
+    // By the hash of their values.
+    std::unordered_multimap<std::size_t, Entry> entries_;
     std::size_t bytes_ = 0;
 };
 
