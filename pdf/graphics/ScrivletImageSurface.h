@@ -1,12 +1,25 @@
 #pragma once
 // What the image decoder needs of a drawing surface: encoded images (BMP or PNG streams)
-// drawn onto three corner points, optionally with a colour-key range made transparent.
+// drawn onto three corner points, optionally with a colour-key range made transparent, and
+// coverages painted in a colour straight from their decoded values.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "pdf/graphics/ScrivletColor.h"
 
 namespace parch {
 
 class TMemoryStream;
+
+// Decoded coverage values, one byte a pixel (0 paints nothing, 255 paints whole): row y starts
+// at Values + y * Stride, top row first (Stride may be negative).
+struct TPDFCoverageSamples {
+    const std::uint8_t* Values = nullptr;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::ptrdiff_t Stride = 0;
+};
 
 class TPDFImageSurface {
 public:
@@ -22,6 +35,14 @@ public:
     virtual void DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t sourceWidth, double x1, double y1,
                                          double x2, double y2, double x3, double y3, std::int32_t sourceHeight,
                                          std::uint32_t keyLow, std::uint32_t keyHigh) = 0;
+    // The colour painted through the coverage on the corners as DrawImageStreamPoints places an
+    // image, without encoding it first: a stencil drawn smaller than its samples, as glyph
+    // images of bitmap fonts are, thousands of times a page. False when the surface does not
+    // draw this one so (the caller then draws it as an encoded image).
+    virtual bool DrawCoveragePoints(const TPDFCoverageSamples&, TColor, double, double, double, double, double,
+                                    double) {
+        return false;
+    }
 };
 
 }  // namespace parch

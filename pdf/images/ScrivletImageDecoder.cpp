@@ -652,6 +652,19 @@ void TPDFImageDecoder::MakeCoverageStream(TColor fillColor) {
 
 // --- Painting ----------------------------------------------------------------------------------
 
+bool TPDFImageDecoder::DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                    TPDFPoint lowerLeft, TColor fillColor) {
+    // Damaged samples may leave the coverage unmade: a 24-bit bitmap of no rows.
+    if (!Bitmap || Bitmap->Empty() || Bitmap->PixelFormat() != pf8bit) return false;
+    TPDFCoverageSamples samples;
+    samples.Values = Bitmap->ScanLine(0);
+    samples.Width = Bitmap->Width();
+    samples.Height = Bitmap->Height();
+    samples.Stride = Bitmap->Height() > 1 ? Bitmap->ScanLine(1) - Bitmap->ScanLine(0) : 0;
+    return canvas.DrawCoveragePoints(samples, fillColor, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
+                                     lowerLeft.X, lowerLeft.Y);
+}
+
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
     low = high = 0;
     const std::int64_t maximum =
@@ -706,6 +719,7 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         const TPDFPoint upperRight = MatrixTransformPoint(matrix, {1, 1});
         const TPDFPoint lowerLeft = MatrixTransformPoint(matrix, {0, 0});
         if (stencilCoverage_) {
+            if (DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
             MakeCoverageStream(fillColor);
         } else if (!EncodedStream) {
             if (!Bitmap || Bitmap->Empty()) return;

@@ -243,6 +243,10 @@ private:
     // The stream of a stencil held as its coverage: the fill colour, the coverage as its alpha;
     // made again only for another colour.
     void MakeCoverageStream(TColor fillColor);
+    // The coverage painted in the colour straight from its values where the surface can;
+    // false when it cannot (the coverage is then drawn as an encoded image).
+    bool DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft,
+                      TColor fillColor);
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const {

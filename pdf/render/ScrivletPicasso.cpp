@@ -16,6 +16,7 @@
 #include "pdf/core/ScrivletUnicode.h"
 #include "pdf/render/DecodedPictureMemo.h"
 #include "pdf/render/GlyphPictureCache.h"
+#include "pdf/render/ImageCoverageCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "pdf/render/ScrivletGroupCompositor.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
@@ -71,6 +72,7 @@ struct TPDFPicasso::State {
     std::vector<AaPlacedCoverage> PictureGlyphs;
     GlyphPictureCache Pictures;
     DecodedPictureMemo DecodedPictures;
+    ImageCoverageCache ImageCoverages;
     TStream* HTMLStream = nullptr;
     // The script's line being written, kept for its room.
     std::string HTMLLine;
@@ -957,6 +959,35 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
                        [&] { service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing); });
     EndImageQuality();
+}
+
+bool TPDFPicasso::DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor color, double x1, double y1, double x2,
+                                     double y2, double x3, double y3) {
+    AntiAliasedGraphics* service = ImageService();
+    if (!service || service->Records()) return false;
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
+    BeginImageQuality();
+    // The coverage is sampled as the service would sample the picture: under its settings.
+    const auto quality = static_cast<std::uint32_t>(service->SmoothingMode()) |
+                         static_cast<std::uint32_t>(service->InterpolationMode()) << 8 |
+                         static_cast<std::uint32_t>(service->PixelOffsetMode()) << 16;
+    int dx = 0, dy = 0;
+    const AaCoverage* coverage = state_->ImageCoverages.Coverage(
+        samples, c.UpperLeft, c.UpperRight, c.LowerLeft, quality,
+        [&](AaCoverage& made) {
+            return service->ImageCoverageOf(samples.Values, samples.Width, samples.Height, samples.Stride,
+                                            c.UpperLeft, c.UpperRight, c.LowerLeft, ImageCoverageCache::kMaxSide,
+                                            made);
+        },
+        dx, dy);
+    if (coverage) {
+        const std::vector<AaPlacedCoverage> pieces{{coverage, dx, dy}};
+        state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                           [&] { service->FillCoverages(pieces, PicassoArgb(color, 1.0)); });
+    }
+    EndImageQuality();
+    state_->ImageCoverages.Trim();
+    return coverage != nullptr;
 }
 
 void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,

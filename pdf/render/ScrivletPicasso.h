@@ -113,6 +113,8 @@ public:
     void DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t sourceWidth, double x1, double y1, double x2,
                                  double y2, double x3, double y3, std::int32_t sourceHeight, std::uint32_t keyLow,
                                  std::uint32_t keyHigh) override;
+    bool DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor color, double x1, double y1, double x2,
+                            double y2, double x3, double y3) override;
     // Converts an image stream into the format of mimeType ("image/bmp", "image/png");
     // false when the service is missing or the image cannot be read or written.
     bool ConvertImageStream(TStream& source, TStream& target, const std::string& mimeType);

@@ -699,21 +699,32 @@ void AntiAliasedGraphics::AddPathAreas(AreaCoverage& area, const AaPath& path, c
     close();
 }
 
-bool AntiAliasedGraphics::CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const {
-    if (path.PointCount() == 0) return false;
-    std::vector<AaPoint> points;
-    DevicePoints(path, points);
-    const Box box = BoundsOf(points, 0);
-    // The same margin as a fill's area: one pixel beyond the points on each side.
-    const double left = std::floor(box.x1) - 1, top = std::floor(box.y1) - 1;
-    const double width = std::ceil(box.x2) + 1 - left, height = std::ceil(box.y2) + 1 - top;
-    if (width > maxSide || height > maxSide) return false;
+namespace {
+
+// A cleared coverage over the box's whole pixels and one more on each side (the margin of a
+// fill's area); false when it would be wider or higher than maxSide.
+bool StartCoverage(double x1, double y1, double x2, double y2, int maxSide, AaCoverage& coverage) {
+    const double left = std::floor(x1) - 1, top = std::floor(y1) - 1;
+    const double width = std::ceil(x2) + 1 - left, height = std::ceil(y2) + 1 - top;
+    if (!(width <= maxSide && height <= maxSide)) return false;
     coverage.left = static_cast<int>(left);
     coverage.top = static_cast<int>(top);
     coverage.width = static_cast<int>(width);
     coverage.height = static_cast<int>(height);
     coverage.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage.width);
     coverage.values.assign(static_cast<std::size_t>(coverage.stride) * static_cast<std::size_t>(coverage.height), 0);
+    return true;
+}
+
+}  // namespace
+
+bool AntiAliasedGraphics::CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const {
+    if (path.PointCount() == 0) return false;
+    std::vector<AaPoint> points;
+    DevicePoints(path, points);
+    const Box box = BoundsOf(points, 0);
+    if (!StartCoverage(box.x1, box.y1, box.x2, box.y2, maxSide, coverage)) return false;
+    const double left = coverage.left, top = coverage.top;
     if (path.FillMode() == AaFillMode::Winding && smoothing_ == AaSmoothingMode::AntiAlias) {
         AreaCoverage area(coverage.width, coverage.height);
         AddPathAreas(area, path, points, {-left, -top});
@@ -843,6 +854,80 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     return true;
 }
 
+namespace {
+
+// What takes device points back to source pixels (sx, sy, sw, sh) of a picture whose upper-left,
+// upper-right and lower-left corners lie on p0, p1 and p2; false when they span no area.
+bool AaImageToSource(AaPoint p0, AaPoint p1, AaPoint p2, double sx, double sy, double sw, double sh,
+                     cairo_matrix_t& toSource) {
+    // Source pixels to device: (u, v) -> p0 + (u - sx) / sw * (p1 - p0) + (v - sy) / sh * (p2 - p0).
+    cairo_matrix_init(&toSource, (p1.x - p0.x) / sw, (p1.y - p0.y) / sw, (p2.x - p0.x) / sh, (p2.y - p0.y) / sh, 0, 0);
+    toSource.x0 = p0.x - toSource.xx * sx - toSource.xy * sy;
+    toSource.y0 = p0.y - toSource.yx * sx - toSource.yy * sy;
+    return cairo_matrix_invert(&toSource) == CAIRO_STATUS_SUCCESS;
+}
+
+// The parallelogram a picture fills, as the context's path.
+void AaImageParallelogram(cairo_t* cr, AaPoint p0, AaPoint p1, AaPoint p2) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, p0.x, p0.y);
+    cairo_line_to(cr, p1.x, p1.y);
+    cairo_line_to(cr, AaClampCoordinate(p1.x + p2.x - p0.x), AaClampCoordinate(p1.y + p2.y - p0.y));
+    cairo_line_to(cr, p2.x, p2.y);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+}  // namespace
+
+bool AntiAliasedGraphics::ImageCoverageOf(const std::uint8_t* values, int width, int height, std::ptrdiff_t stride,
+                                          AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, int maxSide,
+                                          AaCoverage& coverage) const {
+    if (!values || width <= 0 || height <= 0) return false;
+    const AaPoint c0 = ToDevice(upperLeft), c1 = ToDevice(upperRight), c2 = ToDevice(lowerLeft);
+    const Box box = BoundsOf({c0, c1, c2, {c1.x + c2.x - c0.x, c1.y + c2.y - c0.y}}, 0);
+    if (!(std::abs(box.x1) < 1 << 30 && std::abs(box.y1) < 1 << 30)) return false;
+    if (!StartCoverage(box.x1, box.y1, box.x2, box.y2, maxSide, coverage)) return false;
+    // Painted where the coverage's box starts, moved by whole pixels: the samples fall as they
+    // would on the device.
+    const AaPoint shift{-static_cast<double>(coverage.left), -static_cast<double>(coverage.top)};
+    const AaPoint p[3] = {{c0.x + shift.x, c0.y + shift.y}, {c1.x + shift.x, c1.y + shift.y},
+                          {c2.x + shift.x, c2.y + shift.y}};
+    cairo_matrix_t toSource;
+    if (!AaImageToSource(p[0], p[1], p[2], 0, 0, width, height, toSource)) return false;
+
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(source);
+        return false;
+    }
+    cairo_surface_flush(source);
+    unsigned char* sourceData = cairo_image_surface_get_data(source);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(sourceData + static_cast<std::ptrdiff_t>(y) * sourceStride, values + y * stride,
+                    static_cast<std::size_t>(width));
+    cairo_surface_mark_dirty(source);
+
+    cairo_surface_t* target = cairo_image_surface_create_for_data(coverage.values.data(), CAIRO_FORMAT_A8,
+                                                                  coverage.width, coverage.height, coverage.stride);
+    cairo_t* cr = cairo_create(target);
+    cairo_surface_destroy(target);
+    ApplySmoothing(cr);
+    AaImageParallelogram(cr, p[0], p[1], p[2]);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_pattern_set_matrix(pattern, &toSource);
+    cairo_pattern_set_filter(pattern, AaCairoFilter(interpolation_));
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(source);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    return drawn;
+}
+
 bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft,
                                     const AaImageDrawing& drawing) {
     if (recording_) return recording_->DrawImage(image, upperLeft, upperRight, lowerLeft, drawing);
@@ -856,23 +941,10 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     const AaPoint p0 = ToDevice(upperLeft);
     const AaPoint p1 = ToDevice(upperRight);
     const AaPoint p2 = ToDevice(lowerLeft);
-    // Source pixels to device: (u, v) -> p0 + (u - sx) / sw * (p1 - p0) + (v - sy) / sh * (p2 - p0).
-    cairo_matrix_t toDevice;
-    cairo_matrix_init(&toDevice, (p1.x - p0.x) / sw, (p1.y - p0.y) / sw, (p2.x - p0.x) / sh, (p2.y - p0.y) / sh, 0, 0);
-    toDevice.x0 = p0.x - toDevice.xx * sx - toDevice.xy * sy;
-    toDevice.y0 = p0.y - toDevice.yx * sx - toDevice.yy * sy;
-    cairo_matrix_t toSource = toDevice;
-    if (cairo_matrix_invert(&toSource) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t toSource;
+    if (!AaImageToSource(p0, p1, p2, sx, sy, sw, sh, toSource)) return false;
 
-    auto parallelogram = [&](cairo_t* cr) {
-        cairo_new_path(cr);
-        cairo_move_to(cr, p0.x, p0.y);
-        cairo_line_to(cr, p1.x, p1.y);
-        cairo_line_to(cr, AaClampCoordinate(p1.x + p2.x - p0.x), AaClampCoordinate(p1.y + p2.y - p0.y));
-        cairo_line_to(cr, p2.x, p2.y);
-        cairo_close_path(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    };
+    auto parallelogram = [&](cairo_t* cr) { AaImageParallelogram(cr, p0, p1, p2); };
     parallelogram(cr_);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);

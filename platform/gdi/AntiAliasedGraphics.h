@@ -208,6 +208,13 @@ public:
     // lowerLeft; the parallelogram they span is filled with the picture.
     bool DrawImage(const AaImage& image, AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft,
                    const AaImageDrawing& drawing = {});
+    // The coverage a picture whose alpha is `values` gives where DrawImage would draw it (same
+    // corners, smoothing, interpolation and pixel offset), kept for painting with FillCoverages:
+    // a picture drawn in one colour many times (a glyph image) is sampled once, and never
+    // encoded. `values` holds `height` rows of `width` bytes, `stride` apart (the top row first).
+    // False when the drawing spans more than maxSide pixels either way or cannot be made.
+    bool ImageCoverageOf(const std::uint8_t* values, int width, int height, std::ptrdiff_t stride, AaPoint upperLeft,
+                         AaPoint upperRight, AaPoint lowerLeft, int maxSide, AaCoverage& coverage) const;
 
     void IntersectClip(const AaPath& path);
     void ResetClip();
