@@ -141,7 +141,8 @@ WORDS = ("the of and to in is that for it as was with be by on not he this are o
          "about into than them can only other new some could time these two may then do first any my now such like "
          "our over man me even most made after also did many before must through back years where much your way "
          "well down should because each just those people Mr how too little state good very make world still own "
-         "see men work long get here between both life being under never day same another know while last might").split()
+         "see men work long get here between both life being under never day same another know while last "
+         "might").split()
 
 
 def identity_text(pdf):

@@ -501,6 +501,13 @@ void TPDFPicasso::ClosePath() {
     }
 }
 
+void AddGlyphToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
+    if (auto* picasso = dynamic_cast<TPDFPicasso*>(&canvas))
+        picasso->AddGlyph(shape, matrix);
+    else
+        PaintShape(canvas, shape, matrix);
+}
+
 void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
     State& s = *state_;
     if (!s.GlyphPictures) {
@@ -996,11 +1003,11 @@ bool TPDFPicasso::ConvertImageStream(TStream& source, TStream& target, const std
     if (!FindImageEncoderClsid(Utf8ToWide(mimeType), encoder)) return false;
     const std::vector<BYTE> bytes = PicassoStreamBytes(source);
     std::vector<BYTE> converted;
-    const bool done = encoder == TPDFImageEncoder::Tiff
-                          ? PicassoImageAsTIFF(bytes, converted)
-                          : ConvertAaImage(bytes.data(), bytes.size(),
-                                           encoder == TPDFImageEncoder::Bmp ? AaImageFormat::Bmp : AaImageFormat::Png,
-                                           converted);
+    const bool done =
+        encoder == TPDFImageEncoder::Tiff
+            ? PicassoImageAsTIFF(bytes, converted)
+            : ConvertAaImage(bytes.data(), bytes.size(),
+                             encoder == TPDFImageEncoder::Bmp ? AaImageFormat::Bmp : AaImageFormat::Png, converted);
     if (!done) return false;
     target.WriteBuffer(converted.data(), static_cast<std::int64_t>(converted.size()));
     return true;

@@ -503,7 +503,8 @@ TEST(ScrivletCFFCommands, OperandsKeepSixFractionDigits) {
     const std::string oneIn65536("\xff\x00\x00\x00\x01", 5);
     const Case cases[] = {
         {"1/65536 times 100", oneIn65536 + CffTestNum(100) + "\x0c\x18" + CffTestNum(0) + "\x05", "rlineto(0.0015,0)"},
-        {"2/3 times 3", CffTestNum(2) + CffTestNum(3) + "\x0c\x0c" + CffTestNum(3) + "\x0c\x18" + CffTestNum(0) + "\x05",
+        {"2/3 times 3",
+         CffTestNum(2) + CffTestNum(3) + "\x0c\x0c" + CffTestNum(3) + "\x0c\x18" + CffTestNum(0) + "\x05",
          "rlineto(2.000001,0)"},
         {"square root of 2 squared", CffTestNum(2) + "\x0c\x1a\x0c\x1b\x0c\x18" + CffTestNum(0) + "\x05",
          "rlineto(2.000001,0)"},
