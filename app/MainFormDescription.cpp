@@ -261,6 +261,7 @@ TComponentDescription PreviewImagePanel() {
     const TComponentDescription image{"TImage32",
                                       "tImage32Preview",
                                       {{"Align", "alClient"},
+                                       {"Bitmap.MasterAlpha", "0"},
                                        {"Bitmap.ResamplerClassName", "TKernelResampler"},
                                        {"Bitmap.Resampler.KernelClassName", "TCubicKernel"},
                                        {"Bitmap.Resampler.Kernel.Coeff", "-0.5"},
@@ -271,6 +272,7 @@ TComponentDescription PreviewImagePanel() {
                                        {"ParentColor", "False"},
                                        {"Scale", "1.0"},
                                        {"ScaleMode", "smScale"},
+                                       {"TabOrder", "0"},
                                        {"Visible", "False"}},
                                       {{"OnResize", "PreviewResize"}},
                                       {}};

@@ -30,8 +30,9 @@
 // Likewise pages of kinds once far behind the peers (made once into the cache folder by
 // bench/make_slow_render_pages.py): two knockout groups at alpha 0.5 on a 17 x 22 inch page, 1,327
 // Type 3 glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB
-// CMap. And a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
-// whose tint transform is a calculator function (made once into the cache folder by
+// CMap, English text of an unembedded TrueType CID font under Identity-H. And a letter page of two
+// Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base whose tint transform is a
+// calculator function (made once into the cache folder by
 // bench/make_indexed_devicen_page.py), and a letter page of a 2400 x 1600 DeviceN image of two
 // components taking most of their 65,536 value pairs (bench/make_devicen_image_page.py).
 // Why the work is the same: both in-process sides start from an opened document and end with
@@ -158,7 +159,8 @@ const fs::path& SlowPageFolder() {
 
 // ---- pages once far behind the peers, made once into the cache folder by
 // bench/make_slow_render_pages.py: two knockout groups at alpha 0.5 on a large page, 1,327 Type 3
-// glyphs that are inline image masks, and Chinese text of an unembedded font through a UniGB CMap
+// glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap and
+// English text of an unembedded CID font under Identity-H
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
@@ -171,7 +173,8 @@ struct OnceSlowPage {
 
 const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf"}, true},
                                        {{"type3_image_glyphs", "type3-image-glyphs.pdf"}, false},
-                                       {{"cjk_unigb_text", "cjk-unigb.pdf"}, false}};
+                                       {{"cjk_unigb_text", "cjk-unigb.pdf"}, false},
+                                       {{"identity_text", "identity-text.pdf"}, false}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

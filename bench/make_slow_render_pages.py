@@ -8,7 +8,10 @@
   masks of one bit per sample (as bitmap fonts of typesetting systems are embedded), 62 glyphs
   drawn from DejaVu Serif at 100 pixels per em (600 dpi at 12 points);
 - cjk-unigb.pdf: a page of Chinese text in the unembedded STSong-Light through the UniGB-UCS2-H
-  CMap, 1,800 characters, drawn from whatever face of the script the system has.
+  CMap, 1,800 characters, drawn from whatever face of the script the system has;
+- identity-text.pdf: a page of English text in an unembedded TrueType CID font (ArialMT) under
+  Identity-H, as word processors write it: the codes are the glyph numbers of the face the file
+  was made with (Liberation Sans here), a ToUnicode map gives their characters, 5,600 characters.
 
 Usage: make_slow_render_pages.py FOLDER
 Deterministic.
@@ -133,8 +136,54 @@ def cjk_unigb(pdf):
     add_page(pdf, content, D(Font=D(F1=font)), 612, 792)
 
 
+WORDS = ("the of and to in is that for it as was with be by on not he this are or his from at which but have an "
+         "they you were her she there been one all we their has would when if more will no out so said what up its "
+         "about into than them can only other new some could time these two may then do first any my now such like "
+         "our over man me even most made after also did many before must through back years where much your way "
+         "well down should because each just those people Mr how too little state good very make world still own "
+         "see men work long get here between both life being under never day same another know while last "
+         "might").split()
+
+
+def identity_text(pdf):
+    from fontTools.ttLib import TTFont
+    face = TTFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")
+    cmap, order = face.getBestCmap(), face.getGlyphOrder()
+    scale = 1000 / face["head"].unitsPerEm
+    rng = random.Random(7)
+    lines, used = [], {}
+    for _ in range(62):
+        line = ""
+        while len(line) < 84:
+            word = rng.choice(WORDS)
+            line += (word.capitalize() if rng.random() < 0.1 else word) + " "
+        line = line.rstrip() + rng.choice(".,;")
+        gids = [order.index(cmap[ord(c)]) for c in line]
+        used.update(zip(gids, line))
+        lines.append(b"<" + b"".join(b"%04X" % g for g in gids) + b"> Tj T*")
+    widths = []
+    for gid in sorted(used):
+        widths += [gid, [round(face["hmtx"][order[gid]][0] * scale)]]
+    to_unicode = ["/CIDInit /ProcSet findresource begin 12 dict begin begincmap",
+                  "/CMapName /Adobe-Identity-UCS def /CMapType 2 def",
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange",
+                  "%d beginbfchar" % len(used)]
+    to_unicode += ["<%04X> <%04X>" % (g, ord(c)) for g, c in sorted(used.items())]
+    to_unicode += ["endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"]
+    descriptor = D(Type=N.FontDescriptor, FontName=N("/ArialMT"), Flags=32, FontBBox=[-665, -325, 2000, 1006],
+                   ItalicAngle=0, Ascent=905, Descent=-212, CapHeight=716, StemV=80)
+    font = D(Type=N.Font, Subtype=N.Type0, BaseFont=N("/ArialMT"), Encoding=N("/Identity-H"),
+             DescendantFonts=[D(Type=N.Font, Subtype=N.CIDFontType2, BaseFont=N("/ArialMT"),
+                                CIDSystemInfo=D(Registry=pikepdf.String("Adobe"),
+                                                Ordering=pikepdf.String("Identity"), Supplement=0),
+                                FontDescriptor=descriptor, DW=1000, W=widths, CIDToGIDMap=N.Identity)],
+             ToUnicode=pdf.make_stream("\n".join(to_unicode).encode()))
+    content = b"BT /F1 9 Tf 11.5 TL 40 756 Td " + b"\n".join(lines) + b" ET"
+    add_page(pdf, content, D(Font=D(F1=font)), 612, 792)
+
+
 PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
-         ("cjk-unigb.pdf", cjk_unigb))
+         ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text))
 
 
 def main():

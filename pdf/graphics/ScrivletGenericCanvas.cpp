@@ -89,8 +89,4 @@ void PaintShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, TPDFMa
     }
 }
 
-void TPDFGenericCanvas::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
-    PaintShape(*this, shape, matrix);
-}
-
 }  // namespace parch

@@ -37,9 +37,6 @@ public:
     // Upper-left corner on (x1, y1), upper-right on (x2, y2), lower-left on (x3, y3).
     virtual void DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
                            double y3) = 0;
-    // A glyph's outline placed by the matrix, added to the path. A canvas that can draw glyphs
-    // from pictures it keeps may take the glyph that way instead.
-    virtual void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix);
 };
 
 // Command codes equal the canvas operation that replays them.

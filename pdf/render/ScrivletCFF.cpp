@@ -763,6 +763,17 @@ std::string CffNumber(double value) {
 
 }  // namespace
 
+// An operand as its number text holds it, with at most six fraction digits: arithmetic goes on
+// from the value written, a fixed-point 1/65536 being 0.000015.
+double CffOperandValue(double value) {
+    if (!std::isfinite(value)) return 0;
+    if (value == std::trunc(value)) return value;
+    const std::string text = FloatToPDFStr(6, value);
+    double written = 0;
+    std::from_chars(text.data(), text.data() + text.size(), written);
+    return written;
+}
+
 // Reads one CFF font into the decoder's lists.
 struct TPDFType1Decoder::CFFLoader {
     TPDFType1Decoder& Decoder;
@@ -1097,7 +1108,7 @@ private:
     double Arg(std::size_t i) const { return i < stack_.size() ? stack_[i] : 0; }
 
     void Push(double value) {
-        if (stack_.size() < kCffMaxOperands) stack_.push_back(std::isfinite(value) ? value : 0);
+        if (stack_.size() < kCffMaxOperands) stack_.push_back(CffOperandValue(value));
     }
     double Pop() {
         if (stack_.empty()) return 0;

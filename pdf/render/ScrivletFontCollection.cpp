@@ -269,6 +269,7 @@ private:
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
     TPDFSubstitutedFont StandardFontSubstitute() const;
+    TPDFSubstitutedFont InstalledSubstitute() const;
     void CreateInstalledRasterizer(const TPDFSubstitutedFont& substitute);
     void CreateScriptRasterizer();
     void FaceUnicodeGlyphs(const TPDFTrueTypeParser& face);
@@ -340,8 +341,7 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
         if (collection_.RasterizeGlyphs && !font_->Rasterizer && FontCollectionIsCIDFont(subtype_))
             CreateScriptRasterizer();
         if (collection_.RasterizeGlyphs && !font_->Rasterizer) {
-            const TPDFSubstitutedFont substitute = SubstituteFont(
-                font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
+            const TPDFSubstitutedFont substitute = InstalledSubstitute();
             CreateInstalledRasterizer(substitute);
             if (substitute.Family == "Symbol") TakeSymbolEncoding();
             if (FontCollectionIsCIDFont(subtype_)) {
@@ -468,6 +468,15 @@ TPDFSubstitutedFont TPDFFontLoader::StandardFontSubstitute() const {
         const TPDFSubstitutedFont standIn = SubstituteFont(font_->BaseFont, flags_, StandardFontStandIns(), fontWeight_);
         if (!StandardFontFile(OutlineFamilyFor(standIn.Family), standIn.Bold, standIn.Italic).empty()) return standIn;
     }
+    return SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
+}
+
+// A font drawn by an installed stand-in whose name is a standard font's alias (ArialMT of a word
+// processor's CID font) takes it as a standard font does, without fontconfig listing every
+// family; the dingbats row's family is not among the standard stand-ins and is searched for.
+TPDFSubstitutedFont TPDFFontLoader::InstalledSubstitute() const {
+    const TPDFStandardFontRow* row = SubstitutedStandardRow(font_->BaseFont);
+    if (row && row->Number != kZapfDingbatsFont) return StandardFontSubstitute();
     return SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
 }
 

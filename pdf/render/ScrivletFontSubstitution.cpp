@@ -145,16 +145,20 @@ const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName) {
     return found;
 }
 
+const TPDFStandardFontRow* SubstitutedStandardRow(std::string_view fontName) {
+    const std::string plain = FontSubstitutionPlainName(fontName);
+    // The rows list standard names as they are written ("Times-Bold"), which the style form
+    // ("Times,Bold") no longer matches: without the plain name, Times-Bold would fall back to
+    // the descriptor's flags and come out as a plain sans serif.
+    const TPDFStandardFontRow* row = FindStandardFontRow(FontSubstitutionStyleName(plain));
+    return row ? row : FindStandardFontRow(plain);
+}
+
 TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families,
                                    int fontWeight) {
     const std::string plain = FontSubstitutionPlainName(fontName);
     std::string name = FontSubstitutionStyleName(plain);
-    // The rows list standard names as they are written ("Times-Bold"), which the style form
-    // ("Times,Bold") no longer matches: without the plain name, Times-Bold would fall back to
-    // the descriptor's flags and come out as a plain sans serif.
-    const TPDFStandardFontRow* row = FindStandardFontRow(name);
-    if (!row) row = FindStandardFontRow(plain);
-    if (row) name = std::string(row->Target);
+    if (const TPDFStandardFontRow* row = SubstitutedStandardRow(fontName)) name = std::string(row->Target);
 
     TPDFSubstitutedFont style;
     if (FontSubstitutionTakeSuffix(name, ",Bold")) style.Bold = true;

@@ -20,6 +20,10 @@ struct TPDFStandardFontRow {
 // none is.
 const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName);
 
+// The standard row whose target substitution takes for a font name (by its style form, else its
+// plain PostScript name), null when none.
+const TPDFStandardFontRow* SubstitutedStandardRow(std::string_view fontName);
+
 // Font descriptor flags that substitution reads.
 inline constexpr int kFontFlagFixedPitch = 1;
 inline constexpr int kFontFlagSerif = 2;

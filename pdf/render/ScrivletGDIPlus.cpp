@@ -35,7 +35,7 @@ std::int32_t GDIPlusState() {
     return gGDIPlusBindingState.load();
 }
 
-bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder) {
+bool FindImageEncoderClsid(std::u16string_view mimeType, TPDFImageEncoder& encoder) {
     if (GDIPlusState() != kGDIPlusComplete) return false;
     // MIME types are ASCII; anything else names no encoder.
     std::string ascii;
@@ -43,12 +43,29 @@ bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder)
         if (c >= 0x80) return false;
         ascii += static_cast<char>(c);
     }
-    return AaImageFormatOfMimeType(ascii, encoder);
+    if (ascii == "image/tiff") {
+        encoder = TPDFImageEncoder::Tiff;
+        return true;
+    }
+    AaImageFormat format{};
+    if (!AaImageFormatOfMimeType(ascii, format)) return false;
+    encoder = format == AaImageFormat::Bmp ? TPDFImageEncoder::Bmp : TPDFImageEncoder::Png;
+    return true;
+}
+
+TCairoDLL::~TCairoDLL() {
+    Free();
+}
+
+void TCairoDLL::Free() {
+    if (library_) CloseSharedLibrary(library_);
+    library_ = nullptr;
 }
 
 bool TCairoDLL::Load(const std::u16string& path) {
-    loaded_ = !path.empty() && OpenSharedLibrary(WideToUtf8(path).c_str()) != nullptr;
-    return loaded_;
+    Free();
+    if (!path.empty()) library_ = OpenSharedLibrary(WideToUtf8(path).c_str());
+    return library_ != nullptr;
 }
 
 }  // namespace parch

@@ -29,21 +29,31 @@ std::int32_t LoadGDIPlus(std::u16string_view libraryName);
 void UnloadGDIPlus();
 std::int32_t GDIPlusState();
 
-// The service's image encoder for a MIME type ("image/bmp", "image/png"), compared
+// The image encoders the service offers: BMP and PNG its own, TIFF the image library's writer.
+enum class TPDFImageEncoder : std::uint8_t { Bmp, Png, Tiff };
+
+// The service's image encoder for a MIME type ("image/bmp", "image/png", "image/tiff"), compared
 // case-sensitively; only with a complete binding.
-bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder);
+bool FindImageEncoderClsid(std::u16string_view mimeType, TPDFImageEncoder& encoder);
 
 // The cairo binding of one surface. The surface draws through the cairo linked into the
 // program, but only once the library the caller names opens through the dynamic loader: an
 // empty path is refused without touching the file system, a path the loader cannot open fails
-// the load. An opened library stays loaded for the rest of the process.
+// the load. The binding frees the library it opened when it goes.
 class TCairoDLL {
 public:
+    TCairoDLL() = default;
+    ~TCairoDLL();
+    TCairoDLL(const TCairoDLL&) = delete;
+    TCairoDLL& operator=(const TCairoDLL&) = delete;
+
     bool Load(const std::u16string& path);
-    bool Loaded() const { return loaded_; }
+    bool Loaded() const { return library_ != nullptr; }
 
 private:
-    bool loaded_ = false;
+    void Free();
+
+    void* library_ = nullptr;
 };
 
 }  // namespace parch

@@ -18,6 +18,7 @@
 #include "pdf/core/ScrivletFontConst.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletMatrix.h"
+#include "pdf/render/ScrivletPicasso.h"
 #include "pdf/render/ScrivletType1Decoder.h"
 
 namespace parch {
@@ -522,9 +523,10 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
 
     if (const TPDFGenericShape* cached = CachedShape(glyphName)) {
         const auto dict = fontDictPlacements_.empty() ? shapeFontDicts_.end() : shapeFontDicts_.find(glyphName);
-        canvas.AddGlyph(*cached, glyphMatrixOf(dict == shapeFontDicts_.end()
-                                                   ? glyphMatrix_
-                                                   : fontDictPlacements_[static_cast<std::size_t>(dict->second)].Matrix));
+        AddGlyphToCanvas(canvas, *cached,
+                         glyphMatrixOf(dict == shapeFontDicts_.end()
+                                           ? glyphMatrix_
+                                           : fontDictPlacements_[static_cast<std::size_t>(dict->second)].Matrix));
         return true;
     }
     // Cached before it is built, so that a glyph without commands stays an empty shape.
@@ -543,7 +545,7 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
         shapeFontDicts_[glyphName] = currentFontDict_;
     }
     if (shift.X != 0 || shift.Y != 0) shape.Translate(shift.X, shift.Y);
-    canvas.AddGlyph(shape, glyphMatrixOf(own));
+    AddGlyphToCanvas(canvas, shape, glyphMatrixOf(own));
     return ended;
 }
 

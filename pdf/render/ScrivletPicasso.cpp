@@ -14,6 +14,7 @@
 #include "framework/graphics/Canvas.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletUnicode.h"
+#include "pdf/images/ScrivletTIFF.h"
 #include "pdf/render/DecodedPictureMemo.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ImageCoverageCache.h"
@@ -500,6 +501,13 @@ void TPDFPicasso::ClosePath() {
         case TPicassoBackEnd::HTML: state_->HTMLStream->WriteString("ctx.closePath();"); break;
         case TPicassoBackEnd::None: break;
     }
+}
+
+void AddGlyphToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
+    if (auto* picasso = dynamic_cast<TPDFPicasso*>(&canvas))
+        picasso->AddGlyph(shape, matrix);
+    else
+        PaintShape(canvas, shape, matrix);
 }
 
 void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
@@ -998,12 +1006,40 @@ void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, dou
     DrawImageStreamPoints(stream, x1, y1, x2, y2, x3, y3);
 }
 
+namespace {
+
+// The picture in the BMP or PNG bytes as a TIFF file, through the image library's writer.
+bool PicassoImageAsTIFF(const std::vector<BYTE>& bytes, std::vector<BYTE>& tiff) {
+    std::string error;
+    const std::unique_ptr<AaImage> image = AaImage::Decode(bytes.data(), bytes.size(), error);
+    if (!image) return false;
+    TBitmap bitmap(image->Width(), image->Height(), pf32bit);
+    for (int y = 0; y < image->Height(); ++y) {
+        BYTE* row = bitmap.ScanLine(y);
+        for (int x = 0; x < image->Width(); ++x) {
+            const std::uint32_t argb = image->Pixel(x, y);
+            for (int channel = 0; channel < 4; ++channel) row[4 * x + channel] = (argb >> (8 * channel)) & 0xFF;
+        }
+    }
+    TMemoryStream stream;
+    if (!SaveBitmapAsTIFF(bitmap, stream, TGDIPlusSettings{}, 0)) return false;
+    tiff = PicassoStreamBytes(stream);
+    return true;
+}
+
+}  // namespace
+
 bool TPDFPicasso::ConvertImageStream(TStream& source, TStream& target, const std::string& mimeType) {
-    AaImageFormat format{};
-    if (!FindImageEncoderClsid(Utf8ToWide(mimeType), format)) return false;
+    TPDFImageEncoder encoder{};
+    if (!FindImageEncoderClsid(Utf8ToWide(mimeType), encoder)) return false;
     const std::vector<BYTE> bytes = PicassoStreamBytes(source);
     std::vector<BYTE> converted;
-    if (!ConvertAaImage(bytes.data(), bytes.size(), format, converted)) return false;
+    const bool done =
+        encoder == TPDFImageEncoder::Tiff
+            ? PicassoImageAsTIFF(bytes, converted)
+            : ConvertAaImage(bytes.data(), bytes.size(),
+                             encoder == TPDFImageEncoder::Bmp ? AaImageFormat::Bmp : AaImageFormat::Png, converted);
+    if (!done) return false;
     target.WriteBuffer(converted.data(), static_cast<std::int64_t>(converted.size()));
     return true;
 }

@@ -69,7 +69,9 @@ public:
     void FillAndStroke() override;
     void DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
                    double y3) override;
-    void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) override;
+    // A glyph's outline placed by the matrix, added to the path, or taken from the glyph
+    // pictures when they may be drawn.
+    void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix);
 
     // Whether the glyphs of the path just begun may be drawn from coverage pictures: only a fill
     // alone paints them, in the fill colour, when the path is filled. The anti-aliased back ends
@@ -136,5 +138,9 @@ private:
     std::unique_ptr<State> state_;
     TPicassoBackEnd backEnd_ = TPicassoBackEnd::None;
 };
+
+// A glyph's outline placed by the matrix, added to the canvas's path; a drawing canvas may take it
+// from its glyph pictures instead.
+void AddGlyphToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix);
 
 }  // namespace parch

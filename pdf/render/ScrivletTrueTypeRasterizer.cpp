@@ -9,6 +9,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "pdf/render/ScrivletFontData.h"
+#include "pdf/render/ScrivletPicasso.h"
 #include "pdf/render/ScrivletToUnicode.h"
 
 namespace parch {
@@ -125,7 +126,7 @@ bool TPDFTrueTypeRasterizer2::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFM
     const TPDFGenericShape& shape = GlyphShape(glyphName);
     TPDFMatrix placed;
     SetMatrix(placed, 1, 0, 0, 1, x, y);
-    canvas.AddGlyph(shape, MatrixProduct(placed, matrix));
+    AddGlyphToCanvas(canvas, shape, MatrixProduct(placed, matrix));
     return true;
 }
 

@@ -8,6 +8,10 @@ void* OpenSharedLibrary(const char* fileName) {
     return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
 }
 
+void CloseSharedLibrary(void* library) {
+    if (library) ::dlclose(library);
+}
+
 std::string SharedLibraryError() {
     const char* message = ::dlerror();
     return message ? message : "";

@@ -63,6 +63,19 @@ TEST_F(PreviewTest, ShowsTheRenderedPageFittedAndTurnsPages) {
         EXPECT_FLOAT_EQ(form.tImage32Preview->Scale(), std::min(form.tImage32Preview->ClientWidth() / 794.0f,
                                                                 form.tImage32Preview->ClientHeight() / 1123.0f));
         SaveScreen("preview-page-1");
+        // The page reaches the screen: the preview's bitmap is described with a master alpha of 0,
+        // which an opaque bitmap does not draw by.
+        {
+            const RECT view = form.tImage32Preview->ViewRect();
+            const POINT band = form.tImage32Preview->ClientToScreen(
+                {(view.left + view.right) / 2, view.top + (view.bottom - view.top) * 110 / 842});
+            HDC screen = GetDC(nullptr);
+            const COLORREF shown = GetPixel(screen, band.x, band.y);
+            ReleaseDC(nullptr, screen);
+            const TColor32 asPixel =
+                0xFF000000u | (GetRValue(shown) << 16) | (GetGValue(shown) << 8) | GetBValue(shown);
+            EXPECT_TRUE(Near(asPixel, 0xD93333)) << std::hex << shown;
+        }
 
         form.ImagePDFLastPageClick(&form);
         ASSERT_TRUE(WaitRendered(form));

@@ -492,6 +492,57 @@ TEST(ScrivletCFFCommands, FlexFormsWidthsAndMasks) {
     }
 }
 
+// Operands hold at most six fraction digits, fixed-point numbers and arithmetic results alike, and
+// arithmetic goes on from those values.
+TEST(ScrivletCFFCommands, OperandsKeepSixFractionDigits) {
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        std::string Expected;
+    };
+    const std::string oneIn65536("\xff\x00\x00\x00\x01", 5);
+    const Case cases[] = {
+        {"1/65536 times 100", oneIn65536 + CffTestNum(100) + "\x0c\x18" + CffTestNum(0) + "\x05", "rlineto(0.0015,0)"},
+        {"2/3 times 3",
+         CffTestNum(2) + CffTestNum(3) + "\x0c\x0c" + CffTestNum(3) + "\x0c\x18" + CffTestNum(0) + "\x05",
+         "rlineto(2.000001,0)"},
+        {"square root of 2 squared", CffTestNum(2) + "\x0c\x1a\x0c\x1b\x0c\x18" + CffTestNum(0) + "\x05",
+         "rlineto(2.000001,0)"},
+        {"whole results stay whole", CffTestNum(-7) + "\x0c\x09" + CffTestNum(5) + "\x0c\x0b" + CffTestNum(1) + "\x05",
+         "rlineto(2,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CffTestFont font;
+        font.CharStrings = {"\x0e", c.Bytes + "\x0e"};
+        auto decoder = CffTestLoad(CffTestBuild(font));
+        EXPECT_EQ(CffTestCommands(*decoder, "space"), (std::vector<std::string>{"hsbw(0,0)", c.Expected, "endchar"}));
+    }
+}
+
+// Subroutines that pile up a hundred thousand operands and roll 32,767 of them at a time, four
+// hundred times over: unbounded, one glyph took seconds, and a page of such glyphs would not end.
+// At most 48 operands are kept, so every roll and path operator works on those.
+TEST(ScrivletCFFDamaged, OperandsBeyondFortyEightAreDropped) {
+    CffTestFont font;
+    const std::string rollAll = std::string("\x1c\x7f\xff", 3) + CffTestNum(1) + "\x0c\x1e";
+    font.LocalSubrs = {std::string(100, static_cast<char>(140)) + "\x0b", [&] {
+                           std::string rolls;
+                           for (int i = 0; i < 100; ++i) rolls += rollAll;
+                           return rolls + "\x0b";
+                       }()};
+    std::string glyph;
+    for (int i = 0; i < 1300; ++i) glyph += CffTestNum(-107) + "\x0a";
+    for (int i = 0; i < 400; ++i) glyph += CffTestNum(-106) + "\x0a";
+    font.CharStrings = {"\x0e", glyph + "\x05\x0e"};
+    auto decoder = CffTestLoad(CffTestBuild(font));
+    const std::vector<std::string> commands = CffTestCommands(*decoder, "space");
+    const auto lines = std::count_if(commands.begin(), commands.end(),
+                                     [](const std::string& command) { return command.starts_with("rlineto("); });
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(lines, 24);  // one per pair of operands
+}
+
 TEST(ScrivletCFFDamaged, RecursionEndsAtTheCallLimit) {
     CffTestFont font;
     // Subroutine 0 draws a line and calls itself; the glyph "exclam" is an accented glyph whose

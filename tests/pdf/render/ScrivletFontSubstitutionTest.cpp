@@ -109,6 +109,26 @@ TEST(ScrivletFontSubstitution, StandInsGiveStandardFontsTheFamilyOfAllInstalledF
     }
 }
 
+// Fonts without a program whose names are standard aliases as writers give them (a word
+// processor's CID font "ArialMT", subset tags, "MT" marks, comma styles) take the short list as
+// well: the family and style must be the ones every installed family gives them, whatever the
+// descriptor's flags. The dingbats row has no stand-in there and is left to the full search.
+TEST(ScrivletFontSubstitution, StandInsGiveStandardAliasesTheFamilyOfAllInstalledFamilies) {
+    const std::vector<std::string> installed = SubstitutionFamilies();
+    for (const char* name : {"ArialMT", "Arial-BoldMT", "Arial,BoldItalic", "ABCDEF+Arial-ItalicMT",
+                             "TimesNewRomanPSMT", "TimesNewRomanPS-BoldItalicMT", "TimesNewRoman,Bold",
+                             "CourierNewPSMT", "CourierNewPS-BoldMT", "Helvetica-Oblique", "Symbol"}) {
+        const TPDFStandardFontRow* row = SubstitutedStandardRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_NE(row->Number, kZapfDingbatsFont) << name;
+        for (const int flags : {0, kFontFlagSerif | kFontFlagItalic, kFontFlagFixedPitch | kFontFlagForceBold})
+            EXPECT_EQ(SubstituteFont(name, flags, StandardFontStandIns()), SubstituteFont(name, flags, installed))
+                << name << " " << flags;
+    }
+    EXPECT_EQ(SubstitutedStandardRow("Verdana-Bold"), nullptr);
+    EXPECT_EQ(SubstitutedStandardRow("ZapfDingbats")->Number, kZapfDingbatsFont);
+}
+
 TEST(ScrivletFontSubstitution, StandardFontRows) {
     struct Case {
         const char* name;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "framework/graphics/Canvas.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "platform/gdi/Paths.h"
+#include "tests/pdf/core/ToolOracle.h"
 
 namespace parch {
 namespace {
@@ -656,7 +660,7 @@ TEST_F(PicassoTest, ConvertImageStreamNeedsTheBindingAndAKnownEncoder) {
 
     PicassoTestPage page(2, 2);
     picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
-    for (const char* mime : {"image/tiff", "image/PNG", ""}) {
+    for (const char* mime : {"image/TIFF", "image/PNG", ""}) {
         TMemoryStream out;
         EXPECT_FALSE(picasso.ConvertImageStream(bmp, out, mime)) << mime;
         EXPECT_EQ(out.GetSize(), 0) << mime;
@@ -671,20 +675,53 @@ TEST_F(PicassoTest, ConvertImageStreamNeedsTheBindingAndAKnownEncoder) {
     EXPECT_EQ(PicassoTestColours(page), "RG\nB#\n");
     TStringStream garbage("not a picture");
     EXPECT_FALSE(picasso.ConvertImageStream(garbage, png, "image/png"));
+    TMemoryStream tiff;
+    EXPECT_FALSE(picasso.ConvertImageStream(garbage, tiff, "image/tiff"));
+    EXPECT_EQ(tiff.GetSize(), 0);
+}
+
+// TIFF is offered as well; a BMP and a PNG of the same picture become TIFF files of its pixels.
+TEST_F(PicassoTest, ConvertImageStreamWritesTIFF) {
+    TPDFPicasso picasso;
+    PicassoTestPage page(2, 2);
+    picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
+    TMemoryStream bmp;
+    PicassoTestQuartersStream(bmp);
+    TMemoryStream png;
+    ASSERT_TRUE(picasso.ConvertImageStream(bmp, png, "image/png"));
+    for (TMemoryStream* source : {&bmp, &png}) {
+        TMemoryStream tiff;
+        ASSERT_TRUE(picasso.ConvertImageStream(*source, tiff, "image/tiff"));
+        const std::string path = oracle::WriteScratchFile("converted.tif", tiff.Bytes());
+        TIFF* file = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::uint32_t width = 0, height = 0;
+        TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(file, TIFFTAG_IMAGELENGTH, &height);
+        ASSERT_EQ(width, 2u);
+        ASSERT_EQ(height, 2u);
+        std::vector<std::uint32_t> pixels(4);
+        ASSERT_TRUE(TIFFReadRGBAImageOriented(file, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0));
+        TIFFClose(file);
+        // Red, green / blue, black, as ABGR.
+        EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000}));
+    }
 }
 
 TEST(PicassoBinding, EncodersAreFoundByExactMimeTypeOnlyWhenBound) {
     UnloadGDIPlus();
-    AaImageFormat format{};
-    EXPECT_FALSE(FindImageEncoderClsid(u"image/png", format));
+    TPDFImageEncoder encoder{};
+    EXPECT_FALSE(FindImageEncoderClsid(u"image/png", encoder));
     ASSERT_EQ(LoadGDIPlus(u""), kGDIPlusComplete);
-    EXPECT_TRUE(FindImageEncoderClsid(u"image/png", format));
-    EXPECT_EQ(format, AaImageFormat::Png);
-    EXPECT_TRUE(FindImageEncoderClsid(u"image/bmp", format));
-    EXPECT_EQ(format, AaImageFormat::Bmp);
-    EXPECT_FALSE(FindImageEncoderClsid(u"image/PNG", format));
-    EXPECT_FALSE(FindImageEncoderClsid(u"image/tiff", format));
-    EXPECT_FALSE(FindImageEncoderClsid(u"image/p\u00F1g", format));
+    EXPECT_TRUE(FindImageEncoderClsid(u"image/png", encoder));
+    EXPECT_EQ(encoder, TPDFImageEncoder::Png);
+    EXPECT_TRUE(FindImageEncoderClsid(u"image/bmp", encoder));
+    EXPECT_EQ(encoder, TPDFImageEncoder::Bmp);
+    EXPECT_TRUE(FindImageEncoderClsid(u"image/tiff", encoder));
+    EXPECT_EQ(encoder, TPDFImageEncoder::Tiff);
+    EXPECT_FALSE(FindImageEncoderClsid(u"image/PNG", encoder));
+    EXPECT_FALSE(FindImageEncoderClsid(u"image/Tiff", encoder));
+    EXPECT_FALSE(FindImageEncoderClsid(u"image/p\u00F1g", encoder));
     UnloadGDIPlus();
 
     TCairoDLL cairo;
@@ -694,6 +731,27 @@ TEST(PicassoBinding, EncodersAreFoundByExactMimeTypeOnlyWhenBound) {
     EXPECT_FALSE(cairo.Loaded());
     EXPECT_TRUE(cairo.Load(u"libcairo.so.2"));
     EXPECT_TRUE(cairo.Loaded());
+}
+
+// A binding frees the library it opened when it goes (here one that nothing else loads), and a
+// second load gives back the first library.
+TEST(PicassoBinding, CairoBindingFreesItsLibrary) {
+    const auto loaded = [](const char* name) {
+        void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded("libogg.so.0"));
+    {
+        TCairoDLL cairo;
+        ASSERT_TRUE(cairo.Load(u"libogg.so.0"));
+        EXPECT_TRUE(loaded("libogg.so.0"));
+    }
+    EXPECT_FALSE(loaded("libogg.so.0"));
+    TCairoDLL cairo;
+    ASSERT_TRUE(cairo.Load(u"libogg.so.0"));
+    ASSERT_TRUE(cairo.Load(u"libcairo.so.2"));
+    EXPECT_FALSE(loaded("libogg.so.0"));
 }
 
 // A page of everything the anti-aliased back end draws, saved as a PNG for looking at.

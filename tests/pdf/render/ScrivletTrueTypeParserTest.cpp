@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -188,6 +190,54 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         rasterizer.Symbolic = c.Symbolic;
         EXPECT_EQ(rasterizer.FindGlyph(c.Name), c.Glyph) << c.Name;
     }
+}
+
+// A glyph whose 'loca' range runs past the end of 'glyf' is empty: read on, the table after it
+// (here the rest of a triangle) would be drawn as part of the outline.
+TEST(TrueTypeParser, AGlyphRunningPastGlyfIsEmpty) {
+    const std::string glyph = TTTriangleGlyph();
+    const auto size = static_cast<std::uint32_t>(glyph.size());
+    ASSERT_EQ(size % 4, 0u);
+    for (const std::uint32_t cut : {size, 12u}) {
+        SCOPED_TRACE(cut);
+        TPDFTrueTypeRasterizer2 rasterizer;
+        rasterizer.Parser().LoadFromString(TTMakeFont({{"head", TTHead(1000, 1)},
+                                                       {"maxp", TTMaxp(1)},
+                                                       {"loca", TTBytes32({0, size})},
+                                                       {"glyf", glyph.substr(0, cut)},
+                                                       {"gzzz", glyph.substr(cut)}}));
+        testfont::RecordingCanvas canvas;
+        EXPECT_TRUE(rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:0"));
+        EXPECT_EQ(canvas.Calls.size(), cut == size ? 4u : 0u);
+    }
+}
+
+// Glyphs are decoded when drawn, each from its own range. A font of 2,048 glyphs of 65,535
+// points each, 526 bytes apiece (repeated flags, coordinates that do not move), holds a gigabyte
+// of points: decoded at load, a one-megabyte font (a few kilobytes compressed) would exhaust
+// memory for a page that shows one glyph.
+TEST(TrueTypeParser, GlyphsAreDecodedWhenDrawnNotAtLoad) {
+    std::string dense = TTBytes16({1, 0, 0, 0, 0, 65534, 0});
+    for (int i = 0; i < 256; ++i) dense += std::string{0x39, static_cast<char>(255)};
+    dense += std::string(2, '\0');
+    constexpr std::uint32_t kGlyphs = 2048;
+    std::string loca;
+    std::string glyf;
+    for (std::uint32_t i = 0; i <= kGlyphs; ++i) loca += TTBytes32({static_cast<std::uint32_t>(i * dense.size())});
+    for (std::uint32_t i = 0; i < kGlyphs; ++i) glyf += dense;
+    const auto peakBytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<long long>(usage.ru_maxrss) * 1024;
+    };
+    const long long before = peakBytes();
+    TPDFTrueTypeRasterizer2 rasterizer;
+    rasterizer.Parser().LoadFromString(TTMakeFont({{"head", TTHead(1000, 1)},
+                                                   {"maxp", TTMaxp(static_cast<int>(kGlyphs))},
+                                                   {"loca", loca},
+                                                   {"glyf", glyf}}));
+    EXPECT_EQ(rasterizer.GlyphShape("GID:7").Count(), 65536);  // a move, 65,534 lines, the close
+    EXPECT_LT(peakBytes() - before, 256ll << 20);
 }
 
 TEST(TrueTypeRasterizer, ShapesAreRecordedOnceAndPlacedThroughTheMatrix) {
