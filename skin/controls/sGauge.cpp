@@ -686,10 +686,18 @@ void TsGauge::WndProc(TMessage& message) {
         SkinCommand(message);
         return;
     }
+    if (message.Msg == WM_ERASEBKGND) {
+        WMEraseBkgnd(message);
+        return;
+    }
     TsCommonData& data = SkinData();
-    if (message.Msg == WM_ERASEBKGND && data.IsSkinned()) return;
     if (!ControlCanPaint(this) || !data.IsSkinned() || !SharedControlMessageHandler(message, &data))
         TsSkinnedControl::WndProc(message);
+}
+
+// Skinned, the cache covers every pixel: nothing is erased.
+void TsGauge::WMEraseBkgnd(TMessage& message) {
+    if (!SkinData().IsSkinned()) TsSkinnedControl::WndProc(message);
 }
 
 }  // namespace parch

@@ -101,6 +101,7 @@ private:
     void DropProgressImage() { progressImage_.reset(); }
     void CopyCacheTo(HDC dc);
     void PaintAnimationFrame();
+    void WMEraseBkgnd(TMessage& message);
     // The cycle's own steps of one tick (restart, wait past the end); false while it waits.
     bool AdvanceCycle();
     // The steps of the ticks a resting light let pass, up to now; it goes on resting.

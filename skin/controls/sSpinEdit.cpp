@@ -216,9 +216,7 @@ void TsTimerSpeedButton::PaintTo(HDC dc, POINT at, const TsBackgroundSource& bac
 // ----- TsSpinButton -----
 
 TsSpinButton::TsSpinButton(TComponent* owner)
-    : TWinControl(owner),
-      upButton_(std::make_unique<TsTimerSpeedButton>(*this, true)),
-      downButton_(std::make_unique<TsTimerSpeedButton>(*this, false)) {
+    : TWinControl(owner), upButton_(CreateButton(true)), downButton_(CreateButton(false)) {
     SetControlStyle(ControlStyle() & ~(csAcceptsControls | csSetCaption));
     SetTabStop(false);
     focusedButton_ = upButton_.get();
@@ -226,6 +224,12 @@ TsSpinButton::TsSpinButton(TComponent* owner)
 }
 
 TsSpinButton::~TsSpinButton() = default;
+
+std::unique_ptr<TsTimerSpeedButton> TsSpinButton::CreateButton(bool up) {
+    auto button = std::make_unique<TsTimerSpeedButton>(*this, up);
+    button->AutoRepeat = true;
+    return button;
+}
 
 void TsSpinButton::SetUpGlyph(TBitmap* value) {
     upButton_->Glyph().Assign(value);
@@ -290,6 +294,15 @@ void TsSpinButton::SetFocusedButton(TsTimerSpeedButton* button) {
     }
 }
 
+// The pressed half becomes the focused one, and the focus goes to the edit (or the spin button).
+void TsSpinButton::ButtonMouseDown(TsTimerSpeedButton& pressed) {
+    SetFocusedButton(&pressed);
+    if (focusControl_ != nullptr && focusControl_->TabStop() && focusControl_->CanFocus() && !focusControl_->Focused())
+        focusControl_->SetFocus();
+    else if (TabStop() && !Focused() && CanFocus())
+        SetFocus();
+}
+
 TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
     POINT p{x, y};
     RECT up = upButton_->BoundsRect();
@@ -312,11 +325,7 @@ void TsSpinButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     if (button != mbLeft) return;
     TsTimerSpeedButton* pressed = ButtonAt(x, y);
     if (pressed == nullptr) return;
-    SetFocusedButton(pressed);
-    if (focusControl_ != nullptr && focusControl_->TabStop() && focusControl_->CanFocus() && !focusControl_->Focused())
-        focusControl_->SetFocus();
-    else if (TabStop() && !Focused() && CanFocus())
-        SetFocus();
+    ButtonMouseDown(*pressed);
     pressedButton_ = pressed;
     SetMouseCapture(true);
     pressed->MouseDown();

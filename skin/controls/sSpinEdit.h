@@ -104,6 +104,8 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
+    std::unique_ptr<TsTimerSpeedButton> CreateButton(bool up);
+    void ButtonMouseDown(TsTimerSpeedButton& pressed);
     TsTimerSpeedButton* ButtonAt(int x, int y) const;
     TsBackgroundSource BackdropOf(const TsTimerSpeedButton& button, POINT at) const;
     void SetHotButton(TsTimerSpeedButton* button);
