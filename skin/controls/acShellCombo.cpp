@@ -36,7 +36,7 @@ TacCustomShellComboBox::~TacCustomShellComboBox() {
     // The tree hears of the end here too: components of one owner that it frees one by one
     // are not told of each other.
     if (linkedTree_) linkedTree_->SetShellComboBox(nullptr);
-    if (shellImages_ && Images() == shellImages_.get()) SetImages(nullptr);
+    if (Images() != nullptr && Images() == ShellSmallAlphaImages()) SetImages(nullptr);
     // The window's items point at the model's folders: they go first.
     ItemsEx().Clear();
     items_.Clear();
@@ -133,10 +133,9 @@ int TacCustomShellComboBox::ItemImage(const TacShellFolder& folder) const {
 
 void TacCustomShellComboBox::SetUseShellImages(bool value) {
     useShellImages_ = value;
-    if (value && (!Images() || Images() == shellImages_.get())) {
-        if (!shellImages_) shellImages_ = CreateShellSmallImageList();
-        SetImages(shellImages_.get());
-    } else if (!value && shellImages_ && Images() == shellImages_.get()) {
+    if (value && (!Images() || Images() == ShellSmallAlphaImages())) {
+        SetImages(ShellSmallAlphaImages());
+    } else if (!value && Images() == ShellSmallAlphaImages()) {
         SetImages(nullptr);
     }
 }

@@ -70,7 +70,6 @@ private:
     TacShellObjectTypes objectTypes_{TacShellObjectType::otFolders};
     bool useShellImages_ = true;
     bool linkedUpdate_ = false;
-    std::unique_ptr<TCustomImageList> shellImages_;
 };
 
 class TsShellComboBox : public TacCustomShellComboBox {

@@ -182,8 +182,9 @@ int RootFolderCsidl(TacRootFolder folder);
 HIMAGELIST ShellSmallImages();
 // The system's large icons, for views of large icons.
 HIMAGELIST ShellLargeImages();
-// An alpha image list over the small system images (it never frees them).
-std::unique_ptr<TCustomImageList> CreateShellSmallImageList();
+// The program's one alpha image list over the small system images (it never frees them), which
+// the shell controls share; made on first use.
+TCustomImageList* ShellSmallAlphaImages();
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open);
 
 TacItemAttributes ItemAttributes(IShellFolder* parentFolder, LPCITEMIDLIST relativeId);
@@ -577,7 +578,6 @@ private:
     TacShellChangeNotifier* notifier_ = nullptr;  // owned as a component
     TacCustomShellComboBox* shellComboBox_ = nullptr;
     TacCustomShellListView* shellListView_ = nullptr;
-    std::unique_ptr<TCustomImageList> shellImages_;
     TTreeNode* nodeBeingSelected_ = nullptr;
     TacShowExtension showExt_ = TacShowExtension::seSystem;
     bool refreshPosted_ = false;

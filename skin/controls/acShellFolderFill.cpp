@@ -91,6 +91,25 @@ bool MaskMatches(std::string_view nameText, std::string_view maskText, char anyC
            acshell::SameLengthLetters(rest.substr(rest.size() - tail.size()), tail, anyChar);
 }
 
+namespace {
+
+// A listed item with its kind, read once for the sort.
+struct SortedFolder {
+    bool container = false;
+    std::unique_ptr<TacShellFolder> folder;
+};
+
+// Below 0 when a goes first: a container before a non-container; between two of a kind, the
+// order of the folder that holds them. Missing items compare equal.
+int CompareFolderItems(IShellFolder* parent, const SortedFolder& a, const SortedFolder& b) {
+    if (!a.folder || !b.folder) return 0;
+    if (a.container != b.container) return a.container ? -1 : 1;
+    const HRESULT order = parent->CompareIDs(0, a.folder->RelativeID(), b.folder->RelativeID());
+    return SUCCEEDED(order) ? static_cast<std::int16_t>(order & 0xFFFF) : 0;
+}
+
+}  // namespace
+
 std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder& root, const TacFolderFill& fill) {
     std::vector<std::unique_ptr<TacShellFolder>> folders;
     IShellFolder* shellFolder = root.ShellFolder().get();
@@ -109,18 +128,16 @@ std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder
     }
     if (fill.sortItems) {
         // Containers first; between two of a kind, the folder's own order.
-        std::vector<std::pair<bool, std::unique_ptr<TacShellFolder>>> keyed;
+        std::vector<SortedFolder> keyed;
         for (auto& folder : folders) {
-            bool container = folder->IsContainer({}, true);
-            keyed.emplace_back(container, std::move(folder));
+            const bool container = folder->IsContainer({}, true);
+            keyed.push_back(SortedFolder{container, std::move(folder)});
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [shellFolder](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first;
-            HRESULT order = shellFolder->CompareIDs(0, a.second->RelativeID(), b.second->RelativeID());
-            return SUCCEEDED(order) && static_cast<std::int16_t>(order & 0xFFFF) < 0;
+        std::stable_sort(keyed.begin(), keyed.end(), [shellFolder](const SortedFolder& a, const SortedFolder& b) {
+            return CompareFolderItems(shellFolder, a, b) < 0;
         });
         folders.clear();
-        for (auto& [container, folder] : keyed) folders.push_back(std::move(folder));
+        for (SortedFolder& sorted : keyed) folders.push_back(std::move(sorted.folder));
     }
     return folders;
 }

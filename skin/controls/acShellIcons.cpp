@@ -17,13 +17,16 @@ HIMAGELIST ShellLargeImages() {
     return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX));
 }
 
-std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {
-    auto images = std::make_unique<TsAlphaImageList>(nullptr);
-    // The wrapper's own empty list goes when it takes the system's; the system's is only lent.
-    images->SetHandle(ShellSmallImages());
-    images->SetShareImages(true);
-    images->SetBkColor(clNone);
-    return images;
+TCustomImageList* ShellSmallAlphaImages() {
+    static const std::unique_ptr<TsAlphaImageList> images = [] {
+        auto list = std::make_unique<TsAlphaImageList>(nullptr);
+        // The wrapper's own empty list goes when it takes the system's; the system's is only lent.
+        list->SetHandle(ShellSmallImages());
+        list->SetShareImages(true);
+        list->SetBkColor(clNone);
+        return list;
+    }();
+    return images.get();
 }
 
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open) {

@@ -147,7 +147,7 @@ void TacCustomShellListView::SyncLinked() {
 }
 
 void TacCustomShellListView::EnumerateFolder() {
-    if (!HandleAllocated() || rootFolder_ == nullptr) return;
+    if (((ComponentState() & csLoading) != 0 && !HandleAllocated()) || rootFolder_ == nullptr) return;
     TacBusyCursor busy(*this);
     // The skin's painting waits with the items while the list fills; both end on every path.
     SkinData().BeginUpdate();

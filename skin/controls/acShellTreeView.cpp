@@ -85,7 +85,7 @@ void TacCustomShellTreeView::ClearItems() {
 void TacCustomShellTreeView::ClearAll() {
     ClearItems();
     rootFolder_.reset();
-    if (useShellImages_ && shellImages_ && Images() == shellImages_.get()) SetImages(nullptr);
+    if (useShellImages_ && Images() != nullptr && Images() == ShellSmallAlphaImages()) SetImages(nullptr);
 }
 
 void TacCustomShellTreeView::Delete(TTreeNode* node) {
@@ -419,10 +419,9 @@ void TacCustomShellTreeView::RereadAfterRename() {
 
 void TacCustomShellTreeView::SetUseShellImages(bool value) {
     useShellImages_ = value;
-    if (value && (!Images() || Images() == shellImages_.get())) {
-        if (!shellImages_) shellImages_ = CreateShellSmallImageList();
-        SetImages(shellImages_.get());
-    } else if (!value && Images() == shellImages_.get()) {
+    if (value && (!Images() || Images() == ShellSmallAlphaImages())) {
+        SetImages(ShellSmallAlphaImages());
+    } else if (!value && Images() == ShellSmallAlphaImages()) {
         SetImages(nullptr);
     }
     ApplyImageList();

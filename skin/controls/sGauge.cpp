@@ -13,6 +13,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Rects.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowTree.h"
@@ -110,7 +111,7 @@ bool TsGauge::Designing() const {
 
 void TsGauge::Loaded() {
     TsSkinnedControl::Loaded();
-    if (!Designing() && animated_ && !timer_->Enabled()) timer_->SetEnabled(true);
+    if (!Designing() && animated_ && !AnimationRunning()) SetTimerRunning(true);
 }
 
 // ----- properties -----
@@ -180,11 +181,7 @@ void TsGauge::SetProgress(int value) {
     value = ClampInt(value, minValue_, maxValue_);
     if (value == progress_) return;
     progress_ = value;
-    // The light sleeps while there is nothing to light; a fill wakes it with a new cycle.
-    if (progress_ > 0 && animated_ && !Designing() && !Loading() && SkinData().IsSkinned() && !timer_->Enabled()) {
-        elapsed_ = kAnimationCycle + 1;
-        timer_->SetEnabled(true);
-    }
+    if (progress_ > 0 && resting_) SetTimerRunning(true);
     if (GetPercent() != oldPercent) {
         // A skin being announced marks every control's picture out of date on its own.
         if (!SkinBroadcastActive) SkinData().BackgroundDirty = true;
@@ -197,7 +194,7 @@ void TsGauge::SetAnimated(bool value) {
     animated_ = value;
     if (Designing()) return;
     DropProgressImage();
-    timer_->SetEnabled(value && !Loading());
+    SetTimerRunning(value && !Loading());
     if (!value) SkinData().Invalidate();
 }
 
@@ -583,26 +580,53 @@ void TsGauge::PaintPlain() {
 
 void TsGauge::AnimationTick() {
     if (!SkinData().IsSkinned()) {
-        timer_->SetEnabled(false);
+        SetTimerRunning(false);
         return;
     }
+    if (AdvanceCycle()) {
+        if (Visible() && progress_ > 0 && Parent() != nullptr && Parent()->HandleAllocated() &&
+            IsWindowVisible(Parent()->Handle()))
+            PaintAnimationFrame();
+        lightPosition_ += LightStep(BarLength());
+    }
+    // An empty bar shows nothing of the light: the program need not wake for its ticks (45 a
+    // second), which are taken all at once when they matter.
+    if (progress_ <= 0) {
+        timer_->SetEnabled(false);
+        resting_ = true;
+        restedAt_ = GetTickCount64();
+    }
+}
+
+bool TsGauge::AdvanceCycle() {
     if (elapsed_ > kAnimationCycle) {
-        // An empty bar shows no light: the timer stops until the progress is set (an idle
-        // window wakes for nothing).
-        if (progress_ <= 0) {
-            timer_->SetEnabled(false);
-            return;
-        }
         lightPosition_ = -kLightWidth;
         elapsed_ = 0;
     }
     elapsed_ += kAnimationInterval;
-    const int length = BarLength();
-    if (lightPosition_ >= length) return;
-    if (Visible() && progress_ > 0 && Parent() != nullptr && Parent()->HandleAllocated() &&
-        IsWindowVisible(Parent()->Handle()))
-        PaintAnimationFrame();
-    lightPosition_ += LightStep(length);
+    return lightPosition_ < BarLength();
+}
+
+void TsGauge::SettleRestingLight() {
+    if (!resting_) return;
+    const std::uint64_t passed = (GetTickCount64() - restedAt_) / kAnimationInterval;
+    restedAt_ += passed * kAnimationInterval;
+    // From a restart on, the cycle repeats every so many ticks: only the last turn is taken.
+    constexpr std::uint64_t kTicksPerCycle = kAnimationCycle / kAnimationInterval + 1;
+    bool restarted = false;
+    for (std::uint64_t left = passed; left > 0; --left) {
+        if (!restarted && elapsed_ > kAnimationCycle) {
+            restarted = true;
+            left = (left - 1) % kTicksPerCycle + 1;
+        }
+        if (AdvanceCycle()) lightPosition_ += LightStep(BarLength());
+    }
+}
+
+void TsGauge::SetTimerRunning(bool value) {
+    SettleRestingLight();
+    resting_ = false;
+    timer_->SetEnabled(value);
 }
 
 void TsGauge::PaintAnimationFrame() {
@@ -629,7 +653,7 @@ void TsGauge::SkinCommand(TMessage& message) {
             return;
         case scSkinRemoved:
             if (!own) break;
-            if (animated_) timer_->SetEnabled(false);
+            if (animated_) SetTimerRunning(false);
             DropProgressImage();
             SharedControlMessageHandler(message, &data);
             Repaint();
@@ -639,7 +663,7 @@ void TsGauge::SkinCommand(TMessage& message) {
             DropProgressImage();
             SharedControlMessageHandler(message, &data);
             Repaint();
-            if (animated_ && !Designing()) timer_->SetEnabled(true);
+            if (animated_ && !Designing()) SetTimerRunning(true);
             return;
         case scResumePainting:
             if (data.CheckUpdating()) {
@@ -662,10 +686,18 @@ void TsGauge::WndProc(TMessage& message) {
         SkinCommand(message);
         return;
     }
+    if (message.Msg == WM_ERASEBKGND) {
+        WMEraseBkgnd(message);
+        return;
+    }
     TsCommonData& data = SkinData();
-    if (message.Msg == WM_ERASEBKGND && data.IsSkinned()) return;
     if (!ControlCanPaint(this) || !data.IsSkinned() || !SharedControlMessageHandler(message, &data))
         TsSkinnedControl::WndProc(message);
+}
+
+// Skinned, the cache covers every pixel: nothing is erased.
+void TsGauge::WMEraseBkgnd(TMessage& message) {
+    if (!SkinData().IsSkinned()) TsSkinnedControl::WndProc(message);
 }
 
 }  // namespace parch

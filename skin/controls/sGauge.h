@@ -73,9 +73,15 @@ public:
     TNotifyEvent OnChange;
 
     // What the animation sees, for those who watch it.
-    int LightPosition() const { return lightPosition_; }
-    int ElapsedCycleTime() const { return elapsed_; }
-    bool AnimationRunning() const { return timer_->Enabled(); }
+    int LightPosition() {
+        SettleRestingLight();
+        return lightPosition_;
+    }
+    int ElapsedCycleTime() {
+        SettleRestingLight();
+        return elapsed_;
+    }
+    bool AnimationRunning() const { return timer_->Enabled() || resting_; }
     bool HasCachedProgressImage() const { return progressImage_ != nullptr; }
     // One step of the light (the timer's handler).
     void AnimationTick();
@@ -95,6 +101,13 @@ private:
     void DropProgressImage() { progressImage_.reset(); }
     void CopyCacheTo(HDC dc);
     void PaintAnimationFrame();
+    void WMEraseBkgnd(TMessage& message);
+    // The cycle's own steps of one tick (restart, wait past the end); false while it waits.
+    bool AdvanceCycle();
+    // The steps of the ticks a resting light let pass, up to now; it goes on resting.
+    void SettleRestingLight();
+    // The timer on or off; a resting light first takes the steps it let pass.
+    void SetTimerRunning(bool value);
     void PaintSkinned();
     void PaintPlain();
     void PaintProgress(RECT r);
@@ -129,6 +142,10 @@ private:
     std::unique_ptr<TBitmap> progressImage_;
     int lightPosition_ = 9999;
     int elapsed_ = kAnimationCycle + 1;
+    // Over an empty bar the cycle goes on without its timer: the ticks it lets pass, which draw
+    // nothing there, are taken when a fill comes (or anyone looks).
+    bool resting_ = false;
+    std::uint64_t restedAt_ = 0;
 };
 
 }  // namespace parch

@@ -54,8 +54,9 @@ bool IsSpinSign(char c) {
 std::string SpinValueText(double value, int decimals) {
     decimals = std::clamp(decimals, 0, 18);
     if (!std::isfinite(value)) value = 0;
-    // Fixed notation at any size, so the text stays one the keys could type and read back.
-    char buffer[400];
+    // More integer digits than the 18 of the format's precision: scientific notation.
+    if (std::fabs(value) >= 1e18) return FloatToStr(value);
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     std::string text = buffer;
     // A negative value that rounds to zero is shown without its sign.
@@ -63,28 +64,44 @@ std::string SpinValueText(double value, int decimals) {
     return text;
 }
 
+namespace {
+
+// Digits from `at` on; how many were read.
+size_t SkipDigits(const std::string& text, size_t& at) {
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - start;
+}
+
+}  // namespace
+
 bool TryReadSpinNumber(const std::string& text, double& value) {
-    size_t i = 0;
-    if (i < text.size() && IsSpinSign(text[i])) ++i;
-    size_t digits = 0;
-    bool separator = false;
-    for (size_t j = i; j < text.size(); ++j) {
-        char c = text[j];
-        if (c >= '0' && c <= '9') {
-            ++digits;
-        } else if (c == kSpinSeparator && !separator) {
-            separator = true;
-        } else {
-            return false;
-        }
+    size_t begin = 0, end = text.size();
+    while (begin < end && text[begin] == ' ') ++begin;
+    while (end > begin && text[end - 1] == ' ') --end;
+    const std::string number = text.substr(begin, end - begin);
+    size_t at = 0;
+    if (at < number.size() && IsSpinSign(number[at])) ++at;
+    const size_t digitsStart = at;
+    size_t digits = SkipDigits(number, at);
+    if (at < number.size() && number[at] == kSpinSeparator) {
+        ++at;
+        digits += SkipDigits(number, at);
     }
     if (digits == 0) return false;
-    // A leading separator reads as "0." does.
-    const std::string plain = (text[i] == kSpinSeparator ? "0" : "") + text.substr(i);
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        if (at < number.size() && IsSpinSign(number[at])) ++at;
+        if (SkipDigits(number, at) == 0) return false;
+    }
+    if (at != number.size()) return false;
+    // A leading separator reads as "0." does; from_chars takes no "+".
+    std::string plain = number.substr(digitsStart);
+    if (plain.front() == kSpinSeparator) plain.insert(0, "0");
     double magnitude = 0;
-    auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
-    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
-    value = i > 0 && text[0] == '-' ? -magnitude : magnitude;
+    auto [stop, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
+    if (error != std::errc() || stop != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
+    value = number.front() == '-' ? -magnitude : magnitude;
     return true;
 }
 
@@ -199,9 +216,7 @@ void TsTimerSpeedButton::PaintTo(HDC dc, POINT at, const TsBackgroundSource& bac
 // ----- TsSpinButton -----
 
 TsSpinButton::TsSpinButton(TComponent* owner)
-    : TWinControl(owner),
-      upButton_(std::make_unique<TsTimerSpeedButton>(*this, true)),
-      downButton_(std::make_unique<TsTimerSpeedButton>(*this, false)) {
+    : TWinControl(owner), upButton_(CreateButton(true)), downButton_(CreateButton(false)) {
     SetControlStyle(ControlStyle() & ~(csAcceptsControls | csSetCaption));
     SetTabStop(false);
     focusedButton_ = upButton_.get();
@@ -209,6 +224,12 @@ TsSpinButton::TsSpinButton(TComponent* owner)
 }
 
 TsSpinButton::~TsSpinButton() = default;
+
+std::unique_ptr<TsTimerSpeedButton> TsSpinButton::CreateButton(bool up) {
+    auto button = std::make_unique<TsTimerSpeedButton>(*this, up);
+    button->AutoRepeat = true;
+    return button;
+}
 
 void TsSpinButton::SetUpGlyph(TBitmap* value) {
     upButton_->Glyph().Assign(value);
@@ -240,6 +261,12 @@ void TsSpinButton::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
+// The halves are not laid out while the spin button is read: now they are.
+void TsSpinButton::Loaded() {
+    TWinControl::Loaded();
+    SetBounds(Left(), Top(), Width(), Height());
+}
+
 void TsSpinButton::SetBounds(int left, int top, int width, int height) {
     LayoutButtons(width, height);
     TWinControl::SetBounds(left, top, width, height);
@@ -267,6 +294,15 @@ void TsSpinButton::SetFocusedButton(TsTimerSpeedButton* button) {
     }
 }
 
+// The pressed half becomes the focused one, and the focus goes to the edit (or the spin button).
+void TsSpinButton::ButtonMouseDown(TsTimerSpeedButton& pressed) {
+    SetFocusedButton(&pressed);
+    if (focusControl_ != nullptr && focusControl_->TabStop() && focusControl_->CanFocus() && !focusControl_->Focused())
+        focusControl_->SetFocus();
+    else if (TabStop() && !Focused() && CanFocus())
+        SetFocus();
+}
+
 TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
     POINT p{x, y};
     RECT up = upButton_->BoundsRect();
@@ -289,11 +325,7 @@ void TsSpinButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     if (button != mbLeft) return;
     TsTimerSpeedButton* pressed = ButtonAt(x, y);
     if (pressed == nullptr) return;
-    SetFocusedButton(pressed);
-    if (focusControl_ != nullptr && focusControl_->TabStop() && focusControl_->CanFocus() && !focusControl_->Focused())
-        focusControl_->SetFocus();
-    else if (TabStop() && !Focused() && CanFocus())
-        SetFocus();
+    ButtonMouseDown(*pressed);
     pressedButton_ = pressed;
     SetMouseCapture(true);
     pressed->MouseDown();
@@ -413,6 +445,12 @@ TsBaseSpinEdit::TsBaseSpinEdit(TComponent* owner) : TsEdit(owner) {
 
 TsBaseSpinEdit::~TsBaseSpinEdit() {
     button_ = nullptr;
+}
+
+void TsBaseSpinEdit::Loaded() {
+    TsEdit::Loaded();
+    UpdateEditRect();
+    button_->ClearGlyphs();
 }
 
 void TsBaseSpinEdit::SetAlignment(TAlignment value) {
@@ -657,10 +695,8 @@ void TsDecimalSpinEdit::Paste(TMessage& message) {
     TsBaseSpinEdit::WndProc(message);
     double pasted = 0;
     if (TryReadSpinNumber(Text(), pasted)) return;
-    // The previous value in its shortest form, unless that needs an exponent no key can type.
-    std::string restored = FloatToStr(before);
-    if (restored.find_first_of("eE") != std::string::npos) restored = SpinValueText(before, decimalPlaces_);
-    WriteText(restored);
+    // The previous value in its shortest form.
+    WriteText(FloatToStr(before));
 }
 
 void TsDecimalSpinEdit::WndProc(TMessage& message) {
@@ -699,8 +735,7 @@ bool TsDecimalSpinEdit::AcceptsChar(char16_t& key) {
     // Either separator key types the one the value is read with.
     if (separator) key = kSpinSeparator;
     bool sign = key == '+' || key == '-';
-    bool digit = key >= '0' && key <= '9';
-    bool valid = separator || sign || digit || key < 32;
+    bool valid = separator || sign || (key >= '0' && key <= '9') || key < 32;
     int caret = HandleAllocated() ? SelStart() : static_cast<int>(text.size());
     int selection = HandleAllocated() ? SelLength() : 0;
     size_t signAt = text.find_first_of("+-");
@@ -710,8 +745,6 @@ bool TsDecimalSpinEdit::AcceptsChar(char16_t& key) {
         (decimalPlaces_ <= 0 || text.find(static_cast<char>(key)) != std::string::npos || signAtOrAfterCaret))
         valid = false;
     if (sign && !((caret == 0 && signAt == std::string::npos) || wholeSelected)) valid = false;
-    // Nor may a digit go before the sign: "3-5" is no number.
-    if (digit && signAtOrAfterCaret && !wholeSelected) valid = false;
     if (!EditorEnabled()) valid = false;
     if (!valid) key = 0;
     return valid;

@@ -76,6 +76,7 @@ public:
     // The edit the spin button belongs to (nullptr for a lone one).
     TsEdit* OwnerEdit() const;
 
+    void Loaded() override;
     void SetBounds(int left, int top, int width, int height) override;
     void LayoutButtons(int& width, int& height);
     // Both halves into the DC, the up half at the point and the down half below it.
@@ -103,6 +104,8 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
+    std::unique_ptr<TsTimerSpeedButton> CreateButton(bool up);
+    void ButtonMouseDown(TsTimerSpeedButton& pressed);
     TsTimerSpeedButton* ButtonAt(int x, int y) const;
     TsBackgroundSource BackdropOf(const TsTimerSpeedButton& button, POINT at) const;
     void SetHotButton(TsTimerSpeedButton* button);
@@ -125,6 +128,7 @@ public:
     bool EditorEnabled() const { return editorEnabled_; }
     void SetEditorEnabled(bool value) { editorEnabled_ = value; }
 
+    void Loaded() override;
     void PrepareCache() override;
     void PaintText() override;
 
@@ -203,10 +207,11 @@ private:
 };
 
 // The spin edits' number text: fixed-point with the given decimals (0 to 18), "." as separator,
-// no thousands separators; never "-0".
+// no thousands separators, never "-0"; from 18 integer digits on, scientific notation ("1E20").
 std::string SpinValueText(double value, int decimals);
-// Plain decimal text as the keys type it: an optional sign, digits, at most one "." (digits on
-// at least one side). Anything else (exponents, blanks, "inf") is refused.
+// A number as the spin edits read text: blanks around it, an optional sign, digits with at most
+// one "." (digits on at least one side), an optional exponent ("e" or "E", a sign, digits).
+// Anything else ("inf", "0x10", a value beyond the doubles) is no number.
 bool TryReadSpinNumber(const std::string& text, double& value);
 
 }  // namespace parch

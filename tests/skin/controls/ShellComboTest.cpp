@@ -116,8 +116,9 @@ TEST_F(ShellCombo, ListsTheRootItsFoldersAndTheChainToTheSelection) {
     EXPECT_TRUE(errors.empty());
 }
 
-// The tree and the combo box draw the system's small icons through the skin's alpha image list
-// over the system list itself, with the icons' pixels unchanged.
+// The tree and the combo box draw the system's small icons through the program's one alpha
+// image list over the system list itself, with the icons' pixels unchanged; a control freed
+// leaves the list to the others.
 TEST_F(ShellCombo, TheSystemIconsComeThroughTheAlphaImageList) {
     NewLinkedTrio();
     const HIMAGELIST system = ShellSmallImages();
@@ -144,6 +145,16 @@ TEST_F(ShellCombo, TheSystemIconsComeThroughTheAlphaImageList) {
                     ++differing;
         EXPECT_EQ(differing, 0);
     }
+    EXPECT_EQ(tree->Images(), combo->Images()) << "one list for the program";
+    auto* second = Child<TsShellTreeView>(form, 8, 260, 240, 40);
+    EXPECT_EQ(second->Images(), combo->Images());
+    delete tree;
+    tree = nullptr;
+    delete second;
+    ASSERT_EQ(combo->Images()->Handle(), system);
+    auto drawn = test::FilledBitmap(16, 16, 0xFF336699u);
+    combo->Images()->Draw(drawn->Canvas(), 0, 0, icon);
+    EXPECT_EQ(test::PixelAt(*drawn, 8, 8) & 0xFFFFFF, test::PixelAt(*expected, 8, 8) & 0xFFFFFF);
 }
 
 // Each build hands the system images to the window again (taken away, then given back), so

@@ -151,6 +151,24 @@ TEST_F(ShellListView, FoldersFirstThenFilesAndMasksLeaveFoldersAlone) {
     delete list;
 }
 
+// A list given its folder before it has a window reads the folder at once (only one being read
+// from a form waits for its window); the window shows those items.
+TEST_F(ShellListView, AListWithoutAWindowReadsItsFolderAtOnce) {
+    auto* list = new CountingShellList(form);
+    list->ReportError = [](const std::string& message) { ADD_FAILURE() << "unexpected error: " << message; };
+    list->SetRoot(root);
+    ASSERT_FALSE(list->HandleAllocated());
+    EXPECT_EQ(list->Enumerations, 1);
+    EXPECT_EQ(list->FolderCount(), 6);
+    EXPECT_EQ(list->Items().Count(), 6);
+    list->SetParent(form);
+    list->SetBounds(10, 10, 460, 280);
+    list->HandleNeeded();
+    display.PumpMessages();
+    EXPECT_EQ(Captions(*list), (std::vector<std::string>{"alpha", "beta", "doc.pdf", "image.png", "notes.txt", "zeta.txt"}));
+    delete list;
+}
+
 // A view of large icons draws from the system's large icons, the other views from its small ones.
 // While the list fills itself from its folder the pointer over it is the hourglass; afterwards
 // its own cursor again.

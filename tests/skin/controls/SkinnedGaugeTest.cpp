@@ -328,21 +328,40 @@ TEST_F(SkinnedGauge, LightRunsAcrossTheBarOnTheClockAndWaitsPastItsEnd) {
     EXPECT_EQ(gauge->ElapsedCycleTime(), 22);
 }
 
-TEST_F(SkinnedGauge, EmptyBarStopsTheLightUntilItHasProgress) {
+// Over an empty bar the light's cycle goes on, drawing nothing there (a drawn frame leaves the
+// gauge's picture in place; a paint frees it): a gauge emptied and filled again keeps step with
+// one that was filled all along, through the cycle's restarts too.
+TEST_F(SkinnedGauge, AnEmptyBarKeepsTheLightsCycleAndDrawsNoFrame) {
+    auto* filled = NewGauge();
+    filled->SetProgress(50);
     auto* gauge = NewGauge();
     gauge->SetProgress(0);
+    filled->Loaded();
     gauge->Loaded();
     ASSERT_TRUE(gauge->AnimationRunning());
-    RunClock(22);
-    EXPECT_FALSE(gauge->AnimationRunning()) << "an idle gauge wakes the program for nothing";
+    auto inStep = [&](const char* when) {
+        EXPECT_EQ(gauge->LightPosition(), filled->LightPosition()) << when;
+        EXPECT_EQ(gauge->ElapsedCycleTime(), filled->ElapsedCycleTime()) << when;
+        EXPECT_TRUE(gauge->AnimationRunning()) << when;
+    };
+    Painted(*gauge);
+    RunClock(22 * 5);
+    inStep("empty, five ticks");
+    EXPECT_EQ(gauge->LightPosition(), -300 + 5 * 15);
+    EXPECT_EQ(gauge->SkinData().CacheBitmap, nullptr) << "an empty bar is not drawn again";
     gauge->SetProgress(30);
-    ASSERT_TRUE(gauge->AnimationRunning());
+    display.PumpMessages();
     RunClock(22);
-    EXPECT_EQ(gauge->LightPosition(), -300 + 15) << "the light starts a new cycle at once";
-    // Emptied again, the running cycle ends and the light sleeps.
-    gauge->SetProgress(0);
-    RunClock(22 * 110);
-    EXPECT_FALSE(gauge->AnimationRunning());
+    inStep("filled");
+    EXPECT_NE(gauge->SkinData().CacheBitmap, nullptr) << "the filled bar is drawn with its light";
+    for (const int ticks : {60, 102, 250, 1000}) {
+        gauge->SetProgress(0);
+        RunClock(22 * ticks);
+        inStep("empty again");
+        gauge->SetProgress(30);
+        RunClock(22 * 3);
+        inStep("filled again");
+    }
 }
 
 TEST_F(SkinnedGauge, UnskinnedTickStopsTheTimer) {

@@ -92,6 +92,7 @@ TEST_F(SpinEdit, TypedTextFollowsTheKeyRules) {
         {"1.5", 0, "15", 15},                                   // no decimals, no separator
         {"1-2", 2, "12", 12},                                   // a sign only at the start
         {"a1b2", 2, "12", 12},     {"7\r", 2, "7", 7},          // Enter is consumed
+        {"7\n", 2, "7", 7},  // Ctrl+Enter's line feed passes the key rules; the edit has one line
     };
     for (const Case& c : cases) {
         spin->SetDecimalPlaces(c.decimals);
@@ -111,29 +112,50 @@ TEST_F(SpinEdit, TypedTextFollowsTheKeyRules) {
     }
 }
 
-TEST_F(SpinEdit, SignAndDigitsNeverGoBeforeAnExistingSign) {
+// A digit may go anywhere; a sign or a separator never before the sign there is. Text that is
+// no number reads as 0 until it is one again.
+TEST_F(SpinEdit, SignsAndSeparatorsNeverGoBeforeAnExistingSign) {
     spin->SetDecimalPlaces(2);
     Type("-5");
     spin->SetSelStart(0);
     spin->SetSelLength(0);
     Type("3+.");
-    EXPECT_EQ(spin->Text(), "-5");
+    EXPECT_EQ(spin->Text(), "3-5");
+    EXPECT_DOUBLE_EQ(spin->Value(), 0);
     spin->SelectAll();
     Type("+");
     EXPECT_EQ(spin->Text(), "+") << "a sign may replace the whole text";
 }
 
+// The text shows the bounded value once the user leaves; the value is the one shown (with only
+// a lower bound as well).
 TEST_F(SpinEdit, LeavingTheEditShowsTheBoundedValue) {
     auto* other = Child<TEdit>(form, 10, 50, 60, 22);
-    spin->SetMaxValue(10);
-    spin->SetDecimalPlaces(1);
-    Type("250");
-    EXPECT_EQ(spin->Text(), "250");
-    EXPECT_DOUBLE_EQ(spin->Value(), 10);
-    other->SetFocus();
-    display.PumpMessages();
-    EXPECT_EQ(spin->Text(), "10.0");
-    EXPECT_DOUBLE_EQ(spin->Value(), 10);
+    struct Case {
+        double minValue, maxValue;
+        int decimals;
+        std::string typed;
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 10, 1, "250", 10, "10.0"},
+        {1, 0, 0, "-5", 1, "1"},
+        {0, 0, 1, "-5", -5, "-5.0"},
+    };
+    for (const Case& c : cases) {
+        spin->SetMinValue(c.minValue);
+        spin->SetMaxValue(c.maxValue);
+        spin->SetDecimalPlaces(c.decimals);
+        spin->SetText("");
+        Type(c.typed);
+        EXPECT_EQ(spin->Text(), c.typed);
+        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.typed << " while typed";
+        other->SetFocus();
+        display.PumpMessages();
+        EXPECT_EQ(spin->Text(), c.text) << c.typed;
+        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.typed;
+    }
 }
 
 TEST_F(SpinEdit, StepsByKeysButtonsAndWheel) {
@@ -259,32 +281,44 @@ TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
     EXPECT_DOUBLE_EQ(spin->Value(), 3);
 }
 
+// Pasted text stays when it is a number, in any form a number is written in; otherwise the
+// previous value comes back in its shortest form.
 TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
     struct Case {
+        double before;
         std::string clipboard;
         std::string text;
+        double value;
     };
-    const Case cases[] = {{"42.25", "42.25"}, {"abc", "7"}, {"1e5", "7"}, {"--3", "7"}, {"-0.5", "-0.5"}};
+    const Case cases[] = {
+        {7, "42.25", "42.25", 42.25}, {7, "abc", "7", 7},       {7, "1e5", "1e5", 100000}, {7, " 12 ", " 12 ", 12},
+        {7, "--3", "7", 7},           {7, "-0.5", "-0.5", -0.5}, {7, "1e400", "7", 7},     {1e20, "x", "1E20", 1e20},
+        {2.5, "1.2.3", "2.5", 2.5},
+    };
     for (const Case& c : cases) {
         spin->SetDecimalPlaces(2);
-        spin->SetValue(7);
+        spin->SetValue(c.before);
         spin->SelectAll();
         SetClipboardText(c.clipboard);
         EXPECT_NO_THROW(spin->Perform(WM_PASTE, 0, 0)) << c.clipboard;
         EXPECT_EQ(spin->Text(), c.text) << c.clipboard;
+        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.clipboard;
     }
 }
 
-TEST_F(SpinEdit, NumberTextReadsOnlyWhatTheKeysCanType) {
+TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
     struct Case {
         const char* text;
         bool number;
         double value;
     };
     const Case cases[] = {
-        {"12", true, 12}, {"-1.5", true, -1.5}, {"+.25", true, 0.25}, {"3.", true, 3},   {"", false, 0},
-        {"-", false, 0},  {"+", false, 0},      {".", false, 0},      {"-.", false, 0},  {"1e3", false, 0},
-        {" 1", false, 0}, {"1.2.3", false, 0},  {"inf", false, 0},    {"3-5", false, 0}, {"0x10", false, 0},
+        {"12", true, 12},       {"-1.5", true, -1.5},  {"+.25", true, 0.25},  {"3.", true, 3},
+        {"1e3", true, 1000},    {"2.5E-1", true, 0.25}, {" 1 ", true, 1},     {"-1E20", true, -1e20},
+        {"", false, 0},         {"-", false, 0},        {"+", false, 0},      {".", false, 0},
+        {"-.", false, 0},       {"1e", false, 0},       {"e5", false, 0},     {"1e+", false, 0},
+        {"1.2.3", false, 0},    {"inf", false, 0},      {"nan", false, 0},    {"3-5", false, 0},
+        {"0x10", false, 0},     {"1 2", false, 0},      {"1e400", false, 0},  {"1,5", false, 0},
     };
     for (const Case& c : cases) {
         double value = 0;
@@ -293,8 +327,37 @@ TEST_F(SpinEdit, NumberTextReadsOnlyWhatTheKeysCanType) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
         }
     }
-    EXPECT_EQ(SpinValueText(1e20, 2), "100000000000000000000.00");
-    EXPECT_EQ(SpinValueText(-2.345, 2), "-2.35");
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } written[] = {
+        {1e17, 2, "100000000000000000.00"},  // 18 integer digits: still fixed
+        {1e18, 2, "1E18"},                   // more: scientific
+        {-1e20, 0, "-1E20"},
+        {-2.345, 2, "-2.35"},
+        {-0.001, 2, "0.00"},
+    };
+    for (const auto& w : written) {
+        EXPECT_EQ(SpinValueText(w.value, w.decimals), w.text) << w.value;
+        double back = 0;
+        EXPECT_TRUE(TryReadSpinNumber(w.text, back)) << w.text << " reads back";
+    }
+}
+
+// Read from a description, a spin button lays out its halves once it is loaded (not while it
+// is read).
+TEST_F(SpinEdit, ALoadedSpinButtonLaysOutItsHalves) {
+    auto* button = new TsSpinButton(form);
+    {
+        TComponentLoader loader;
+        loader.Read(button);
+        button->SetParent(form);
+        button->SetBounds(150, 10, 20, 30);
+        loader.Finish();
+    }
+    EXPECT_EQ(button->UpButton().BoundsRect(), (RECT{0, 0, 20, 15}));
+    EXPECT_EQ(button->DownButton().BoundsRect(), (RECT{0, 15, 20, 30}));
 }
 
 }  // namespace
