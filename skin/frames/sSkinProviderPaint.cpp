@@ -22,6 +22,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "skin/engine/acSystemSettings.h"
+#include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
@@ -154,7 +155,7 @@ void TsSkinProvider::PaintAll() {
         // Nothing of the face shows through a title that paints every pixel of its band.
         bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
         PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
-                       titleHidesFace ? top : 0);
+                       titleHidesFace ? top : 0, FormBackdrop());
         if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
         if (titled) {
             // The title is laid over a copy of the form's picture, so its transparent parts show
@@ -220,11 +221,25 @@ RECT TsSkinProvider::FrameHoleInImage() const {
     return hole;
 }
 
+TsBackgroundSource TsSkinProvider::FormBackdrop() const {
+    TControl* parent = form_->Parent();
+    if (!parent) return EmptyBackdrop;
+    TsBackgroundRequest request;
+    request.R = form_->BoundsRect();
+    GetControlBackdrop(request, *parent, false);
+    TsBackgroundSource behind = BackdropFromQuery(request);
+    // The frame image starts at the form's place in its parent.
+    behind.X += form_->Left();
+    behind.Y += form_->Top();
+    return behind;
+}
+
 // A plain face (one colour, no corner images) needs its colour only where the window shows the
 // frame: the client area of a plain form is one fill of that colour, and the form answers its
 // children with the colour, not its picture. Skipping the client part saves most of a large
 // form's image.
-void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows) {
+void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows,
+                                    const TsBackgroundSource& behind) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     int index = skinData_->SectionIndex;
     if (!IsValidSectionIndex(manager->Tables(), index)) return;
@@ -237,7 +252,7 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
     // With a border window the whole image is shown; an MDI parent's area is painted over it;
     // a face the client area takes from the image is needed there too.
     if (!plain || borderForm_ || form_->FormStyle() == fsMDIForm || ClientFromImage()) {
-        PaintSkinSection(index, skinData_->SkinSection(), EmptyBackdrop, state, face, POINT{0, 0}, image, manager);
+        PaintSkinSection(index, skinData_->SkinSection(), behind, state, face, POINT{0, 0}, image, manager);
         return;
     }
     RECT hole = FrameHoleInImage();
@@ -247,10 +262,10 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
                            {face.left, hole.bottom, face.right, face.bottom}};
     for (const RECT& strip : strips)
         if (strip.right > strip.left && strip.bottom > strip.top)
-            PaintSectionBackground(index, skinData_->SkinSection(), EmptyBackdrop, state, strip, POINT{0, 0}, image,
-                                   manager);
+            PaintSectionBackground(index, skinData_->SkinSection(), behind, state, strip, POINT{strip.left, strip.top},
+                                   image, manager);
     if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
-        DrawBordersMask(image, face, EmptyBackdrop,
+        DrawBordersMask(image, face, behind,
                         manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)], state, true,
                         RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
 }
