@@ -277,14 +277,15 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     int captionIndex = GetSectionIndex(manager, "CAPTION");
     bool plate = IsValidSectionIndex(manager->Tables(), captionIndex);
     int left = frame + shadow.left + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + (plate ? 2 : 0) + 4;
-    int right = image.Width() - frame - shadow.right - 8;
-    auto stopAt = [&](const TsTitleButtonRecord& button) {
-        if (button.Rect.right > button.Rect.left) right = std::min(right, static_cast<int>(button.Rect.left) - 4);
-    };
-    for (const auto* button : {&buttons_.Close, &buttons_.Max, &buttons_.Min, &buttons_.Help}) stopAt(*button);
-    for (int i = 0; i < titleButtons_.Count(); ++i) stopAt(titleButtons_.Items(i).Button);
-    int textTop = borderForm_ ? shadow.top + ExtendedTitleShift() + MaximizedTitleShift(0) : frame;
-    RECT text{left, textTop, right, textTop + CaptionHeight(true)};
+    // The caption's room ends 12 pixels before the room the title buttons take from the right edge,
+    // and spans the title's rows from just below its top edge (with a border window, the
+    // title shown by the border window, moved as the icon and buttons are).
+    int right = image.Width() - ButtonsWidth() - shadow.right - 12;
+    const bool maximized = form_->WindowState() == wsMaximized;
+    const int inner = borderForm_ ? 0 : GetFrameWidth(form_->Handle());
+    const int shift = borderForm_ ? ExtendedTitleShift() + MaximizedTitleShift(0) : 0;
+    const int belowEdge = maximized ? (borderForm_ ? 1 : 3) : 2;
+    RECT text{left, shadow.top + belowEdge + shift, right, inner + CaptionHeight(true) + shadow.top + shift};
     if (text.right <= text.left) return;
     const std::string caption = addedTitle_.ShowMainCaption() ? form_->Caption() : std::string();
     // The caption is measured and written in the system's caption font, as every title is.
