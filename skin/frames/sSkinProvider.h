@@ -125,6 +125,9 @@ private:
 
 // Frame measures of a window (no border window here: its extended borders are not used).
 int GetFrameWidth(HWND window);
+// The frame rows above the title that the form's own image holds: none with a border window,
+// which shows the frame itself.
+int GetInnerFrameWidth(HWND window, const TacBorderForm* borderForm);
 int GetSysCaptionHeight(const TCustomForm& form);
 int IconSizeForCaption(int height);
 // No mask image (a negative index) or one with a single frame: the same picture in every state.

@@ -84,6 +84,10 @@ void RefreshFrameBand(TBitmap& image, int rows, std::unique_ptr<TBitmap>& band) 
 
 }  // namespace
 
+int GetInnerFrameWidth(HWND window, const TacBorderForm* borderForm) {
+    return borderForm ? 0 : GetFrameWidth(window);
+}
+
 void DrawTitleButtonGlyph(TBitmap& target, TsTitleButton& button, RECT rect, bool pressed) {
     TBitmap& glyph = button.Glyph();
     if (glyph.Empty() || rect.right <= rect.left) return;
@@ -133,7 +137,7 @@ void TsSkinProvider::PaintAll() {
     int faceHeight = face.bottom - face.top;
     int top = minimizedAway
                   ? faceHeight
-                  : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
+                  : std::min(faceHeight, GetInnerFrameWidth(form_->Handle(), borderForm_.get()) + CaptionHeight(true));
     const std::string titleSection = TitleSection();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
@@ -282,7 +286,7 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     // title shown by the border window, moved as the icon and buttons are).
     int right = image.Width() - ButtonsWidth() - shadow.right - 12;
     const bool maximized = form_->WindowState() == wsMaximized;
-    const int inner = borderForm_ ? 0 : GetFrameWidth(form_->Handle());
+    const int inner = GetInnerFrameWidth(form_->Handle(), borderForm_.get());
     const int shift = borderForm_ ? ExtendedTitleShift() + MaximizedTitleShift(0) : 0;
     const int belowEdge = maximized ? (borderForm_ ? 1 : 3) : 2;
     RECT text{left, shadow.top + belowEdge + shift, right, inner + CaptionHeight(true) + shadow.top + shift};
