@@ -125,6 +125,9 @@ private:
 
 // Frame measures of a window (no border window here: its extended borders are not used).
 int GetFrameWidth(HWND window);
+// The frame rows above the title that the form's own image holds: none with a border window,
+// which shows the frame itself.
+int GetInnerFrameWidth(HWND window, const TacBorderForm* borderForm);
 int GetSysCaptionHeight(const TCustomForm& form);
 int IconSizeForCaption(int height);
 // No mask image (a negative index) or one with a single frame: the same picture in every state.
@@ -466,9 +469,12 @@ private:
     // The part of the frame image the window never shows: the client area and the skinned scroll
     // bars (without border window).
     RECT FrameHoleInImage() const;
-    // The form section's face in the frame image; the top rows given are left to what is
-    // painted over them.
-    void PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows);
+    // The form section's face in the frame image over what lies behind the form; the top rows
+    // given are left to what is painted over them.
+    void PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows, const TsBackgroundSource& behind);
+    // What lies behind a form placed on a control: its parent's answer, shifted so that the
+    // frame image's pixels line up with it; a top-level form has nothing behind it.
+    TsBackgroundSource FormBackdrop() const;
     // ---- Border window
     bool QualifiesForBorderForm() const;
     // The form shows only its client part and menu line; the border window shows the rest.

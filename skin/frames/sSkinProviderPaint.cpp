@@ -22,6 +22,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "skin/engine/acSystemSettings.h"
+#include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
@@ -83,6 +84,10 @@ void RefreshFrameBand(TBitmap& image, int rows, std::unique_ptr<TBitmap>& band) 
 
 }  // namespace
 
+int GetInnerFrameWidth(HWND window, const TacBorderForm* borderForm) {
+    return borderForm ? 0 : GetFrameWidth(window);
+}
+
 void DrawTitleButtonGlyph(TBitmap& target, TsTitleButton& button, RECT rect, bool pressed) {
     TBitmap& glyph = button.Glyph();
     if (glyph.Empty() || rect.right <= rect.left) return;
@@ -132,7 +137,7 @@ void TsSkinProvider::PaintAll() {
     int faceHeight = face.bottom - face.top;
     int top = minimizedAway
                   ? faceHeight
-                  : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
+                  : std::min(faceHeight, GetInnerFrameWidth(form_->Handle(), borderForm_.get()) + CaptionHeight(true));
     const std::string titleSection = TitleSection();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
@@ -154,7 +159,7 @@ void TsSkinProvider::PaintAll() {
         // Nothing of the face shows through a title that paints every pixel of its band.
         bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
         PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
-                       titleHidesFace ? top : 0);
+                       titleHidesFace ? top : 0, FormBackdrop());
         if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
         if (titled) {
             // The title is laid over a copy of the form's picture, so its transparent parts show
@@ -220,11 +225,25 @@ RECT TsSkinProvider::FrameHoleInImage() const {
     return hole;
 }
 
+TsBackgroundSource TsSkinProvider::FormBackdrop() const {
+    TControl* parent = form_->Parent();
+    if (!parent) return EmptyBackdrop;
+    TsBackgroundRequest request;
+    request.R = form_->BoundsRect();
+    GetControlBackdrop(request, *parent, false);
+    TsBackgroundSource behind = BackdropFromQuery(request);
+    // The frame image starts at the form's place in its parent.
+    behind.X += form_->Left();
+    behind.Y += form_->Top();
+    return behind;
+}
+
 // A plain face (one colour, no corner images) needs its colour only where the window shows the
 // frame: the client area of a plain form is one fill of that colour, and the form answers its
 // children with the colour, not its picture. Skipping the client part saves most of a large
 // form's image.
-void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows) {
+void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows,
+                                    const TsBackgroundSource& behind) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     int index = skinData_->SectionIndex;
     if (!IsValidSectionIndex(manager->Tables(), index)) return;
@@ -237,7 +256,7 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
     // With a border window the whole image is shown; an MDI parent's area is painted over it;
     // a face the client area takes from the image is needed there too.
     if (!plain || borderForm_ || form_->FormStyle() == fsMDIForm || ClientFromImage()) {
-        PaintSkinSection(index, skinData_->SkinSection(), EmptyBackdrop, state, face, POINT{0, 0}, image, manager);
+        PaintSkinSection(index, skinData_->SkinSection(), behind, state, face, POINT{0, 0}, image, manager);
         return;
     }
     RECT hole = FrameHoleInImage();
@@ -247,10 +266,10 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
                            {face.left, hole.bottom, face.right, face.bottom}};
     for (const RECT& strip : strips)
         if (strip.right > strip.left && strip.bottom > strip.top)
-            PaintSectionBackground(index, skinData_->SkinSection(), EmptyBackdrop, state, strip, POINT{0, 0}, image,
-                                   manager);
+            PaintSectionBackground(index, skinData_->SkinSection(), behind, state, strip, POINT{strip.left, strip.top},
+                                   image, manager);
     if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
-        DrawBordersMask(image, face, EmptyBackdrop,
+        DrawBordersMask(image, face, behind,
                         manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)], state, true,
                         RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
 }
@@ -262,14 +281,15 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     int captionIndex = GetSectionIndex(manager, "CAPTION");
     bool plate = IsValidSectionIndex(manager->Tables(), captionIndex);
     int left = frame + shadow.left + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + (plate ? 2 : 0) + 4;
-    int right = image.Width() - frame - shadow.right - 8;
-    auto stopAt = [&](const TsTitleButtonRecord& button) {
-        if (button.Rect.right > button.Rect.left) right = std::min(right, static_cast<int>(button.Rect.left) - 4);
-    };
-    for (const auto* button : {&buttons_.Close, &buttons_.Max, &buttons_.Min, &buttons_.Help}) stopAt(*button);
-    for (int i = 0; i < titleButtons_.Count(); ++i) stopAt(titleButtons_.Items(i).Button);
-    int textTop = borderForm_ ? shadow.top + ExtendedTitleShift() + MaximizedTitleShift(0) : frame;
-    RECT text{left, textTop, right, textTop + CaptionHeight(true)};
+    // The caption's room ends 12 pixels before the room the title buttons take from the right edge,
+    // and spans the title's rows from just below its top edge (with a border window, the
+    // title shown by the border window, moved as the icon and buttons are).
+    int right = image.Width() - ButtonsWidth() - shadow.right - 12;
+    const bool maximized = form_->WindowState() == wsMaximized;
+    const int inner = GetInnerFrameWidth(form_->Handle(), borderForm_.get());
+    const int shift = borderForm_ ? ExtendedTitleShift() + MaximizedTitleShift(0) : 0;
+    const int belowEdge = maximized ? (borderForm_ ? 1 : 3) : 2;
+    RECT text{left, shadow.top + belowEdge + shift, right, inner + CaptionHeight(true) + shadow.top + shift};
     if (text.right <= text.left) return;
     const std::string caption = addedTitle_.ShowMainCaption() ? form_->Caption() : std::string();
     // The caption is measured and written in the system's caption font, as every title is.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
@@ -475,6 +476,46 @@ TEST_F(FormFrameTest, CaptionIsWrittenInTheSystemCaptionFont) {
     const int growth = inkOf(longCaption) - inkOf(shortCaption);
     EXPECT_NEAR(growth, captionFontGrowth, 2) << "the default font would grow by " << defaultFontGrowth;
     delete form;
+}
+
+// A form placed on a control shows its parent through a see-through face: half of the parent's
+// colour shows in a face of transparency 50, where a top-level form has nothing behind it.
+TEST_F(FormFrameTest, FormOnAControlShowsItsParentThroughItsFace) {
+    TForm* host = MakeForm();
+    host->SetBounds(50, 50, 520, 400);
+    auto* panel = new TPanel(host);
+    panel->SetParent(host);
+    panel->SetBounds(10, 10, 480, 340);
+    TForm* form = MakeForm();
+    form->SetParent(panel);
+    form->SetBounds(20, 15, 300, 200);
+    Show(host);
+    // The frame image needs the form's window, not the form on the screen.
+    form->HandleNeeded();
+    auto* provider = new TsSkinProvider(form);
+    TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(provider->SkinData().SectionIndex)];
+    const int savedTransparency = section.Transparency, savedHot = section.HotTransparency;
+    section.Transparency = section.HotTransparency = 50;
+    auto faceWith = [&](TColor parentColour) {
+        panel->SetColor(parentColour);
+        provider->SkinData().BackgroundDirty = true;
+        provider->PaintAll();
+        TBitmap& image = *provider->SkinData().CacheBitmap;
+        return PixelAt(image, image.Width() / 2, image.Height() / 2);
+    };
+    const std::uint32_t onRed = faceWith(clRed), onBlue = faceWith(clBlue);
+    // Channels of the pixel: blue 0, green 1, red 2.
+    EXPECT_NEAR(ChannelOf(onRed, 2) - ChannelOf(onBlue, 2), 127, 3);
+    EXPECT_NEAR(ChannelOf(onBlue, 0) - ChannelOf(onRed, 0), 127, 3);
+    EXPECT_NEAR(ChannelOf(onRed, 1), ChannelOf(onBlue, 1), 1);
+
+    // Taken out of the control, the form has nothing behind it: the parent's colour is gone.
+    form->SetParent(nullptr);
+    EXPECT_EQ(faceWith(clRed), faceWith(clBlue));
+    section.Transparency = savedTransparency;
+    section.HotTransparency = savedHot;
+    delete form;
+    delete host;
 }
 
 // ---- Title-button hover animation

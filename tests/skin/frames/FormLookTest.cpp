@@ -11,6 +11,7 @@
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/Input.h"
 #include "platform/win/WindowLong.h"
@@ -24,6 +25,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {
@@ -62,6 +64,12 @@ protected:
         const TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(GetSectionIndex(&manager, name))];
         // Section colours are 0x00BBGGRR, pixels 0xAARRGGBB.
         std::uint32_t colour = hot ? section.HotColor : section.Color;
+        return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    }
+
+    std::uint32_t SectionFontColour(const char* name, bool hot) {
+        const TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(GetSectionIndex(&manager, name))];
+        std::uint32_t colour = hot ? section.HotFontColor : section.FontColor;
         return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     }
 
@@ -255,6 +263,116 @@ TEST_F(FormLookTest, CaptionSitsOnTheCaptionPlate) {
         EXPECT_EQ(elsewhere, 0);
         delete form;
     }
+}
+
+// The caption's room in the title: it ends 12 pixels before the room the title buttons take
+// from the frame image's right edge, and spans the title's rows from 2 below its top edge (3 for
+// a maximized form) down to the title's bottom. A caption too long for it is cut, and the caption
+// plate, 4 pixels wider on each side than the text, ends 4 pixels past the room; the plate lies
+// centred on the room's rows.
+TEST_F(FormLookTest, CaptionRoomInTheTitle) {
+    struct Case {
+        const char* Name;
+        TFormBorderStyle Style;
+        bool Maximized;
+        bool UserButton;
+    } cases[] = {
+        {"sizeable", bsSizeable, false, false},
+        {"single", bsSingle, false, false},
+        {"sizeable, maximized", bsSizeable, true, false},
+        {"sizeable, with a title button", bsSizeable, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm(c.Style);
+        form->SetBounds(100, 100, 420, 200);
+        form->SetCaption(std::string(120, 'W'));
+        Show(form);
+        auto* provider = new TsSkinProvider(form);
+        if (c.UserButton) provider->TitleButtons().Add();
+        if (c.Maximized) {
+            form->SetWindowState(wsMaximized);
+            display.PumpMessages();
+        }
+        auto with = Picture(*provider);
+        form->SetCaption("");
+        auto without = Picture(*provider);
+        const int rows = provider->TopAreaHeight();
+        auto [first, last] = CaptionColumns(*with, *without, rows);
+        ASSERT_LT(first, last);
+        int top = rows, bottom = -1;
+        for (int y = 0; y < rows; ++y)
+            for (int x = first; x <= last; ++x)
+                if (PixelAt(*with, x, y) != PixelAt(*without, x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // The buttons' room: from the leftmost button to the frame at the right edge.
+        int buttonsLeft = with->Width();
+        for (int hit : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
+            const RECT r = provider->CaptionButton(hit).Rect;
+            if (r.right > r.left) buttonsLeft = std::min<int>(buttonsLeft, r.left);
+        }
+        for (int i = 0; i < provider->TitleButtons().Count(); ++i) {
+            const RECT r = provider->TitleButtons().Items(i).Button.Rect;
+            if (r.right > r.left) buttonsLeft = std::min<int>(buttonsLeft, r.left);
+        }
+        const int frame = GetFrameWidth(form->Handle());
+        const int buttonsRoom = with->Width() - frame - buttonsLeft;
+        const int roomRight = with->Width() - buttonsRoom - 12;
+        EXPECT_EQ(last, roomRight + 4 - 1);
+        const int roomTop = c.Maximized ? 3 : 2, roomBottom = frame + provider->CaptionHeight(true);
+        EXPECT_NEAR((top + bottom + 1) / 2.0, (roomTop + roomBottom) / 2.0, 1.0);
+        delete form;
+    }
+}
+
+// A caption section with a glow for the look draws it round the caption in its colour, under
+// the text; a look without one draws none.
+TEST_F(FormLookTest, CaptionGlowsInTheLookThatHasAGlow) {
+    TForm* form = MakeForm();
+    form->SetBounds(100, 100, 420, 200);
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    TsGeneralData& caption = manager.Tables().Sections[static_cast<size_t>(GetSectionIndex(&manager, "CAPTION"))];
+    ASSERT_GT(caption.StateCount, 1);
+    const TsProps saved = caption.StateProps;
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        SendMessage(form->Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
+        caption.StateProps = saved;
+        caption.StateProps[0].GlowSize = caption.StateProps[1].GlowSize = 0;
+        auto plain = Picture(*provider);
+        // Only the active look glows, in red.
+        caption.StateProps[1].GlowSize = 4;
+        caption.StateProps[1].GlowColor = clRed;
+        auto glowing = Picture(*provider);
+        const int rows = provider->TopAreaHeight();
+        int redder = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < plain->Width(); ++x) {
+                const std::uint32_t before = PixelAt(*plain, x, y), after = PixelAt(*glowing, x, y);
+                if (ChannelOf(after, 2) > ChannelOf(before, 2) && ChannelOf(after, 0) < ChannelOf(before, 0)) ++redder;
+            }
+        if (active) {
+            SavePng(glowing->Handle(), PicturePath("caption_glow.png"));
+            EXPECT_GT(redder, 100) << "the glow spreads round the whole caption";
+            // It lies under the text: the pixels the text covers whole keep the font's colour.
+            const std::uint32_t ink = 0xFF000000u | SectionFontColour("CAPTION", true);
+            int inked = 0;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < plain->Width(); ++x)
+                    if (PixelAt(*plain, x, y) == ink) {
+                        ++inked;
+                        EXPECT_EQ(PixelAt(*glowing, x, y), ink) << x << "," << y;
+                    }
+            EXPECT_GT(inked, 5);
+        } else {
+            EXPECT_EQ(redder, 0);
+        }
+    }
+    caption.StateProps = saved;
+    delete form;
 }
 
 // ---- The strip behind the title buttons
