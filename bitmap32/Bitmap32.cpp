@@ -472,7 +472,7 @@ TPropertyInfo BitmapEnumProperty(const char* name, std::initializer_list<const c
         [name, texts, set](TObject& o, const std::string& text) {
             (PublishedBitmap(o).*set)(static_cast<Enum>(EnumPropertyValue(name, text, texts)));
         },
-        nullptr};
+        nullptr, texts};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <array>
+#include <iterator>
 #include <mutex>
 
 #include "base/SysUtils.h"
@@ -156,6 +157,7 @@ const TPropertyTable& TCustomResampler::PublishedProperties() const {
         info.Name = "PixelAccessMode";
         info.Kind = TTypeKind::tkEnumeration;
         static const char* const names[] = {"pamUnsafe", "pamSafe", "pamWrap", "pamTransparentEdge"};
+        info.EnumNames.assign(std::begin(names), std::end(names));
         info.GetText = [](const TObject& o) {
             return std::string(names[dynamic_cast<const TCustomResampler&>(o).PixelAccessMode()]);
         };
@@ -815,6 +817,7 @@ const TPropertyTable& TKernelResampler::PublishedProperties() const {
         TPropertyInfo kernelMode;
         kernelMode.Name = "KernelMode";
         kernelMode.Kind = TTypeKind::tkEnumeration;
+        kernelMode.EnumNames = {"kmDynamic", "kmTableNearest", "kmTableLinear"};
         kernelMode.GetText = [](const TObject& o) {
             static const char* const names[] = {"kmDynamic", "kmTableNearest", "kmTableLinear"};
             return std::string(names[dynamic_cast<const TKernelResampler&>(o).KernelMode()]);

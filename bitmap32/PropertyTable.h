@@ -54,6 +54,8 @@ struct TPropertyInfo {
     std::function<void(TObject& object, const std::string& text)> SetText;
     // Class-typed properties: the object held (nullptr when none).
     std::function<TPersistent*(const TObject& object)> GetObject;
+    // Enumerations: their names in order, the position of a name being its ordinal value.
+    std::vector<std::string> EnumNames = {};
 };
 
 using TPropertyTable = std::vector<TPropertyInfo>;

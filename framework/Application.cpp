@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "framework/Forms.h"
 #include "framework/Screen.h"
 #include "framework/Thread.h"
 #include "platform/win/WinApi.h"
@@ -51,6 +52,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 
 TApplication::~TApplication() {
     if (TThread::IsMainThread()) ShutdownThreads();
+    HideWindowBeforeTheForms();
     DestroyComponents();
     if (Application == this) {
         Application = nullptr;
@@ -63,6 +65,19 @@ TApplication::~TApplication() {
     // A quit request nobody read would end the next loop of this thread at once.
     MSG msg;
     if (guiThreadId_ == GetCurrentThreadId()) PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+// The program leaves with its main form on the screen: the application window is hidden while
+// the forms still stand, so that hooks hear the program go and may still take the main form off
+// the screen their way (the skin manager fades it out). The window stands hidden while the
+// program runs (nothing of it belongs on the screen), so it is shown first, without activation,
+// beneath every other window.
+void TApplication::HideWindowBeforeTheForms() {
+    if (!handle_ || !mainForm_ || !mainForm_->HandleAllocated() || !IsWindowVisible(mainForm_->Handle())) return;
+    SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER);
+    SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void TApplication::Initialize() {

@@ -79,7 +79,8 @@ public:
 class TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* owner = nullptr);
-    // Shuts the workers down first (so none outlives the forms), then frees the forms and
+    // Shuts the workers down first (so none outlives the forms), hides the application window
+    // while a main form still shows (its hooks hear the program leave), then frees the forms and
     // the rest of what the application owns, then its window.
     ~TApplication() override;
 
@@ -163,6 +164,7 @@ private:
     bool ProcessMessage(MSG& msg);
     void Idle();
     void CreateHandle();
+    void HideWindowBeforeTheForms();
     void SetMainForm(TCustomForm* form, TComponent* asComponent);
 
     HWND handle_ = nullptr;

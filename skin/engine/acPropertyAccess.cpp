@@ -1,6 +1,8 @@
 #include "skin/engine/acPropertyAccess.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bitmap32/PropertyTable.h"
 #include "skin/engine/acCharSetWords.h"
@@ -16,22 +18,40 @@ TPersistent* GetObjectPropertyByName(const TObject& object, std::string_view nam
     return property != nullptr && property->GetObject ? property->GetObject(object) : nullptr;
 }
 
+namespace {
+
+// The names of the enumeration in order; a property that lists none is a Boolean.
+const std::vector<std::string>& EnumerationNames(const TPropertyInfo& property) {
+    static const std::vector<std::string> booleans{"False", "True"};
+    return property.EnumNames.empty() ? booleans : property.EnumNames;
+}
+
+}  // namespace
+
 int GetOrdPropertyByName(const TObject& object, std::string_view name) {
     const TPropertyInfo* property = FindPublishedProperty(object, name);
     if (property == nullptr || !property->GetText) return -1;
     std::string text = property->GetText(object);
     if (property->Kind == TTypeKind::tkInteger) return StrToIntDef(text, -1);
-    if (property->Kind == TTypeKind::tkEnumeration && (text == "False" || text == "True")) return text == "True";
-    return -1;
+    if (property->Kind != TTypeKind::tkEnumeration) return -1;
+    const std::vector<std::string>& names = EnumerationNames(*property);
+    auto found = std::find(names.begin(), names.end(), text);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
 
 void SetOrdPropertyByName(TObject& object, std::string_view name, int value) {
     const TPropertyInfo* property = FindPublishedProperty(object, name);
     if (property == nullptr || !property->SetText) return;
-    if (property->Kind == TTypeKind::tkInteger)
+    if (property->Kind == TTypeKind::tkInteger) {
         property->SetText(object, std::to_string(value));
-    else if (property->Kind == TTypeKind::tkEnumeration)
-        property->SetText(object, value != 0 ? "True" : "False");
+    } else if (property->Kind == TTypeKind::tkEnumeration) {
+        const std::vector<std::string>& names = EnumerationNames(*property);
+        // A Boolean takes any non-zero value as True; other enumerations have no value outside their names.
+        if (property->EnumNames.empty())
+            property->SetText(object, names[value != 0 ? 1 : 0]);
+        else if (value >= 0 && static_cast<std::size_t>(value) < names.size())
+            property->SetText(object, names[static_cast<std::size_t>(value)]);
+    }
 }
 
 namespace {

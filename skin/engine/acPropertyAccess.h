@@ -10,7 +10,9 @@ namespace parch {
 // Published properties by name; a missing property is not an error.
 bool HasPublishedProperty(const TObject& object, std::string_view name);
 TPersistent* GetObjectPropertyByName(const TObject& object, std::string_view name);
-// Integers and enumerations (as their index); -1 when missing or not ordinal.
+// Integers and enumerations (as the position of their name among the enumeration's names; a
+// property that lists no names is a Boolean); -1 when missing or not ordinal. Setting an
+// enumeration to a value that names none of its elements sets nothing.
 int GetOrdPropertyByName(const TObject& object, std::string_view name);
 void SetOrdPropertyByName(TObject& object, std::string_view name, int value);
 // Whether the set property's text names the element (case-sensitive).

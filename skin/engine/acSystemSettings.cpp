@@ -12,6 +12,7 @@
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/Clock.h"
+#include "skin/engine/acWindowHelpers.h"
 
 namespace parch {
 
@@ -58,6 +59,11 @@ bool IsWow64() {
     auto* query = kernel != nullptr ? GetProcAddressOf<IsWow64ProcessFunction>(kernel, "IsWow64Process") : nullptr;
     BOOL wow64 = 0;
     return query != nullptr && query(nullptr, &wow64) && wow64 != 0;
+}
+
+bool Wow64NoComposition() {
+    static const bool forbidden = IsWow64() && !IsCompositionEnabled();
+    return forbidden;
 }
 
 bool FourDigitYear() {

@@ -19,6 +19,9 @@ bool GetMinimizeAnimation();
 void SetMinimizeAnimation(bool on);
 // True only for a 32-bit process on a 64-bit system; false when that cannot be asked.
 bool IsWow64();
+// A 32-bit process on a 64-bit system without desktop composition, where control glows are not
+// allowed; asked once, at first use.
+bool Wow64NoComposition();
 // The user's short date format writes the year in four digits ("YYYY" in it, whatever the case);
 // read once, at first use.
 bool FourDigitYear();

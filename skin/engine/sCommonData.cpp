@@ -199,7 +199,8 @@ const TPropertyTable& TsCommonData::PublishedProperties() const {
              static_cast<TsCommonData&>(o).SetCustomColor(EnumPropertyValue("CustomColor", text, {"False", "True"}) ==
                                                           1);
          },
-         {}},
+         {},
+         {"False", "True"}},
         {"CustomFont",
          TTypeKind::tkEnumeration,
          [](const TObject& o) {
@@ -208,7 +209,8 @@ const TPropertyTable& TsCommonData::PublishedProperties() const {
          [](TObject& o, const std::string& text) {
              static_cast<TsCommonData&>(o).SetCustomFont(EnumPropertyValue("CustomFont", text, {"False", "True"}) == 1);
          },
-         {}},
+         {},
+         {"False", "True"}},
     };
     return table;
 }
@@ -675,7 +677,7 @@ void TsCommonData::RemoveGlow() {
 void TsCommonData::UpdateGlow(bool hideIfShown, HWND window) {
     TsSkinManager* manager = GetSkinManager();
     const TsGeneralData* section = Section();
-    if (manager == nullptr || !manager->Effects.AllowGlowing || section == nullptr || section->Glow < 1) return;
+    if (manager == nullptr || !manager->Effects.GetAllowGlowing() || section == nullptr || section->Glow < 1) return;
     RECT bounds{};
     RECT visible{};
     HWND owner = nullptr;
@@ -1049,11 +1051,11 @@ bool SharedControlMessageHandler(TMessage& message, TsCommonData* data) {
                 data->RemoveGlow();
             return false;
         case WM_CONTEXTMENU:
-            // Popup menus follow the manager's skin through form skinning's menu support.
+            // The control's own menu is about to show: it is drawn skinned while its manager is.
             if (data->HostControl != nullptr && data->HostControl->PopupMenu() != nullptr)
                 if (TsSkinManager* manager = data->GetSkinManager())
                     if (TsFormSkinningServices* services = FormSkinningServices())
-                        services->ApplyMenuSkinState(*manager);
+                        services->HookPopupMenu(*manager, *data->HostControl->PopupMenu(), manager->Active());
             return false;
         case WM_UPDATEUISTATE:
             if (data->IsSkinned()) return true;

@@ -12,6 +12,7 @@ namespace parch {
 
 class IAnimatedForm;
 class TCustomForm;
+class TPopupMenu;
 class TsSkinManager;
 
 // The skin-change animation settings the engine hands to form skinning.
@@ -51,6 +52,8 @@ public:
     virtual void ResetMenuBorderWidth() = 0;
     // Popup menus follow whether the manager has a skin loaded.
     virtual void ApplyMenuSkinState(TsSkinManager& manager) = 0;
+    // The one popup menu drawn by the manager's menu skinning (on) or by its own handlers (off).
+    virtual void HookPopupMenu(TsSkinManager& manager, TPopupMenu& menu, bool on) = 0;
     // The main form's provider draws the form's non-client area.
     virtual bool DrawsNonClientArea(TCustomForm& form) = 0;
     // Animated minimize of the form (timer-driven).

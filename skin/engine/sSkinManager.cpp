@@ -33,6 +33,7 @@
 #include "resources/EmbeddedResources.h"
 #include "skin/engine/acPNG.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -331,6 +332,10 @@ bool TsSkinManager::RestoreFromApplication() {
     return false;
 }
 
+bool TacSkinEffects::GetAllowGlowing() const {
+    return AllowGlowing && LayeredWindowsAvailable() && !Wow64NoComposition();
+}
+
 TsSkinManager* TsSkinManager::DefaultManager() {
     return defaultManager;
 }
@@ -481,19 +486,54 @@ void TsSkinManager::SetExtendedBorders(bool value) {
     extendedBorders_ = value;
     InitShadowTemplates();
     // The skin in use is read again: its form borders and shadows depend on the setting.
-    if (tables_.SkinData.SkinActive) SetSkinName(skinName_);
+    if (!tables_.SkinData.SkinActive) return;
+    ReloadSkin();
+    if ((ComponentState() & (csLoading | csReading)) == 0) RepaintForms(true);
 }
 
+// A tint is read into the tables: the skin in use is read again, and only while one is applied
+// (with none, the reload would pick a skin no window has heard of, or switch the manager off).
 void TsSkinManager::SetHueOffset(int value) {
     if (value == hueOffset_) return;
     hueOffset_ = value;
-    if (tables_.SkinData.SkinActive) SetSkinName(skinName_);
+    ReloadTinted();
 }
 
 void TsSkinManager::SetSaturation(int value) {
     if (value == saturation_) return;
     saturation_ = value;
-    if (tables_.SkinData.SkinActive) SetSkinName(skinName_);
+    ReloadTinted();
+}
+
+void TsSkinManager::ReloadTinted() {
+    if (!active_ || !tables_.SkinData.SkinActive || (ComponentState() & csLoading) != 0) return;
+    ReloadSkin();
+    if (autoUpdate_) RepaintForms(true);
+}
+
+// The same skin read again for a setting that the reading applies: no change events and no
+// switch, and a failed read reaches the caller with the tables in use kept.
+void TsSkinManager::ReloadSkin() {
+    ScopedAssign loading(SkinLoading, true);
+    bool packed = false;
+    std::optional<TsSkinTables> loaded = LoadNamedSkin(false, packed);
+    if (!loaded) return;
+    const bool applied = tables_.SkinData.SkinActive;
+    tables_ = std::move(*loaded);
+    tables_.SkinData.SkinActive = applied;
+    packed_ = packed;
+    InitConstData();
+}
+
+std::optional<TsSkinTables> TsSkinManager::LoadNamedSkin(bool followEditorLink, bool& packed) {
+    // The directory is resolved once: packs and folders are looked for in the same place.
+    std::string resolved = ResolveSkinDirectory();
+    std::string directory = WithSlash(resolved);
+    bool plainName = IsPlainSkinName(skinName_) && !resolved.empty();
+    std::string packFile = directory + skinName_ + kPackExtension;
+    packed = plainName && FileExists(packFile);
+    if (followEditorLink && EditorLinkActive && plainName && DirectoryExists(directory + skinName_)) packed = false;
+    return packed ? LoadSkinPackFile(packFile) : LoadFolderOrStoredSkin(plainName ? directory : std::string());
 }
 
 void TsSkinManager::SetCommonSections(const std::vector<std::string>& lines) {
@@ -599,17 +639,10 @@ void TsSkinManager::SetSkinName(const std::string& value) {
         bool wasActive = tables_.SkinData.SkinActive;
         tables_.SkinData.SkinActive = false;
         skinName_ = StripPackExtension(value);
-        // The directory is resolved once: packs and folders are looked for in the same place.
-        std::string resolved = ResolveSkinDirectory();
-        std::string directory = WithSlash(resolved);
-        bool plainName = IsPlainSkinName(skinName_) && !resolved.empty();
-        std::string packFile = directory + skinName_ + kPackExtension;
-        bool packed = plainName && FileExists(packFile);
-        if (EditorLinkActive && plainName && DirectoryExists(directory + skinName_)) packed = false;
         bool replaced = false;
         try {
-            std::optional<TsSkinTables> loaded =
-                packed ? LoadSkinPackFile(packFile) : LoadFolderOrStoredSkin(plainName ? directory : std::string());
+            bool packed = false;
+            std::optional<TsSkinTables> loaded = LoadNamedSkin(true, packed);
             if (loaded) {
                 tables_ = std::move(*loaded);
                 replaced = true;

@@ -96,8 +96,12 @@ struct TacAnimEffects {
 
 // Effects the skin may show.
 struct TacSkinEffects {
+    // As set; whether glows may show is GetAllowGlowing.
     bool AllowGlowing = true;
     bool AllowAeroBluring = true;
+    // Glows show only when allowed, where layered windows exist (a glow is a layered window), and
+    // not on a system that forbids them (Wow64NoComposition).
+    bool GetAllowGlowing() const;
 };
 
 // The class names of foreign controls skinned as one of the library's kinds: one text per kind
@@ -229,7 +233,8 @@ public:
     const TBitmap* InactiveShadowTemplate() const { return inactiveShadow_.get(); }
     bool SkinnedPopups() const { return skinnedPopups_; }
     // The whole skin re-tinted: hue turned by degrees, saturation changed by percent. A change
-    // reads the skin in use again.
+    // reads the skin in use again and repaints the forms (no change events; a failed read
+    // reaches the caller).
     int HueOffset() const { return hueOffset_; }
     void SetHueOffset(int value);
     int Saturation() const { return saturation_; }
@@ -310,6 +315,11 @@ private:
     void InitConstData();
     void InitShadowTemplates();
     void ForgetHotControl(const TComponent* component);
+    // Reads the skin named SkinName from its pack, its folder or the internal skins; packed says
+    // which. With followEditorLink a folder of the name wins over a pack while an editor links in.
+    std::optional<TsSkinTables> LoadNamedSkin(bool followEditorLink, bool& packed);
+    void ReloadSkin();
+    void ReloadTinted();
     std::optional<TsSkinTables> LoadSkinPackFile(const std::string& packFile);
     std::optional<TsSkinTables> LoadFolderOrStoredSkin(const std::string& directory);
     std::optional<TsSkinTables> LoadStoredSkin();

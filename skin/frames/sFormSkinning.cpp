@@ -101,6 +101,10 @@ void TsFormSkinning::ApplyMenuSkinState(TsSkinManager& manager) {
     SkinableMenusOf(manager).ApplySkinState();
 }
 
+void TsFormSkinning::HookPopupMenu(TsSkinManager& manager, TPopupMenu& menu, bool on) {
+    SkinableMenusOf(manager).HookPopupMenu(&menu, on);
+}
+
 bool TsFormSkinning::DrawsNonClientArea(TCustomForm& form) {
     TsSkinProvider* provider = ActiveSkinProviderOf(form);
     return provider != nullptr && provider->DrawNonClientArea();

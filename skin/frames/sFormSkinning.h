@@ -36,6 +36,7 @@ public:
     std::vector<HWND> AdapterWindows() override;
     void ResetMenuBorderWidth() override;
     void ApplyMenuSkinState(TsSkinManager& manager) override;
+    void HookPopupMenu(TsSkinManager& manager, TPopupMenu& menu, bool on) override;
     bool DrawsNonClientArea(TCustomForm& form) override;
     void StartMinimizeAnimation(TCustomForm& form) override;
     bool StartRestoreAnimation(TCustomForm& form) override;

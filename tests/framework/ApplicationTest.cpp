@@ -7,6 +7,7 @@
 #include "BoundedWait.h"
 #include "framework/Application.h"
 #include "base/Exceptions.h"
+#include "framework/Forms.h"
 #include "framework/Screen.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
@@ -242,6 +243,31 @@ TEST_F(ApplicationLoop, ModalLevelAndHintEvents) {
     app.ModalFinished();  // one too many: ignored
     EXPECT_EQ(app.ModalLevel(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "hint Add PDF", "end"}));
+}
+
+// The program leaves with its main form on the screen: the hooks hear the application window
+// hidden while that form still shows; without a main form on the screen nothing is hidden.
+TEST(ApplicationShutdown, HooksHearTheWindowHiddenWhileTheMainFormStillShows) {
+    for (bool mainFormShown : {true, false}) {
+        SCOPED_TRACE(mainFormShown ? "main form shown" : "main form hidden");
+        HeadlessDisplay display;
+        auto* app = new TApplication;
+        TForm* main = nullptr;
+        app->CreateForm(main);
+        main->SetBounds(10, 10, 200, 120);
+        if (mainFormShown) main->Show();
+        HWND mainWindow = main->Handle();
+        std::vector<bool> mainShownAtHide;
+        app->HookMainWindow([&](TMessage& m) {
+            if (m.Msg == WM_WINDOWPOSCHANGED && (reinterpret_cast<const WINDOWPOS*>(m.LParam)->flags & SWP_HIDEWINDOW))
+                mainShownAtHide.push_back(IsWindowVisible(mainWindow) != 0);
+            return false;
+        });
+        EXPECT_FALSE(IsWindowVisible(app->Handle()));  // it stands hidden while the program runs
+        app->Terminate();
+        delete app;
+        EXPECT_EQ(mainShownAtHide, mainFormShown ? std::vector<bool>{true} : std::vector<bool>{});
+    }
 }
 
 TEST(ApplicationShutdown, WorkersAreReleasedBeforeTheComponentsGo) {

@@ -8,6 +8,7 @@
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Clock.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowClasses.h"
@@ -176,6 +177,39 @@ TEST(ApplicationHookExitHide, TheMainFormFadesOutWhenTheApplicationWindowGoesAtT
         SendMessage(application.Handle(), WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
         EXPECT_EQ(log, c.expected);
     }
+}
+
+// Closing the main form ends the program: the application window goes first, while the main form
+// still shows, and the form fades out on the clock before the forms are freed.
+TEST(ApplicationHookExitHide, ClosingTheMainFormFadesItOutBeforeTheProgramGoes) {
+    test::ScratchDir folder;
+    HeadlessDisplay screen;
+    std::vector<std::string> log;
+    test::FakeFormSkinning skinning{log};
+    skinning.logSteps = false;
+    skinning.fadesOnExit = true;
+    auto application = std::make_unique<TApplication>();
+    TForm* main = MakeMainForm(*application);
+    main->SetBounds(20, 20, 160, 100);
+    main->Show();
+    HWND applicationWindow = application->Handle();
+    TsSkinManager manager;
+    test::WriteOceanSkin(folder);
+    manager.SetSkinDirectory(folder.Path());
+    manager.SetSkinName("Ocean");
+    manager.AnimEffects.FormHide = TacFormAnimation(true, 120, atFading);
+    log.clear();
+
+    main->Close();
+    ASSERT_TRUE(application->Terminated());
+    EXPECT_TRUE(log.empty());  // the loop ends first
+    const std::uint64_t start = GetTickCount64();
+    application.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"exit hide prepared", "exit hide of a layered form"}));
+    // Ten steps of 12 ms, the last at alpha 0; the helper is gone when the program goes on.
+    EXPECT_GE(GetTickCount64() - start, 120u);
+    EXPECT_FALSE(HideAnimationRunning());
+    EXPECT_FALSE(IsWindow(applicationWindow));
 }
 
 }  // namespace

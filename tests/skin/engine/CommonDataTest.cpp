@@ -8,12 +8,14 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "framework/StdCtrls.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sControlQueries.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/SkinnedFormFixtures.h"
 
 namespace parch {
 namespace {
@@ -312,6 +314,34 @@ TEST_F(CommonData, SharedMessages) {
     EXPECT_TRUE(child->SkinData.PaintSuspended);
     skinned->Perform(CM_VISIBLECHANGED, 1, 0);
     EXPECT_FALSE(skinned->SkinData.PaintSuspended);
+}
+
+// A context menu about to show is the control's own: that menu, and no other, is drawn skinned
+// while the control's manager is active and plainly once it is not.
+TEST_F(CommonData, AContextMenuHooksTheControlsOwnPopupMenuWithTheManagersState) {
+    std::vector<std::string> log;
+    test::FakeFormSkinning skinning{log};
+    TsPanel* withMenu = AddPanel(form, "PANEL");
+    TsPanel* withoutMenu = AddPanel(form, "PANEL");
+    auto* menu = new TPopupMenu(&form);
+    menu->SetName("PanelMenu");
+    withMenu->SetPopupMenu(menu);
+    // The shared handler alone: the control's own handling would show the menu.
+    auto contextMenu = [](TsPanel* panel) {
+        TMessage message{WM_CONTEXTMENU, 0, 0, 0};
+        return SharedControlMessageHandler(message, &panel->SkinData);
+    };
+    auto* unused = new TPopupMenu(&form);
+    unused->SetName("OtherMenu");
+
+    EXPECT_FALSE(contextMenu(withoutMenu));
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(contextMenu(withMenu));  // the control goes on to show it
+    EXPECT_EQ(log, (std::vector<std::string>{"popup menu PanelMenu skinned"}));
+    manager.SetActive(false);
+    log.clear();
+    EXPECT_FALSE(contextMenu(withMenu));  // the control goes on to show it
+    EXPECT_EQ(log, (std::vector<std::string>{"popup menu PanelMenu plain"}));
 }
 
 TEST_F(CommonData, UpdatesNestAndTellTheHost) {

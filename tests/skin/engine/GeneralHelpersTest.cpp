@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "bitmap32/Bitmap32Resamplers.h"
 #include "bitmap32/PropertyTable.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Fonts.h"
@@ -199,6 +200,31 @@ struct Published : TPersistent, IPublishedProperties {
         return table;
     }
 };
+
+// Enumerations read and write as the position of their names; a Boolean lists none.
+TEST(GeneralHelpers, EnumerationsByNameAreTheirOrdinals) {
+    TKernelResampler resampler;
+    resampler.SetKernelMode(kmTableLinear);
+    EXPECT_EQ(GetOrdPropertyByName(resampler, "KernelMode"), 2);
+    EXPECT_EQ(GetOrdPropertyByName(resampler, "PixelAccessMode"), static_cast<int>(resampler.PixelAccessMode()));
+    struct Case {
+        int value;
+        TKernelMode expected;
+    };
+    const Case cases[] = {{1, kmTableNearest}, {3, kmTableNearest}, {-1, kmTableNearest}, {0, kmDynamic}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetOrdPropertyByName(resampler, "KernelMode", c.value);
+        EXPECT_EQ(resampler.KernelMode(), c.expected);  // a value naming no element changes nothing
+        EXPECT_EQ(GetOrdPropertyByName(resampler, "KernelMode"), static_cast<int>(c.expected));
+    }
+
+    Published object;
+    EXPECT_EQ(GetOrdPropertyByName(object, "Flag"), 0);
+    SetOrdPropertyByName(object, "Flag", 5);
+    EXPECT_EQ(GetOrdPropertyByName(object, "Flag"), 1);
+    EXPECT_EQ(GetOrdPropertyByName(object, "Styles"), -1);  // a set is not ordinal
+}
 
 TEST(GeneralHelpers, PublishedPropertiesByName) {
     Published object;

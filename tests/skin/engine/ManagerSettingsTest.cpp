@@ -93,9 +93,11 @@ TEST_F(ManagerSettings, SkinnedPopupsAndExtendedBorders) {
     manager.SetSkinDirectory(skins.Path());
     manager.SetSkinName("Ocean");
     events.clear();
+    form.logRepaints = true;
     manager.SetExtendedBorders(true);
     EXPECT_TRUE(manager.ExtendedBorders());
-    EXPECT_EQ(Count("applied Ocean"), 1u);  // read and applied again
+    // Read again and repainted; the same skin is not announced anew.
+    EXPECT_EQ(events, (std::vector<std::string>{"repainted"}));
 }
 
 // Each kind of animation starts with its own settings; any settings convert to any kind.

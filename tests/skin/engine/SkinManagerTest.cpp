@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -144,6 +146,63 @@ TEST_F(SkinManagerTest, AFailedLoadKeepsTheSkinInUse) {
         EXPECT_FALSE(SkinLoading);
     }
     EXPECT_EQ(recorder.events[1], "message Loaded data is not a packed Velvorin file");
+}
+
+// A new tint or border setting reads the skin in use again and repaints the forms: no switch is
+// announced (no change events, no skin-loaded command), and a failed read reaches the caller with
+// the skin in use kept.
+TEST_F(SkinManagerTest, TintAndBorderSettingsReadTheSkinAgainWithoutASwitch) {
+    WriteFolderSkin("Ocean", SkinOptions("7.50", "200"));
+    manager.SetSkinName("Ocean");
+    skinnedForm.logRepaints = true;
+    struct Setting {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> colourChanged;
+    };
+    TColor colour = GlobalColor();
+    auto changed = [&] { return std::exchange(colour, GlobalColor()) != GlobalColor(); };
+    const Setting settings[] = {
+        {"hue", [&] { manager.SetHueOffset(120); }, changed},
+        {"saturation", [&] { manager.SetSaturation(-100); }, changed},
+        {"extended borders", [&] { manager.SetExtendedBorders(!manager.ExtendedBorders()); }, [] { return true; }},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        recorder.events.clear();
+        setting.change();
+        EXPECT_TRUE(setting.colourChanged());
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"repainted frozen"}));
+        EXPECT_TRUE(manager.SectionsUsable());
+        EXPECT_FALSE(SkinLoading);
+    }
+
+    skins.Write("Ocean.vlz", "PK\x03\x04 not a pack");
+    recorder.events.clear();
+    const TColor kept = GlobalColor();
+    EXPECT_THROW(manager.SetHueOffset(240), Exception);
+    EXPECT_TRUE(recorder.events.empty());  // nothing shown, nothing repainted
+    EXPECT_EQ(GlobalColor(), kept);
+    EXPECT_EQ(manager.SkinName(), "Ocean");
+    EXPECT_TRUE(manager.SectionsUsable());
+    EXPECT_FALSE(SkinLoading);
+}
+
+// Before any skin is applied a tint is only stored: read then, the manager without internal
+// skins would find none and switch itself off, and the skin named next would never load.
+TEST_F(SkinManagerTest, ATintBeforeAnySkinIsKeptForTheFirstLoad) {
+    WriteFolderSkin("Ocean", SkinOptions("7.50", "200"));
+    TsSkinManager plain;
+    plain.SetSkinDirectory(skins.Path());
+    plain.SetSkinName("Ocean");
+    const TColor untinted = plain.GetGlobalColor();
+    TsSkinManager tinted;
+    tinted.SetSkinDirectory(skins.Path());
+    tinted.SetHueOffset(120);
+    EXPECT_TRUE(tinted.Active());
+    tinted.SetSkinName("Ocean");
+    EXPECT_TRUE(tinted.SectionsUsable());
+    EXPECT_NE(tinted.GetGlobalColor(), untinted);
 }
 
 // Whatever leaves a switch, the process-wide loading flag does not stay set.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/win/Messages.h"
@@ -117,8 +118,15 @@ struct FakeFormSkinning : TsFormSkinningServices {
     void AnimateExitHide(TCustomForm& form) override {
         const bool layered = (GetWindowLongPtr(form.Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
         events.push_back(layered ? "exit hide of a layered form" : "exit hide of an opaque form");
+        if (!fadesOnExit) return;
+        const TacFormAnimation& hide = TsSkinManager::DefaultManager()->AnimEffects.FormHide;
+        PrintedForm picture(form);
+        AnimateFormHide(picture, hide.Time, hide.Mode);
     }
     void ApplyMenuSkinState(TsSkinManager&) override { events.push_back("menus follow the skin"); }
+    void HookPopupMenu(TsSkinManager&, TPopupMenu& menu, bool on) override {
+        events.push_back("popup menu " + menu.Name() + (on ? " skinned" : " plain"));
+    }
     void PaintPopupMenuBorder(TsSkinManager&, HWND window) override { paintedMenus.push_back(window); }
 
     std::vector<std::string>& events;
@@ -129,8 +137,9 @@ struct FakeFormSkinning : TsFormSkinningServices {
     // The providers draw their forms' frames (else the window system does).
     bool drawsNonClientArea = true;
     bool picturePrepared = false;
-    // The main form's provider takes the exit hide.
+    // The main form's provider takes the exit hide; with fadesOnExit it runs the engine's fade.
     bool exitHideAllowed = true;
+    bool fadesOnExit = false;
     // The providers hand the change animation what they see of their forms (else the control
     // snapshot path runs); makeAnimatedForm makes it instead of a PrintedForm.
     bool animatesForms = true;

@@ -12,7 +12,9 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sSkinManager.h"
 
 namespace parch {
 namespace {
@@ -97,6 +99,20 @@ TEST_F(WindowHelpers, LayeredWindowsAreThereWhileTheWindowSystemOffersThem) {
     RegisterWindowSystemProcedures();
     EXPECT_FALSE(withoutLibrary);
     EXPECT_TRUE(LayeredWindowsAvailable());
+}
+
+// Glows are layered windows: allowed or not, none shows where the window system offers no
+// layered windows. No 32-bit-on-64-bit layer forbids them here.
+TEST_F(WindowHelpers, GlowsShowOnlyWhenAllowedAndLayeredWindowsExist) {
+    TacSkinEffects effects;
+    EXPECT_FALSE(Wow64NoComposition());
+    EXPECT_TRUE(effects.GetAllowGlowing());
+    UnregisterLibrary("user32");
+    const bool withoutLayeredWindows = effects.GetAllowGlowing();
+    RegisterWindowSystemProcedures();
+    EXPECT_FALSE(withoutLayeredWindows);
+    effects.AllowGlowing = false;
+    EXPECT_FALSE(effects.GetAllowGlowing());
 }
 
 TEST_F(WindowHelpers, ClassNamesOfWindows) {
