@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/ScrivletFontConst.h"
+
 namespace parch {
 
 void PrintTo(const TPDFSubstitutedFont& font, std::ostream* out) {
