@@ -1006,6 +1006,32 @@ TEST_F(AdapterFamilies, SimpleComboFramesItsFieldAndShowsTheBackdropBelowItsList
     DeleteObject(screen);
 }
 
+// The adapter of an open drop-down list, made with or without a repaint, leaves the list the
+// size the combo gave it.
+TEST_F(AdapterFamilies, ComboListAdapterKeepsTheListsSize) {
+    HWND h = Make("ComboBox", "", CBS_DROPDOWNLIST, {20, 20, 220, 200});
+    SendMessage(h, CB_SHOWDROPDOWN, 1, 0);
+    display.PumpMessages();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(h, &info));
+    HWND list = info.hwndList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(IsWindowVisible(list));
+    const RECT before = WindowRect(list);
+    ASSERT_GT(before.bottom - before.top, 0);
+    for (bool repaint : {false, true}) {
+        SCOPED_TRACE(repaint ? "repainted" : "not repainted");
+        auto adapter = std::make_unique<TacComboListWnd>(list, false, repaint, "EDIT", &manager);
+        display.PumpMessages();
+        const RECT after = WindowRect(list);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    }
+    SendMessage(h, CB_SHOWDROPDOWN, 0, 0);
+    display.PumpMessages();
+}
+
 TEST_F(AdapterFamilies, ComboMakesNoRoomForItsListsBars) {
     // The scroll styles of a combo are meant for its list; the combo's own field keeps its width.
     HWND h = Make("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL, {20, 20, 220, 150});
