@@ -368,6 +368,14 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             }
             if (message.WParam == SIZE_MAXIMIZED) MDIChildMaximized();
             TellChildrenOfSizeDependentBackground(lastClient);
+            // What the window showed while minimized was its title alone: back from there it is
+            // painted whole, also when its size did not change.
+            if (message.WParam == SIZE_MINIMIZED) {
+                minimizedShown_ = true;
+            } else if (minimizedShown_) {
+                minimizedShown_ = false;
+                RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
             return;
         }
         case WM_WINDOWPOSCHANGED:

@@ -590,6 +590,7 @@ private:
     };
     FormAnimState anim_;
     bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
+    bool minimizedShown_ = false;   // the last size change minimized the form
     std::unique_ptr<TacThreadedTimer> animTimer_;
     std::unique_ptr<TForm> hideCover_;
     // Caption cover.

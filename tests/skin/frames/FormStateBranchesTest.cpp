@@ -12,6 +12,10 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Regions.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WinMessages.h"
@@ -40,6 +44,17 @@ bool StateTestRegionHolds(HWND window, POINT point) {
     bool holds = GetWindowRgn(window, region) == ERROR || PtInRegion(region, point.x, point.y);
     DeleteObject(region);
     return holds;
+}
+
+COLORREF StateTestScreenPixel(POINT at) {
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const COLORREF pixel = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixel;
 }
 
 class FormStateBranchesTest : public ::testing::Test {
@@ -345,6 +360,28 @@ TEST_F(FormBorderStateTest, AHideThatDoesNotFadeLetsTheBorderWindowGo) {
         display.PumpMessages();
         ASSERT_NE(provider->BorderForm(), nullptr);
         EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
+        delete form;
+        display.PumpMessages();
+    }
+}
+
+// A skinned form minimized and restored shows its face again, with or without a border window
+// (minimized it painted its title alone).
+TEST_F(FormStateBranchesTest, ARestoredFormShowsItsFaceAgain) {
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "border window" : "no border window");
+        manager.SetExtendedBorders(extended);
+        TForm* form = MakeForm();
+        Skin(form);
+        RECT bounds{};
+        GetWindowRect(form->Handle(), &bounds);
+        const POINT middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+        const COLORREF face = StateTestScreenPixel(middle);
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        display.PumpMessages();
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        display.PumpMessages();
+        EXPECT_EQ(StateTestScreenPixel(middle), face);
         delete form;
         display.PumpMessages();
     }
