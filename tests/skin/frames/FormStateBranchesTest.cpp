@@ -12,10 +12,6 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Regions.h"
-#include "platform/gdi/Blits.h"
-#include "platform/gdi/DeviceContext.h"
-#include "platform/gdi/Drawing.h"
-#include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WinMessages.h"
@@ -29,6 +25,7 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
+#include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch::test {
@@ -44,17 +41,6 @@ bool StateTestRegionHolds(HWND window, POINT point) {
     bool holds = GetWindowRgn(window, region) == ERROR || PtInRegion(region, point.x, point.y);
     DeleteObject(region);
     return holds;
-}
-
-COLORREF StateTestScreenPixel(POINT at) {
-    HBITMAP screen = CaptureScreen();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, screen);
-    const COLORREF pixel = GetPixel(dc, at.x, at.y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(screen);
-    return pixel;
 }
 
 class FormStateBranchesTest : public ::testing::Test {
@@ -376,12 +362,12 @@ TEST_F(FormStateBranchesTest, ARestoredFormShowsItsFaceAgain) {
         RECT bounds{};
         GetWindowRect(form->Handle(), &bounds);
         const POINT middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
-        const COLORREF face = StateTestScreenPixel(middle);
+        const COLORREF face = ScreenShot().Pixel(middle.x, middle.y);
         SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         display.PumpMessages();
         SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
         display.PumpMessages();
-        EXPECT_EQ(StateTestScreenPixel(middle), face);
+        EXPECT_EQ(ScreenShot().Pixel(middle.x, middle.y), face);
         delete form;
         display.PumpMessages();
     }
