@@ -112,10 +112,13 @@ void ApplyOwnerDisabledLook(TBitmap& cache, HWND window, TControl& ownerControl,
 
 }  // namespace
 
-bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state, TControl* ownerControl) {
+bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state, TControl* ownerControl,
+                    int height) {
     if (!window || !data.BackgroundDirty) return true;
     data.PrepareCacheBitmap();
-    const TacWndGeometry g = GetWindowGeometry(window);
+    TacWndGeometry g = GetWindowGeometry(window);
+    // A frame of its own height at the window's top (a simple combo's edit field).
+    if (height >= 0) g.size.cy = std::min<LONG>(g.size.cy, height);
     const std::optional<TsBackgroundSource> backdrop = AdapterBackdrop(g.parent);
     if (!backdrop) {
         // Painted once the parent is.

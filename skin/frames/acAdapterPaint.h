@@ -59,9 +59,10 @@ bool HasHotState(const TsCommonData& data);
 // look) over the parent's backdrop, or with plainFrame a window-coloured face framed in the
 // skin's border colour. A disabled ownerControl's face takes the disabled look the window asks
 // for (skin command 35; faded by default): adapters that fade their face themselves give none.
+// A height at or above 0 paints the face only that high, at the window's top.
 // False while the parent's painting waits (the data is marked updating, the cache stays marked).
 bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = -1,
-                    TControl* ownerControl = nullptr);
+                    TControl* ownerControl = nullptr, int height = -1);
 
 // After a window painted its frame into the cache, lets the rounded corners of the skin's
 // borders mask (frame of the state) show what lies behind the window: each corner pixel whose

@@ -80,6 +80,25 @@ void TacComboListWnd::PrepareListCache() {
     skinData_.BackgroundDirty = false;
 }
 
+// The list of a simple combo may end above the combo's bottom: the strip left below it shows
+// what lies behind the combo.
+void TacComboListWnd::FillStripBelowList() {
+    const HWND combo = GetParent(Handle());
+    if (!combo) return;
+    RECT list{}, whole{};
+    GetWindowRect(Handle(), &list);
+    GetWindowRect(combo, &whole);
+    const RECT strip{list.left - whole.left, list.bottom - whole.top, list.right - whole.left, whole.bottom - whole.top};
+    if (strip.right <= strip.left || strip.bottom <= strip.top) return;
+    TBitmap picture(whole.right - whole.left, whole.bottom - whole.top, pf32bit);
+    CopyParentBackdrop(picture, combo, strip);
+    if (HDC dc = GetWindowDC(combo)) {
+        BitBlt(dc, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top, picture.Canvas().Handle(),
+               strip.left, strip.top, SRCCOPY);
+        ReleaseDC(combo, dc);
+    }
+}
+
 LRESULT TacComboListWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return EditWndProc(msg, wParam, lParam);
     const HWND h = Handle();
@@ -108,6 +127,7 @@ LRESULT TacComboListWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 RestoreDC(dc, saved);
                 ReleaseDC(h, dc);
             }
+            if (simpleStyle_) FillStripBelowList();
             return 0;
         }
         case kComboListStartTracking: showed_ = true; return EditWndProc(msg, wParam, lParam);
@@ -312,14 +332,15 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : GetWindowDC(h);
             if (!dc) return result;
             skinData_.BackgroundDirty = true;
-            SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, scRebuildCache), 0);
+            const bool simple = (ComboStyle(h) & 3) == CBS_SIMPLE;
+            if (simple)
+                PaintSimpleFrame();
+            else
+                SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, scRebuildCache), 0);
             if (skinData_.CacheBitmap) {
                 TBitmap& cache = *skinData_.CacheBitmap;
-                const bool simple = (ComboStyle(h) & 3) == CBS_SIMPLE;
-                const int height =
-                    simple ? static_cast<int>(SendMessage(h, CB_GETITEMHEIGHT, 0, 0)) + 8 : cache.Height();
-                CopyFrameStrips(dc, 0, 0, cache.Width(), std::min(height, cache.Height()), cache.Canvas().Handle(), 0,
-                                0, kComboFrameWidth);
+                CopyFrameStrips(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0,
+                                kComboFrameWidth);
                 if (!simple) PaintButton(dc);
             }
             if (!wParam) ReleaseDC(h, dc);
@@ -351,9 +372,27 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return EditWndProc(msg, wParam, lParam);
         }
         case WM_CTLCOLORLISTBOX: return OnCtlColorListBox(wParam, lParam);
+        case WM_DRAWITEM: {
+            // A control's owner-drawn item is laid over the skinned face: the face is put back at
+            // once.
+            const LRESULT result = EditWndProc(msg, wParam, lParam);
+            if (!Destroyed() && OwnerControl()) {
+                InvalidateRect(h, nullptr, 0);
+                UpdateWindow(h);
+            }
+            return result;
+        }
         case WM_NCDESTROY: DropListAdapter(); return EditWndProc(msg, wParam, lParam);
         default: return EditWndProc(msg, wParam, lParam);
     }
+}
+
+// The edit field of a simple combo: the frame as high as one item and its margins, at the top of
+// the window above the list.
+void TacComboBoxWnd::PaintSimpleFrame() {
+    const HWND h = Handle();
+    const int height = static_cast<int>(SendMessage(h, CB_GETITEMHEIGHT, 0, 0)) + 8;
+    UpdateWndCache(skinData_, h, DialogMode, -1, OwnerControl(), std::max(height, 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ protected:
 
 private:
     void PrepareListCache();
+    void FillStripBelowList();
 
     bool showed_ = false;
     bool simpleStyle_ = false;
@@ -52,6 +53,8 @@ protected:
 
 private:
     LRESULT OnCtlColorListBox(WPARAM wParam, LPARAM lParam);
+    // A simple combo's edit field: its frame only as high as one item and the margins.
+    void PaintSimpleFrame();
     void DropListAdapter();
     void RepaintButton();
     // The focus flag from where the focus stands: on the combo or on its inner edit.

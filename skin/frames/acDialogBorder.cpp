@@ -13,7 +13,9 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
@@ -122,6 +124,17 @@ bool TacDialogWnd::BorderOwnerGoing() const {
     return Destroyed() || !IsWindow(Handle());
 }
 
+// Children whose backdrop is the dialog's face learn that it changed when the face depends on
+// the dimension that changed.
+void TacDialogWnd::TellChildrenOfSizeDependentBackground(const RECT& last, const RECT& client) {
+    const bool width = client.right - client.left != last.right - last.left;
+    const bool height = client.bottom - client.top != last.bottom - last.top;
+    const int kind = skinData_.BackgroundKind;
+    if (!((width && (kind & bkChangesWithWidth)) || (height && (kind & bkChangesWithHeight)))) return;
+    TMessage changed{SkinCommandMessage, SkinCommandWParam(scParentBackgroundChanged, 1), 0, 0};
+    BroadcastToChildWindows(Handle(), changed);
+}
+
 // A new size: the frame image, the dialog's region and the border window follow it.
 LRESULT TacDialogWnd::OnSizeWithBorderWindow(WPARAM wParam, LPARAM lParam) {
     if (skinData_.PaintSuspended) return CallPrevWndProc(WM_SIZE, wParam, lParam);
@@ -141,13 +154,23 @@ LRESULT TacDialogWnd::OnSizeWithBorderWindow(WPARAM wParam, LPARAM lParam) {
     if (!IsWindowVisible(Handle())) return result;
     UpdateRgn(false);
     rgnChanged_ = false;
+    // A frame image larger than the window before this change: the client is invalidated once
+    // more at the end, after the border window has been placed.
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const TBitmap* cache = skinData_.CacheBitmap.get();
+    const bool cacheLarger = cache != nullptr && skinData_.NeedsSkinPainting() &&
+                             (cache->Width() > window.right - window.left || cache->Height() > window.bottom - window.top);
     resizing_ = true;
     borderWindow_->UpdateBorderWindow(true, 255);
     resizing_ = false;
+    SendMessage(Handle(), WM_NCPAINT, 0, 0);
+    TellChildrenOfSizeDependentBackground(last, client);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOFRAME);
     if (HWND layer = borderWindow_ ? borderWindow_->LayerHandle() : nullptr)
         SetWindowPos(layer, Handle(), 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    if (cacheLarger && !IsCompositionEnabled()) InvalidateRect(Handle(), nullptr, 0);
     return result;
 }
 

@@ -203,6 +203,7 @@ private:
     LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);
     LRESULT OnSizeWithBorderWindow(WPARAM wParam, LPARAM lParam);
+    void TellChildrenOfSizeDependentBackground(const RECT& last, const RECT& client);
     bool QualifiesForBorderWindow() const;
     // The face (frame, title, client background) painted into the image's face rectangle.
     void PaintFace(TBitmap& image, RECT face);

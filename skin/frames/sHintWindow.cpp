@@ -172,7 +172,7 @@ RECT TsCustomHintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
         r = html.Render();
     } else {
         DrawText(scratch.Canvas().Handle(), hint.c_str(), -1, &r,
-                 DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+                 DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
     }
     TsHintStyle style = kind.Style();
     if ((style == hsEllipse || style == hsBalloon) && r.right < 50) r.right = 50;
@@ -506,8 +506,9 @@ void TsCustomHintWindow::PaintSkinnedText(TBitmap& bitmap, const RECT& body) {
         html.Render();
         SetAlphaInRect(bitmap, r, 255, false);
     } else {
-        WriteSectionTextOnBitmap(bitmap, Text(), false, r, DT_WORDBREAK | DT_CENTER | DT_EXPANDTABS, sectionIndex_,
-                                 false, skin);
+        // Right-to-left reading as the hint window reads.
+        const UINT format = DT_WORDBREAK | DT_CENTER | DT_EXPANDTABS | DrawTextBiDiModeFlagsReadingOnly();
+        WriteSectionTextOnBitmap(bitmap, Text(), false, r, format, sectionIndex_, false, skin);
     }
 }
 
@@ -530,7 +531,8 @@ void TsCustomHintWindow::PaintUnskinnedText(TBitmap& bitmap, RECT body) {
         html.Init(&bitmap, Text(), body);
         html.Render();
     } else {
-        DrawText(canvas.Handle(), Text().c_str(), -1, &body, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+        DrawText(canvas.Handle(), Text().c_str(), -1, &body,
+                 DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DrawTextBiDiModeFlagsReadingOnly());
     }
 }
 

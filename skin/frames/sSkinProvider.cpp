@@ -254,6 +254,8 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     if (!IsSkinnedNow()) {
         if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild)
             PassMDIChildDestroy(message, inherited);
+        else if (PassThroughHideAnimates(message))
+            HidePassingThrough(message, inherited);
         else
             inherited(message);
         return;
@@ -365,6 +367,14 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             }
             if (message.WParam == SIZE_MAXIMIZED) MDIChildMaximized();
             TellChildrenOfSizeDependentBackground(lastClient);
+            // What the window showed while minimized was its title alone: back from there it is
+            // painted whole, also when its size did not change.
+            if (message.WParam == SIZE_MINIMIZED) {
+                minimizedShown_ = true;
+            } else if (minimizedShown_) {
+                minimizedShown_ = false;
+                RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
             return;
         }
         case WM_WINDOWPOSCHANGED:
@@ -374,9 +384,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             // a translucent move it is the border window that moves, and the form follows it.
             // While the show fades the form's picture in, shadow and borders included, the
             // border window waits until the form has its screen back.
-            if (!borderForm_)
-                UpdateBorderForm(true);
-            else if (!anim_.Blending && !anim_.InAnimation)
+            if (!borderForm_) {
+                // A hidden form is given no border window: its hide let the last one go.
+                if (IsWindowVisible(form_->Handle())) UpdateBorderForm(true);
+            } else if (!anim_.Blending && !anim_.InAnimation)
                 borderForm_->UpdateBorderWindow(false, 255);
             return;
         case WM_NCHITTEST: {

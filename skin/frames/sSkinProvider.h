@@ -333,6 +333,8 @@ public:
     bool MinimizeAnimationRunning() const { return anim_.Minimizing; }
     bool RestoreAnimationRunning() const { return anim_.Restoring; }
     bool BlendingWhileMoving() const { return anim_.Blending; }
+    // A picture for the hide was taken and waits for the form to go.
+    bool HideSnapshotTaken() const { return anim_.HideSnapshot; }
     // The minimize or move timer in use, nullptr for none.
     TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
 
@@ -594,6 +596,7 @@ private:
     };
     FormAnimState anim_;
     bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
+    bool minimizedShown_ = false;   // the last size change minimized the form
     std::unique_ptr<TacThreadedTimer> animTimer_;
     std::unique_ptr<TForm> hideCover_;
     // Caption cover.
@@ -611,6 +614,12 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool HandleAnimationMessage(TMessage& message, const TWndMethod& inherited);
     bool HandleAnimationSysCommand(TMessage& message, const TWndMethod& inherited);
+    bool HideKeepsBorderWindow() const;
+    void ShrinkBorderHoleAhead(WINDOWPOS& position);
+    bool ShowWindowNotice(TMessage& message, const TWndMethod& inherited);
+    class PassThroughFormSource;
+    bool PassThroughHideAnimates(const TMessage& message) const;
+    void HidePassingThrough(TMessage& message, const TWndMethod& inherited);
     bool ShowsAnimated() const;
     void ShowAnimated(TMessage& message, const TWndMethod& inherited);
     bool HidesAnimated() const;

@@ -98,6 +98,14 @@ void TsSkinProvider::PopupSystemMenuBelowIcon() {
 
 bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
+        case WM_INITMENUPOPUP: {
+            // The skin draws the frame: the window system's keyboard sizing is not offered in
+            // its own system menu.
+            TsSkinManager* manager = skinData_->GetSkinManager();
+            if (manager != nullptr && manager->SkinnedPopups() && HIWORD(static_cast<DWORD>(message.LParam)) != 0)
+                EnableMenuItem(reinterpret_cast<HMENU>(message.WParam), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+            return false;
+        }
         case WM_NCLBUTTONDOWN: {
             if (message.WParam != static_cast<WPARAM>(HTSYSMENU)) return false;
             // The program may answer the click itself; otherwise the skinned menu opens.

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "base/ScopeExit.h"
+#include "base/ScopedAssign.h"
+#include "framework/Application.h"
 #include "framework/Messages.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
@@ -15,6 +17,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -178,17 +181,23 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
         case CM_SHOWINGCHANGED:
             if (!form_->Showing()) {
                 hideCover_.reset();
+                // Only a hide that fades shows the form's last picture in the border window.
+                if (!HideKeepsBorderWindow()) UpdateBorderForm(false);
                 return false;
             }
             anim_.HideSnapshot = false;
             if (dynamic_cast<TacMinTimer*>(animTimer_.get()) != nullptr) FreeAnimationTimer();
             LinkSkinEditor(form_->Handle());
+            // A border window let go at the last hide is made again: the show's picture holds it.
+            if (drawNonClientArea_) UpdateBorderForm(true);
             if (!ShowsAnimated()) return false;
             ShowAnimated(message, inherited);
             return true;
         case WM_WINDOWPOSCHANGING: {
             auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam);
             if (position != nullptr && (position->flags & SWP_HIDEWINDOW) && HidesAnimated()) TakeHideSnapshot();
+            if (position != nullptr && !(position->flags & SWP_HIDEWINDOW) && !anim_.HideSnapshot)
+                ShrinkBorderHoleAhead(*position);
             return false;
         }
         case WM_WINDOWPOSCHANGED: {
@@ -211,7 +220,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 // A hide that never came leaves no picture holding the border window.
                 if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
             }
-            return false;
+            return ShowWindowNotice(message, inherited);
         case WM_SYSCOMMAND: return HandleAnimationSysCommand(message, inherited);
         case WM_SETTINGCHANGE:
             // The taskbar may have moved: a picture flies to where it is now.
@@ -250,9 +259,70 @@ bool TsSkinProvider::HandleAnimationSysCommand(TMessage& message, const TWndMeth
         inherited(message);
         return true;
     }
+    if (command == SC_RESTORE) {
+        // A form coming back from a hide that took its picture, and any form but the main one,
+        // is restored without the window system's own animation.
+        const bool hideSnapshot = anim_.HideSnapshot;
+        if (hideSnapshot) {
+            anim_.HideSnapshot = false;
+            if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+        }
+        if (!hideSnapshot && (Application == nullptr || Application->MainForm() == form_)) return false;
+        const bool systemAnimation = GetMinimizeAnimation();
+        SetMinimizeAnimation(false);
+        const ScopeExit settingBack([systemAnimation] { SetMinimizeAnimation(systemAnimation); });
+        // The title buttons' own answer to a restore still comes with it.
+        if (!HandleMenuMessage(message, inherited)) inherited(message);
+        return true;
+    }
     if (command != SC_MINIMIZE) return false;
     inherited(message);
-    if (*alive && manager->AnimEffects.Minimizing.Active) anim_.Animating = false;
+    if (!*alive) return true;
+    if (manager->AnimEffects.Minimizing.Active) anim_.Animating = false;
+    // Without a picture flying to the taskbar the border window's own window goes with the
+    // form; the next update after the restore makes it again.
+    if (!anim_.Minimizing && borderForm_ != nullptr) {
+        borderForm_->Updating = true;
+        borderForm_->TakeLayerForm().reset();
+    }
+    return true;
+}
+
+// The hide fades the form's picture: the border window shows it meanwhile.
+bool TsSkinProvider::HideKeepsBorderWindow() const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager == nullptr || !AllowAnimation) return false;
+    const TacFormAnimation& hide = manager->AnimEffects.FormHide;
+    return hide.Active && hide.Time / 12 > 0;
+}
+
+// A form shrunk without being activated: before its window takes the new size the border
+// window's hole takes it, and the form goes right behind the border window, so that what the
+// old hole showed of the form is not seen outside the new frame.
+void TsSkinProvider::ShrinkBorderHoleAhead(WINDOWPOS& position) {
+    if (borderForm_ == nullptr || borderForm_->LayerHandle() == nullptr) return;
+    if (position.cx == 0 || position.cy == 0 || !(position.flags & SWP_NOACTIVATE) ||
+        (position.flags & (SWP_NOMOVE | SWP_NOSIZE)))
+        return;
+    if (position.cx >= lastClientRect_.right && position.cy >= lastClientRect_.bottom) return;
+    const SIZE bars = SkinnedScrollBarSize();
+    if (bars.cx != 0 || bars.cy != 0) return;
+    HWND layer = borderForm_->LayerHandle();
+    ScopedAssign sizing(anim_.Sizing, true);
+    if (HRGN region = borderForm_->CreateBorderRgn(position.cx, position.cy)) SetWindowRgn(layer, region, 0);
+    position.hwndInsertAfter = layer;
+    position.flags &= ~static_cast<UINT>(SWP_NOZORDER);
+}
+
+// WM_SHOWWINDOW after the state bits: a form shown inside another takes its backdrop afresh.
+bool TsSkinProvider::ShowWindowNotice(TMessage& message, const TWndMethod& inherited) {
+    if (form_->FormStyle() == fsMDIChild) return false;
+    const bool showing = message.WParam != 0;
+    inherited(message);
+    if (showing && form_->Parent() != nullptr) {
+        skinData_->StateFlags &= static_cast<std::uint16_t>(~sfPlainBackground);
+        skinData_->BackgroundDirty = true;
+    }
     return true;
 }
 
@@ -355,6 +425,55 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     hideSnapshot_.reset();
     // A snapshot the hide did not take leaves the border window: it goes with the hidden form.
     if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+}
+
+// What the hide of a form the skin does not draw sees: the window as the window system draws it.
+class TsSkinProvider::PassThroughFormSource final : public IAnimatedForm {
+public:
+    explicit PassThroughFormSource(TCustomForm& form) : form_(form) {}
+    TCustomForm& AnimatedForm() override { return form_; }
+    std::unique_ptr<TBitmap> CopyFormImage() override {
+        RECT bounds{};
+        GetWindowRect(form_.Handle(), &bounds);
+        const int width = bounds.right - bounds.left;
+        const int height = bounds.bottom - bounds.top;
+        if (width <= 0 || height <= 0) return nullptr;
+        auto picture = NewPf32Bitmap(width, height);
+        SendMessage(form_.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(picture->Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        const RECT client = GetClientRectInWindow(form_.Handle());
+        PaintWindowedChildren(*picture, form_, POINT{client.left, client.top});
+        SetAlphaInRect(*picture, RECT{0, 0, width, height}, 255, false);
+        return picture;
+    }
+
+private:
+    TCustomForm& form_;
+};
+
+bool TsSkinProvider::PassThroughHideAnimates(const TMessage& message) const {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (message.Msg != WM_WINDOWPOSCHANGED || position == nullptr || !(position->flags & SWP_HIDEWINDOW)) return false;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager == nullptr || !manager->Active() || !LayeredWindowsAvailable() || !AllowAnimation ||
+        !drawNonClientArea_ || SkipAnimation || !manager->AnimEffects.FormHide.Active)
+        return false;
+    return form_->HandleAllocated() && !IsIconic(form_->Handle()) && !(form_->ComponentState() & csDestroying);
+}
+
+// The form is left to the window system while its skin is not drawn, and still fades out when
+// the manager's hide animation is on.
+void TsSkinProvider::HidePassingThrough(TMessage& message, const TWndMethod& inherited) {
+    inherited(message);
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (IsWindowVisible(form_->Handle())) return;
+    ForgetHideTimer();
+    {
+        ScopedAssign skipping(SkipAnimation, true);
+        PassThroughFormSource source(*form_);
+        AnimateFormHide(source, manager->AnimEffects.FormHide.Time, manager->AnimEffects.FormHide.Mode);
+    }
+    FormAnimDropLayered(form_->Handle());
 }
 
 std::unique_ptr<IAnimatedForm> TsSkinProvider::AnimationSource() {

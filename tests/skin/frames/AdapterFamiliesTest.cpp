@@ -973,6 +973,65 @@ TEST_F(AdapterFamilies, ComboButtonPlace) {
     }
 }
 
+// A simple combo's edit field is framed at the height of one item and its margins, not at the
+// combo's whole height; the strip its list leaves below shows what lies behind the combo.
+TEST_F(AdapterFamilies, SimpleComboFramesItsFieldAndShowsTheBackdropBelowItsList) {
+    HWND h = Make("ComboBox", "", CBS_SIMPLE, {20, 20, 220, 157});
+    for (int i = 0; i < 3; ++i)
+        SendMessage(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+    auto adapter = std::make_unique<TacComboBoxWnd>(h, &manager, "", true);
+    adapter->DialogMode = true;  // the plain frame: window colour inside the skin's border colour
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    ASSERT_NE(adapter->ListAdapter(), nullptr);
+    HWND list = adapter->ListHandle();
+    const int field = static_cast<int>(SendMessage(h, CB_GETITEMHEIGHT, 0, 0)) + 8;
+    const COLORREF border = RGB(1, 2, 3);
+    EXPECT_EQ(WindowPixel(h, 100, 0), border);
+    EXPECT_EQ(WindowPixel(h, 100, field - 1), border) << "the field's bottom edge";
+    EXPECT_NE(WindowPixel(h, 100, field - 4), border) << "inside the field";
+
+    // A list of whole items ends above the combo's bottom.
+    const RECT combo = WindowRect(h);
+    RECT below = WindowRect(list);
+    SetWindowPos(list, nullptr, 0, 0, below.right - below.left, below.bottom - below.top - 12,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    below = WindowRect(list);
+    ASSERT_LT(below.bottom, combo.bottom);
+    EXPECT_EQ(ScreenShot().Pixel((below.left + below.right) / 2, combo.bottom - 1), kFamilyBackdrop);
+    HBITMAP screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, test::PicturePath("simple_combo.png")));
+    DeleteObject(screen);
+}
+
+// The adapter of an open drop-down list, made with or without a repaint, leaves the list the
+// size the combo gave it.
+TEST_F(AdapterFamilies, ComboListAdapterKeepsTheListsSize) {
+    HWND h = Make("ComboBox", "", CBS_DROPDOWNLIST, {20, 20, 220, 200});
+    SendMessage(h, CB_SHOWDROPDOWN, 1, 0);
+    display.PumpMessages();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(h, &info));
+    HWND list = info.hwndList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(IsWindowVisible(list));
+    const RECT before = WindowRect(list);
+    ASSERT_GT(before.bottom - before.top, 0);
+    for (bool repaint : {false, true}) {
+        SCOPED_TRACE(repaint ? "repainted" : "not repainted");
+        auto adapter = std::make_unique<TacComboListWnd>(list, false, repaint, "EDIT", &manager);
+        display.PumpMessages();
+        const RECT after = WindowRect(list);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    }
+    SendMessage(h, CB_SHOWDROPDOWN, 0, 0);
+    display.PumpMessages();
+}
+
 TEST_F(AdapterFamilies, ComboMakesNoRoomForItsListsBars) {
     // The scroll styles of a combo are meant for its list; the combo's own field keeps its width.
     HWND h = Make("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL, {20, 20, 220, 150});

@@ -18,7 +18,11 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/DefWindowProc.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
@@ -47,6 +51,18 @@ COLORREF DialogBorderScreenPixel(POINT at) {
     DeleteDC(dc);
     DeleteObject(screen);
     return pixel;
+}
+
+// Background changes a child of a dialog heard of (skin command 20).
+std::vector<WPARAM>& ParentChangeNotices() {
+    static std::vector<WPARAM> notices;
+    return notices;
+}
+
+LRESULT ParentChangeListenerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == SkinCommandMessage && (wParam >> 16) == scParentBackgroundChanged)
+        ParentChangeNotices().push_back(wParam);
+    return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 int Brightness(COLORREF c) {
@@ -165,6 +181,55 @@ TEST_F(DialogBorderWindowTest, BorderWindowFollowsMoveAndResizeAndGoesWithTheDia
     DestroyWindow(dialog);
     display.PumpMessages();
     EXPECT_FALSE(IsWindow(layer));
+}
+
+// A dialog with a border window that takes a new size tells its children that what lies behind
+// them changed when its face depends on the dimension that changed, and leaves its client to
+// be painted once more after the border window is placed.
+TEST_F(DialogBorderWindowTest, ResizedDialogTellsChildrenWhenItsFaceDependsOnTheSize) {
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &ParentChangeListenerProc;
+    wc.lpszClassName = "ParentChangeListener";
+    RegisterClassEx(&wc);
+    struct Case {
+        const char* name;
+        std::uint16_t kind;
+        int dw, dh;
+        bool told;
+    } cases[] = {{"wider, face follows the width", bkChangesWithWidth, 40, 0, true},
+                 {"higher, face follows the width", bkChangesWithWidth, 0, 30, false},
+                 {"higher, face follows the height", bkChangesWithHeight, 0, 30, true},
+                 {"wider, plain face", 0, 40, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_NE(BorderOf(dialog), nullptr);
+        HWND child = CreateWindowEx(0, "ParentChangeListener", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, dialog,
+                                    nullptr, nullptr, nullptr);
+        ASSERT_NE(child, nullptr);
+        adapter->SkinData().BackgroundKind = c.kind;
+        // A first change of size leaves the dialog knowing the client's size before the next.
+        RECT d = WindowRect(dialog);
+        SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left + 2, d.bottom - d.top + 2,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        display.PumpMessages();
+        ParentChangeNotices().clear();
+        d = WindowRect(dialog);
+        SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left + c.dw, d.bottom - d.top + c.dh,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(ParentChangeNotices(), c.told ? std::vector<WPARAM>{SkinCommandWParam(scParentBackgroundChanged, 1)}
+                                                : std::vector<WPARAM>{});
+        // The frame image is larger than the dialog (it holds the shadow): the client waits for
+        // one more paint.
+        RECT pending{};
+        EXPECT_TRUE(GetUpdateRect(dialog, &pending, 0));
+        display.PumpMessages();
+        EXPECT_FALSE(GetUpdateRect(dialog, &pending, 0));
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
 }
 
 // Where a dialog's border window stands: right behind the dialog; raised into the topmost band with
