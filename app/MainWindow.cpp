@@ -207,12 +207,13 @@ void TMainForm::CreateHintManager() {
     hints->SetName("sHintManager1");
     hints->HTMLMode = true;
     hints->SetPauseHide(15000);
-    // Without a skin, the rectangle style's own colours.
-    hints->SetPredefinitions(shSimply);
+    // The form's own look: a plain rectangle, no preset over it.
+    hints->SetPredefinitions(shCustom);
     hints->ApplyPredefinitions();
     hints->SetSkinSection("HINT");
     hints->SetUseSkinData(true);
     TsHintKind& kind = hints->HintKind();
+    kind.SetStyle(hsSimply);
     kind.MaxWidth = 501;
     kind.SetShadowEnabled(false);
 }

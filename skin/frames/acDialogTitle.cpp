@@ -212,7 +212,7 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
 // A soft glow around the caption text, as the text section gives it for the window's state.
 void TacDialogWnd::PaintCaptionGlow(TBitmap& image, const std::string& text, RECT r, UINT format, int textSection) {
     TsSkinManager* manager = SkinManager();
-    if (!manager || !manager->Effects.AllowGlowing || !IsValidSectionIndex(manager->Tables(), textSection)) return;
+    if (!manager || !manager->Effects.GetAllowGlowing() || !IsValidSectionIndex(manager->Tables(), textSection)) return;
     const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(textSection)];
     const TsGenState& look = section.StateProps[frameActive_ && section.StateCount > 0 ? 1 : 0];
     if (look.GlowSize == 0) return;
@@ -341,7 +341,7 @@ void TacDialogWnd::RepaintTitleButton(int code) {
 
 bool TacDialogWnd::AnimatesTitleButtons() const {
     const TsSkinManager* manager = SkinManager();
-    return manager && manager->Effects.AllowGlowing && LayeredWindowsAvailable();
+    return manager && manager->Effects.GetAllowGlowing();
 }
 
 void TacDialogWnd::FreeButtonTimers() {

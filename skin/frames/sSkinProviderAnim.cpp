@@ -160,7 +160,7 @@ int TacSBAnimation::GlowImageIndex() const {
 
 int TacSBAnimation::GlowMargin() const {
     TsSkinManager* manager = host_.ButtonSkinManager();
-    if (!manager || !manager->Effects.AllowGlowing || State != 1) return 0;
+    if (!manager || !manager->Effects.GetAllowGlowing() || State != 1) return 0;
     const TsSkinData& skin = manager->SkinData();
     switch (button_.HitCode) {
         case HTMINBUTTON: return skin.BIconMinGlowMargin;
@@ -209,7 +209,7 @@ void TacSBAnimation::PrepareBitmap() {
     if (button_.HitCode == HTMINBUTTON && host_.ButtonWindowIconic())
         image = manager->GetMaskIndex(manager->ConstData().GlobalInfo, "GLOBALINFO", "BICONNORM");
     int glow = -1;
-    if (manager->Effects.AllowGlowing && State == 1 && AnimIsCaptionButton(button_.HitCode)) glow = GlowImageIndex();
+    if (manager->Effects.GetAllowGlowing() && State == 1 && AnimIsCaptionButton(button_.HitCode)) glow = GlowImageIndex();
 
     if (!stateBitmap_) {
         stateBitmap_ = NewPf32Bitmap(width, height);
@@ -285,7 +285,7 @@ void TacSBAnimation::CheckMouseLeave() {
 
 bool TsSkinProvider::AnimatesButtons() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    if (!manager || !manager->Effects.AllowGlowing || !LayeredWindowsAvailable()) return false;
+    if (!manager || !manager->Effects.GetAllowGlowing()) return false;
     if (!form_->HandleAllocated() || form_->FormStyle() == fsMDIChild) return false;
     return !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
 }
