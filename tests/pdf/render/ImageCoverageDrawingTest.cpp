@@ -25,8 +25,8 @@
 namespace parch {
 namespace {
 
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kBlue = 0xFF0000;
+constexpr TColor kFillRed = 0x0000FF;
+constexpr TColor kFillBlue = 0xFF0000;
 
 // Hands images to the Picasso as encoded streams only, as every stencil was drawn before
 // coverages were painted straight from their values.
@@ -116,16 +116,16 @@ std::unique_ptr<TBitmap> Drawn(const CoverageCase& c, TPDFImageDecoder& decoder,
 TEST(ImageCoverageDrawing, StencilsDrawnSmallPaintAsTheirEncodedImagesDid) {
     // Upright as PDF images arrive: (0, 1) of image space is the upper-left corner.
     const auto upright = [](double x, double y) { return TPDFMatrix{13, 0, 0, -13, x, y + 13}; };
-    const std::vector<Placement> twice = {{upright(2, 3), kRed}, {upright(33, 21), kBlue}};
+    const std::vector<Placement> twice = {{upright(2, 3), kFillRed}, {upright(33, 21), kFillBlue}};
     const CoverageCase cases[] = {
         {"upright, the same picture again elsewhere in another colour", twice, false, false},
         {"smoothed as the settings keep image quality", twice, true, false},
         {"plain GDI drawing images through a service of its own", twice, false, true},
-        {"mirrored", {{TPDFMatrix{-13, 0, 0, 13, 20, 4}, kRed}}, false, false},
-        {"a quarter turn", {{TPDFMatrix{0, 13, 13, 0, 5, 6}, kRed}, {TPDFMatrix{0, 13, 13, 0, 40, 6}, kRed}}, false,
+        {"mirrored", {{TPDFMatrix{-13, 0, 0, 13, 20, 4}, kFillRed}}, false, false},
+        {"a quarter turn", {{TPDFMatrix{0, 13, 13, 0, 5, 6}, kFillRed}, {TPDFMatrix{0, 13, 13, 0, 40, 6}, kFillRed}}, false,
          false},
-        {"at a fraction of a pixel", {{upright(2.4, 3.7), kRed}, {upright(30.4, 20.7), kRed}}, false, false},
-        {"slanted", {{TPDFMatrix{11, 6, 6, -11, 10, 20}, kBlue}}, false, false},
+        {"at a fraction of a pixel", {{upright(2.4, 3.7), kFillRed}, {upright(30.4, 20.7), kFillRed}}, false, false},
+        {"slanted", {{TPDFMatrix{11, 6, 6, -11, 10, 20}, kFillBlue}}, false, false},
     };
     for (const CoverageCase& c : cases) {
         const std::unique_ptr<TPDFImageDecoder> decoder = RingStencil();
