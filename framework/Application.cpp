@@ -271,8 +271,11 @@ void TApplication::WndProc(TMessage& message) {
 }
 
 void TApplication::SetMainForm(TCustomForm* form, TComponent* asComponent) {
+    if (mainFormComponent_) RemoveFreeNotification(mainFormComponent_);
     mainForm_ = form;
     mainFormComponent_ = asComponent;
+    // Heard of however it goes: freeing its components tells their owner nothing.
+    if (asComponent) FreeNotification(asComponent);
 }
 
 }  // namespace parch

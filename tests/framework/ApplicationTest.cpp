@@ -270,6 +270,25 @@ TEST(ApplicationShutdown, HooksHearTheWindowHiddenWhileTheMainFormStillShows) {
     }
 }
 
+// However the main form goes (freed by itself, or with the application's components), the
+// application forgets it: it looks at its main form once more as it goes.
+TEST(ApplicationShutdown, TheMainFormIsForgottenHoweverItGoes) {
+    HeadlessDisplay display;
+    for (bool withTheComponents : {true, false}) {
+        SCOPED_TRACE(withTheComponents ? "with the application's components" : "freed by itself");
+        TApplication app;
+        TForm* main = nullptr;
+        app.CreateForm(main);
+        main->Show();
+        ASSERT_EQ(app.MainForm(), main);
+        if (withTheComponents)
+            app.DestroyComponents();
+        else
+            delete main;
+        EXPECT_EQ(app.MainForm(), nullptr);
+    }
+}
+
 TEST(ApplicationShutdown, WorkersAreReleasedBeforeTheComponentsGo) {
     HeadlessDisplay display;
     struct TProbe : TComponent {
