@@ -187,9 +187,22 @@ void TPDFGroupCompositor::Fill(const TPDFPixelBox& box, std::uint32_t colour) co
     }
 }
 
-std::uint32_t* TPDFGroupCompositor::Scratch(std::vector<std::uint32_t>& buffer, std::size_t count) {
-    if (buffer.size() < count) buffer.resize(count);
-    return buffer.data();
+std::uint32_t* TPDFGroupCompositor::Scratch::Of(std::size_t count) {
+    if (capacity_ < count) {
+        pixels_.reset();
+        pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+        capacity_ = count;
+    }
+    return pixels_.get();
+}
+
+void TPDFGroupCompositor::Scratch::Release() {
+    pixels_.reset();
+    capacity_ = 0;
+}
+
+std::size_t TPDFGroupCompositor::ScratchPixels() const {
+    return before_.Capacity() + overBlack_.Capacity() + row_.Capacity();
 }
 
 TPDFPixelBox TPDFGroupCompositor::Tile(const Group& group, int index) const {
@@ -275,6 +288,11 @@ void TPDFGroupCompositor::End() {
         }
         Write(tile, painted.data(), tile);
     }
+    if (std::none_of(groups_.begin(), groups_.end(), [](const Group& open) { return open.Knockout; })) {
+        before_.Release();
+        overBlack_.Release();
+        row_.Release();
+    }
 }
 
 TPDFPixelBox TPDFGroupCompositor::KnockOutArea(const TPDFPixelBox& box) {
@@ -282,7 +300,7 @@ TPDFPixelBox TPDFGroupCompositor::KnockOutArea(const TPDFPixelBox& box) {
     const TPDFPixelBox area = box.Intersect(groups_.back().Area);
     // Outside the group's area the object is cut away by the group's box.
     if (area.Empty()) return {};
-    Read(area, Scratch(before_, GroupPixels(area)), area);
+    Read(area, before_.Of(GroupPixels(area)), area);
     return area;
 }
 
@@ -290,10 +308,8 @@ void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, std::uint32_
                                            const std::function<void()>& shape) {
     const TPDFPixelBox area = KnockOutArea(box);
     if (area.Empty()) return;
-    std::uint32_t* cover = Scratch(overBlack_, GroupPixels(area));
     Fill(area, 0);
     shape();
-    Read(area, cover, area);
     const Group& group = groups_.back();
     const GroupSolid colour(argb);
     // Neighbouring pixels mostly share their backdrop and coverage: the colour laid over them is
@@ -301,9 +317,12 @@ void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, std::uint32_
     std::uint32_t lastBackdrop = 0, lastPainted = colour.Over(0, 0);
     int lastCover = 0;
     const int width = area.Width();
+    std::uint32_t* row = row_.Of(static_cast<std::size_t>(width));
     for (int y = area.Top; y < area.Bottom; ++y) {
-        std::uint32_t* row = cover + GroupAt(area, area.Left, y);
-        const std::uint32_t* before = before_.data() + GroupAt(area, area.Left, y);
+        // The shape's coverage over black, a row at a time, replaced by the object's pixels.
+        const TPDFPixelBox line{area.Left, y, area.Right, y + 1};
+        Read(line, row, line);
+        const std::uint32_t* before = before_.Data() + GroupAt(area, area.Left, y);
         const std::uint32_t* backdrops = group.Backdrop.get() + GroupAt(group.Area, area.Left, y);
         for (int x = 0; x < width; ++x) {
             const int covered = GroupChannel(row[x], 8);
@@ -318,26 +337,28 @@ void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, std::uint32_
             }
             row[x] = GroupKnockedOut(lastPainted, before[x], lastBackdrop, covered);
         }
+        Write(line, row, line);
     }
-    Write(area, cover, area);
 }
 
 void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint) {
     const TPDFPixelBox area = KnockOutArea(box);
     if (area.Empty()) return;
-    const std::size_t count = GroupPixels(area);
-    std::uint32_t* overBlack = Scratch(overBlack_, count);
-    std::uint32_t* overWhite = Scratch(overWhite_, count);
+    std::uint32_t* overBlack = overBlack_.Of(GroupPixels(area));
     Fill(area, 0);
     paint();
     Read(area, overBlack, area);
     Fill(area, 0xFFFFFF);
     paint();
-    Read(area, overWhite, area);
     const Group& group = groups_.back();
+    const std::uint32_t* before = before_.Data();
+    std::uint32_t* overWhite = row_.Of(static_cast<std::size_t>(area.Width()));
     for (int y = area.Top; y < area.Bottom; ++y) {
+        const TPDFPixelBox line{area.Left, y, area.Right, y + 1};
+        Read(line, overWhite, line);
         for (int x = area.Left; x < area.Right; ++x) {
             const std::size_t i = GroupAt(area, x, y);
+            const std::uint32_t white = overWhite[x - area.Left];
             const std::uint32_t backdrop = group.Backdrop[GroupAt(group.Area, x, y)];
             // Over black the object leaves its own contribution; over white the white let
             // through is what it leaves uncovered, which the backdrop shows through instead.
@@ -345,15 +366,14 @@ void TPDFGroupCompositor::PaintKnockingOut(const TPDFPixelBox& box, const std::f
             int let = 0;
             for (int k = 0; k < 3; ++k) {
                 const int shift = 16 - 8 * k;
-                const int through =
-                    std::clamp(GroupChannel(overWhite[i], shift) - GroupChannel(overBlack[i], shift), 0, 255);
+                const int through = std::clamp(GroupChannel(white, shift) - GroupChannel(overBlack[i], shift), 0, 255);
                 channels[k] = GroupChannel(overBlack[i], shift) + GroupTimes(GroupChannel(backdrop, shift), through);
                 if (k == 1) let = through;
             }
-            overBlack[i] = GroupKnockedOut(GroupPixel(channels), before_[i], backdrop, 255 - let);
+            overWhite[x - area.Left] = GroupKnockedOut(GroupPixel(channels), before[i], backdrop, 255 - let);
         }
+        Write(line, overWhite, line);
     }
-    Write(area, overBlack, area);
 }
 
 }  // namespace parch

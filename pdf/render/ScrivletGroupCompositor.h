@@ -53,6 +53,8 @@ public:
     // As above for an object of many colours (an image): its coverage is told from `paint`
     // drawn over black and over white.
     void PaintKnockingOut(const TPDFPixelBox& box, const std::function<void()>& paint);
+    // The pixels held now for the objects of knockout groups.
+    std::size_t ScratchPixels() const;
 
 private:
     struct Group {
@@ -79,15 +81,27 @@ private:
     // The part of box inside the innermost group, with what lay there before the object (as
     // Before) and that group's backdrop kept first; empty when the group's box cuts it away.
     TPDFPixelBox KnockOutArea(const TPDFPixelBox& box);
-    // Scratch rows of at least `count` pixels, kept across objects: a knockout group may hold
-    // thousands, and fresh zeroed buffers of each one's box cost more than painting it.
-    static std::uint32_t* Scratch(std::vector<std::uint32_t>& buffer, std::size_t count);
+    // Pixels kept for the objects of knockout groups, across objects: a knockout group may hold
+    // thousands, and fresh zeroed buffers of each one's box cost more than painting it. Each
+    // grows to the largest box asked for so far and no further (its old pixels are not carried
+    // over), and is let go when the last knockout group ends.
+    class Scratch {
+    public:
+        std::uint32_t* Of(std::size_t count);
+        std::uint32_t* Data() const { return pixels_.get(); }
+        std::size_t Capacity() const { return capacity_; }
+        void Release();
+
+    private:
+        std::unique_ptr<std::uint32_t[]> pixels_;
+        std::size_t capacity_ = 0;
+    };
 
     HDC dc_;
     std::vector<Group> groups_;
-    // What lay below the object being knocked out, and the object over black (its coverage)
-    // and over white.
-    std::vector<std::uint32_t> before_, overBlack_, overWhite_;
+    // What lay below the object being knocked out, and an image drawn over black; the object's
+    // coverage, and the image over white, are taken a row at a time.
+    Scratch before_, overBlack_, row_;
 };
 
 }  // namespace parch
