@@ -301,6 +301,15 @@ HWND MainMDIClient() {
 }
 
 void TCustomForm::CreateWnd() {
+    // Until its window, menu bar and MDI client stand, the form is being created: what the
+    // window hears meanwhile must not take it for a finished one.
+    struct CreatingMark {
+        TCustomForm& form;
+        explicit CreatingMark(TCustomForm& f) : form(f) { form.SetControlState(form.ControlState() | csCreating); }
+        ~CreatingMark() { form.SetControlState(form.ControlState() & ~csCreating); }
+        CreatingMark(const CreatingMark&) = delete;
+        CreatingMark& operator=(const CreatingMark&) = delete;
+    } creating(*this);
     TScrollingWinControl::CreateWnd();
     // The menu bar first: it takes its rows from the client area the MDI client fills. An MDI
     // child has no bar: its menu shows in its parent's.

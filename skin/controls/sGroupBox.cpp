@@ -161,16 +161,7 @@ void TsGroupBox::PrepareCache() {
     PaintControlFace(data, backdrop, 0, RECT{0, frameTop, Width(), Height()}, POINT{Left(), Top() + frameTop}, cache,
                      true);
     if (!Text().empty()) WriteCaption(band, backdrop);
-    cachedFocused_ = Focused();
     data.BackgroundDirty = false;
-}
-
-bool TsGroupBox::CacheIsStale(bool wasPartlyVisible) {
-    const TsCommonData& data = SkinData();
-    if (data.BackgroundDirty || wasPartlyVisible || data.CacheBitmap == nullptr) return true;
-    if (data.CacheBitmap->Width() != Width() || data.CacheBitmap->Height() != Height()) return true;
-    if (cachedFocused_ != Focused()) return true;
-    return Parent() != nullptr && SendSkinQuery(Parent(), scIsPartlyOutside) != 0;
 }
 
 void TsGroupBox::PaintAll(HDC dc) {
@@ -179,7 +170,6 @@ void TsGroupBox::PaintAll(HDC dc) {
     if (SkinPaintingSuspended() && dc != data.PrintTarget) return;
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return;
-    const bool wasPartlyVisible = data.PartlyVisible;
     if (Parent() != nullptr && data.DependsOnParentBackground()) {
         RECT client = Parent()->ClientRect();
         POINT a{Left() + 1, Top() + 1};
@@ -191,8 +181,8 @@ void TsGroupBox::PaintAll(HDC dc) {
     } else {
         data.PartlyVisible = false;
     }
-    // The cache is kept while nothing it shows has changed: a repaint of an unchanged box copies it.
-    if (!data.PaintUrgent && CacheIsStale(wasPartlyVisible)) PrepareCache();
+    // The picture is made anew at every paint, unless the old one is asked for.
+    if (!data.PaintUrgent) PrepareCache();
     RECT all{0, 0, Width(), Height()};
     PaintChildControls(*this, data, all, all, dc, false, 0, 0);
     PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &data.ChildrenPicture);

@@ -61,16 +61,12 @@ private:
     void ChangedValue(int& field, int value);
     // The caption is measured and drawn in the new font.
     void FollowFont();
-    // Whether the cache no longer shows the box as it stands; wasPartlyVisible is the flag as
-    // the last paint left it.
-    bool CacheIsStale(bool wasPartlyVisible);
 
     TsGroupCaptionLayout captionLayout_ = clTopLeft;
     TsMargin captionMargin_{this};
     int captionYOffset_ = 0;
     std::string captionSkin_;
     int captionWidth_ = 0;
-    bool cachedFocused_ = false;  // the focus the cached caption was drawn for
 };
 
 }  // namespace parch

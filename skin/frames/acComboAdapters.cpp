@@ -178,6 +178,11 @@ TacComboBoxWnd::~TacComboBoxWnd() {
     if (listBrush_) DeleteObject(listBrush_);
 }
 
+void TacComboBoxWnd::WindowGone() {
+    TacEditWnd::WindowGone();
+    DropListAdapter();
+}
+
 void TacComboBoxWnd::DropListAdapter() {
     listAdapter_.reset();
     listHandle_ = nullptr;
@@ -382,7 +387,6 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return result;
         }
-        case WM_NCDESTROY: DropListAdapter(); return EditWndProc(msg, wParam, lParam);
         default: return EditWndProc(msg, wParam, lParam);
     }
 }

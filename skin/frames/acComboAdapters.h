@@ -48,6 +48,8 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The list's adapter leaves with the combo's, before the list window goes.
+    void WindowGone() override;
     // The button of the width at the window's right (left in a right-to-left window).
     RECT ButtonRectOfWidth(int width) const;
 

@@ -93,6 +93,11 @@ void TacListViewWnd::AttachHeader(HWND header) {
         header_ = header;
 }
 
+void TacListViewWnd::WindowGone() {
+    TacEditWnd::WindowGone();
+    DetachHeader();
+}
+
 void TacListViewWnd::DetachHeader() {
     // Leaves the header's chain wherever it stands, so later subclassers keep working.
     if (header_) RemoveWindowSubclass(header_, &TacListViewWnd::HeaderSubclass, kListHeaderSubclassId);

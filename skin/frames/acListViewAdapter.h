@@ -44,6 +44,8 @@ protected:
     void SaveOwnColors() override;
     void RestoreOwnColors() override;
     void SetSkinColors() override;
+    // The header's subclass leaves with the list's adapter, before the header window goes.
+    void WindowGone() override;
 
 private:
     // Every colour SetSkinColors may change: the list's, its owner control's and the adapter's.

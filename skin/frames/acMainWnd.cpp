@@ -252,12 +252,14 @@ bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         case WM_NCDESTROY: {
             // A glow outlives nothing it was shown for.
             if (TsCommonData* data = AdapterSkinData(); data && data->GlowSlot >= 0) data->RemoveGlow();
-            if (msg == WM_DESTROY) return false;
             // The next member of the chain (in the end the window's own procedure) sees the
-            // message once; the adapter then leaves, its creator frees it.
+            // message once; the adapter then leaves at the first of the two, before the child
+            // windows go, so nothing they send on their way out reaches it. Its creator frees it.
             result = CallPrevWndProc(msg, wParam, lParam);
-            WindowGone();
-            Detach(false);
+            if (result == 0 && !Destroyed()) {
+                WindowGone();
+                Detach(false);
+            }
             return true;
         }
         case WM_UPDATEUISTATE: result = 0; return true;

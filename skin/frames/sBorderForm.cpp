@@ -454,7 +454,11 @@ void TacBorderForm::PunchHoleAt(POINT layerPoint) {
     HRGN pixel = CreateRectRgn(layerPoint.x, layerPoint.y, layerPoint.x + 1, layerPoint.y + 1);
     CombineRgn(region, region, pixel, RGN_XOR);
     DeleteObject(pixel);
-    SetWindowRgn(layer, region, 0);
+    // A form still being created keeps the region it has: the mouse stays with its frame.
+    if (owner_.BorderOwnerCreating())
+        DeleteObject(region);
+    else
+        SetWindowRgn(layer, region, 0);
     regionReset_ = true;
     editingRegion_ = false;
 }

@@ -74,6 +74,8 @@ public:
     virtual void BorderEndOutlineDrag(POINT screen) { (void)screen; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
+    // The owner's form is still being created: a click on the shadow does not open the region.
+    virtual bool BorderOwnerCreating() const { return false; }
     // A dialog's frame rather than a form's: the border window's z-order follows the dialog's
     // rules.
     virtual bool BorderIsDialog() const { return false; }

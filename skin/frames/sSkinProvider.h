@@ -501,6 +501,7 @@ private:
     void BorderStopAnimations() override { StopButtonAnimations(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderOwnerCreating() const override;
     bool BorderStaysOnTop() const override { return form_->FormStyle() == fsStayOnTop; }
     bool BorderIsMainForm() const override;
     bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }

@@ -210,4 +210,8 @@ bool TsSkinProvider::BorderOwnerGoing() const {
     return (form_->ComponentState() & csDestroying) || (ComponentState() & csDestroying);
 }
 
+bool TsSkinProvider::BorderOwnerCreating() const {
+    return (form_->ControlState() & csCreating) != 0;
+}
+
 }  // namespace parch

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,41 @@ TEST_F(FormsTest, CreateFormFiresOnCreateOnceBeforeTheFormBecomesTheMainForm) {
     EXPECT_EQ(form->created, 1);
     form->AfterConstruction();
     EXPECT_EQ(form->created, 1);
+}
+
+// A form that notes, for each message its window receives, whether it counted as being created.
+class TCreationWatchingForm : public TForm {
+public:
+    using TForm::TForm;
+    std::map<UINT, bool> creatingAt;  // the last state seen with each message
+
+protected:
+    void WndProc(TMessage& message) override {
+        creatingAt[message.Msg] = (ControlState() & csCreating) != 0;
+        TForm::WndProc(message);
+    }
+};
+
+// While its window is being made a form is being created; once the window (with its menu bar and
+// MDI client) stands, it is not, and what it hears later is heard by a finished form.
+TEST_F(FormsTest, AFormIsBeingCreatedOnlyWhileItsWindowIsMade) {
+    for (TFormStyle style : {fsNormal, fsMDIForm}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto* form = new TCreationWatchingForm(&app);
+        form->SetFormStyle(style);
+        form->SetBounds(100, 100, 300, 200);
+        EXPECT_EQ(form->ControlState() & csCreating, 0u);
+        form->HandleNeeded();
+        EXPECT_TRUE(form->creatingAt[WM_CREATE]);
+        EXPECT_TRUE(form->creatingAt[WM_NCCREATE]);
+        EXPECT_EQ(form->ControlState() & csCreating, 0u);
+        form->Show();
+        form->SetBounds(110, 110, 320, 220);
+        Pump();
+        EXPECT_FALSE(form->creatingAt.at(WM_SHOWWINDOW));
+        EXPECT_FALSE(form->creatingAt.at(WM_SIZE));
+        delete form;
+    }
 }
 
 TEST_F(FormsTest, ShowModalAnswersTheModalResultAndDisablesTheOtherWindows) {

@@ -52,7 +52,8 @@ protected:
 };
 
 // The status bar along the form's bottom edge counts as partly outside its form and is made anew
-// at every paint; a check box paints its face anew at every paint wherever it stands.
+// at every paint; a check box and a group box paint their faces anew at every paint wherever
+// they stand.
 TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
     RepaintWhole();
     RepaintWhole();
@@ -65,7 +66,7 @@ TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
     };
     const Mark marks[] = {
         {"status bar", bar, bar->SkinData(), POINT{300, 12}, false},
-        {"group box", box, box->SkinData(), POINT{150, 60}, true},
+        {"group box", box, box->SkinData(), POINT{150, 60}, false},
         {"check box", check, check->SkinData(), POINT{60, 10}, false},
     };
     for (const Mark& mark : marks) test::PixelAt(*mark.data.CacheBitmap, mark.at.x, mark.at.y) = 0xFF00FF00u;

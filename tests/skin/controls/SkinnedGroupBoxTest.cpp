@@ -103,9 +103,9 @@ TEST_F(SkinnedGroupBox, FaceStartsHalfwayDownTheBandWithTheCaptionOnItsOwnBand) 
     EXPECT_GT(ink, 20);
 }
 
-// A repaint of an unchanged box copies its cache; every change of what the box shows still
-// reaches the screen. After each change the box as repainted must be the box as painted
-// from a cache rebuilt from scratch, and must differ from what it showed before.
+// Every change of what the box shows reaches the screen. After each change the box as repainted
+// must be the box as painted from a cache rebuilt from scratch, and must differ from what it
+// showed before.
 TEST_F(SkinnedGroupBox, AKeptCacheFollowsEveryChangeOfWhatTheBoxShows) {
     auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
     test::ExpectKeptCachesFollow(
@@ -120,17 +120,23 @@ TEST_F(SkinnedGroupBox, AKeptCacheFollowsEveryChangeOfWhatTheBoxShows) {
         repaintWhole, [&] { display.PumpMessages(); }, [&] { box->SkinData().BackgroundDirty = true; });
 }
 
-// A panel of a plain colour answers the box with that colour: the box copies its cache when
-// the panel repaints, and follows the panel when its colour changes.
-TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxKeepsItsCacheAndFollowsThePanel) {
+// A panel of a plain colour answers the box with that colour: the box makes its picture anew at
+// every paint (a mark put into its cache is painted over), keeps it only when the old picture is
+// asked for, and follows the panel when its colour changes.
+TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxMakesItsPictureAtEveryPaintAndFollowsThePanel) {
     auto* panel = Child<TsPanel>(form, 0, 0, 280, 180);
     panel->SkinData().SetSkinSection("CHECKBOX");
     box->SetParent(panel);
     auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
     repaintWhole();
-    repaintWhole();
-    test::PixelAt(*box->SkinData().CacheBitmap, 150, 60) = 0xFF00FF00u;
-    EXPECT_EQ(test::PixelAt(*repaintWhole(), 150, 60) & 0xFFFFFF, 0x00FF00u) << "the cache is copied as it stands";
+    for (bool keepOld : {false, true}) {
+        SCOPED_TRACE(keepOld ? "old picture asked for" : "plain repaint");
+        test::PixelAt(*box->SkinData().CacheBitmap, 150, 60) = 0xFF00FF00u;
+        box->SkinData().PaintUrgent = keepOld;
+        const bool markShown = (test::PixelAt(*repaintWhole(), 150, 60) & 0xFFFFFF) == 0x00FF00u;
+        box->SkinData().PaintUrgent = false;
+        EXPECT_EQ(markShown, keepOld);
+    }
 
     test::ExpectKeptCachesFollow(
         {{"panel's colour",

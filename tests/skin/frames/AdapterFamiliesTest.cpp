@@ -122,6 +122,68 @@ TEST_F(AdapterFamilies, EveryAdapterLeavesTheChainInAnyOrder) {
         }
 }
 
+// What a child window of an adapted window finds while it goes: its parent has been told it is
+// being destroyed, has not yet had its last message.
+struct LeavingProbe {
+    HWND adaptedWindow = nullptr;
+    TacMainWnd* adapter = nullptr;
+    bool probed = false;
+    void* adapterOfWindow = nullptr;
+    LRESULT skinnedAnswer = 0;
+    const void* heldPart = nullptr;  // a list view's header, a combo's list adapter
+};
+
+const void* HeldPart(TacMainWnd* adapter) {
+    if (auto* list = dynamic_cast<TacListViewWnd*>(adapter)) return list->Header();
+    if (auto* combo = dynamic_cast<TacComboBoxWnd*>(adapter)) return combo->ListAdapter();
+    return nullptr;
+}
+
+LRESULT ProbeParentOnDestroy(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == WM_DESTROY) {
+        auto& probe = *reinterpret_cast<LeavingProbe*>(ref);
+        probe.probed = true;
+        probe.adapterOfWindow = GetAdapterOfWnd(probe.adaptedWindow);
+        probe.skinnedAnswer = SendMessage(probe.adaptedWindow, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0);
+        probe.heldPart = HeldPart(probe.adapter);
+    }
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// An adapter leaves its window at WM_DESTROY, before the child windows go: what they send on
+// their way out reaches the window's own procedure, and the parts the adapter keeps on its
+// children (a list view's header subclass, a combo's list adapter) have left with it.
+TEST_F(AdapterFamilies, EveryAdapterLeavesAtDestroyBeforeItsChildWindowsGo) {
+    for (const FamilyCase& c : FamilyCases()) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.cls, "Text", c.style, {20, 20, 220, 120}, c.exStyle);
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        if (auto* combo = dynamic_cast<TacComboBoxWnd*>(adapter.get())) {
+            SendMessage(h, CB_SHOWDROPDOWN, 1, 0);
+            display.PumpMessages();
+            SendMessage(h, CB_SHOWDROPDOWN, 0, 0);
+            display.PumpMessages();
+            ASSERT_NE(combo->ListAdapter(), nullptr);
+        }
+        if (auto* list = dynamic_cast<TacListViewWnd*>(adapter.get())) ASSERT_NE(list->Header(), nullptr);
+        HWND child = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 8, 8, h, nullptr, nullptr, nullptr);
+        LeavingProbe probe{h, adapter.get()};
+        SetWindowSubclass(child, &ProbeParentOnDestroy, 9, reinterpret_cast<DWORD_PTR>(&probe));
+        DestroyWindow(h);
+        ASSERT_TRUE(probe.probed);
+        EXPECT_EQ(probe.adapterOfWindow, nullptr);
+        EXPECT_NE(probe.skinnedAnswer, 1);
+        EXPECT_EQ(probe.heldPart, nullptr);
+        EXPECT_TRUE(adapter->Destroyed());
+        const test::OwnProcedureLog& log = own[h];
+        EXPECT_EQ(log.Count(WM_DESTROY), 1);
+        EXPECT_EQ(log.Count(WM_NCDESTROY), 1);
+        adapter.reset();
+        display.PumpMessages();
+    }
+}
+
 // Calls a theme library's SetWindowTheme received, while a test listens.
 struct ThemeCall {
     HWND window;

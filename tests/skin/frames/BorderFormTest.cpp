@@ -350,6 +350,31 @@ TEST_F(BorderFormTest, ClickOnTheShadowReachesTheWindowBelow) {
     delete below;
 }
 
+// The mouse on the shadow opens the pixel under it, except while the form is still being created:
+// then the border window keeps its whole region.
+TEST_F(BorderFormTest, ShadowKeepsItsRegionWhileTheFormIsBeingCreated) {
+    for (bool creating : {false, true}) {
+        SCOPED_TRACE(creating ? "being created" : "created");
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        TacBorderForm& border = *provider->BorderForm();
+        HWND layer = border.LayerHandle();
+        const RECT layerRect = BorderTestWindowRect(layer);
+        const POINT onShadow{layerRect.left, (layerRect.top + layerRect.bottom) / 2};
+        ASSERT_EQ(WindowFromPoint(onShadow), layer);
+        if (creating) form->SetControlState(form->ControlState() | csCreating);
+        display.MoveMouse(onShadow.x, onShadow.y);
+        display.PumpMessages();
+        EXPECT_TRUE(border.RegionReset());
+        EXPECT_EQ(BorderTestRegionHolds(layer, POINT{0, onShadow.y - layerRect.top}), creating);
+        EXPECT_EQ(WindowFromPoint(onShadow) == layer, creating);
+        form->SetControlState(form->ControlState() & ~csCreating);
+        display.MoveMouse(0, 0);
+        display.PumpMessages();
+        delete form;
+    }
+}
+
 TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
     struct Case {
         const char* Name;
