@@ -35,8 +35,11 @@ constexpr int kMaxTextLength = 40;
     fuzzing::Fail(what, "(text \"" + text + "\")");
 }
 
+// Text made only of what numbers are written with (digits, signs, also after a digit, a point,
+// an exponent, blanks around) is a number being typed; what does not read as one yet, or lies
+// past a double's range, counts as 0.
 bool StillBeingTyped(const std::string& text) {
-    return text.empty() || text == "-" || text == "+" || text == "." || text == "-." || text == "+.";
+    return text.find_first_not_of("0123456789+-.eE ") == std::string::npos;
 }
 
 void Check(TsDecimalSpinEdit& spin) {

@@ -100,6 +100,12 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
     if (plain.front() == kSpinSeparator) plain.insert(0, "0");
     double magnitude = 0;
     auto [stop, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
+    // A number too small for a double ("2E-600") is still a number: it reads as 0.
+    const size_t exponent = plain.find_first_of("eE");
+    if (error == std::errc::result_out_of_range && exponent != std::string::npos && plain[exponent + 1] == '-') {
+        magnitude = 0;
+        error = std::errc();
+    }
     if (error != std::errc() || stop != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
     value = number.front() == '-' ? -magnitude : magnitude;
     return true;

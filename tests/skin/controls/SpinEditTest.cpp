@@ -319,6 +319,7 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         {"-.", false, 0},       {"1e", false, 0},       {"e5", false, 0},     {"1e+", false, 0},
         {"1.2.3", false, 0},    {"inf", false, 0},      {"nan", false, 0},    {"3-5", false, 0},
         {"0x10", false, 0},     {"1 2", false, 0},      {"1e400", false, 0},  {"1,5", false, 0},
+        {"2E-600", true, 0},    {"-1e-999", true, 0},
     };
     for (const Case& c : cases) {
         double value = 0;
