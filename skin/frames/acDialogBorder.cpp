@@ -7,6 +7,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/Regions.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLife.h"
