@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -65,16 +66,19 @@ inline const ShellPins& PinShellEnvironment() {
     return pins;
 }
 
-// The folder the recording opener was last started in, once it has written it down (empty when
-// it never was, within a generous bound).
+// The folder the recording opener was started in, once it has written the whole line down (empty
+// when it never was, within a generous bound). The opener's shell creates the log before pwd
+// writes to it, so a log that exists can still be empty or hold half a line.
 inline std::string AwaitOpenerFolder(const ShellPins& pins) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(pins.openerFolderLog) && std::chrono::steady_clock::now() < giveUp)
+    for (;;) {
+        std::ifstream log(pins.openerFolderLog);
+        std::string written((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        const auto lineEnd = written.find('\n');
+        if (lineEnd != std::string::npos) return written.substr(0, lineEnd);
+        if (std::chrono::steady_clock::now() >= giveUp) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream log(pins.openerFolderLog);
-    std::string folder;
-    std::getline(log, folder);
-    return folder;
+    }
 }
 
 // Pinned as the program starts: any test may read the type database or the icon theme first
