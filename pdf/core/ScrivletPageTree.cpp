@@ -54,21 +54,24 @@ std::int32_t TPDFPageTree::GetPageCount() const {
 }
 
 const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPages() const {
-    if (lenientPagesRead_ || !Root) return lenientPages_;
-    lenientPagesRead_ = true;
-    struct Level {
-        TPDFArray* Kids;
-        TPDFDictionary* Node;
-        int Next;
-    };
-    TPDFArray* rootKids = AsArray(Resolved(Root->GetValue("Kids")));
-    if (!rootKids) return lenientPages_;
-    // No tree holds more pages than the document has objects (kids written in place aside).
-    const std::size_t limit = OnObjectCount ? OnObjectCount() + 1 : static_cast<std::size_t>(INT32_MAX);
-    std::unordered_set<const TPDFObject*> entered{Root};
-    std::vector<Level> path{{rootKids, Root, 0}};
-    while (!path.empty() && lenientPages_.size() < limit) {
-        Level& level = path.back();
+    return LenientPagesUpTo(SIZE_MAX);
+}
+
+// The walk goes on from where it stopped: a page far in the tree costs the walk up to it once,
+// and a page near the start costs only the part of the tree before it.
+const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPagesUpTo(std::size_t wanted) const {
+    if (!lenientWalkStarted_) {
+        lenientWalkStarted_ = true;
+        TPDFArray* rootKids = Root ? AsArray(Resolved(Root->GetValue("Kids"))) : nullptr;
+        if (!rootKids) return lenientPages_;
+        // No tree holds more pages than the document has objects (kids written in place aside).
+        lenientLimit_ = OnObjectCount ? OnObjectCount() + 1 : static_cast<std::size_t>(INT32_MAX);
+        lenientEntered_ = {Root};
+        lenientPath_ = {{rootKids, Root, 0}};
+    }
+    std::vector<TLenientLevel>& path = lenientPath_;
+    while (!path.empty() && lenientPages_.size() < std::min(wanted, lenientLimit_)) {
+        TLenientLevel& level = path.back();
         if (level.Next >= level.Kids->GetCount()) {
             path.pop_back();
             continue;
@@ -79,7 +82,7 @@ const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPages() cons
         TPDFObject* target = KidTarget(item);
         // An array among the kids, in place or by reference, holds more kids of the same node.
         if (TPDFArray* nested = AsArray(target)) {
-            if (entered.insert(nested).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth))
+            if (lenientEntered_.insert(nested).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth))
                 path.push_back({nested, parent, 0});  // `level` is not used past this point
             continue;
         }
@@ -89,11 +92,21 @@ const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPages() cons
         if (!inner) {
             auto* reference = item->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(item) : nullptr;
             lenientPages_.push_back({kid, reference, kids, parent});
-        } else if (entered.insert(kid).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth)) {
+        } else if (lenientEntered_.insert(kid).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth)) {
             path.push_back({inner, kid, 0});  // `level` is not used past this point
         }
     }
     return lenientPages_;
+}
+
+// Page n found by the walk by /Type and /Count (the look-up state it left) is page n of the
+// walk other readers make, reached through the same reference: either way gives the same page.
+bool TPDFPageTree::LenientWalkAgrees(std::int32_t n, const TPDFDictionary* page) const {
+    const std::vector<TLenientPage>& pages = LenientPagesUpTo(static_cast<std::size_t>(n));
+    if (pages.size() < static_cast<std::size_t>(n)) return false;
+    const TLenientPage& found = pages[static_cast<std::size_t>(n) - 1];
+    return found.Page == page && found.Reference == CurrentRef && found.Kids == CurrentKids &&
+           found.Parent == CurrentParent;
 }
 
 TPDFDictionary* TPDFPageTree::LenientPage(std::int32_t n) {
@@ -173,6 +186,14 @@ TPDFDictionary* TPDFPageTree::GetPageDict(std::int32_t n) {
     // it counts, every page is taken as other readers find them, so that no page is found
     // twice under two numbers. A flat tree of typed pages is never walked for that.
     if (!lenientChecked_ && !FlatPage(kids, n, count)) {
+        // Where both walks find the same page n, it is page n whichever way the tree is read,
+        // and the whole tree need not be walked to choose: a page near the start of a long
+        // document costs the part of the tree before it.
+        if (TPDFDictionary* page = FindPage(kids, n, count); page && LenientWalkAgrees(n, page)) {
+            PageCache[n - 1] = page;
+            return page;
+        }
+        CurrentParent = Root;
         lenientChecked_ = true;
         std::unordered_set<const TPDFObject*> visited{Root};
         const std::int32_t leaves = CountLeaves(kids, 0, visited);

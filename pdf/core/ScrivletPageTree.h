@@ -92,6 +92,9 @@ private:
     // Page n by the fast path or the walk by /Type and /Count.
     TPDFDictionary* FindPage(TPDFArray* kids, std::int32_t n, std::int32_t count);
     TPDFDictionary* LenientPage(std::int32_t n);
+    // The lenient walk carried on until it holds `wanted` pages or the tree ends.
+    const std::vector<TLenientPage>& LenientPagesUpTo(std::size_t wanted) const;
+    bool LenientWalkAgrees(std::int32_t n, const TPDFDictionary* page) const;
     // A node's /Count when plausible (see GetPageCount), else the leaves under it.
     std::int32_t NodeCount(TPDFDictionary* node) const;
     std::int32_t CountLeaves(TPDFArray* kids, int depth, std::unordered_set<const TPDFObject*>& visited) const;
@@ -107,7 +110,17 @@ private:
     // read from a file.
     mutable std::unordered_map<const TPDFDictionary*, std::int32_t> countedLeaves_;
     mutable std::vector<TLenientPage> lenientPages_;
-    mutable bool lenientPagesRead_ = false;
+    // Where the lenient walk stands: the kids being gone through at each level, and the nodes
+    // and arrays entered.
+    struct TLenientLevel {
+        TPDFArray* Kids;
+        TPDFDictionary* Node;
+        int Next;
+    };
+    mutable std::vector<TLenientLevel> lenientPath_;
+    mutable std::unordered_set<const TPDFObject*> lenientEntered_;
+    mutable std::size_t lenientLimit_ = 0;
+    mutable bool lenientWalkStarted_ = false;
     bool lenient_ = false;  // pages are looked up in lenientPages_
     bool lenientChecked_ = false;
 };

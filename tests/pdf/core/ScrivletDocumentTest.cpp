@@ -515,6 +515,52 @@ TEST(PageTree, FindsPagesInFlatAndNestedTrees) {
     EXPECT_EQ(document.PageTree()->GetPageRefIndex(document.PageTree()->GetPageRef(3)), 3);
 }
 
+// A long document's tree of nodes of ten pages: a page near the start is found without reading
+// the pages after it, wherever in the tree they are asked for first, and a tree damaged after
+// the page asked still numbers its pages as other readers do.
+TEST(PageTree, APageNearTheStartReadsOnlyThePartOfTheTreeBeforeIt) {
+    const auto tree = [](int nodes, const std::string& lastPage) {
+        std::string kids;
+        PdfParts parts;
+        for (int node = 0; node < nodes; ++node) {
+            const int number = 10 + node * 11;
+            kids += std::to_string(number) + " 0 R ";
+            std::string pages;
+            for (int page = 1; page <= 10; ++page) {
+                pages += std::to_string(number + page) + " 0 R ";
+                parts.Objects[number + page] = Page(number);
+            }
+            parts.Objects[number] = "<< /Type /Pages /Parent 2 0 R /Count 10 /Kids [" + pages + "] >>";
+        }
+        parts.Objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        parts.Objects[2] = "<< /Type /Pages /Count " + std::to_string(nodes * 10) + " /Kids [" + kids + "] >>";
+        parts.Objects[10 + (nodes - 1) * 11 + 10] = lastPage;
+        return parts;
+    };
+    const int lastPage = 10 + 9 * 11 + 10;
+    TPDFDocument document;
+    ASSERT_EQ(Read(document, BuildPdf(tree(10, Page(10 + 9 * 11)))), kOpenOk);
+    EXPECT_EQ(document.PageTree()->GetPageDict(2), document.LookupObject(12));
+    EXPECT_EQ(document.PageTree()->GetPageCount(), 100);
+    EXPECT_EQ(document.FindIndObj(lastPage)->Obj, nullptr);
+    EXPECT_EQ(document.PageTree()->GetPageDict(100), document.LookupObject(lastPage));
+    EXPECT_EQ(document.PageTree()->GetPageDict(13), document.LookupObject(24));
+
+    // The last page typed as a node: only a walk of the whole tree finds it as the 100th; the
+    // pages before it keep their numbers whichever is asked first.
+    for (const int first : {2, 100}) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(Read(document, BuildPdf(tree(10, "<< /Type /Pages /N 100 >>"))), kOpenOk);
+        TPDFPageTree& pages = *document.PageTree();
+        const TPDFDictionary* found = pages.GetPageDict(first);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, document.LookupObject(first == 2 ? 12 : lastPage));
+        EXPECT_EQ(pages.GetPageDict(2), document.LookupObject(12));
+        EXPECT_EQ(pages.GetPageDict(99), document.LookupObject(lastPage - 1));
+        EXPECT_EQ(pages.GetPageDict(100), document.LookupObject(lastPage));
+    }
+}
+
 TEST(PageTree, FalseCountsAndLoopsEndQuickly) {
     // A /Count far above the objects is counted again, and allocates nothing for the pages
     // it claims.
