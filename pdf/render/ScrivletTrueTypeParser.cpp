@@ -685,6 +685,13 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         record.Glyphs.push_back(glyph);
         return true;
     };
+    // Room for the pairs the subtable adds (counted as the loops below add them), within what is
+    // left of the budget: a CJK face maps tens of thousands of codes in each of its subtables,
+    // and growing the arrays pair by pair copies them over and leaves them up to twice that size.
+    auto reserve = [&](std::size_t pairs) {
+        record.Codes.reserve(std::min(pairs, budget));
+        record.Glyphs.reserve(std::min(pairs, budget));
+    };
     if (record.Format == 0) {
         for (std::uint32_t code = 0; code < 256 && reader.Remaining() > 0; ++code)
             if (!add(code, reader.U8())) return;
@@ -695,6 +702,13 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         const std::size_t startCodes = endCodes + segCount * 2 + 2;  // after reservedPad
         const std::size_t idDeltas = startCodes + segCount * 2;
         const std::size_t idRangeOffsets = idDeltas + segCount * 2;
+        std::size_t pairs = 0;
+        for (std::size_t s = 0; s < segCount; ++s) {
+            const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
+            const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
+            if (endCode != 0xFFFF && endCode >= startCode) pairs += endCode - startCode + 1u;
+        }
+        reserve(pairs);
         for (std::size_t s = 0; s < segCount; ++s) {
             const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
             const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
@@ -724,6 +738,16 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         // (the header read above is format, reserved and half the 32-bit length).
         reader.Skip(6);  // the rest of the length, and the 32-bit language
         const std::size_t groupCount = std::min<std::size_t>(reader.U32(), reader.Remaining() / 12);
+        std::size_t pairs = 0;
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            TrueTypeReader group(table, reader.Position() + 12 * g);
+            const std::uint32_t start = group.U32(), end = group.U32(), firstGlyph = group.U32();
+            if (firstGlyph > 0xFFFF) continue;
+            const std::uint64_t last = std::min<std::uint64_t>(
+                {end, 0xFFFF, std::uint64_t{start} + (0xFFFF - firstGlyph)});  // as the loop below stops
+            if (last >= start) pairs += static_cast<std::size_t>(last - start + 1);
+        }
+        reserve(pairs);
         for (std::size_t g = 0; g < groupCount; ++g) {
             const std::uint32_t start = reader.U32(), end = reader.U32(), firstGlyph = reader.U32();
             for (std::uint32_t code = start; code <= std::min<std::uint32_t>(end, 0xFFFF); ++code) {

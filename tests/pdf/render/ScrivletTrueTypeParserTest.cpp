@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Streams.h"
@@ -124,6 +125,45 @@ TEST(TrueTypeParser, PostNamesAndCharacterMaps) {
     EXPECT_EQ(record.Codes, (std::vector<std::uint16_t>{0x41, 0x42, 0x43}));
     EXPECT_EQ(record.Glyphs, (std::vector<std::uint16_t>{36, 37, 38}));
     EXPECT_EQ(parser.FindEncoding(3, 0), -1);
+}
+
+// A format 12 map keeps the codes that fit 16 bits and stops a group where its glyphs would
+// not; each subtable's arrays take the room of the pairs it holds and no more (they are
+// counted before they are read, so a count that overshot would hold room nothing fills).
+TEST(TrueTypeParser, FullRepertoireMapKeepsSixteenBitCodesAndGlyphs) {
+    struct Group {
+        std::uint32_t Start, End, FirstGlyph;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Group> Groups;
+        std::vector<std::uint16_t> Codes, Glyphs;
+    };
+    const std::vector<Case> cases = {
+        {"a run of codes", {{0x41, 0x43, 5}}, {0x41, 0x42, 0x43}, {5, 6, 7}},
+        {"codes past 16 bits", {{0xFFFE, 0x10005, 10}}, {0xFFFE, 0xFFFF}, {10, 11}},
+        {"glyphs past 16 bits", {{0x100, 0x110, 0xFFFE}}, {0x100, 0x101}, {0xFFFE, 0xFFFF}},
+        {"no glyph of 16 bits", {{0x300, 0x305, 0x12345}, {0x20, 0x20, 3}}, {0x20}, {3}},
+        {"end before start", {{0x200, 0x1FF, 3}, {0x20, 0x21, 4}}, {0x20, 0x21}, {4, 5}},
+        {"codes of 32 bits only", {{0x10000, 0x10010, 3}}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string groups;
+        for (const Group& g : c.Groups) groups += TTBytes32({g.Start, g.End, g.FirstGlyph});
+        const std::string format12 = TTBytes16({12, 0}) +
+                                     TTBytes32({static_cast<std::uint32_t>(16 + groups.size()), 0,
+                                                static_cast<std::uint32_t>(c.Groups.size())}) +
+                                     groups;
+        const std::string cmap = TTBytes16({0, 1, 3, 10}) + TTBytes32({12}) + format12;
+        TPDFTrueTypeParser parser;
+        parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(4)}, {"cmap", cmap}}));
+        const TPDFTTEncodingRecord* record = parser.Encoding(parser.FindEncoding(3, 10));
+        ASSERT_NE(record, nullptr) << c.Name;
+        EXPECT_EQ(record->Codes, c.Codes) << c.Name;
+        EXPECT_EQ(record->Glyphs, c.Glyphs) << c.Name;
+        EXPECT_EQ(record->Codes.capacity(), c.Codes.size()) << c.Name;
+        EXPECT_EQ(record->Glyphs.capacity(), c.Glyphs.size()) << c.Name;
+    }
 }
 
 TEST(TrueTypeRasterizer, GlyphNamesFindTheirGlyphs) {
@@ -351,6 +391,30 @@ TEST(TrueTypeFontData, StandardFacesAreTheFilesFontconfigFinds) {
         EXPECT_EQ(opened.Data, read.Data) << family;
         EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << family;
     }
+}
+
+// A face opened for drawing is mapped from a package's file and read from any other; either
+// way it must be the very bytes reading gives, the second face of a collection starting at its
+// own table directory, and a face the file lacks must give nothing.
+TEST(TrueTypeFontData, OpenedFacesAreTheFacesRead) {
+    const std::string fixture = (TTFixtureFolder() / "pair.ttc").string();
+    const std::string installed = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";  // mapped
+    for (const auto& [path, face, exists] : std::vector<std::tuple<std::string, int, bool>>{
+             {fixture, 0, true},
+             {fixture, 1, true},
+             {fixture, 2, false},
+             {installed, 0, true},
+             {installed, 1, true},
+             {installed, 2, false},
+             {"/usr/share/fonts/truetype/missing.ttc", 0, false}}) {
+        const TInstalledFontData read = ReadSfntFontData(path, face);
+        const TInstalledFontView opened = OpenFontFace(path, face);
+        EXPECT_EQ(!opened.Data.empty(), exists) << path << " " << face;
+        EXPECT_EQ(opened.Data, read.Data) << path << " " << face;
+        EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << path << " " << face;
+    }
+    for (const std::string& path : {fixture, installed})
+        EXPECT_GT(OpenFontFace(path, 1).CollectionBase, OpenFontFace(path, 0).CollectionBase) << path;
 }
 
 TEST(TrueTypeRasterizer, SimpleRasterizerAddsNoOutline) {
