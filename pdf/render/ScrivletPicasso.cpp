@@ -67,6 +67,9 @@ struct TPDFPicasso::State {
     // The path last ended, kept for its room: a text show's path holds thousands of elements,
     // and growing each new one to that size again copies them over and over.
     std::unique_ptr<AaPath> SparePath;
+    // The outline of the glyph being pictured, kept for its room: a page of many different
+    // glyphs would otherwise grow a fresh path for each, element by element.
+    AaPath GlyphOutline;
     std::vector<AaClip> SavedClips;
     // Glyphs of the current path drawn from pictures, painted when it is filled.
     bool GlyphPictures = false;
@@ -530,7 +533,8 @@ void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matr
 // the picture holds exactly the figures a fill of the outline would.
 bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix& matrix, AaCoverage& coverage) {
     State& s = *state_;
-    AaPath outline(AaFillMode::Winding);
+    AaPath& outline = s.GlyphOutline;
+    outline.Reset(AaFillMode::Winding);
     std::swap(*s.Path, outline);
     const double x = s.CurrentX, y = s.CurrentY;
     PaintShape(*this, shape, matrix);
