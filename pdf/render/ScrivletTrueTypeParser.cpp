@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -427,6 +428,7 @@ void TPDFTrueTypeParser::Clear() {
     glyphNames_.clear();
     cmapVersion_ = 0;
     encodings_.clear();
+    codeOrders_.clear();
     ascender_ = descender_ = lineGap_ = advanceWidthMax_ = 0;
     minLeftSideBearing_ = minRightSideBearing_ = xMaxExtent_ = 0;
     caretSlopeRise_ = caretSlopeRun_ = caretOffset_ = 0;
@@ -807,6 +809,30 @@ int TPDFTrueTypeParser::FindEncoding(std::uint16_t platformID, std::uint16_t enc
             encodings[static_cast<std::size_t>(i)].EncodingID == encodingID)
             return i;
     return -1;
+}
+
+// A CJK face maps tens of thousands of codes, and a page of its text looks up a thousand or
+// more: a record's places are sorted by code once (equal codes keeping their order, so the
+// first comes first) and searched, not walked.
+int TPDFTrueTypeParser::GlyphOfFirstCode(const TPDFTTEncodingRecord* record, std::uint32_t code) const {
+    const std::vector<TPDFTTEncodingRecord>& encodings = Encodings();
+    const std::less<const TPDFTTEncodingRecord*> before;
+    if (!record || encodings.empty() || before(record, encodings.data()) ||
+        !before(record, encodings.data() + encodings.size()))
+        return 0;
+    codeOrders_.resize(encodings.size());
+    std::vector<std::uint32_t>& order = codeOrders_[static_cast<std::size_t>(record - encodings.data())];
+    const std::size_t pairs = std::min(record->Codes.size(), record->Glyphs.size());
+    if (order.size() != pairs) {
+        order.resize(pairs);
+        for (std::size_t i = 0; i < pairs; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [record](std::uint32_t a, std::uint32_t b) { return record->Codes[a] < record->Codes[b]; });
+    }
+    const auto found = std::lower_bound(order.begin(), order.end(), code, [record](std::uint32_t place, std::uint32_t wanted) {
+        return record->Codes[place] < wanted;
+    });
+    return found != order.end() && record->Codes[*found] == code ? record->Glyphs[*found] : 0;
 }
 
 const TPDFTTEncodingRecord* TPDFTrueTypeParser::Encoding(int index) const {

@@ -30,14 +30,6 @@ bool TrueTypeParseNumber(std::string_view digits, int base, std::uint32_t& value
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// The glyph of the first code equal to `code` in the record, 0 when none.
-int TrueTypeGlyphOfFirstCode(const TPDFTTEncodingRecord* record, std::uint32_t code) {
-    if (!record) return 0;
-    for (std::size_t i = 0; i < record->Codes.size(); ++i)
-        if (record->Codes[i] == code) return record->Glyphs[i];
-    return 0;
-}
-
 // The glyph of the last code whose low byte is `low`, 0 when none.
 int TrueTypeGlyphOfLastLowByte(const TPDFTTEncodingRecord* record, std::uint32_t low) {
     if (!record) return 0;
@@ -230,7 +222,7 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     std::uint32_t number = 0;
     if (name.starts_with("U+") && name.size() >= 6 && TrueTypeParseNumber(name.substr(2, 4), 16, number)) {
         if (unicodeMap()) {
-            glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), number);
+            glyph = parser_.GlyphOfFirstCode(unicodeMap(), number);
         } else if (hasNames()) {
             std::string standardName;
             UnicodeToGlyphName(static_cast<char16_t>(number), standardName);
@@ -247,13 +239,13 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
         glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
         const char16_t unicode = GlyphNameUnicodeValue(name);
-        if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
+        if (unicode != 0) glyph = parser_.GlyphOfFirstCode(unicodeMap(), unicode);
     }
     // A Macintosh map cut to the codes a subset uses holds fewer than 256 codes: the code is
     // looked up, not taken as the place in the map.
     if (glyph == 0 && macMap()) {
         const int code = TrueTypeMacRomanCode(name);
-        if (code >= 0 && code <= 255) glyph = TrueTypeGlyphOfFirstCode(macMap(), static_cast<std::uint32_t>(code));
+        if (code >= 0 && code <= 255) glyph = parser_.GlyphOfFirstCode(macMap(), static_cast<std::uint32_t>(code));
     }
     if (glyph == 0 && hasNames()) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
@@ -282,12 +274,12 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
     if (!symbol && !mac && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     // The code itself, then its place in the symbol area, before any other code of that low
     // byte: a map holding both 0xF020 and 0xF120 drew the second's glyph for a space.
-    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(symbol, code);
-    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(symbol, kSymbolArea | code);
+    if (glyph == 0) glyph = parser_.GlyphOfFirstCode(symbol, code);
+    if (glyph == 0 && code <= 0xFF) glyph = parser_.GlyphOfFirstCode(symbol, kSymbolArea | code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(symbol, code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(mac, code);
-    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), code);
-    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), kSymbolArea | code);
+    if (glyph == 0) glyph = parser_.GlyphOfFirstCode(UnicodeMap(), code);
+    if (glyph == 0 && code <= 0xFF) glyph = parser_.GlyphOfFirstCode(UnicodeMap(), kSymbolArea | code);
     if (glyph == 0 && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     return glyph;
 }
@@ -296,7 +288,7 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
 int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
     int glyph = 0;
     if (const char16_t unicode = GlyphNameUnicodeValue(name); unicode != 0)
-        glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
+        glyph = parser_.GlyphOfFirstCode(UnicodeMap(), unicode);
     if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
 }

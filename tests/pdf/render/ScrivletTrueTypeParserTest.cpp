@@ -210,13 +210,20 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         {{"head", TTHead(1000, 0)},
          {"maxp", TTMaxp(12)},
          {"cmap", testfont::TTCmap({TTCharacterMap{3, 0, {{0x20, 3}, {0x141, 5}, {0xF020, 9}}}})}});
+    // Codes out of order, one of them twice: the first pair of a code wins.
+    const std::string unordered = TTMakeFont(
+        {{"head", TTHead(1000, 0)},
+         {"maxp", TTMaxp(12)},
+         {"cmap", testfont::TTCmap({TTCharacterMap{3, 1, {{0x62, 4}, {0x61, 6}, {0x63, 9}, {0x61, 5}}}})}});
     struct Case {
         const std::string* Program;
         const char* Name;
         bool Symbolic;
         int Glyph;
     };
-    for (const Case& c : {Case{&symbolPages, "CID:32", true, 3}, Case{&symbolPages, "CID:65", true, 4},
+    for (const Case& c : {Case{&unordered, "U+0061", false, 6}, Case{&unordered, "b", false, 4},
+                          Case{&unordered, "U+0063", false, 9}, Case{&unordered, "U+0064", false, 0},
+                          Case{&symbolPages, "CID:32", true, 3}, Case{&symbolPages, "CID:65", true, 4},
                           Case{&symbolAndPlain, "CID:32", true, 3}, Case{&symbolAndPlain, "CID:65", true, 5},
                           Case{&unicodeOnly, "CID:97", true, 5}, Case{&unicodeOnly, "CID:98", true, 4},
                           Case{&unicodeOnly, "CID:89", true, 0}, Case{&unicodeOnly, "uni0159", false, 7},
@@ -230,6 +237,13 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         rasterizer.Symbolic = c.Symbolic;
         EXPECT_EQ(rasterizer.FindGlyph(c.Name), c.Glyph) << c.Name;
     }
+    // A parser loaded again looks codes up in the maps of the program it now holds.
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(unicodeOnly);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x61), 5);
+    parser.LoadFromString(unordered);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x61), 6);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x63), 9);
 }
 
 // A glyph whose 'loca' range runs past the end of 'glyf' is empty: read on, the table after it
