@@ -329,6 +329,43 @@ constexpr std::array<const char*, 258> kTrueTypeMacGlyphNames = {".notdef",
 // in a damaged font would otherwise multiply.
 constexpr std::size_t kTrueTypeCmapEntryBudget = 1u << 20;
 
+// The code-glyph pairs the character map subtable at `offset` expands to, counted as
+// ReadEncodingData adds them (formats 0, 4, 6 and 12; none for others), before any budget.
+std::size_t TrueTypeSubtablePairs(std::string_view table, std::uint32_t offset) {
+    if (offset >= table.size()) return 0;
+    TrueTypeReader reader(table, offset);
+    const std::uint16_t format = reader.U16();
+    reader.Skip(4);  // length and language, or the reserved word and half the 32-bit length
+    std::size_t pairs = 0;
+    if (format == 0) {
+        pairs = std::min<std::size_t>(256, reader.Remaining());
+    } else if (format == 4) {
+        const std::size_t segCount = std::min<std::size_t>(reader.U16() / 2, reader.Remaining() / 8);
+        reader.Skip(6);
+        const std::size_t endCodes = reader.Position(), startCodes = endCodes + segCount * 2 + 2;
+        for (std::size_t s = 0; s < segCount; ++s) {
+            const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
+            const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
+            if (endCode != 0xFFFF && endCode >= startCode) pairs += endCode - startCode + 1u;
+        }
+    } else if (format == 6) {
+        reader.U16();  // firstCode
+        pairs = std::min<std::size_t>(reader.U16(), reader.Remaining() / 2);
+    } else if (format == 12) {
+        reader.Skip(6);
+        const std::size_t groupCount = std::min<std::size_t>(reader.U32(), reader.Remaining() / 12);
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            const std::uint32_t start = reader.U32(), end = reader.U32(), firstGlyph = reader.U32();
+            if (firstGlyph > 0xFFFF) continue;
+            // Codes that fit 16 bits, up to the one whose glyph is the last that does.
+            const std::uint64_t last =
+                std::min<std::uint64_t>({end, 0xFFFF, std::uint64_t{start} + (0xFFFF - firstGlyph)});
+            if (last >= start) pairs += static_cast<std::size_t>(last - start + 1);
+        }
+    }
+    return pairs;
+}
+
 // Simple glyph flag bits.
 constexpr std::uint8_t kTTXShort = 0x02;
 constexpr std::uint8_t kTTYShort = 0x04;
@@ -428,6 +465,8 @@ void TPDFTrueTypeParser::Clear() {
     glyphNames_.clear();
     cmapVersion_ = 0;
     encodings_.clear();
+    encodingBudgets_.clear();
+    encodingsRead_.clear();
     codeOrders_.clear();
     ascender_ = descender_ = lineGap_ = advanceWidthMax_ = 0;
     minLeftSideBearing_ = minRightSideBearing_ = xMaxExtent_ = 0;
@@ -668,8 +707,16 @@ void TPDFTrueTypeParser::ReadCmap() const {
         record.EncodingID = reader.U16();
         record.Offset = reader.U32();
     }
+    // A subtable's pairs are read when it is first asked for (a CJK face holds four or five
+    // maps of tens of thousands of codes, and draws through one), each within the budget that
+    // reading them all in order would have left it.
+    encodingBudgets_.resize(count);
+    encodingsRead_.assign(count, false);
     std::size_t budget = kTrueTypeCmapEntryBudget;
-    for (auto& record : encodings_) ReadEncodingData(record, table, budget);
+    for (std::size_t i = 0; i < count; ++i) {
+        encodingBudgets_[i] = budget;
+        budget -= std::min(budget, TrueTypeSubtablePairs(table, encodings_[i].Offset));
+    }
 }
 
 void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::string_view table,
@@ -687,13 +734,12 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         record.Glyphs.push_back(glyph);
         return true;
     };
-    // Room for the pairs the subtable adds (counted as the loops below add them), within what is
-    // left of the budget: a CJK face maps tens of thousands of codes in each of its subtables,
-    // and growing the arrays pair by pair copies them over and leaves them up to twice that size.
-    auto reserve = [&](std::size_t pairs) {
-        record.Codes.reserve(std::min(pairs, budget));
-        record.Glyphs.reserve(std::min(pairs, budget));
-    };
+    // Room for the pairs the subtable adds, within what is left of the budget: a CJK face maps
+    // tens of thousands of codes in each of its subtables, and growing the arrays pair by pair
+    // copies them over and leaves them up to twice that size.
+    const std::size_t pairs = std::min(budget, TrueTypeSubtablePairs(table, record.Offset));
+    record.Codes.reserve(pairs);
+    record.Glyphs.reserve(pairs);
     if (record.Format == 0) {
         for (std::uint32_t code = 0; code < 256 && reader.Remaining() > 0; ++code)
             if (!add(code, reader.U8())) return;
@@ -704,13 +750,6 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         const std::size_t startCodes = endCodes + segCount * 2 + 2;  // after reservedPad
         const std::size_t idDeltas = startCodes + segCount * 2;
         const std::size_t idRangeOffsets = idDeltas + segCount * 2;
-        std::size_t pairs = 0;
-        for (std::size_t s = 0; s < segCount; ++s) {
-            const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
-            const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
-            if (endCode != 0xFFFF && endCode >= startCode) pairs += endCode - startCode + 1u;
-        }
-        reserve(pairs);
         for (std::size_t s = 0; s < segCount; ++s) {
             const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
             const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
@@ -740,16 +779,6 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         // (the header read above is format, reserved and half the 32-bit length).
         reader.Skip(6);  // the rest of the length, and the 32-bit language
         const std::size_t groupCount = std::min<std::size_t>(reader.U32(), reader.Remaining() / 12);
-        std::size_t pairs = 0;
-        for (std::size_t g = 0; g < groupCount; ++g) {
-            TrueTypeReader group(table, reader.Position() + 12 * g);
-            const std::uint32_t start = group.U32(), end = group.U32(), firstGlyph = group.U32();
-            if (firstGlyph > 0xFFFF) continue;
-            const std::uint64_t last = std::min<std::uint64_t>(
-                {end, 0xFFFF, std::uint64_t{start} + (0xFFFF - firstGlyph)});  // as the loop below stops
-            if (last >= start) pairs += static_cast<std::size_t>(last - start + 1);
-        }
-        reserve(pairs);
         for (std::size_t g = 0; g < groupCount; ++g) {
             const std::uint32_t start = reader.U32(), end = reader.U32(), firstGlyph = reader.U32();
             for (std::uint32_t code = start; code <= std::min<std::uint32_t>(end, 0xFFFF); ++code) {
@@ -837,7 +866,13 @@ int TPDFTrueTypeParser::GlyphOfFirstCode(const TPDFTTEncodingRecord* record, std
 
 const TPDFTTEncodingRecord* TPDFTrueTypeParser::Encoding(int index) const {
     if (index < 0 || index >= EncodingCount()) return nullptr;
-    return &Encodings()[static_cast<std::size_t>(index)];
+    const auto place = static_cast<std::size_t>(index);
+    if (!encodingsRead_[place]) {
+        encodingsRead_[place] = true;
+        std::size_t budget = encodingBudgets_[place];
+        ReadEncodingData(encodings_[place], TableData("cmap"), budget);
+    }
+    return &encodings_[place];
 }
 
 void TPDFTrueTypeParser::GetEncoding(int index, TPDFTTEncodingRecord& record) const {

@@ -163,7 +163,9 @@ private:
     mutable bool namesRead_ = false, cmapRead_ = false, widthsRead_ = false;
     mutable std::vector<std::string> glyphNames_;
     mutable std::uint16_t cmapVersion_ = 0;
-    mutable std::vector<TPDFTTEncodingRecord> encodings_;
+    mutable std::vector<TPDFTTEncodingRecord> encodings_;  // pairs read when Encoding first asks
+    mutable std::vector<std::size_t> encodingBudgets_;     // pairs each may still add
+    mutable std::vector<bool> encodingsRead_;
     // Per record, the places of its pairs in the order of their codes, made when first looked up.
     mutable std::vector<std::vector<std::uint32_t>> codeOrders_;
     std::int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0, advanceWidthMax_ = 0;

@@ -166,6 +166,30 @@ TEST(TrueTypeParser, FullRepertoireMapKeepsSixteenBitCodesAndGlyphs) {
     }
 }
 
+// Subtables that together expand past the budget of pairs: each keeps what reading them all in
+// order leaves it, in whatever order they are asked for. Seventeen records name one subtable of
+// 65,535 codes; the budget of 1,048,576 pairs leaves the last 16.
+TEST(TrueTypeParser, CharacterMapsShareTheirBudgetInTableOrder) {
+    constexpr int kRecords = 17;
+    // format 4: one segment 0x0000..0xFFFE (glyph = code + 1), and the closing 0xFFFF segment.
+    const std::string format4 = TTBytes16({4, 32, 0, 4, 0, 0, 0, 0xFFFE, 0xFFFF, 0, 0, 0xFFFF, 1, 1, 0, 0});
+    std::string cmap = TTBytes16({0, kRecords});
+    for (int i = 0; i < kRecords; ++i) cmap += TTBytes16({3, i}) + TTBytes32({4 + 8 * kRecords});
+    cmap += format4;
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(4)}, {"cmap", cmap}}));
+    ASSERT_EQ(parser.EncodingCount(), kRecords);
+    for (const int index : {16, 0, 15, 7}) {
+        const TPDFTTEncodingRecord* record = parser.Encoding(index);
+        ASSERT_NE(record, nullptr);
+        const std::size_t expected = index < 16 ? 65535 : 16;
+        EXPECT_EQ(record->Codes.size(), expected) << index;
+        EXPECT_EQ(record->Glyphs.size(), expected) << index;
+        EXPECT_EQ(record->Format, 4) << index;
+        EXPECT_EQ(parser.GlyphOfFirstCode(record, 15), 16) << index;
+    }
+}
+
 TEST(TrueTypeRasterizer, GlyphNamesFindTheirGlyphs) {
     TPDFTrueTypeRasterizer2 rasterizer;
     rasterizer.Parser().LoadFromString(TTFixture("offcurve.ttf"));
