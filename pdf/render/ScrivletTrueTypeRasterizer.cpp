@@ -132,16 +132,15 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& g
     TrueTypeBuildState state;
     state.GlyphsLeft = kTrueTypeMaxGlyphsPerOutline;
     state.PointsLeft = kTrueTypeMaxPointsPerOutline;
-    std::vector<TPDFPoint> points;
-    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, points);
+    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, nullptr);
     return *shapeCache_.emplace(glyphName, std::move(shape)).first->second;
 }
 
 // Adds the glyph's outline to the shape (none: only its points are wanted) and appends its
-// points, mapped through the matrix, to `points`: the points a later component of an enclosing
-// composite may be matched to.
+// points, mapped through the matrix, to `points` (none: they are not wanted): the points a
+// later component of an enclosing composite may be matched to.
 void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
-                                         TrueTypeBuildState& state, std::vector<TPDFPoint>& points) const {
+                                         TrueTypeBuildState& state, std::vector<TPDFPoint>* points) const {
     if (state.GlyphsLeft <= 0) return;
     --state.GlyphsLeft;
     TPDFTTglyfTable table;
@@ -150,14 +149,21 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, con
         if (table.Points.size() > state.PointsLeft) return;
         state.PointsLeft -= table.Points.size();
         if (shape) TrueTypeAddSimpleGlyph(*shape, table, matrix);
-        for (const TPDFTTPoint& point : table.Points)
-            points.push_back(MatrixTransformPoint(matrix, {static_cast<double>(point.X), static_cast<double>(point.Y)}));
+        if (points)
+            for (const TPDFTTPoint& point : table.Points)
+                points->push_back(
+                    MatrixTransformPoint(matrix, {static_cast<double>(point.X), static_cast<double>(point.Y)}));
         return;
     }
     if (depth >= kTrueTypeMaxComponentDepth) return;
     std::vector<int>& enclosing = state.Enclosing;
     enclosing.push_back(glyph);
-    std::vector<TPDFPoint> placed;  // the points of the components placed so far
+    // The points of the components placed so far, gathered only where they are wanted: a
+    // component placed by matching points, or an enclosing glyph that wants them.
+    std::vector<TPDFPoint> placed;
+    const bool matching = std::any_of(table.Components.begin(), table.Components.end(),
+                                      [](const TPDFTTComponent& c) { return !(c.Flags & kTTArgsAreXYValues); });
+    std::vector<TPDFPoint>* const gathered = points || matching ? &placed : nullptr;
     for (const TPDFTTComponent& component : table.Components) {
         // A component naming a glyph that encloses it would never end.
         if (std::find(enclosing.begin(), enclosing.end(), component.GlyphIndex) != enclosing.end()) continue;
@@ -169,10 +175,10 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, con
             SetMatrix(placement, component.A, component.B, component.C, component.D, 0, 0);
             placement = MatrixProduct(placement, MatchedPointShift(component, placed, matrix, depth, state));
         }
-        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state, placed);
+        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state, gathered);
     }
     enclosing.pop_back();
-    points.insert(points.end(), placed.begin(), placed.end());
+    if (points) points->insert(points->end(), placed.begin(), placed.end());
 }
 
 // Arguments that name points: the component moves so that its point Argument2 lies on point
@@ -190,7 +196,7 @@ TPDFMatrix TPDFTrueTypeRasterizer2::MatchedPointShift(const TPDFTTComponent& com
     TPDFMatrix linear;
     SetMatrix(linear, component.A, component.B, component.C, component.D, 0, 0);
     std::vector<TPDFPoint> componentPoints;
-    BuildGlyph(nullptr, component.GlyphIndex, MatrixProduct(linear, matrix), depth + 1, state, componentPoints);
+    BuildGlyph(nullptr, component.GlyphIndex, MatrixProduct(linear, matrix), depth + 1, state, &componentPoints);
     if (own >= componentPoints.size()) return shift;
     // The matrix maps glyph units to where points are; its inverse takes the shift back.
     const double determinant = matrix.a * matrix.d - matrix.b * matrix.c;
