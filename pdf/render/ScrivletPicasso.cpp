@@ -542,7 +542,11 @@ bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix&
     s.CurrentX = x;
     s.CurrentY = y;
     outline.SetFillMode(AaFillMode::Winding);
-    return s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
+    const bool drawn = s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
+    // The room of an outline far larger than glyphs have (a damaged font's) is given back.
+    constexpr std::size_t kKeptOutlineElements = std::size_t{1} << 14;
+    if (outline.Elements().size() > kKeptOutlineElements) outline = AaPath(AaFillMode::Winding);
+    return drawn;
 }
 
 void TPDFPicasso::SetGlyphPictures(bool allowed) {
