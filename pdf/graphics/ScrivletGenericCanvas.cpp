@@ -11,8 +11,13 @@ TPDFGenericShape::TPDFGenericShape() : commands_(kShapeGrowth) {}
 void TPDFGenericShape::Append(const TPDFShapeCommand& command) {
     commands_[static_cast<std::size_t>(count_)] = command;
     ++count_;
-    // Always one free entry after the last command.
-    if (count_ == Capacity()) commands_.resize(commands_.size() + kShapeGrowth);
+    // Always one free entry after the last command. The room is reserved to the step exactly:
+    // a vector grown by resizing alone doubles its room, and a page of many different glyphs
+    // keeps every shape until it ends.
+    if (count_ == Capacity()) {
+        commands_.reserve(commands_.size() + kShapeGrowth);
+        commands_.resize(commands_.size() + kShapeGrowth);
+    }
 }
 
 void TPDFGenericShape::AddMoveTo(double x, double y) {

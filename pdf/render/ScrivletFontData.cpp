@@ -85,17 +85,37 @@ std::string_view FontDataStyleSuffix(bool bold, bool italic) {
     return italic ? "-Italic" : "-Regular";
 }
 
-// A font file mapped whole when it is an sfnt face within the size limit. Only package files are
-// mapped: they are replaced by renaming, never cut short under a reader.
+// Where the face `faceIndex` starts in a font file's bytes: its table directory within a
+// collection, 0 for a file of one sfnt face; npos when there is no such face.
+std::size_t FontDataFaceOffset(std::string_view bytes, int faceIndex) {
+    const std::uint32_t version = FontDataU32(bytes, 0);
+    if (version == 0x74746366 /* ttcf */) {
+        const std::uint32_t faces = FontDataU32(bytes, 8);
+        if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces) return std::string_view::npos;
+        const std::uint32_t offset = FontDataU32(bytes, 12 + 4 * static_cast<std::size_t>(faceIndex));
+        if (offset == 0 || offset >= bytes.size() || !FontDataIsSfntVersion(FontDataU32(bytes, offset)))
+            return std::string_view::npos;
+        return offset;
+    }
+    return FontDataIsSfntVersion(version) ? 0 : std::string_view::npos;
+}
+
+// A font file mapped whole when it is within the size limit.
 std::shared_ptr<const MappedFile> FontDataMapFile(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return nullptr;
     std::shared_ptr<const MappedFile> mapped = MappedFile::Map(descriptor);
     ::close(descriptor);
-    if (!mapped || mapped->Size() >= static_cast<std::size_t>(kInstalledFontDataLimit) ||
-        !FontDataIsSfntVersion(FontDataU32(mapped->View(), 0)))
-        return nullptr;
+    if (!mapped || mapped->Size() >= static_cast<std::size_t>(kInstalledFontDataLimit)) return nullptr;
     return mapped;
+}
+
+// The face of a mapped file, viewed where it lies in the mapping; empty data when the file holds
+// no such face.
+TInstalledFontView FontDataMappedFace(std::shared_ptr<const MappedFile> mapped, int faceIndex) {
+    const std::size_t offset = FontDataFaceOffset(mapped->View(), faceIndex);
+    if (offset == std::string_view::npos) return {};
+    return {mapped->View().substr(offset), static_cast<std::int64_t>(offset), std::move(mapped)};
 }
 
 // The standard faces stay mapped for the rest of the process once a page has drawn with them:
@@ -108,8 +128,42 @@ std::shared_ptr<const MappedFile> FontDataStandardMapping(const std::string& pat
     const std::lock_guard<std::mutex> guard(lock);
     if (const auto found = mappings->find(path); found != mappings->end()) return found->second;
     std::shared_ptr<const MappedFile> mapped = FontDataMapFile(path);
-    if (mapped) mappings->emplace(path, mapped);
+    if (!mapped || FontDataFaceOffset(mapped->View(), 0) != 0) return nullptr;
+    mappings->emplace(path, mapped);
     return mapped;
+}
+
+// Only files that packages install are mapped: a package replaces its files by renaming, never
+// cuts one short under a reader, which would fault the mapping's lost pages.
+constexpr std::string_view kFontDataPackageFolder = "/usr/share/fonts/";
+
+// The installed font that answers to the family and style, taken from its file by `open` (a
+// path and a face index to a result whose Data is empty when the file holds no such sfnt face).
+template <class Face, class Open>
+Face FontDataFindFace(const std::string& family, bool bold, bool italic, const Open& open) {
+    // The standard fonts' faces are read from their known place: fontconfig's configuration
+    // costs more to load than a page of text takes to draw.
+    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty()) {
+        Face face = open(known, 0);
+        if (!face.Data.empty()) return face;
+    }
+    // One configuration per thread: loading fontconfig's costs more than reading a font file.
+    thread_local FontMatcher matcher;
+    const int weight = bold ? kFontDataBoldWeight : 0;
+    FontFile file = matcher.Match(family, weight, italic);
+    if (file.path.empty()) return {};
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file.path, error);
+    if (!error && size >= static_cast<std::uintmax_t>(kInstalledFontDataLimit)) {
+        file = matcher.Match("Arial", weight, italic);
+        if (file.path.empty()) return {};
+    }
+    Face face = open(file.path, file.faceIndex);
+    if (face.Data.empty()) {
+        const std::string openType = FontDataOpenTypeSibling(file.path);
+        if (!openType.empty()) face = open(openType, 0);
+    }
+    return face;
 }
 
 }  // namespace
@@ -135,54 +189,34 @@ TInstalledFontData ReadSfntFontData(const std::string& path, int faceIndex) {
 
 TInstalledFontData SfntFaceData(std::string bytes, int faceIndex) {
     TInstalledFontData result;
-    const std::uint32_t version = FontDataU32(bytes, 0);
-    if (version == 0x74746366 /* ttcf */) {
-        const std::uint32_t faces = FontDataU32(bytes, 8);
-        if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces) return result;
-        const std::uint32_t offset = FontDataU32(bytes, 12 + 4 * static_cast<std::size_t>(faceIndex));
-        if (offset == 0 || offset >= bytes.size() || !FontDataIsSfntVersion(FontDataU32(bytes, offset))) return result;
-        result.CollectionBase = offset;
-        // Moved down in place: a copy of a collection of CJK faces is megabytes of fresh memory.
-        bytes.erase(0, offset);
-        result.Data = std::move(bytes);
-        return result;
-    }
-    if (FontDataIsSfntVersion(version)) result.Data = std::move(bytes);
+    const std::size_t offset = FontDataFaceOffset(bytes, faceIndex);
+    if (offset == std::string_view::npos) return result;
+    result.CollectionBase = static_cast<std::int64_t>(offset);
+    // Moved down in place: a copy of a collection of CJK faces is megabytes of fresh memory.
+    bytes.erase(0, offset);
+    result.Data = std::move(bytes);
     return result;
 }
 
+// A collection of CJK faces is megabytes, of which a page reads the tables and the glyphs it
+// shows: mapped, nothing else is loaded or copied.
+TInstalledFontView OpenFontFace(const std::string& path, int faceIndex) {
+    if (path.starts_with(kFontDataPackageFolder))
+        if (std::shared_ptr<const MappedFile> mapped = FontDataMapFile(path))
+            return FontDataMappedFace(std::move(mapped), faceIndex);
+    auto read = std::make_shared<TInstalledFontData>(ReadSfntFontData(path, faceIndex));
+    return {read->Data, read->CollectionBase, read};
+}
+
 TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic) {
-    // The standard fonts' faces are read from their known place: fontconfig's configuration
-    // costs more to load than a page of text takes to draw.
-    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty()) {
-        TInstalledFontData data = ReadSfntFontData(known, 0);
-        if (!data.Data.empty()) return data;
-    }
-    // One configuration per thread: loading fontconfig's costs more than reading a font file.
-    thread_local FontMatcher matcher;
-    const int weight = bold ? kFontDataBoldWeight : 0;
-    FontFile file = matcher.Match(family, weight, italic);
-    if (file.path.empty()) return {};
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file.path, error);
-    if (!error && size >= static_cast<std::uintmax_t>(kInstalledFontDataLimit)) {
-        file = matcher.Match("Arial", weight, italic);
-        if (file.path.empty()) return {};
-    }
-    TInstalledFontData data = ReadSfntFontData(file.path, file.faceIndex);
-    if (data.Data.empty()) {
-        const std::string openType = FontDataOpenTypeSibling(file.path);
-        if (!openType.empty()) data = ReadSfntFontData(openType, 0);
-    }
-    return data;
+    return FontDataFindFace<TInstalledFontData>(family, bold, italic, ReadSfntFontData);
 }
 
 TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic) {
     if (const std::string known = StandardFontFile(family, bold, italic); !known.empty())
         if (std::shared_ptr<const MappedFile> mapped = FontDataStandardMapping(known))
-            return {mapped->View(), 0, mapped};
-    auto read = std::make_shared<TInstalledFontData>(GetFontData(family, bold, italic));
-    return {read->Data, read->CollectionBase, read};
+            return FontDataMappedFace(std::move(mapped), 0);
+    return FontDataFindFace<TInstalledFontView>(family, bold, italic, OpenFontFace);
 }
 
 }  // namespace parch

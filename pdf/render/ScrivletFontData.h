@@ -40,8 +40,15 @@ struct TInstalledFontView {
     std::shared_ptr<const void> Owner;
 };
 
-// GetFontData's font, for drawing: a standard font's face is mapped from its file, so that only
-// the parts a page reads are loaded; any other font is read as GetFontData reads it.
+// The face of a font file, for drawing: mapped from a file that a package installed, so that
+// only the parts a page reads are loaded (a package replaces its files by renaming, never cuts
+// one short under a reader); a file of the user's own folders is read as ReadSfntFontData reads
+// it. Empty data when the file holds no such face.
+TInstalledFontView OpenFontFace(const std::string& path, int faceIndex);
+
+// GetFontData's font, for drawing: a face in a file that a package installed is mapped from it,
+// so that only the parts a page reads are loaded (a standard font's file stays mapped for the
+// process); a font of the user's own folders is read as GetFontData reads it.
 TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic);
 
 }  // namespace parch

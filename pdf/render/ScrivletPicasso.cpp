@@ -67,6 +67,9 @@ struct TPDFPicasso::State {
     // The path last ended, kept for its room: a text show's path holds thousands of elements,
     // and growing each new one to that size again copies them over and over.
     std::unique_ptr<AaPath> SparePath;
+    // The outline of the glyph being pictured, kept for its room: a page of many different
+    // glyphs would otherwise grow a fresh path for each, element by element.
+    AaPath GlyphOutline;
     std::vector<AaClip> SavedClips;
     // Glyphs of the current path drawn from pictures, painted when it is filled.
     bool GlyphPictures = false;
@@ -530,7 +533,8 @@ void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matr
 // the picture holds exactly the figures a fill of the outline would.
 bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix& matrix, AaCoverage& coverage) {
     State& s = *state_;
-    AaPath outline(AaFillMode::Winding);
+    AaPath& outline = s.GlyphOutline;
+    outline.Reset(AaFillMode::Winding);
     std::swap(*s.Path, outline);
     const double x = s.CurrentX, y = s.CurrentY;
     PaintShape(*this, shape, matrix);
@@ -538,7 +542,11 @@ bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix&
     s.CurrentX = x;
     s.CurrentY = y;
     outline.SetFillMode(AaFillMode::Winding);
-    return s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
+    const bool drawn = s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
+    // The room of an outline far larger than glyphs have (a damaged font's) is given back.
+    constexpr std::size_t kKeptOutlineElements = std::size_t{1} << 14;
+    if (outline.Elements().size() > kKeptOutlineElements) outline = AaPath(AaFillMode::Winding);
+    return drawn;
 }
 
 void TPDFPicasso::SetGlyphPictures(bool allowed) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -328,6 +329,43 @@ constexpr std::array<const char*, 258> kTrueTypeMacGlyphNames = {".notdef",
 // in a damaged font would otherwise multiply.
 constexpr std::size_t kTrueTypeCmapEntryBudget = 1u << 20;
 
+// The code-glyph pairs the character map subtable at `offset` expands to, counted as
+// ReadEncodingData adds them (formats 0, 4, 6 and 12; none for others), before any budget.
+std::size_t TrueTypeSubtablePairs(std::string_view table, std::uint32_t offset) {
+    if (offset >= table.size()) return 0;
+    TrueTypeReader reader(table, offset);
+    const std::uint16_t format = reader.U16();
+    reader.Skip(4);  // length and language, or the reserved word and half the 32-bit length
+    std::size_t pairs = 0;
+    if (format == 0) {
+        pairs = std::min<std::size_t>(256, reader.Remaining());
+    } else if (format == 4) {
+        const std::size_t segCount = std::min<std::size_t>(reader.U16() / 2, reader.Remaining() / 8);
+        reader.Skip(6);
+        const std::size_t endCodes = reader.Position(), startCodes = endCodes + segCount * 2 + 2;
+        for (std::size_t s = 0; s < segCount; ++s) {
+            const std::uint16_t endCode = TrueTypeReader(table, endCodes + 2 * s).U16();
+            const std::uint16_t startCode = TrueTypeReader(table, startCodes + 2 * s).U16();
+            if (endCode != 0xFFFF && endCode >= startCode) pairs += endCode - startCode + 1u;
+        }
+    } else if (format == 6) {
+        reader.U16();  // firstCode
+        pairs = std::min<std::size_t>(reader.U16(), reader.Remaining() / 2);
+    } else if (format == 12) {
+        reader.Skip(6);
+        const std::size_t groupCount = std::min<std::size_t>(reader.U32(), reader.Remaining() / 12);
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            const std::uint32_t start = reader.U32(), end = reader.U32(), firstGlyph = reader.U32();
+            if (firstGlyph > 0xFFFF) continue;
+            // Codes that fit 16 bits, up to the one whose glyph is the last that does.
+            const std::uint64_t last =
+                std::min<std::uint64_t>({end, 0xFFFF, std::uint64_t{start} + (0xFFFF - firstGlyph)});
+            if (last >= start) pairs += static_cast<std::size_t>(last - start + 1);
+        }
+    }
+    return pairs;
+}
+
 // Simple glyph flag bits.
 constexpr std::uint8_t kTTXShort = 0x02;
 constexpr std::uint8_t kTTYShort = 0x04;
@@ -427,6 +465,9 @@ void TPDFTrueTypeParser::Clear() {
     glyphNames_.clear();
     cmapVersion_ = 0;
     encodings_.clear();
+    encodingBudgets_.clear();
+    encodingsRead_.clear();
+    codeOrders_.clear();
     ascender_ = descender_ = lineGap_ = advanceWidthMax_ = 0;
     minLeftSideBearing_ = minRightSideBearing_ = xMaxExtent_ = 0;
     caretSlopeRise_ = caretSlopeRun_ = caretOffset_ = 0;
@@ -666,8 +707,16 @@ void TPDFTrueTypeParser::ReadCmap() const {
         record.EncodingID = reader.U16();
         record.Offset = reader.U32();
     }
+    // A subtable's pairs are read when it is first asked for (a CJK face holds four or five
+    // maps of tens of thousands of codes, and draws through one), each within the budget that
+    // reading them all in order would have left it.
+    encodingBudgets_.resize(count);
+    encodingsRead_.assign(count, false);
     std::size_t budget = kTrueTypeCmapEntryBudget;
-    for (auto& record : encodings_) ReadEncodingData(record, table, budget);
+    for (std::size_t i = 0; i < count; ++i) {
+        encodingBudgets_[i] = budget;
+        budget -= std::min(budget, TrueTypeSubtablePairs(table, encodings_[i].Offset));
+    }
 }
 
 void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::string_view table,
@@ -685,6 +734,12 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         record.Glyphs.push_back(glyph);
         return true;
     };
+    // Room for the pairs the subtable adds, within what is left of the budget: a CJK face maps
+    // tens of thousands of codes in each of its subtables, and growing the arrays pair by pair
+    // copies them over and leaves them up to twice that size.
+    const std::size_t pairs = std::min(budget, TrueTypeSubtablePairs(table, record.Offset));
+    record.Codes.reserve(pairs);
+    record.Glyphs.reserve(pairs);
     if (record.Format == 0) {
         for (std::uint32_t code = 0; code < 256 && reader.Remaining() > 0; ++code)
             if (!add(code, reader.U8())) return;
@@ -785,9 +840,39 @@ int TPDFTrueTypeParser::FindEncoding(std::uint16_t platformID, std::uint16_t enc
     return -1;
 }
 
+// A CJK face maps tens of thousands of codes, and a page of its text looks up a thousand or
+// more: a record's places are sorted by code once (equal codes keeping their order, so the
+// first comes first) and searched, not walked.
+int TPDFTrueTypeParser::GlyphOfFirstCode(const TPDFTTEncodingRecord* record, std::uint32_t code) const {
+    const std::vector<TPDFTTEncodingRecord>& encodings = Encodings();
+    const std::less<const TPDFTTEncodingRecord*> before;
+    if (!record || encodings.empty() || before(record, encodings.data()) ||
+        !before(record, encodings.data() + encodings.size()))
+        return 0;
+    codeOrders_.resize(encodings.size());
+    std::vector<std::uint32_t>& order = codeOrders_[static_cast<std::size_t>(record - encodings.data())];
+    const std::size_t pairs = std::min(record->Codes.size(), record->Glyphs.size());
+    if (order.size() != pairs) {
+        order.resize(pairs);
+        for (std::size_t i = 0; i < pairs; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [record](std::uint32_t a, std::uint32_t b) { return record->Codes[a] < record->Codes[b]; });
+    }
+    const auto found = std::lower_bound(order.begin(), order.end(), code, [record](std::uint32_t place, std::uint32_t wanted) {
+        return record->Codes[place] < wanted;
+    });
+    return found != order.end() && record->Codes[*found] == code ? record->Glyphs[*found] : 0;
+}
+
 const TPDFTTEncodingRecord* TPDFTrueTypeParser::Encoding(int index) const {
     if (index < 0 || index >= EncodingCount()) return nullptr;
-    return &Encodings()[static_cast<std::size_t>(index)];
+    const auto place = static_cast<std::size_t>(index);
+    if (!encodingsRead_[place]) {
+        encodingsRead_[place] = true;
+        std::size_t budget = encodingBudgets_[place];
+        ReadEncodingData(encodings_[place], TableData("cmap"), budget);
+    }
+    return &encodings_[place];
 }
 
 void TPDFTrueTypeParser::GetEncoding(int index, TPDFTTEncodingRecord& record) const {

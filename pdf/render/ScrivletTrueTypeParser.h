@@ -107,6 +107,8 @@ public:
     // The record itself, null outside the range.
     const TPDFTTEncodingRecord* Encoding(int index) const;
     int EncodingCount() const { return static_cast<int>(Encodings().size()); }
+    // The glyph of the first code equal to `code` in the record (one of Encoding's), 0 when none.
+    int GlyphOfFirstCode(const TPDFTTEncodingRecord* record, std::uint32_t code) const;
 
     int GlyphNameCount() const { return static_cast<int>(GlyphNames().size()); }
     // The last glyph with the name, -1 when none.
@@ -161,7 +163,11 @@ private:
     mutable bool namesRead_ = false, cmapRead_ = false, widthsRead_ = false;
     mutable std::vector<std::string> glyphNames_;
     mutable std::uint16_t cmapVersion_ = 0;
-    mutable std::vector<TPDFTTEncodingRecord> encodings_;
+    mutable std::vector<TPDFTTEncodingRecord> encodings_;  // pairs read when Encoding first asks
+    mutable std::vector<std::size_t> encodingBudgets_;     // pairs each may still add
+    mutable std::vector<bool> encodingsRead_;
+    // Per record, the places of its pairs in the order of their codes, made when first looked up.
+    mutable std::vector<std::vector<std::uint32_t>> codeOrders_;
     std::int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0, advanceWidthMax_ = 0;
     std::int32_t minLeftSideBearing_ = 0, minRightSideBearing_ = 0, xMaxExtent_ = 0;
     std::int16_t caretSlopeRise_ = 0, caretSlopeRun_ = 0, caretOffset_ = 0;

@@ -30,14 +30,6 @@ bool TrueTypeParseNumber(std::string_view digits, int base, std::uint32_t& value
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// The glyph of the first code equal to `code` in the record, 0 when none.
-int TrueTypeGlyphOfFirstCode(const TPDFTTEncodingRecord* record, std::uint32_t code) {
-    if (!record) return 0;
-    for (std::size_t i = 0; i < record->Codes.size(); ++i)
-        if (record->Codes[i] == code) return record->Glyphs[i];
-    return 0;
-}
-
 // The glyph of the last code whose low byte is `low`, 0 when none.
 int TrueTypeGlyphOfLastLowByte(const TPDFTTEncodingRecord* record, std::uint32_t low) {
     if (!record) return 0;
@@ -140,16 +132,15 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& g
     TrueTypeBuildState state;
     state.GlyphsLeft = kTrueTypeMaxGlyphsPerOutline;
     state.PointsLeft = kTrueTypeMaxPointsPerOutline;
-    std::vector<TPDFPoint> points;
-    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, points);
+    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, nullptr);
     return *shapeCache_.emplace(glyphName, std::move(shape)).first->second;
 }
 
 // Adds the glyph's outline to the shape (none: only its points are wanted) and appends its
-// points, mapped through the matrix, to `points`: the points a later component of an enclosing
-// composite may be matched to.
+// points, mapped through the matrix, to `points` (none: they are not wanted): the points a
+// later component of an enclosing composite may be matched to.
 void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
-                                         TrueTypeBuildState& state, std::vector<TPDFPoint>& points) const {
+                                         TrueTypeBuildState& state, std::vector<TPDFPoint>* points) const {
     if (state.GlyphsLeft <= 0) return;
     --state.GlyphsLeft;
     TPDFTTglyfTable table;
@@ -158,14 +149,21 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, con
         if (table.Points.size() > state.PointsLeft) return;
         state.PointsLeft -= table.Points.size();
         if (shape) TrueTypeAddSimpleGlyph(*shape, table, matrix);
-        for (const TPDFTTPoint& point : table.Points)
-            points.push_back(MatrixTransformPoint(matrix, {static_cast<double>(point.X), static_cast<double>(point.Y)}));
+        if (points)
+            for (const TPDFTTPoint& point : table.Points)
+                points->push_back(
+                    MatrixTransformPoint(matrix, {static_cast<double>(point.X), static_cast<double>(point.Y)}));
         return;
     }
     if (depth >= kTrueTypeMaxComponentDepth) return;
     std::vector<int>& enclosing = state.Enclosing;
     enclosing.push_back(glyph);
-    std::vector<TPDFPoint> placed;  // the points of the components placed so far
+    // The points of the components placed so far, gathered only where they are wanted: a
+    // component placed by matching points, or an enclosing glyph that wants them.
+    std::vector<TPDFPoint> placed;
+    const bool matching = std::any_of(table.Components.begin(), table.Components.end(),
+                                      [](const TPDFTTComponent& c) { return !(c.Flags & kTTArgsAreXYValues); });
+    std::vector<TPDFPoint>* const gathered = points || matching ? &placed : nullptr;
     for (const TPDFTTComponent& component : table.Components) {
         // A component naming a glyph that encloses it would never end.
         if (std::find(enclosing.begin(), enclosing.end(), component.GlyphIndex) != enclosing.end()) continue;
@@ -177,10 +175,10 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, con
             SetMatrix(placement, component.A, component.B, component.C, component.D, 0, 0);
             placement = MatrixProduct(placement, MatchedPointShift(component, placed, matrix, depth, state));
         }
-        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state, placed);
+        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state, gathered);
     }
     enclosing.pop_back();
-    points.insert(points.end(), placed.begin(), placed.end());
+    if (points) points->insert(points->end(), placed.begin(), placed.end());
 }
 
 // Arguments that name points: the component moves so that its point Argument2 lies on point
@@ -198,7 +196,7 @@ TPDFMatrix TPDFTrueTypeRasterizer2::MatchedPointShift(const TPDFTTComponent& com
     TPDFMatrix linear;
     SetMatrix(linear, component.A, component.B, component.C, component.D, 0, 0);
     std::vector<TPDFPoint> componentPoints;
-    BuildGlyph(nullptr, component.GlyphIndex, MatrixProduct(linear, matrix), depth + 1, state, componentPoints);
+    BuildGlyph(nullptr, component.GlyphIndex, MatrixProduct(linear, matrix), depth + 1, state, &componentPoints);
     if (own >= componentPoints.size()) return shift;
     // The matrix maps glyph units to where points are; its inverse takes the shift back.
     const double determinant = matrix.a * matrix.d - matrix.b * matrix.c;
@@ -230,7 +228,7 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     std::uint32_t number = 0;
     if (name.starts_with("U+") && name.size() >= 6 && TrueTypeParseNumber(name.substr(2, 4), 16, number)) {
         if (unicodeMap()) {
-            glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), number);
+            glyph = parser_.GlyphOfFirstCode(unicodeMap(), number);
         } else if (hasNames()) {
             std::string standardName;
             UnicodeToGlyphName(static_cast<char16_t>(number), standardName);
@@ -247,13 +245,13 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
         glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
         const char16_t unicode = GlyphNameUnicodeValue(name);
-        if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
+        if (unicode != 0) glyph = parser_.GlyphOfFirstCode(unicodeMap(), unicode);
     }
     // A Macintosh map cut to the codes a subset uses holds fewer than 256 codes: the code is
     // looked up, not taken as the place in the map.
     if (glyph == 0 && macMap()) {
         const int code = TrueTypeMacRomanCode(name);
-        if (code >= 0 && code <= 255) glyph = TrueTypeGlyphOfFirstCode(macMap(), static_cast<std::uint32_t>(code));
+        if (code >= 0 && code <= 255) glyph = parser_.GlyphOfFirstCode(macMap(), static_cast<std::uint32_t>(code));
     }
     if (glyph == 0 && hasNames()) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
@@ -282,12 +280,12 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
     if (!symbol && !mac && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     // The code itself, then its place in the symbol area, before any other code of that low
     // byte: a map holding both 0xF020 and 0xF120 drew the second's glyph for a space.
-    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(symbol, code);
-    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(symbol, kSymbolArea | code);
+    if (glyph == 0) glyph = parser_.GlyphOfFirstCode(symbol, code);
+    if (glyph == 0 && code <= 0xFF) glyph = parser_.GlyphOfFirstCode(symbol, kSymbolArea | code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(symbol, code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(mac, code);
-    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), code);
-    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), kSymbolArea | code);
+    if (glyph == 0) glyph = parser_.GlyphOfFirstCode(UnicodeMap(), code);
+    if (glyph == 0 && code <= 0xFF) glyph = parser_.GlyphOfFirstCode(UnicodeMap(), kSymbolArea | code);
     if (glyph == 0 && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     return glyph;
 }
@@ -296,7 +294,7 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
 int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
     int glyph = 0;
     if (const char16_t unicode = GlyphNameUnicodeValue(name); unicode != 0)
-        glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
+        glyph = parser_.GlyphOfFirstCode(UnicodeMap(), unicode);
     if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
 }

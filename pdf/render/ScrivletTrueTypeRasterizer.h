@@ -68,7 +68,7 @@ private:
         std::size_t PointsLeft = 0;
     };
     void BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
-                    TrueTypeBuildState& state, std::vector<TPDFPoint>& points) const;
+                    TrueTypeBuildState& state, std::vector<TPDFPoint>* points) const;
     TPDFMatrix MatchedPointShift(const TPDFTTComponent& component, const std::vector<TPDFPoint>& placed,
                                  const TPDFMatrix& matrix, int depth, TrueTypeBuildState& state) const;
 

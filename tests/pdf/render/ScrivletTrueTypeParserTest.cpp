@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Streams.h"
@@ -126,6 +127,69 @@ TEST(TrueTypeParser, PostNamesAndCharacterMaps) {
     EXPECT_EQ(parser.FindEncoding(3, 0), -1);
 }
 
+// A format 12 map keeps the codes that fit 16 bits and stops a group where its glyphs would
+// not; each subtable's arrays take the room of the pairs it holds and no more (they are
+// counted before they are read, so a count that overshot would hold room nothing fills).
+TEST(TrueTypeParser, FullRepertoireMapKeepsSixteenBitCodesAndGlyphs) {
+    struct Group {
+        std::uint32_t Start, End, FirstGlyph;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Group> Groups;
+        std::vector<std::uint16_t> Codes, Glyphs;
+    };
+    const std::vector<Case> cases = {
+        {"a run of codes", {{0x41, 0x43, 5}}, {0x41, 0x42, 0x43}, {5, 6, 7}},
+        {"codes past 16 bits", {{0xFFFE, 0x10005, 10}}, {0xFFFE, 0xFFFF}, {10, 11}},
+        {"glyphs past 16 bits", {{0x100, 0x110, 0xFFFE}}, {0x100, 0x101}, {0xFFFE, 0xFFFF}},
+        {"no glyph of 16 bits", {{0x300, 0x305, 0x12345}, {0x20, 0x20, 3}}, {0x20}, {3}},
+        {"end before start", {{0x200, 0x1FF, 3}, {0x20, 0x21, 4}}, {0x20, 0x21}, {4, 5}},
+        {"codes of 32 bits only", {{0x10000, 0x10010, 3}}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string groups;
+        for (const Group& g : c.Groups) groups += TTBytes32({g.Start, g.End, g.FirstGlyph});
+        const std::string format12 = TTBytes16({12, 0}) +
+                                     TTBytes32({static_cast<std::uint32_t>(16 + groups.size()), 0,
+                                                static_cast<std::uint32_t>(c.Groups.size())}) +
+                                     groups;
+        const std::string cmap = TTBytes16({0, 1, 3, 10}) + TTBytes32({12}) + format12;
+        TPDFTrueTypeParser parser;
+        parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(4)}, {"cmap", cmap}}));
+        const TPDFTTEncodingRecord* record = parser.Encoding(parser.FindEncoding(3, 10));
+        ASSERT_NE(record, nullptr) << c.Name;
+        EXPECT_EQ(record->Codes, c.Codes) << c.Name;
+        EXPECT_EQ(record->Glyphs, c.Glyphs) << c.Name;
+        EXPECT_EQ(record->Codes.capacity(), c.Codes.size()) << c.Name;
+        EXPECT_EQ(record->Glyphs.capacity(), c.Glyphs.size()) << c.Name;
+    }
+}
+
+// Subtables that together expand past the budget of pairs: each keeps what reading them all in
+// order leaves it, in whatever order they are asked for. Seventeen records name one subtable of
+// 65,535 codes; the budget of 1,048,576 pairs leaves the last 16.
+TEST(TrueTypeParser, CharacterMapsShareTheirBudgetInTableOrder) {
+    constexpr int kRecords = 17;
+    // format 4: one segment 0x0000..0xFFFE (glyph = code + 1), and the closing 0xFFFF segment.
+    const std::string format4 = TTBytes16({4, 32, 0, 4, 0, 0, 0, 0xFFFE, 0xFFFF, 0, 0, 0xFFFF, 1, 1, 0, 0});
+    std::string cmap = TTBytes16({0, kRecords});
+    for (int i = 0; i < kRecords; ++i) cmap += TTBytes16({3, i}) + TTBytes32({4 + 8 * kRecords});
+    cmap += format4;
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(4)}, {"cmap", cmap}}));
+    ASSERT_EQ(parser.EncodingCount(), kRecords);
+    for (const int index : {16, 0, 15, 7}) {
+        const TPDFTTEncodingRecord* record = parser.Encoding(index);
+        ASSERT_NE(record, nullptr);
+        const std::size_t expected = index < 16 ? 65535 : 16;
+        EXPECT_EQ(record->Codes.size(), expected) << index;
+        EXPECT_EQ(record->Glyphs.size(), expected) << index;
+        EXPECT_EQ(record->Format, 4) << index;
+        EXPECT_EQ(parser.GlyphOfFirstCode(record, 15), 16) << index;
+    }
+}
+
 TEST(TrueTypeRasterizer, GlyphNamesFindTheirGlyphs) {
     TPDFTrueTypeRasterizer2 rasterizer;
     rasterizer.Parser().LoadFromString(TTFixture("offcurve.ttf"));
@@ -170,13 +234,20 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         {{"head", TTHead(1000, 0)},
          {"maxp", TTMaxp(12)},
          {"cmap", testfont::TTCmap({TTCharacterMap{3, 0, {{0x20, 3}, {0x141, 5}, {0xF020, 9}}}})}});
+    // Codes out of order, one of them twice: the first pair of a code wins.
+    const std::string unordered = TTMakeFont(
+        {{"head", TTHead(1000, 0)},
+         {"maxp", TTMaxp(12)},
+         {"cmap", testfont::TTCmap({TTCharacterMap{3, 1, {{0x62, 4}, {0x61, 6}, {0x63, 9}, {0x61, 5}}}})}});
     struct Case {
         const std::string* Program;
         const char* Name;
         bool Symbolic;
         int Glyph;
     };
-    for (const Case& c : {Case{&symbolPages, "CID:32", true, 3}, Case{&symbolPages, "CID:65", true, 4},
+    for (const Case& c : {Case{&unordered, "U+0061", false, 6}, Case{&unordered, "b", false, 4},
+                          Case{&unordered, "U+0063", false, 9}, Case{&unordered, "U+0064", false, 0},
+                          Case{&symbolPages, "CID:32", true, 3}, Case{&symbolPages, "CID:65", true, 4},
                           Case{&symbolAndPlain, "CID:32", true, 3}, Case{&symbolAndPlain, "CID:65", true, 5},
                           Case{&unicodeOnly, "CID:97", true, 5}, Case{&unicodeOnly, "CID:98", true, 4},
                           Case{&unicodeOnly, "CID:89", true, 0}, Case{&unicodeOnly, "uni0159", false, 7},
@@ -190,6 +261,13 @@ TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
         rasterizer.Symbolic = c.Symbolic;
         EXPECT_EQ(rasterizer.FindGlyph(c.Name), c.Glyph) << c.Name;
     }
+    // A parser loaded again looks codes up in the maps of the program it now holds.
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(unicodeOnly);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x61), 5);
+    parser.LoadFromString(unordered);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x61), 6);
+    EXPECT_EQ(parser.GlyphOfFirstCode(parser.Encoding(parser.FindEncoding(3, 1)), 0x63), 9);
 }
 
 // A glyph whose 'loca' range runs past the end of 'glyf' is empty: read on, the table after it
@@ -351,6 +429,30 @@ TEST(TrueTypeFontData, StandardFacesAreTheFilesFontconfigFinds) {
         EXPECT_EQ(opened.Data, read.Data) << family;
         EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << family;
     }
+}
+
+// A face opened for drawing is mapped from a package's file and read from any other; either
+// way it must be the very bytes reading gives, the second face of a collection starting at its
+// own table directory, and a face the file lacks must give nothing.
+TEST(TrueTypeFontData, OpenedFacesAreTheFacesRead) {
+    const std::string fixture = (TTFixtureFolder() / "pair.ttc").string();
+    const std::string installed = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";  // mapped
+    for (const auto& [path, face, exists] : std::vector<std::tuple<std::string, int, bool>>{
+             {fixture, 0, true},
+             {fixture, 1, true},
+             {fixture, 2, false},
+             {installed, 0, true},
+             {installed, 1, true},
+             {installed, 2, false},
+             {"/usr/share/fonts/truetype/missing.ttc", 0, false}}) {
+        const TInstalledFontData read = ReadSfntFontData(path, face);
+        const TInstalledFontView opened = OpenFontFace(path, face);
+        EXPECT_EQ(!opened.Data.empty(), exists) << path << " " << face;
+        EXPECT_EQ(opened.Data, read.Data) << path << " " << face;
+        EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << path << " " << face;
+    }
+    for (const std::string& path : {fixture, installed})
+        EXPECT_GT(OpenFontFace(path, 1).CollectionBase, OpenFontFace(path, 0).CollectionBase) << path;
 }
 
 TEST(TrueTypeRasterizer, SimpleRasterizerAddsNoOutline) {
