@@ -568,7 +568,8 @@ std::int64_t TPDFImageDecoder::GetDataSize() const {
         return (static_cast<std::int64_t>(bitmap->Width()) * bits + 31) / 32 * 4 * bitmap->Height();
     };
     const std::int64_t held = EncodedStream ? EncodedStream->GetSize() : static_cast<std::int64_t>(Data.size());
-    return held + pixelBytes(Bitmap) + pixelBytes(MaskBitmap);
+    const auto picture = static_cast<std::int64_t>(pictureValues_.size() * sizeof(std::uint32_t));
+    return held + pixelBytes(Bitmap) + pixelBytes(MaskBitmap) + picture;
 }
 
 std::string TPDFImageDecoder::GetImageData() {
@@ -610,15 +611,20 @@ void TPDFImageDecoder::FitDrawingService() {
     if (MaskBitmap && !MaskBitmap->Empty()) MaskBitmap = ScaledBitmap(*MaskBitmap, fitted(width), fitted(height));
 }
 
+bool TPDFImageDecoder::FitMaskToImage() {
+    if (!MaskBitmap || MaskBitmap->Empty() || (MaskKind != kMaskImage && MaskKind != kMaskSoft)) return false;
+    const int width = std::max(Bitmap->Width(), MaskBitmap->Width());
+    const int height = std::max(Bitmap->Height(), MaskBitmap->Height());
+    if (Bitmap->Width() != width || Bitmap->Height() != height) Bitmap = ScaledBitmap(*Bitmap, width, height);
+    if (MaskBitmap->Width() != width || MaskBitmap->Height() != height)
+        MaskBitmap = ScaledBitmap(*MaskBitmap, width, height);
+    return true;
+}
+
 void TPDFImageDecoder::MakeEncodedStream() {
     FitDrawingService();
     auto stream = std::make_unique<TMemoryStream>();
-    if (MaskBitmap && !MaskBitmap->Empty() && (MaskKind == kMaskImage || MaskKind == kMaskSoft)) {
-        const int width = std::max(Bitmap->Width(), MaskBitmap->Width());
-        const int height = std::max(Bitmap->Height(), MaskBitmap->Height());
-        if (Bitmap->Width() != width || Bitmap->Height() != height) Bitmap = ScaledBitmap(*Bitmap, width, height);
-        if (MaskBitmap->Width() != width || MaskBitmap->Height() != height)
-            MaskBitmap = ScaledBitmap(*MaskBitmap, width, height);
+    if (FitMaskToImage()) {
         TPNGWriter writer(*Bitmap);
         writer.SetAlphaMask(MaskBitmap.get(), MaskDecode.size() >= 2 && MaskDecode[0] > MaskDecode[1]);
         writer.SaveToStream(*stream);
@@ -663,6 +669,40 @@ bool TPDFImageDecoder::DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLef
     samples.Stride = Bitmap->Height() > 1 ? Bitmap->ScanLine(1) - Bitmap->ScanLine(0) : 0;
     return canvas.DrawCoveragePoints(samples, fillColor, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                      lowerLeft.X, lowerLeft.Y);
+}
+
+void TPDFImageDecoder::MakePictureValues() {
+    FitDrawingService();
+    // The mask's grey is the alpha, as the encoded picture's is.
+    const bool masked = FitMaskToImage();
+    const std::unique_ptr<TBitmap> colors = Bitmap24Copy(*Bitmap);
+    const std::unique_ptr<TBitmap> alpha = masked ? Bitmap24Copy(*MaskBitmap) : nullptr;
+    const bool invert = MaskDecode.size() >= 2 && MaskDecode[0] > MaskDecode[1];
+    const int width = colors->Width(), height = colors->Height();
+    pictureValues_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* color = BitmapRow(*colors, y);
+        const BYTE* grey = alpha ? BitmapRow(*alpha, y) : nullptr;
+        std::uint32_t* out = pictureValues_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x, color += 3) {
+            const std::uint32_t a = grey ? (invert ? 255u - grey[3 * x] : grey[3 * x]) : 255u;
+            out[x] = AaPremultiply(a << 24 | std::uint32_t{color[2]} << 16 | std::uint32_t{color[1]} << 8 | color[0]);
+        }
+    }
+}
+
+bool TPDFImageDecoder::DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                   TPDFPoint lowerLeft) {
+    if (!DrawnOften || MaskKind == kMaskColorKey || MaskKind == kMaskStencil) return false;
+    if (pictureValues_.empty()) {
+        if (!Bitmap || Bitmap->Empty()) return false;
+        MakePictureValues();
+    }
+    // The picture's size is that of its pixels, which MakePictureValues may have fitted.
+    const std::int32_t width = Bitmap->Width(), height = Bitmap->Height();
+    if (pictureValues_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
+    return canvas.DrawPicturePoints(TPDFPictureSamples{pictureValues_.data(), width, height}, upperLeft.X,
+                                    upperLeft.Y, upperRight.X, upperRight.Y, lowerLeft.X, lowerLeft.Y);
 }
 
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
@@ -722,6 +762,7 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
             if (DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
             MakeCoverageStream(fillColor);
         } else if (!EncodedStream) {
+            if (DrawPicture(canvas, upperLeft, upperRight, lowerLeft)) return;
             if (!Bitmap || Bitmap->Empty()) return;
             MakeEncodedStream();
         }

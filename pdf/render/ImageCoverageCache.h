@@ -33,7 +33,10 @@ public:
     // must no longer be in use.
     void Trim();
 
-    static constexpr int kMaxSide = 256;
+    static constexpr int kMaxSide = kCoverageSamplesMaxSide;
+    // Device pixels a coverage may span a side: small stencils drawn enlarged (at a high
+    // resolution) are painted from their coverage too; beyond, they are drawn otherwise.
+    static constexpr int kMaxCoverageSide = 1024;
     static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
 private:

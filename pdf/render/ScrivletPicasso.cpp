@@ -984,8 +984,8 @@ bool TPDFPicasso::DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor 
         samples, c.UpperLeft, c.UpperRight, c.LowerLeft, quality,
         [&](AaCoverage& made) {
             return service->ImageCoverageOf(samples.Values, samples.Width, samples.Height, samples.Stride,
-                                            c.UpperLeft, c.UpperRight, c.LowerLeft, ImageCoverageCache::kMaxSide,
-                                            made);
+                                            c.UpperLeft, c.UpperRight, c.LowerLeft,
+                                            ImageCoverageCache::kMaxCoverageSide, made);
         },
         dx, dy);
     if (coverage) {
@@ -996,6 +996,21 @@ bool TPDFPicasso::DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor 
     EndImageQuality();
     state_->ImageCoverages.Trim();
     return coverage != nullptr;
+}
+
+bool TPDFPicasso::DrawPicturePoints(const TPDFPictureSamples& samples, double x1, double y1, double x2, double y2,
+                                    double x3, double y3) {
+    AntiAliasedGraphics* service = ImageService();
+    // A recording keeps its pictures encoded: it takes them as streams.
+    if (!service || service->Records()) return false;
+    const std::unique_ptr<AaImage> picture = AaImage::OverPixels(samples.Values, samples.Width, samples.Height);
+    if (!picture) return false;
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
+    BeginImageQuality();
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*picture, c.UpperLeft, c.UpperRight, c.LowerLeft); });
+    EndImageQuality();
+    return true;
 }
 
 void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,

@@ -83,13 +83,6 @@ std::vector<double> AaDashLengths(const AaPen& pen, double width) {
     return lengths;
 }
 
-std::uint32_t AaPremultiply(std::uint32_t argb) {
-    const std::uint32_t a = argb >> 24;
-    if (a == 255) return argb;
-    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
-}
-
 std::uint32_t AaUnpremultiply(std::uint32_t pixel) {
     const std::uint32_t a = pixel >> 24;
     if (a == 255) return pixel;
@@ -308,6 +301,26 @@ void AaPath::CloseFigure() {
 }
 
 // --- Images ----------------------------------------------------------------------------------
+
+std::uint32_t AaPremultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+}
+
+std::unique_ptr<AaImage> AaImage::OverPixels(const std::uint32_t* premultiplied, int width, int height) {
+    if (!premultiplied || !AaSizeSupported(width, height)) return nullptr;
+    // Cairo only reads a surface drawn from.
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(premultiplied)),
+                                            CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<AaImage>(new AaImage(surface, width, height));
+}
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
     int width = 0, height = 0;

@@ -97,6 +97,11 @@ public:
 
     // nullptr with `error` set when the bytes are not a sound BMP or PNG file of an accepted size.
     static std::unique_ptr<AaImage> Decode(const BYTE* data, std::size_t size, std::string& error);
+    // A picture over pixels the caller keeps for as long as the picture lives and never changes
+    // meanwhile: `height` rows of `width` premultiplied ARGB pixels (AaPremultiply), top row
+    // first, nothing between rows. Nothing is copied: a picture drawn many times from pixels
+    // decoded once. nullptr when the size is not accepted.
+    static std::unique_ptr<AaImage> OverPixels(const std::uint32_t* premultiplied, int width, int height);
     ~AaImage();
     AaImage(const AaImage&) = delete;
     AaImage& operator=(const AaImage&) = delete;
@@ -113,6 +118,9 @@ private:
     int width_;
     int height_;
 };
+
+// Straight ARGB made premultiplied, as pictures hold their pixels.
+std::uint32_t AaPremultiply(std::uint32_t argb);
 
 enum class AaImageFormat : std::uint8_t { Bmp, Png };
 
