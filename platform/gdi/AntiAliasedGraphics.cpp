@@ -576,6 +576,16 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         const auto rowPixels = static_cast<std::size_t>(areaStride_);
         PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
                                 static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
+    } else if (kind == AreaSurface::ImageRows) {
+        const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bottom - top);
+        if (imageRowsCapacity_ < pixels) {
+            // Loaded below where anything is read, as the area's own buffer is.
+            imageRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            imageRowsCapacity_ = pixels;
+        }
+        areaData_ = imageRows_.get();
+        areaStride_ = width_;
+        areaOrigin_ = POINT{0, top};
     } else {
         const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
         if (areaCapacity_ < pixels) {
@@ -614,13 +624,26 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         ApplySmoothing(clipped_);
         return AreaContext(cairo_reference(clipped_), ContextCloser{true});
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24, right - left, bottom - top,
-        static_cast<int>(areaStride_ * 4));
+    cairo_surface_t* surface = nullptr;
+    if (kind == AreaSurface::ImageRows) {
+        // A surface of the target's size whose row y lies at areaData_ + (y - top) * stride:
+        // cairo addresses pixel (x, y) of a surface at its data + y * stride + 4 x and touches
+        // only the pixels an operation covers, which lie in the area; the rows above and below
+        // are never addressed. The address of row 0 is reckoned as a number: it lies before
+        // the buffer.
+        const std::uintptr_t rowZero = reinterpret_cast<std::uintptr_t>(areaData_) -
+                                       static_cast<std::uintptr_t>(top) * static_cast<std::uintptr_t>(width_) * 4;
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(rowZero), CAIRO_FORMAT_RGB24,
+                                                      width_, height_, width_ * 4);
+    } else {
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
+                                                      right - left, bottom - top, static_cast<int>(areaStride_ * 4));
+    }
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    ApplyClip(area.get(), AreaShift());
+    // Image rows keep the target's coordinates.
+    ApplyClip(area.get(), kind == AreaSurface::ImageRows ? AaPoint{} : AreaShift());
     ApplySmoothing(area.get());
     return area;
 }
@@ -962,7 +985,8 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_new_path(cr_);
-    const AreaContext area = LoadArea(x1, y1, x2, y2, AreaSurface::TargetSized);
+    const AreaSurface kind = ImageSurface();
+    const AreaContext area = LoadArea(x1, y1, x2, y2, kind);
     if (!area) return false;
     cairo_surface_t* keyed = drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
     if (drawing.useColorKey && !keyed) return false;
@@ -976,9 +1000,16 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_fill(area.get());
     cairo_pattern_destroy(pattern);
     if (keyed) cairo_surface_destroy(keyed);
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    const bool drawn = cairo_status(area.get()) == CAIRO_STATUS_SUCCESS;
+    if (drawn) StoreArea(area.get());
+    if (kind == AreaSurface::ImageRows) ReleaseLargeImageRows();
+    return drawn;
+}
+
+void AntiAliasedGraphics::ReleaseLargeImageRows() {
+    if (imageRowsCapacity_ * sizeof(std::uint32_t) <= kKeptImageRowsBytes) return;
+    imageRows_.reset();
+    imageRowsCapacity_ = 0;
 }
 
 }  // namespace parch
