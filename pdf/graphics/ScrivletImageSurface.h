@@ -57,8 +57,9 @@ public:
         return false;
     }
     // The picture drawn on the corners as DrawImageStreamPoints places an image, straight from
-    // its pixels: a colour image of a Type 3 glyph, drawn thousands of times a page. False when
-    // the surface does not draw this one so (the caller then draws it as an encoded image).
+    // its pixels: a colour image of a Type 3 glyph or a glyph's stencil in its colour, drawn
+    // thousands of times a page. False when the surface does not draw this one so (the caller
+    // then draws it as an encoded image).
     virtual bool DrawPicturePoints(const TPDFPictureSamples&, double, double, double, double, double, double) {
         return false;
     }

@@ -660,8 +660,6 @@ void TPDFImageDecoder::MakeCoverageStream(TColor fillColor) {
 
 bool TPDFImageDecoder::DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
                                     TPDFPoint lowerLeft, TColor fillColor) {
-    // Damaged samples may leave the coverage unmade: a 24-bit bitmap of no rows.
-    if (!Bitmap || Bitmap->Empty() || Bitmap->PixelFormat() != pf8bit) return false;
     TPDFCoverageSamples samples;
     samples.Values = Bitmap->ScanLine(0);
     samples.Width = Bitmap->Width();
@@ -689,6 +687,22 @@ void TPDFImageDecoder::MakePictureValues() {
             out[x] = AaPremultiply(a << 24 | std::uint32_t{color[2]} << 16 | std::uint32_t{color[1]} << 8 | color[0]);
         }
     }
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+}
+
+void TPDFImageDecoder::MakeStencilPictureValues(TColor fillColor) {
+    const std::uint32_t rgb = (fillColor & 0xFF) << 16 | (fillColor & 0xFF00) | (fillColor >> 16 & 0xFF);
+    const int width = Bitmap->Width(), height = Bitmap->Height();
+    pictureValues_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* coverage = BitmapRow(*Bitmap, y);
+        std::uint32_t* out = pictureValues_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) out[x] = AaPremultiply(std::uint32_t{coverage[x]} << 24 | rgb);
+    }
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    pictureColor_ = fillColor;
 }
 
 bool TPDFImageDecoder::DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
@@ -698,11 +712,25 @@ bool TPDFImageDecoder::DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft
         if (!Bitmap || Bitmap->Empty()) return false;
         MakePictureValues();
     }
-    // The picture's size is that of its pixels, which MakePictureValues may have fitted.
-    const std::int32_t width = Bitmap->Width(), height = Bitmap->Height();
-    if (pictureValues_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
-    return canvas.DrawPicturePoints(TPDFPictureSamples{pictureValues_.data(), width, height}, upperLeft.X,
-                                    upperLeft.Y, upperRight.X, upperRight.Y, lowerLeft.X, lowerLeft.Y);
+    return DrawPictureValues(canvas, upperLeft, upperRight, lowerLeft);
+}
+
+bool TPDFImageDecoder::DrawStencil(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                   TPDFPoint lowerLeft, TColor fillColor) {
+    // Damaged samples may leave the coverage unmade: a 24-bit bitmap of no rows.
+    if (!Bitmap || Bitmap->Empty() || Bitmap->PixelFormat() != pf8bit) return false;
+    if (Bitmap->Width() < Width || Bitmap->Height() < Height)
+        return DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor);
+    if (pictureValues_.empty() || pictureColor_ != fillColor) MakeStencilPictureValues(fillColor);
+    return DrawPictureValues(canvas, upperLeft, upperRight, lowerLeft);
+}
+
+bool TPDFImageDecoder::DrawPictureValues(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                         TPDFPoint lowerLeft) {
+    if (pictureValues_.size() != static_cast<std::size_t>(pictureWidth_) * static_cast<std::size_t>(pictureHeight_))
+        return false;
+    return canvas.DrawPicturePoints(TPDFPictureSamples{pictureValues_.data(), pictureWidth_, pictureHeight_},
+                                    upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y, lowerLeft.X, lowerLeft.Y);
 }
 
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
@@ -759,7 +787,7 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         const TPDFPoint upperRight = MatrixTransformPoint(matrix, {1, 1});
         const TPDFPoint lowerLeft = MatrixTransformPoint(matrix, {0, 0});
         if (stencilCoverage_) {
-            if (DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
+            if (DrawStencil(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
             MakeCoverageStream(fillColor);
         } else if (!EncodedStream) {
             if (DrawPicture(canvas, upperLeft, upperRight, lowerLeft)) return;

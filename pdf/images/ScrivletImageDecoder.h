@@ -247,8 +247,14 @@ private:
     // The stream of a stencil held as its coverage: the fill colour, the coverage as its alpha;
     // made again only for another colour.
     void MakeCoverageStream(TColor fillColor);
+    // A stencil held as its coverage drawn where the surface can, false when it cannot (it is then
+    // drawn as an encoded image). Held at its own size, it is the picture of the fill colour with
+    // the coverage as alpha, sampled wherever it is drawn as the encoded picture was; held
+    // smaller (averaged), its coverage is sampled once and painted in the colour (DrawCoverage).
+    bool DrawStencil(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft,
+                     TColor fillColor);
     // The coverage painted in the colour straight from its values where the surface can;
-    // false when it cannot (the coverage is then drawn as an encoded image).
+    // false when it cannot.
     bool DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft,
                       TColor fillColor);
     // An image or soft mask and the image brought to the larger of their sizes; false when the
@@ -262,6 +268,9 @@ private:
     // is then drawn as an encoded image).
     bool DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft);
     void MakePictureValues();
+    // The fill colour with a stencil's coverage as its alpha.
+    void MakeStencilPictureValues(TColor fillColor);
+    bool DrawPictureValues(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft);
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const {
         return streamData_ ? std::string_view(*streamData_) : std::string_view(Data);
@@ -296,7 +305,12 @@ private:
     const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
     bool stencilCoverage_ = false;             // the stencil is held as its coverage (ReduceStencil)
     TColor coverageColor_ = 0;                 // the fill colour its EncodedStream was made in
-    std::vector<std::uint32_t> pictureValues_;  // DrawnOften: the pixels drawn, premultiplied
+    // The pixels drawn as a picture, premultiplied: a DrawnOften image's, or a stencil's at its
+    // own size in pictureColor_.
+    std::vector<std::uint32_t> pictureValues_;
+    std::int32_t pictureWidth_ = 0;
+    std::int32_t pictureHeight_ = 0;
+    TColor pictureColor_ = 0;
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };
 

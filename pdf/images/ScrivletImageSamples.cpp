@@ -677,8 +677,10 @@ void TPDFImageDecoder::MakeStencilOfSamples() {
     EncodeBitmapAsPNG();
 }
 
-// Small stencils are painted from their coverage at any size: one byte a sample is little for them,
-// and the colour goes on without a picture encoded for it. Page writers read them as they are.
+// Small stencils are held as their coverage at any size: one byte a sample is little for them, and
+// the fill colour goes on without a picture encoded for it (drawn smaller, through the coverage
+// sampled once; at or above their size, as a picture of the colour made once per colour). Page
+// writers read them as they are.
 bool TPDFImageDecoder::KeepsStencilCoverage() const {
     return !KeepEncoded && !KeepBitmap && Width <= kCoverageSamplesMaxSide && Height <= kCoverageSamplesMaxSide;
 }

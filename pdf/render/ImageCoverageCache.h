@@ -34,9 +34,6 @@ public:
     void Trim();
 
     static constexpr int kMaxSide = kCoverageSamplesMaxSide;
-    // Device pixels a coverage may span a side: small stencils drawn enlarged (at a high
-    // resolution) are painted from their coverage too; beyond, they are drawn otherwise.
-    static constexpr int kMaxCoverageSide = 1024;
     static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
 private:

@@ -984,8 +984,8 @@ bool TPDFPicasso::DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor 
         samples, c.UpperLeft, c.UpperRight, c.LowerLeft, quality,
         [&](AaCoverage& made) {
             return service->ImageCoverageOf(samples.Values, samples.Width, samples.Height, samples.Stride,
-                                            c.UpperLeft, c.UpperRight, c.LowerLeft,
-                                            ImageCoverageCache::kMaxCoverageSide, made);
+                                            c.UpperLeft, c.UpperRight, c.LowerLeft, ImageCoverageCache::kMaxSide,
+                                            made);
         },
         dx, dy);
     if (coverage) {

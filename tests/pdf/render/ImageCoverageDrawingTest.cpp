@@ -160,10 +160,10 @@ TEST(ImageCoverageDrawing, StencilsDrawnSmallPaintAsTheirEncodedImagesDid) {
     }
 }
 
-// Stencils drawn at or above their size are painted from their coverage too, and the colour
-// images of Type 3 glyphs are drawn straight from their decoded pixels: both as they came out when
-// the stencil was a two-colour PNG whose palette took the fill colour and the glyph's picture a
-// PNG decoded again for each drawing.
+// Stencils drawn at or above their size are drawn from their coverage too, as a picture of the
+// fill colour made once per colour, and the colour images of Type 3 glyphs straight from their
+// decoded pixels: both exactly as they came out when the stencil was a two-colour PNG whose
+// palette took the fill colour and the glyph's picture a PNG decoded again for each drawing.
 enum class Straight { Stencil, GlyphPicture };
 
 // A 40 x 40 ring with a bar, held as the decoder holds it for a drawing `side` pixels wide:
@@ -218,23 +218,17 @@ TEST(ImageCoverageDrawing, StencilsAndGlyphPicturesDrawnStraightPaintAsTheirEnco
         double side;
         TPDFMatrix matrix;
         bool smoothed;
-        // Levels any channel may differ by. A coverage and a picture of the colour with it as
-        // alpha round apart by a level; where a turned stencil's smoothed edge cuts a pixel, the
-        // coverage, sampled in a buffer of its own, takes its samples a fraction of 1/65536 pixel
-        // from where the page's picture took them, and its bicubic weights round one level more.
-        // A glyph's picture is drawn by the same drawing from the same pixels.
-        int tolerance;
     } cases[] = {
-        {"a stencil at its own size", Straight::Stencil, 40, upright(40, 7, 5), false, 1},
-        {"a stencil enlarged", Straight::Stencil, 90, upright(90, 30.3, 12.6), false, 1},
-        {"a stencil enlarged, smoothed", Straight::Stencil, 90, upright(90, 30.3, 12.6), true, 1},
-        {"a stencil enlarged and turned", Straight::Stencil, 70, turned(70, 40, 20), false, 1},
-        {"a stencil turned, smoothed", Straight::Stencil, 70, turned(70, 40, 20), true, 2},
-        {"a glyph picture at its own size", Straight::GlyphPicture, 40, upright(40, 7, 5), false, 0},
-        {"a glyph picture enlarged", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), false, 0},
-        {"a glyph picture enlarged, smoothed", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), true, 0},
-        {"a glyph picture turned", Straight::GlyphPicture, 70, turned(70, 40, 20), false, 0},
-        {"a glyph picture turned, smoothed", Straight::GlyphPicture, 70, turned(70, 40, 20), true, 0},
+        {"a stencil at its own size", Straight::Stencil, 40, upright(40, 7, 5), false},
+        {"a stencil enlarged", Straight::Stencil, 90, upright(90, 30.3, 12.6), false},
+        {"a stencil enlarged, smoothed", Straight::Stencil, 90, upright(90, 30.3, 12.6), true},
+        {"a stencil enlarged and turned", Straight::Stencil, 70, turned(70, 40, 20), false},
+        {"a stencil turned, smoothed", Straight::Stencil, 70, turned(70, 40, 20), true},
+        {"a glyph picture at its own size", Straight::GlyphPicture, 40, upright(40, 7, 5), false},
+        {"a glyph picture enlarged", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), false},
+        {"a glyph picture enlarged, smoothed", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), true},
+        {"a glyph picture turned", Straight::GlyphPicture, 70, turned(70, 40, 20), false},
+        {"a glyph picture turned, smoothed", Straight::GlyphPicture, 70, turned(70, 40, 20), true},
     };
     const auto drawn = [](TPDFImageDecoder& decoder, const TPDFMatrix& matrix, bool smoothed) {
         std::unique_ptr<TBitmap> page = StripedPage(160, 120);
@@ -259,7 +253,9 @@ TEST(ImageCoverageDrawing, StencilsAndGlyphPicturesDrawnStraightPaintAsTheirEnco
         const std::unique_ptr<TBitmap> encodedPage = drawn(*encoded, c.matrix, c.smoothed);
         ASSERT_TRUE(encoded->EncodedStream) << c.name << ": the former way encodes it";
         const auto [worst, painted] = DifferenceOf(*straightPage, *encodedPage);
-        EXPECT_LE(worst, c.tolerance) << c.name;
+        // The same pixels drawn by the same drawing: the stencil's picture is the fill colour
+        // with the coverage as alpha, as its encoded two-colour picture decoded to.
+        EXPECT_EQ(worst, 0) << c.name;
         EXPECT_GT(painted, 300) << c.name << ": the image shows";
     }
 }
