@@ -126,7 +126,8 @@ public:
     void PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix& matrix, TColor fillColor);
 
     // Bytes the decoder holds for the image: the encoded stream when there is one, else the
-    // sample data, at least the decoded bitmaps' pixel memory (the renderer's cache counts it).
+    // sample data, at least the decoded bitmaps' pixel memory and the pixels of a picture kept for
+    // drawing (the renderer's cache counts it).
     std::int64_t GetDataSize() const;
     // The encoded stream's bytes; without one, the result bitmap as a BMP file.
     std::string GetImageData();
