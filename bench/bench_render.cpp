@@ -159,13 +159,16 @@ const fs::path& SlowPageFolder() {
 
 // ---- pages once far behind the peers, made once into the cache folder by
 // bench/make_slow_render_pages.py: two knockout groups at alpha 0.5 on a large page, 1,327 Type 3
-// glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap and
-// English text of an unembedded CID font under Identity-H
+// glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap,
+// English text of an unembedded CID font under Identity-H, and 2,000 small images scattered over
+// a page
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
 // side averaging its own way; mutool draws the Chinese text with a face of its own), and ours
-// lies as far from them as they from each other.
+// lies as far from them as they from each other. Nor are the scattered images: their samples of
+// random colours, enlarged and reduced, are picked by each side its own way (at 96 dpi 7 % of the
+// pixels lie more than 64 from mutool's, 36 % from pdftoppm's).
 struct OnceSlowPage {
     CorpusPage Page;
     bool Compared;
@@ -174,7 +177,8 @@ struct OnceSlowPage {
 const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf"}, true},
                                        {{"type3_image_glyphs", "type3-image-glyphs.pdf"}, false},
                                        {{"cjk_unigb_text", "cjk-unigb.pdf"}, false},
-                                       {{"identity_text", "identity-text.pdf"}, false}};
+                                       {{"identity_text", "identity-text.pdf"}, false},
+                                       {{"scattered_images", "scattered-images.pdf"}, false}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

@@ -12,6 +12,8 @@
 - identity-text.pdf: a page of English text in an unembedded TrueType CID font (ArialMT) under
   Identity-H, as word processors write it: the codes are the glyph numbers of the face the file
   was made with (Liberation Sans here), a ToUnicode map gives their characters, 5,600 characters.
+- scattered-images.pdf: 2,000 drawings of 40 colour images of 12 x 12 samples, each 8 to 30
+  points a side, scattered over a letter page (thumbnails, icons, map symbols).
 
 Usage: make_slow_render_pages.py FOLDER
 Deterministic.
@@ -182,8 +184,24 @@ def identity_text(pdf):
     add_page(pdf, content, D(Font=D(F1=font)), 612, 792)
 
 
+def scattered_images(pdf):
+    rng = random.Random(7)
+    images = {}
+    for i in range(40):
+        samples = bytes(rng.randrange(256) for _ in range(12 * 12 * 3))
+        images["I%d" % i] = pdf.make_stream(samples, Type=N.XObject, Subtype=N.Image, Width=12, Height=12,
+                                            ColorSpace=N.DeviceRGB, BitsPerComponent=8)
+    draws = []
+    for _ in range(2000):
+        side = rng.uniform(8, 30)
+        x, y = rng.uniform(10, 602 - side), rng.uniform(10, 782 - side)
+        draws.append(b"q %.2f 0 0 %.2f %.2f %.2f cm /I%d Do Q" % (side, side, x, y, rng.randrange(40)))
+    add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
+
+
 PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
-         ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text))
+         ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text),
+         ("scattered-images.pdf", scattered_images))
 
 
 def main():

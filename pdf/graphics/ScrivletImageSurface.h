@@ -1,7 +1,8 @@
 #pragma once
 // What the image decoder needs of a drawing surface: encoded images (BMP or PNG streams)
-// drawn onto three corner points, optionally with a colour-key range made transparent, and
-// coverages painted in a colour straight from their decoded values.
+// drawn onto three corner points, optionally with a colour-key range made transparent,
+// coverages painted in a colour straight from their decoded values, and pictures drawn straight
+// from their decoded pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,18 @@ struct TPDFCoverageSamples {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::ptrdiff_t Stride = 0;
+};
+
+// Stencils of at most this many samples a side are held as their coverage and painted from it:
+// the glyph images of bitmap fonts, whatever size they are drawn at.
+inline constexpr std::int32_t kCoverageSamplesMaxSide = 256;
+
+// Decoded pixels, premultiplied ARGB (each colour already scaled by the alpha), `Height` rows of
+// `Width` pixels with nothing between them, top row first.
+struct TPDFPictureSamples {
+    const std::uint32_t* Values = nullptr;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
 };
 
 class TPDFImageSurface {
@@ -41,6 +54,13 @@ public:
     // draw this one so (the caller then draws it as an encoded image).
     virtual bool DrawCoveragePoints(const TPDFCoverageSamples&, TColor, double, double, double, double, double,
                                     double) {
+        return false;
+    }
+    // The picture drawn on the corners as DrawImageStreamPoints places an image, straight from
+    // its pixels: a colour image of a Type 3 glyph or a glyph's stencil in its colour, drawn
+    // thousands of times a page. False when the surface does not draw this one so (the caller
+    // then draws it as an encoded image).
+    virtual bool DrawPicturePoints(const TPDFPictureSamples&, double, double, double, double, double, double) {
         return false;
     }
 };

@@ -568,7 +568,8 @@ std::int64_t TPDFImageDecoder::GetDataSize() const {
         return (static_cast<std::int64_t>(bitmap->Width()) * bits + 31) / 32 * 4 * bitmap->Height();
     };
     const std::int64_t held = EncodedStream ? EncodedStream->GetSize() : static_cast<std::int64_t>(Data.size());
-    return held + pixelBytes(Bitmap) + pixelBytes(MaskBitmap);
+    const auto picture = static_cast<std::int64_t>(pictureValues_.size() * sizeof(std::uint32_t));
+    return held + pixelBytes(Bitmap) + pixelBytes(MaskBitmap) + picture;
 }
 
 std::string TPDFImageDecoder::GetImageData() {
@@ -610,15 +611,20 @@ void TPDFImageDecoder::FitDrawingService() {
     if (MaskBitmap && !MaskBitmap->Empty()) MaskBitmap = ScaledBitmap(*MaskBitmap, fitted(width), fitted(height));
 }
 
+bool TPDFImageDecoder::FitMaskToImage() {
+    if (!MaskBitmap || MaskBitmap->Empty() || (MaskKind != kMaskImage && MaskKind != kMaskSoft)) return false;
+    const int width = std::max(Bitmap->Width(), MaskBitmap->Width());
+    const int height = std::max(Bitmap->Height(), MaskBitmap->Height());
+    if (Bitmap->Width() != width || Bitmap->Height() != height) Bitmap = ScaledBitmap(*Bitmap, width, height);
+    if (MaskBitmap->Width() != width || MaskBitmap->Height() != height)
+        MaskBitmap = ScaledBitmap(*MaskBitmap, width, height);
+    return true;
+}
+
 void TPDFImageDecoder::MakeEncodedStream() {
     FitDrawingService();
     auto stream = std::make_unique<TMemoryStream>();
-    if (MaskBitmap && !MaskBitmap->Empty() && (MaskKind == kMaskImage || MaskKind == kMaskSoft)) {
-        const int width = std::max(Bitmap->Width(), MaskBitmap->Width());
-        const int height = std::max(Bitmap->Height(), MaskBitmap->Height());
-        if (Bitmap->Width() != width || Bitmap->Height() != height) Bitmap = ScaledBitmap(*Bitmap, width, height);
-        if (MaskBitmap->Width() != width || MaskBitmap->Height() != height)
-            MaskBitmap = ScaledBitmap(*MaskBitmap, width, height);
+    if (FitMaskToImage()) {
         TPNGWriter writer(*Bitmap);
         writer.SetAlphaMask(MaskBitmap.get(), MaskDecode.size() >= 2 && MaskDecode[0] > MaskDecode[1]);
         writer.SaveToStream(*stream);
@@ -654,8 +660,6 @@ void TPDFImageDecoder::MakeCoverageStream(TColor fillColor) {
 
 bool TPDFImageDecoder::DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
                                     TPDFPoint lowerLeft, TColor fillColor) {
-    // Damaged samples may leave the coverage unmade: a 24-bit bitmap of no rows.
-    if (!Bitmap || Bitmap->Empty() || Bitmap->PixelFormat() != pf8bit) return false;
     TPDFCoverageSamples samples;
     samples.Values = Bitmap->ScanLine(0);
     samples.Width = Bitmap->Width();
@@ -663,6 +667,70 @@ bool TPDFImageDecoder::DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLef
     samples.Stride = Bitmap->Height() > 1 ? Bitmap->ScanLine(1) - Bitmap->ScanLine(0) : 0;
     return canvas.DrawCoveragePoints(samples, fillColor, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                      lowerLeft.X, lowerLeft.Y);
+}
+
+void TPDFImageDecoder::MakePictureValues() {
+    FitDrawingService();
+    // The mask's grey is the alpha, as the encoded picture's is.
+    const bool masked = FitMaskToImage();
+    const std::unique_ptr<TBitmap> colors = Bitmap24Copy(*Bitmap);
+    const std::unique_ptr<TBitmap> alpha = masked ? Bitmap24Copy(*MaskBitmap) : nullptr;
+    const bool invert = MaskDecode.size() >= 2 && MaskDecode[0] > MaskDecode[1];
+    const int width = colors->Width(), height = colors->Height();
+    pictureValues_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* color = BitmapRow(*colors, y);
+        const BYTE* grey = alpha ? BitmapRow(*alpha, y) : nullptr;
+        std::uint32_t* out = pictureValues_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x, color += 3) {
+            const std::uint32_t a = grey ? (invert ? 255u - grey[3 * x] : grey[3 * x]) : 255u;
+            out[x] = AaPremultiply(a << 24 | std::uint32_t{color[2]} << 16 | std::uint32_t{color[1]} << 8 | color[0]);
+        }
+    }
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+}
+
+void TPDFImageDecoder::MakeStencilPictureValues(TColor fillColor) {
+    const std::uint32_t rgb = (fillColor & 0xFF) << 16 | (fillColor & 0xFF00) | (fillColor >> 16 & 0xFF);
+    const int width = Bitmap->Width(), height = Bitmap->Height();
+    pictureValues_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* coverage = BitmapRow(*Bitmap, y);
+        std::uint32_t* out = pictureValues_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) out[x] = AaPremultiply(std::uint32_t{coverage[x]} << 24 | rgb);
+    }
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    pictureColor_ = fillColor;
+}
+
+bool TPDFImageDecoder::DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                   TPDFPoint lowerLeft) {
+    if (!DrawnOften || MaskKind == kMaskColorKey || MaskKind == kMaskStencil) return false;
+    if (pictureValues_.empty()) {
+        if (!Bitmap || Bitmap->Empty()) return false;
+        MakePictureValues();
+    }
+    return DrawPictureValues(canvas, upperLeft, upperRight, lowerLeft);
+}
+
+bool TPDFImageDecoder::DrawStencil(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                   TPDFPoint lowerLeft, TColor fillColor) {
+    // Damaged samples may leave the coverage unmade: a 24-bit bitmap of no rows.
+    if (!Bitmap || Bitmap->Empty() || Bitmap->PixelFormat() != pf8bit) return false;
+    if (Bitmap->Width() < Width || Bitmap->Height() < Height)
+        return DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor);
+    if (pictureValues_.empty() || pictureColor_ != fillColor) MakeStencilPictureValues(fillColor);
+    return DrawPictureValues(canvas, upperLeft, upperRight, lowerLeft);
+}
+
+bool TPDFImageDecoder::DrawPictureValues(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight,
+                                         TPDFPoint lowerLeft) {
+    if (pictureValues_.size() != static_cast<std::size_t>(pictureWidth_) * static_cast<std::size_t>(pictureHeight_))
+        return false;
+    return canvas.DrawPicturePoints(TPDFPictureSamples{pictureValues_.data(), pictureWidth_, pictureHeight_},
+                                    upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y, lowerLeft.X, lowerLeft.Y);
 }
 
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
@@ -719,9 +787,10 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         const TPDFPoint upperRight = MatrixTransformPoint(matrix, {1, 1});
         const TPDFPoint lowerLeft = MatrixTransformPoint(matrix, {0, 0});
         if (stencilCoverage_) {
-            if (DrawCoverage(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
+            if (DrawStencil(canvas, upperLeft, upperRight, lowerLeft, fillColor)) return;
             MakeCoverageStream(fillColor);
         } else if (!EncodedStream) {
+            if (DrawPicture(canvas, upperLeft, upperRight, lowerLeft)) return;
             if (!Bitmap || Bitmap->Empty()) return;
             MakeEncodedStream();
         }

@@ -126,7 +126,8 @@ public:
     void PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix& matrix, TColor fillColor);
 
     // Bytes the decoder holds for the image: the encoded stream when there is one, else the
-    // sample data, at least the decoded bitmaps' pixel memory (the renderer's cache counts it).
+    // sample data, at least the decoded bitmaps' pixel memory and the pixels of a picture kept for
+    // drawing (the renderer's cache counts it).
     std::int64_t GetDataSize() const;
     // The encoded stream's bytes; without one, the result bitmap as a BMP file.
     std::string GetImageData();
@@ -200,6 +201,9 @@ public:
     // Drawn once and dropped (an inline image): the bitmap is drawn as it is, never packed into
     // a PNG stream to be kept small in a cache.
     bool DrawnOnce = false;
+    // Drawn many times from a cache (an image of a Type 3 glyph): the decoded pixels are kept and
+    // drawn as they are, never packed into a PNG stream that each drawing would unpack again.
+    bool DrawnOften = false;
     std::uint8_t EncodedKind = kEncodedNone;
     double DisplayedWidth = 0;  // set by the renderer for its own use
     double DisplayedHeight = 0;
@@ -235,19 +239,39 @@ private:
     bool MayReduce() const;
     // The bitmap and the mask averaged down to the device size where they are larger.
     void ReduceToDevice();
-    // A stencil drawn smaller than it is, held as its coverage at width x height: an 8-bit grey
-    // bitmap, 255 where every sample it covers paints. `row` gives the packed sample rows in order;
+    // A stencil drawn smaller than it is, or a small one (at most kCoverageSamplesMaxSide a side),
+    // held as its coverage at width x height: an 8-bit grey bitmap, 255 where every sample it
+    // covers paints. `row` gives the packed sample rows in order;
     // `zero` and `one` are what the sample values 0 and 1 map to (0 paints, by default).
     void ReduceStencil(const std::function<const std::uint8_t*(int)>& row, std::uint8_t zero, std::uint8_t one,
                        std::int32_t width, std::int32_t height);
     // The stream of a stencil held as its coverage: the fill colour, the coverage as its alpha;
     // made again only for another colour.
     void MakeCoverageStream(TColor fillColor);
+    // A stencil held as its coverage drawn where the surface can, false when it cannot (it is then
+    // drawn as an encoded image). Held at its own size, it is the picture of the fill colour with
+    // the coverage as alpha, sampled wherever it is drawn as the encoded picture was; held
+    // smaller (averaged), its coverage is sampled once and painted in the colour (DrawCoverage).
+    bool DrawStencil(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft,
+                     TColor fillColor);
     // The coverage painted in the colour straight from its values where the surface can;
-    // false when it cannot (the coverage is then drawn as an encoded image).
+    // false when it cannot.
     bool DrawCoverage(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft,
                       TColor fillColor);
+    // An image or soft mask and the image brought to the larger of their sizes; false when the
+    // image has no such mask.
+    bool FitMaskToImage();
     void MakeEncodedStream();
+    // Whether a stencil of samples is held as its coverage at its own size.
+    bool KeepsStencilCoverage() const;
+    // A picture drawn straight from its pixels where the surface can: those of DrawnOften
+    // images, made premultiplied once with the mask's alpha; false when it cannot (the picture
+    // is then drawn as an encoded image).
+    bool DrawPicture(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft);
+    void MakePictureValues();
+    // The fill colour with a stencil's coverage as its alpha.
+    void MakeStencilPictureValues(TColor fillColor);
+    bool DrawPictureValues(TPDFImageSurface& canvas, TPDFPoint upperLeft, TPDFPoint upperRight, TPDFPoint lowerLeft);
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const {
         return streamData_ ? std::string_view(*streamData_) : std::string_view(Data);
@@ -282,6 +306,12 @@ private:
     const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
     bool stencilCoverage_ = false;             // the stencil is held as its coverage (ReduceStencil)
     TColor coverageColor_ = 0;                 // the fill colour its EncodedStream was made in
+    // The pixels drawn as a picture, premultiplied: a DrawnOften image's, or a stencil's at its
+    // own size in pictureColor_.
+    std::vector<std::uint32_t> pictureValues_;
+    std::int32_t pictureWidth_ = 0;
+    std::int32_t pictureHeight_ = 0;
+    TColor pictureColor_ = 0;
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };
 

@@ -12,6 +12,7 @@
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletFilters.h"
+#include "pdf/graphics/ScrivletImageSurface.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
@@ -515,7 +516,7 @@ void TPDFImageDecoder::DecodeSamples() {
     OpenSampleRows(rows);
     const TPDFSampleMapping mapping = SampleMapping();
     const bool stencil = MaskKind == kMaskStencil;
-    if (stencil && rows.Reduces()) {
+    if (stencil && (rows.Reduces() || KeepsStencilCoverage())) {
         ReduceStencil([&rows](int y) { return rows.Next(y); }, mapping(0, 0), mapping(0, 1), rows.targetWidth,
                       rows.targetHeight);
         return;
@@ -657,7 +658,7 @@ void TPDFImageDecoder::FinishSampleColors(bool complete) {
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);
-        if (!KeepBitmap && !DrawnOnce) EncodeBitmapAsPNG();
+        if (!KeepBitmap && !DrawnOnce && !DrawnOften) EncodeBitmapAsPNG();
     }
 }
 
@@ -674,6 +675,14 @@ void TPDFImageDecoder::MakeStencilOfSamples() {
     }
     Bitmap = std::move(oneBit);
     EncodeBitmapAsPNG();
+}
+
+// Small stencils are held as their coverage at any size: one byte a sample is little for them, and
+// the fill colour goes on without a picture encoded for it (drawn smaller, through the coverage
+// sampled once; at or above their size, as a picture of the colour made once per colour). Page
+// writers read them as they are.
+bool TPDFImageDecoder::KeepsStencilCoverage() const {
+    return !KeepEncoded && !KeepBitmap && Width <= kCoverageSamplesMaxSide && Height <= kCoverageSamplesMaxSide;
 }
 
 void TPDFImageDecoder::ReduceStencil(const std::function<const std::uint8_t*(int)>& row, std::uint8_t zero,

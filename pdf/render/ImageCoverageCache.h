@@ -33,7 +33,7 @@ public:
     // must no longer be in use.
     void Trim();
 
-    static constexpr int kMaxSide = 256;
+    static constexpr int kMaxSide = kCoverageSamplesMaxSide;
     static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
 private:

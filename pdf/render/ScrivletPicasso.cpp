@@ -1006,6 +1006,21 @@ bool TPDFPicasso::DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor 
     return coverage != nullptr;
 }
 
+bool TPDFPicasso::DrawPicturePoints(const TPDFPictureSamples& samples, double x1, double y1, double x2, double y2,
+                                    double x3, double y3) {
+    AntiAliasedGraphics* service = ImageService();
+    // A recording keeps its pictures encoded: it takes them as streams.
+    if (!service || service->Records()) return false;
+    const std::unique_ptr<AaImage> picture = AaImage::OverPixels(samples.Values, samples.Width, samples.Height);
+    if (!picture) return false;
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
+    BeginImageQuality();
+    state_->PaintImage(c.UpperLeft, c.UpperRight, c.LowerLeft,
+                       [&] { service->DrawImage(*picture, c.UpperLeft, c.UpperRight, c.LowerLeft); });
+    EndImageQuality();
+    return true;
+}
+
 void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
                             double y3) {
     if (!CanDrawImages()) return;

@@ -117,6 +117,8 @@ public:
                                  std::uint32_t keyHigh) override;
     bool DrawCoveragePoints(const TPDFCoverageSamples& samples, TColor color, double x1, double y1, double x2,
                             double y2, double x3, double y3) override;
+    bool DrawPicturePoints(const TPDFPictureSamples& samples, double x1, double y1, double x2, double y2, double x3,
+                           double y3) override;
     // Converts an image stream into the format of mimeType ("image/bmp", "image/png");
     // false when the service is missing or the image cannot be read or written.
     bool ConvertImageStream(TStream& source, TStream& target, const std::string& mimeType);

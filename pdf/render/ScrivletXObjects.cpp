@@ -224,6 +224,7 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
         SetUpDecoder(*fresh, corner1, corner2, corner4);
         fresh->DeviceWidth = deviceWidth;
         fresh->DeviceHeight = deviceHeight;
+        fresh->DrawnOften = glyphText_ && !renderer_.RunningGlyph().empty();
         fresh->OnBeforeStream = renderer_.OnBeforeDecode;
         fresh->OnAfterStream = renderer_.OnAfterDecode;
         if (reference && renderer_.OnBeforeDecode) renderer_.OnBeforeDecode(stream, reference);
@@ -306,6 +307,7 @@ void TPDFContentRun::PaintInlineImage() {
     decoder->DeviceWidth = deviceWidth;
     decoder->DeviceHeight = deviceHeight;
     decoder->DrawnOnce = !glyph;
+    decoder->DrawnOften = glyph;
     // A kept decoder outlives this run: it resolves through the renderer, which holds it.
     if (glyph)
         decoder->OnResolveObject = [&renderer = renderer_](TPDFIndRef* target) {

@@ -83,13 +83,6 @@ std::vector<double> AaDashLengths(const AaPen& pen, double width) {
     return lengths;
 }
 
-std::uint32_t AaPremultiply(std::uint32_t argb) {
-    const std::uint32_t a = argb >> 24;
-    if (a == 255) return argb;
-    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
-}
-
 std::uint32_t AaUnpremultiply(std::uint32_t pixel) {
     const std::uint32_t a = pixel >> 24;
     if (a == 255) return pixel;
@@ -308,6 +301,26 @@ void AaPath::CloseFigure() {
 }
 
 // --- Images ----------------------------------------------------------------------------------
+
+std::uint32_t AaPremultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+}
+
+std::unique_ptr<AaImage> AaImage::OverPixels(const std::uint32_t* premultiplied, int width, int height) {
+    if (!premultiplied || !AaSizeSupported(width, height)) return nullptr;
+    // Cairo only reads a surface drawn from.
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(premultiplied)),
+                                            CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<AaImage>(new AaImage(surface, width, height));
+}
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
     int width = 0, height = 0;
@@ -563,6 +576,16 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         const auto rowPixels = static_cast<std::size_t>(areaStride_);
         PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
                                 static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
+    } else if (kind == AreaSurface::ImageRows) {
+        const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bottom - top);
+        if (imageRowsCapacity_ < pixels) {
+            // Loaded below where anything is read, as the area's own buffer is.
+            imageRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            imageRowsCapacity_ = pixels;
+        }
+        areaData_ = imageRows_.get();
+        areaStride_ = width_;
+        areaOrigin_ = POINT{0, top};
     } else {
         const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
         if (areaCapacity_ < pixels) {
@@ -601,13 +624,26 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         ApplySmoothing(clipped_);
         return AreaContext(cairo_reference(clipped_), ContextCloser{true});
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24, right - left, bottom - top,
-        static_cast<int>(areaStride_ * 4));
+    cairo_surface_t* surface = nullptr;
+    if (kind == AreaSurface::ImageRows) {
+        // A surface of the target's size whose row y lies at areaData_ + (y - top) * stride:
+        // cairo addresses pixel (x, y) of a surface at its data + y * stride + 4 x and touches
+        // only the pixels an operation covers, which lie in the area; the rows above and below
+        // are never addressed. The address of row 0 is reckoned as a number: it lies before
+        // the buffer.
+        const std::uintptr_t rowZero = reinterpret_cast<std::uintptr_t>(areaData_) -
+                                       static_cast<std::uintptr_t>(top) * static_cast<std::uintptr_t>(width_) * 4;
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(rowZero), CAIRO_FORMAT_RGB24,
+                                                      width_, height_, width_ * 4);
+    } else {
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
+                                                      right - left, bottom - top, static_cast<int>(areaStride_ * 4));
+    }
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    ApplyClip(area.get(), AreaShift());
+    // Image rows keep the target's coordinates.
+    ApplyClip(area.get(), kind == AreaSurface::ImageRows ? AaPoint{} : AreaShift());
     ApplySmoothing(area.get());
     return area;
 }
@@ -949,7 +985,8 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_new_path(cr_);
-    const AreaContext area = LoadArea(x1, y1, x2, y2, AreaSurface::TargetSized);
+    const AreaSurface kind = ImageSurface();
+    const AreaContext area = LoadArea(x1, y1, x2, y2, kind);
     if (!area) return false;
     cairo_surface_t* keyed = drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
     if (drawing.useColorKey && !keyed) return false;
@@ -963,9 +1000,16 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_fill(area.get());
     cairo_pattern_destroy(pattern);
     if (keyed) cairo_surface_destroy(keyed);
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    const bool drawn = cairo_status(area.get()) == CAIRO_STATUS_SUCCESS;
+    if (drawn) StoreArea(area.get());
+    if (kind == AreaSurface::ImageRows) ReleaseLargeImageRows();
+    return drawn;
+}
+
+void AntiAliasedGraphics::ReleaseLargeImageRows() {
+    if (imageRowsCapacity_ * sizeof(std::uint32_t) <= kKeptImageRowsBytes) return;
+    imageRows_.reset();
+    imageRowsCapacity_ = 0;
 }
 
 }  // namespace parch

@@ -97,6 +97,11 @@ public:
 
     // nullptr with `error` set when the bytes are not a sound BMP or PNG file of an accepted size.
     static std::unique_ptr<AaImage> Decode(const BYTE* data, std::size_t size, std::string& error);
+    // A picture over pixels the caller keeps for as long as the picture lives and never changes
+    // meanwhile: `height` rows of `width` premultiplied ARGB pixels (AaPremultiply), top row
+    // first, nothing between rows. Nothing is copied: a picture drawn many times from pixels
+    // decoded once. nullptr when the size is not accepted.
+    static std::unique_ptr<AaImage> OverPixels(const std::uint32_t* premultiplied, int width, int height);
     ~AaImage();
     AaImage(const AaImage&) = delete;
     AaImage& operator=(const AaImage&) = delete;
@@ -113,6 +118,9 @@ private:
     int width_;
     int height_;
 };
+
+// Straight ARGB made premultiplied, as pictures hold their pixels.
+std::uint32_t AaPremultiply(std::uint32_t argb);
 
 enum class AaImageFormat : std::uint8_t { Bmp, Png };
 
@@ -251,12 +259,26 @@ private:
     // so it is painted in a buffer of the area's size; lines and images are not (cairo places
     // their points and samples relative to the surface's origin), so they are painted in a
     // picture of the target's size, made when first needed.
-    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized };
+    //
+    // Images are painted at the target's own coordinates, so that cairo samples them exactly as
+    // it would in the target-sized picture, but in a surface whose rows are only those of the
+    // area (ImageRows): a page of scattered images never makes the whole picture resident.
+    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized, ImageRows };
     // Fills under a clip are painted in the target-sized picture too, whose kept context holds
     // the clip already: cutting it into a fresh area context costs every path of the clip again.
     AreaSurface FillSurface() const {
         return clip_.paths.empty() ? AreaSurface::AreaSized : AreaSurface::TargetSized;
     }
+    // An image's surface cuts the clip afresh for each image: under a deep pile of clip paths
+    // images go to the target-sized picture, whose kept context holds the clip already.
+    static constexpr std::size_t kMaxClipPathsCutPerImage = 8;
+    AreaSurface ImageSurface() const {
+        return clip_.paths.size() <= kMaxClipPathsCutPerImage ? AreaSurface::ImageRows : AreaSurface::TargetSized;
+    }
+    // Rows for images kept for the next image up to this many bytes; a larger image's rows are
+    // given back once it is drawn.
+    static constexpr std::size_t kKeptImageRowsBytes = std::size_t{8} << 20;
+    void ReleaseLargeImageRows();
     // Loads the target's pixels of the area the pending operation may touch (`extents` in
     // device pixels: x1, y1, x2, y2) and answers a context drawing there under the clip;
     // nullptr when the area is empty or the target is gone.
@@ -292,6 +314,9 @@ private:
     // The buffer areas of their own size are painted in, and the pixels it has room for.
     std::unique_ptr<std::uint32_t[]> areaPixels_;
     std::size_t areaCapacity_ = 0;
+    // The rows images are painted in (whole rows of the target), and the pixels they hold.
+    std::unique_ptr<std::uint32_t[]> imageRows_;
+    std::size_t imageRowsCapacity_ = 0;
     cairo_surface_t* targetSized_ = nullptr;
     // Draws on targetSized_ under the current clip, kept across drawings so that a clip many
     // drawings share is cut once rather than for every one (a page may pile up thousands).

@@ -71,13 +71,31 @@ std::unique_ptr<TPDFImageDecoder> RingStencil() {
 }
 
 // A page of grey and white stripes, that blending shows on.
-std::unique_ptr<TBitmap> StripedPage() {
-    auto page = std::make_unique<TBitmap>(64, 40, pf24bit);
-    for (int x = 0; x < 64; x += 2) {
+std::unique_ptr<TBitmap> StripedPage(int width = 64, int height = 40) {
+    auto page = std::make_unique<TBitmap>(width, height, pf24bit);
+    for (int x = 0; x < width; x += 2) {
         page->Canvas().Brush().SetColor(x % 4 == 0 ? 0xFFFFFF : 0x808080);
-        page->Canvas().FillRect(RECT{x, 0, x + 2, 40});
+        page->Canvas().FillRect(RECT{x, 0, x + 2, height});
     }
     return page;
+}
+
+struct PageDifference {
+    int worst = 0;    // levels, in the channel that differs most
+    int painted = 0;  // pixels of the encoded drawing off the stripes
+};
+
+PageDifference DifferenceOf(TBitmap& straight, TBitmap& encoded) {
+    PageDifference d;
+    for (int y = 0; y < encoded.Height(); ++y)
+        for (int x = 0; x < encoded.Width(); ++x) {
+            const TColor a = straight.Canvas().Pixels(x, y), b = encoded.Canvas().Pixels(x, y);
+            for (int shift : {0, 8, 16})
+                d.worst = std::max(d.worst, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
+            const TColor stripe = x % 4 < 2 ? 0xFFFFFF : 0x808080;
+            d.painted += b != stripe;
+        }
+    return d;
 }
 
 struct Placement {
@@ -134,19 +152,111 @@ TEST(ImageCoverageDrawing, StencilsDrawnSmallPaintAsTheirEncodedImagesDid) {
         const std::unique_ptr<TBitmap> straight = Drawn(c, *decoder, false);
         EXPECT_FALSE(decoder->EncodedStream) << c.name << ": drawn without being encoded";
         const std::unique_ptr<TBitmap> encoded = Drawn(c, *decoder, true);
-        int worst = 0, painted = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const TColor a = straight->Canvas().Pixels(x, y), b = encoded->Canvas().Pixels(x, y);
-                for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
-                const TColor stripe = x % 4 < 2 ? 0xFFFFFF : 0x808080;
-                painted += b != stripe;
-            }
+        const auto [worst, painted] = DifferenceOf(*straight, *encoded);
         // Blending a colour through a coverage and laying a picture of that colour with the
         // coverage as its alpha round apart by a level at most.
         EXPECT_LE(worst, 1) << c.name;
         EXPECT_GT(painted, 40 * static_cast<int>(c.placements.size())) << c.name << ": the stencil shows";
+    }
+}
+
+// Stencils drawn at or above their size are drawn from their coverage too, as a picture of the
+// fill colour made once per colour, and the colour images of Type 3 glyphs straight from their
+// decoded pixels: both exactly as they came out when the stencil was a two-colour PNG whose
+// palette took the fill colour and the glyph's picture a PNG decoded again for each drawing.
+enum class Straight { Stencil, GlyphPicture };
+
+// A 40 x 40 ring with a bar, held as the decoder holds it for a drawing `side` pixels wide:
+// straight (painted from its values) or encoded as before.
+std::unique_ptr<TPDFImageDecoder> RingImage(Straight kind, double side, bool encoded) {
+    TPDFInlineImage image;
+    image.Width = 40;
+    image.Height = 40;
+    const auto inRing = [](int x, int y) {
+        const double r = std::hypot(x - 19.5, y - 19.5);
+        return (r > 11 && r < 17) || (y >= 18 && y < 22 && x > 4);
+    };
+    if (kind == Straight::Stencil) {
+        image.BitsPerComponent = 1;
+        image.ImageMask = true;
+        image.Data.assign(5 * 40, '\xFF');
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (inRing(x, y))
+                    image.Data[static_cast<std::size_t>(y * 5 + x / 8)] &= static_cast<char>(~(0x80 >> (x % 8)));
+    } else {
+        image.BitsPerComponent = 8;
+        image.ColorSpace = "/DeviceRGB";
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool ring = inRing(x, y);
+                image.Data += static_cast<char>(ring ? 40 + 5 * x : 250);
+                image.Data += static_cast<char>(ring ? 30 : 200 - 4 * y);
+                image.Data += static_cast<char>(ring ? 6 * y : 90);
+            }
+    }
+    auto decoder = std::make_unique<TPDFImageDecoder>();
+    decoder->DeviceWidth = side;
+    decoder->DeviceHeight = side;
+    // Page writers still hold a stencil as its encoded picture; a glyph's picture was encoded
+    // as every cached image is.
+    decoder->KeepBitmap = encoded && kind == Straight::Stencil;
+    decoder->DrawnOften = !encoded && kind == Straight::GlyphPicture;
+    decoder->LoadInlineImage(image, nullptr);
+    return decoder;
+}
+
+TEST(ImageCoverageDrawing, StencilsAndGlyphPicturesDrawnStraightPaintAsTheirEncodedImagesDid) {
+    const auto upright = [](double side, double x, double y) { return TPDFMatrix{side, 0, 0, -side, x, y + side}; };
+    // A third of a turn, mirrored as PDF images arrive.
+    const auto turned = [](double side, double x, double y) {
+        return TPDFMatrix{side * 0.866, side * 0.5, side * 0.5, -side * 0.866, x, y};
+    };
+    const struct {
+        const char* name;
+        Straight kind;
+        double side;
+        TPDFMatrix matrix;
+        bool smoothed;
+    } cases[] = {
+        {"a stencil at its own size", Straight::Stencil, 40, upright(40, 7, 5), false},
+        {"a stencil enlarged", Straight::Stencil, 90, upright(90, 30.3, 12.6), false},
+        {"a stencil enlarged, smoothed", Straight::Stencil, 90, upright(90, 30.3, 12.6), true},
+        {"a stencil enlarged and turned", Straight::Stencil, 70, turned(70, 40, 20), false},
+        {"a stencil turned, smoothed", Straight::Stencil, 70, turned(70, 40, 20), true},
+        {"a glyph picture at its own size", Straight::GlyphPicture, 40, upright(40, 7, 5), false},
+        {"a glyph picture enlarged", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), false},
+        {"a glyph picture enlarged, smoothed", Straight::GlyphPicture, 90, upright(90, 30.3, 12.6), true},
+        {"a glyph picture turned", Straight::GlyphPicture, 70, turned(70, 40, 20), false},
+        {"a glyph picture turned, smoothed", Straight::GlyphPicture, 70, turned(70, 40, 20), true},
+    };
+    const auto drawn = [](TPDFImageDecoder& decoder, const TPDFMatrix& matrix, bool smoothed) {
+        std::unique_ptr<TBitmap> page = StripedPage(160, 120);
+        TPDFPicasso picasso;
+        TGDIPlusSettings settings;
+        settings.LibraryName = u"gdiplus.dll";
+        settings.AntiAlias = smoothed;
+        settings.KeepImageQuality = smoothed;
+        picasso.AttachCanvasGDIPlus(&page->Canvas(), settings);
+        // Drawn twice, as glyphs are: the second drawing takes what the first kept.
+        decoder.PaintToCanvas(picasso, matrix, kFillBlue);
+        decoder.PaintToCanvas(picasso, matrix, kFillBlue);
+        return page;
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<TPDFImageDecoder> straight = RingImage(c.kind, c.side, false);
+        const std::unique_ptr<TPDFImageDecoder> encoded = RingImage(c.kind, c.side, true);
+        ASSERT_TRUE(straight->Bitmap) << c.name;
+        EXPECT_EQ(straight->Bitmap->Width(), 40) << c.name << ": held at its own size";
+        const std::unique_ptr<TBitmap> straightPage = drawn(*straight, c.matrix, c.smoothed);
+        EXPECT_FALSE(straight->EncodedStream) << c.name << ": drawn without being encoded";
+        const std::unique_ptr<TBitmap> encodedPage = drawn(*encoded, c.matrix, c.smoothed);
+        ASSERT_TRUE(encoded->EncodedStream) << c.name << ": the former way encodes it";
+        const auto [worst, painted] = DifferenceOf(*straightPage, *encodedPage);
+        // The same pixels drawn by the same drawing: the stencil's picture is the fill colour
+        // with the coverage as alpha, as its encoded two-colour picture decoded to.
+        EXPECT_EQ(worst, 0) << c.name;
+        EXPECT_GT(painted, 300) << c.name << ": the image shows";
     }
 }
 

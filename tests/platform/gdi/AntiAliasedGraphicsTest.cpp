@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GdiTestSupport.h"
+#include "LittleMemory.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/PixelView.h"
@@ -416,6 +417,101 @@ TEST(AntiAliasedGraphics, SmoothedImagesStayInsideTheirParallelogram) {
     // Corners keep their colour: the picture's edges are not faded towards transparency.
     EXPECT_EQ(s.Color(2, 2), test::kRed);
     EXPECT_EQ(s.Color(5, 5), RGB(255, 255, 0));
+}
+
+// A 12 x 12 picture of scattered colours, its left half half transparent: every sample differs
+// from its neighbours, so a sample taken from the next one shows.
+std::vector<std::uint32_t> AaTestSpeckledPixels() {
+    std::vector<std::uint32_t> pixels(12 * 12);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t alpha = i % 12 < 6 ? 0x80u : 0xFFu;
+        pixels[i] = AaPremultiply(alpha << 24 | (state >> 8 & 0xFFFFFF));
+    }
+    return pixels;
+}
+
+// Images are painted in a surface of the area's rows alone, at the target's own coordinates; so
+// cairo takes every sample where it took it in a picture of the whole target, where images are
+// still painted under a deep pile of clips. Nearest samples of a picture enlarged onto whole
+// pixels fall on ties between two samples, where a placement moved by whole pixels could take
+// the other one: the two must give the same bytes.
+TEST(AntiAliasedGraphics, ImagesPaintTheSameInTheirOwnRowsAsInAPictureOfTheTarget) {
+    const std::vector<std::uint32_t> pixels = AaTestSpeckledPixels();
+    const std::unique_ptr<AaImage> image = AaImage::OverPixels(pixels.data(), 12, 12);
+    ASSERT_NE(image, nullptr);
+    const struct {
+        const char* name;
+        AaPoint upperLeft, upperRight, lowerLeft;
+    } placements[] = {
+        {"enlarged onto whole pixels", {10, 10}, {60, 10}, {10, 60}},
+        {"at fractions of a pixel", {10.3, 20.6}, {57.9, 20.6}, {10.3, 66.1}},
+        {"turned", {60, 5}, {95, 40}, {25, 40}},
+        {"mirrored and flipped", {70, 80}, {20, 80}, {70, 30}},
+        {"over the top edge", {20, -15}, {70, -15}, {20, 35}},
+        {"over the bottom and right edges", {90, 70}, {140, 70}, {90, 120}},
+        {"reduced", {5, 5}, {12, 5}, {5, 12}},
+    };
+    const struct {
+        const char* name;
+        AaPath clip;
+    } clips[] = {{"unclipped", AaTestRectangle(0, 0, 120, 90)}, {"clipped", AaTestRectangle(3, 4, 101, 77)}};
+    for (const auto& placement : placements)
+        for (const auto& clip : clips)
+            for (const AaInterpolationMode interpolation :
+                 {AaInterpolationMode::NearestNeighbor, AaInterpolationMode::Bilinear, AaInterpolationMode::Bicubic})
+                for (const AaSmoothingMode smoothing : {AaSmoothingMode::None, AaSmoothingMode::AntiAlias}) {
+                    const auto drawn = [&](std::size_t clipPaths) {
+                        auto surface = std::make_unique<Surface>(120, 90, 24);
+                        for (int x = 0; x < 120; ++x)
+                            for (int y = 0; y < 90; ++y)
+                                surface->SetValue(x, y, (x * 7 + y * 3) % 2 ? 0xFFFFFF : 0x404040);
+                        auto g = AaTestGraphics(*surface);
+                        // The same rectangle cut again and again is the same clip.
+                        for (std::size_t i = 0; i < clipPaths; ++i) g->IntersectClip(clip.clip);
+                        g->SetInterpolationMode(interpolation);
+                        g->SetSmoothingMode(smoothing);
+                        EXPECT_TRUE(g->DrawImage(*image, placement.upperLeft, placement.upperRight,
+                                                 placement.lowerLeft));
+                        return surface;
+                    };
+                    const auto own = drawn(1);
+                    const auto whole = drawn(40);
+                    int differing = 0;
+                    for (int y = 0; y < 90; ++y)
+                        for (int x = 0; x < 120; ++x) differing += own->Value(x, y) != whole->Value(x, y);
+                    EXPECT_EQ(differing, 0) << placement.name << ", " << clip.name << ", interpolation "
+                                            << static_cast<int>(interpolation) << ", smoothing "
+                                            << static_cast<int>(smoothing);
+                }
+}
+
+// Draws pictures scattered from the top of a 4200 x 4200 bitmap to its bottom with 64 MB of
+// address space to spare, less than a picture of the whole bitmap takes (70 MB); exits 0 when
+// every one is drawn.
+[[noreturn]] void DrawScatteredImagesWithLittleMemoryAndExit(Surface& surface) {
+    const std::vector<std::uint32_t> pixels = AaTestSpeckledPixels();
+    const std::unique_ptr<AaImage> image = AaImage::OverPixels(pixels.data(), 12, 12);
+    auto g = AntiAliasedGraphics::FromDC(surface.dc());
+    test::LeaveLittleAddressSpace();
+    bool drawn = image && g;
+    for (int i = 0; i < 40 && drawn; ++i) {
+        const double x = (i * 977) % 4100, y = i * 104.5;
+        drawn = g->DrawImage(*image, {x, y}, {x + 60, y}, {x, y + 60});
+    }
+    std::exit(drawn && surface.Color(30, 30) != test::kWhite ? 0 : 1);
+}
+
+// Pictures are drawn in as many rows of memory as they cover, not in a picture of the whole
+// bitmap that scattered pictures make resident row by row.
+TEST(AntiAliasedGraphics, ScatteredImagesTakeMemoryForTheirOwnRowsOnly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+    Surface surface(4200, 4200, 24);
+    surface.Fill(test::kWhite);
+    EXPECT_EXIT(DrawScatteredImagesWithLittleMemoryAndExit(surface), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AntiAliasedGraphics, DrawsOnEveryBitmapDepthAndKeepsUntouchedPixels) {
