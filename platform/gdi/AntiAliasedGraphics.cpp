@@ -642,8 +642,13 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    // Image rows keep the target's coordinates.
+    // Image rows keep the target's coordinates; nothing is drawn outside the rows that have
+    // memory, whatever the drawing's extents were reckoned to be.
     ApplyClip(area.get(), kind == AreaSurface::ImageRows ? AaPoint{} : AreaShift());
+    if (kind == AreaSurface::ImageRows) {
+        cairo_rectangle(area.get(), 0, top, width_, bottom - top);
+        cairo_clip(area.get());
+    }
     ApplySmoothing(area.get());
     return area;
 }
