@@ -159,10 +159,12 @@ void TsSkinProvider::SetTextUnderCover(TMessage& message, const TWndMethod& inhe
     if (borderForm_ && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
 }
 
-void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited) {
+void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited, bool waiting) {
     bool cover = form_->Showing() && !IsCompositionEnabled();
     if (cover) ShowCaptionCover(false);
     inherited(message);
+    // The frame's repaint ends the wait the activation began.
+    if (waiting) skinData_->PaintSuspended = false;
     PaintFrameToWindow();
     if (cover) HideCaptionCover();
 }

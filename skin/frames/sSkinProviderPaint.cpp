@@ -117,6 +117,12 @@ int TsSkinProvider::TopAreaHeight() const {
     return std::max(0, static_cast<int>(window.bottom - window.top - client.bottom) - side - SkinnedScrollBarSize().cy);
 }
 
+bool TsSkinProvider::CacheSizeChanged() const {
+    const SIZE size = FrameImageSize();
+    const auto& image = skinData_->CacheBitmap;
+    return !image || image->Width() != size.cx || image->Height() != size.cy;
+}
+
 void TsSkinProvider::PaintAll() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !form_->HandleAllocated()) return;
@@ -124,7 +130,7 @@ void TsSkinProvider::PaintAll() {
     int width = size.cx;
     int height = size.cy;
     auto& image = skinData_->CacheBitmap;
-    if (!image || image->Width() != width || image->Height() != height) image = NewPf32Bitmap(width, height);
+    if (CacheSizeChanged()) image = NewPf32Bitmap(width, height);
 
     // With a border window the face lies inside the shadow, and the skin's key-coloured corners
     // leave the shadow showing.
@@ -138,7 +144,7 @@ void TsSkinProvider::PaintAll() {
     int top = minimizedAway
                   ? faceHeight
                   : std::min(faceHeight, GetInnerFrameWidth(form_->Handle(), borderForm_.get()) + CaptionHeight(true));
-    const std::string titleSection = TitleSection();
+    const std::string titleSection = TitleSectionName();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
     if (extended) {
@@ -444,9 +450,7 @@ bool TsSkinProvider::StandsAsTaskbarButton() const {
 
 void TsSkinProvider::PaintFrameToWindow() {
     if (StandsAsTaskbarButton()) return;
-    SIZE size = FrameImageSize();
-    bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap ||
-                   skinData_->CacheBitmap->Width() != size.cx || skinData_->CacheBitmap->Height() != size.cy;
+    bool repaint = skinData_->BackgroundDirty || CacheSizeChanged();
     if (repaint) PaintAll();
     TBitmap* image = skinData_->CacheBitmap.get();
     if (!image || image->Width() == 0) return;
