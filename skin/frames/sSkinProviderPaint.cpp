@@ -136,7 +136,9 @@ void TsSkinProvider::PaintAll() {
     // leave the shadow showing.
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
-    const bool extended = ExtendedDrawMode();
+    // Mode 1 takes the frame, title and all, from the skin's extended border picture; a skin
+    // without one is painted as in mode 0, its face and title with the shadow around them.
+    const bool extended = ExtendedDrawMode() && borderForm_->HasExtendedBorderPicture(activeLook_);
     // The title band: frame and caption rows, not the menu line below them. A minimized form that
     // is not the main form shows nothing but its title.
     bool minimizedAway = form_->WindowState() == wsMinimized && (!Application || Application->MainForm() != form_);

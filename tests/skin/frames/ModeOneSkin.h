@@ -74,13 +74,13 @@ inline std::string ModeOneSkinWith(const std::string& keys) {
     return MakePack(members);
 }
 
-// The internal skin in extended draw mode 1 without an extended border picture.
-inline std::string ModeOneSkinWithoutPicture() {
+// The internal skin in the border mode given (1 by default) without an extended border picture.
+inline std::string ModeOneSkinWithoutPicture(int borderMode = 1) {
     auto pack = UnpackBytes(*ReadEmbeddedResource(kInternalSkinResource));
     std::vector<std::pair<std::string, std::string>> members;
     std::string options = pack->Options->Bytes();
     const size_t section = options.find("[GLOBALINFO]");
-    options.insert(options.find('\n', section) + 1, "BORDERMODE=1\r\n");
+    options.insert(options.find('\n', section) + 1, "BORDERMODE=" + std::to_string(borderMode) + "\r\n");
     const size_t exBorder = options.find("EXBORDER=");
     options.erase(exBorder, options.find('\n', exBorder) + 1 - exBorder);
     members.emplace_back("Options.dat", options);
