@@ -836,6 +836,11 @@ bool TsSkinProvider::EnabledRestore() const {
 
 // ---- Layout of the title buttons
 
+bool TsSkinProvider::MinimizeButtonRestores() const {
+    return form_->FormStyle() == fsMDIChild && form_->WindowState() == wsMinimized &&
+           (Application == nullptr || Application->MainForm() != form_);
+}
+
 bool TsSkinProvider::HasBigButtons() const {
     return form_->BorderStyle() == bsSingle || form_->BorderStyle() == bsSizeable;
 }
@@ -875,12 +880,14 @@ void TsSkinProvider::UpdateButtonImages() {
         buttons_.Help.ImageIndex = image("BICONHELP");
         buttons_.Min.Aligned = buttons_.Max.Aligned = buttons_.Close.Aligned = buttons_.Help.Aligned = true;
     }
-    // A maximized form's maximize button restores: it shows the restore glyph.
-    if (form_->WindowState() == wsMaximized) {
-        int restore = image("BICONNORM");
-        if (!IsValidMaskIndex(manager->Tables(), restore))
-            restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
-        if (IsValidMaskIndex(manager->Tables(), restore)) buttons_.Max.ImageIndex = restore;
+    // A maximized form's maximize button restores, and so does a minimized MDI child's minimize
+    // button: each shows the restore glyph.
+    int restore = image("BICONNORM");
+    if (!IsValidMaskIndex(manager->Tables(), restore))
+        restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
+    if (IsValidMaskIndex(manager->Tables(), restore)) {
+        if (form_->WindowState() == wsMaximized) buttons_.Max.ImageIndex = restore;
+        if (MinimizeButtonRestores()) buttons_.Min.ImageIndex = restore;
     }
     int userImage = image("TITLEBUTTON");
     for (int i = 0; i < titleButtons_.Count(); ++i) {

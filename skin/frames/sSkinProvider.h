@@ -435,6 +435,8 @@ private:
     void HookFormMenus(bool on);
 
     bool HasBigButtons() const;
+    // A minimized MDI child's minimize button restores it.
+    bool MinimizeButtonRestores() const;
     int ButtonWidth(const TsTitleButtonRecord& button) const;
     int ButtonHeight() const;
     int UserButtonWidth(const TsTitleButton& button) const;

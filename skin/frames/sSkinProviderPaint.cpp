@@ -208,7 +208,7 @@ void TsSkinProvider::PaintTitleContent(TBitmap& image, int titleIndex, int title
     if (SystemMenuRemoved()) {
         drawButton(buttons_.Close, VisibleClose());
         if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
-        if (VisibleMin()) drawButton(buttons_.Min, EnabledMin());
+        if (VisibleMin()) drawButton(buttons_.Min, MinimizeButtonRestores() ? EnabledRestore() : EnabledMin());
         if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
     }
     for (int i = 0; i < titleButtons_.Count(); ++i) {

@@ -4,7 +4,7 @@
 // minimize and its object with a hide that does not fade, the system menu's size item, the
 // state a form had when the program hid it and its next activation, the redraw of a form shown
 // under composition, an MDI parent shown again and its plain children, a minimized MDI child's
-// picture, and the forms the manager hides with the minimized program.
+// picture and its minimize button, and the forms the manager hides with the minimized program.
 
 #include <gtest/gtest.h>
 
@@ -563,6 +563,50 @@ TEST_F(FormStateBranchesTest, AMinimizedMDIChildPaintsItsTitleIntoANewPicture) {
     display.PumpMessages();
     EXPECT_FALSE(IsIconic(window));
     EXPECT_EQ(ScreenShot().Pixel(middle.x, middle.y), face);
+    delete child;
+    delete parent;
+    display.PumpMessages();
+}
+
+// A minimized MDI child's minimize button restores it: the button shows the restore glyph as
+// plainly as the maximize button beside it shows its own (a dimmed minimize glyph stood there),
+// and a click on it restores the child.
+TEST_F(FormStateBranchesTest, AMinimizedMDIChildsMinimizeButtonRestoresIt) {
+    TForm* parent = MakeMDIParent();
+    TsSkinProvider* provider = nullptr;
+    TForm* child = MakeMDIChild(&provider);
+    HWND window = child->Handle();
+    SendMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    display.PumpMessages();
+    ASSERT_TRUE(IsIconic(window));
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    auto onScreen = [&](int code) {
+        RECT r = provider->CaptionButton(code).Rect;
+        OffsetRect(&r, bounds.left, bounds.top);
+        return r;
+    };
+    // Pixels of a button on the screen dark enough to be its glyph's ink.
+    auto ink = [&](const RECT& r) {
+        ScreenShot shot;
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = shot.Pixel(x, y);
+                dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 240;
+            }
+        return dark;
+    };
+    const RECT minimize = onScreen(HTMINBUTTON);
+    const RECT maximize = onScreen(HTMAXBUTTON);
+    ASSERT_GT(minimize.right, minimize.left);
+    ASSERT_GT(maximize.right, maximize.left);
+    EXPECT_GE(ink(minimize), ink(maximize));
+    EXPECT_GT(ink(maximize), 0);
+    SaveScreenPicture("mdi_child_minimized_buttons.png");
+    display.Click((minimize.left + minimize.right) / 2, (minimize.top + minimize.bottom) / 2);
+    display.PumpMessages();
+    EXPECT_FALSE(IsIconic(window));
     delete child;
     delete parent;
     display.PumpMessages();
