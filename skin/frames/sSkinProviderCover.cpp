@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
 #include "platform/gdi/Blits.h"
@@ -162,9 +163,14 @@ void TsSkinProvider::SetTextUnderCover(TMessage& message, const TWndMethod& inhe
 void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited, bool waiting) {
     bool cover = form_->Showing() && !IsCompositionEnabled();
     if (cover) ShowCaptionCover(false);
-    inherited(message);
-    // The frame's repaint ends the wait the activation began.
-    if (waiting) skinData_->PaintSuspended = false;
+    {
+        // The frame's repaint ends the wait the activation began; a default handling that throws
+        // ends it too, or the form would never paint again.
+        const ScopeExit waitEnds([&] {
+            if (waiting) skinData_->PaintSuspended = false;
+        });
+        inherited(message);
+    }
     PaintFrameToWindow();
     if (cover) HideCaptionCover();
 }
