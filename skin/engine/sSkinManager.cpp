@@ -292,7 +292,7 @@ void TsSkinManager::HideMainFormAtExit() {
 }
 
 bool TsSkinManager::MinimizeFromApplication() {
-    sysCommandState_ = 2;
+    sysCommandState_ = kSysCommandMinimize;
     TsFormSkinningServices* services = FormSkinningServices();
     TCustomForm* mainForm = VisibleMainForm();
     if (IsIconic(Application->Handle()) || mainForm == nullptr || services == nullptr) return false;
@@ -309,7 +309,7 @@ bool TsSkinManager::MinimizeFromApplication() {
 }
 
 bool TsSkinManager::RestoreFromApplication() {
-    sysCommandState_ = 1;
+    sysCommandState_ = kSysCommandRestore;
     TsFormSkinningServices* services = FormSkinningServices();
     if (Application == nullptr || services == nullptr || Application->MainForm() == nullptr) return false;
     TCustomForm& mainForm = *Application->MainForm();

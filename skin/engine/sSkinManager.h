@@ -259,6 +259,8 @@ public:
     // while a skin is active and swallows theme changes. True: handled.
     bool ApplicationHook(TMessage& message);
     int SysCommandState() const { return sysCommandState_; }
+    static constexpr int kSysCommandRestore = 1;
+    static constexpr int kSysCommandMinimize = 2;
 
     // The hot (mouse-over) controls: one windowed and one windowless. The one that stops being
     // hot is told with skin command 30, the new one with 29 (the manager in LParam). A control

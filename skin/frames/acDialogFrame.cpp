@@ -279,7 +279,19 @@ int TacDialogWnd::ExtendedTitleShift() const {
 }
 
 void TacDialogWnd::PaintExtendedFace(TBitmap& image, RECT face) {
-    borderWindow_->PaintExtendedBorder(image, frameActive_, borderWindow_->ExtendedBorderWidths());
+    const int state = frameActive_ ? 1 : 0;
+    if (borderWindow_->HasExtendedBorderPicture(frameActive_)) {
+        // The section's background, under the picture that is laid over the whole image.
+        PaintSectionBackground(skinData_.SectionIndex, skinData_.SkinSection(), EmptyBackdrop, state, face, POINT{0, 0},
+                               image, SkinManager());
+        borderWindow_->PaintExtendedBorder(image, frameActive_, borderWindow_->ExtendedBorderWidths());
+    } else {
+        // A plain shadow stretched over the whole image would hide the face: it lies around the
+        // section's background, which is the face.
+        borderWindow_->PaintShadow(image, frameActive_);
+        PaintSectionBackground(skinData_.SectionIndex, skinData_.SkinSection(), EmptyBackdrop, state, face, POINT{0, 0},
+                               image, SkinManager());
+    }
     // The title's content is laid out in the face's own coordinates, as the frame's is.
     auto piece = NewPf32Bitmap(std::max<int>(1, face.right - face.left), std::max<int>(1, face.bottom - face.top));
     auto copyRows = [](TBitmap& to, int toX, int toY, TBitmap& from, int fromX, int fromY, int w, int h) {

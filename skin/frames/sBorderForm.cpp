@@ -193,14 +193,21 @@ RECT TacBorderForm::ExtendedBorderWidths() const {
     return RECT{mask.LeftWidth, mask.TopWidth, mask.RightWidth, mask.BottomWidth};
 }
 
+bool TacBorderForm::HasExtendedBorderPicture(bool active) const {
+    TsSkinManager* manager = Manager();
+    if (!manager) return false;
+    const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
+    return picture && !picture->Empty() && IsValidMaskIndex(manager->Tables(), manager->Tables().ConstData.ExBorderMask);
+}
+
 void TacBorderForm::PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const {
     TsSkinManager* manager = Manager();
     if (!manager) return;
-    const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
-    if (!picture || picture->Empty() || !IsValidMaskIndex(manager->Tables(), manager->Tables().ConstData.ExBorderMask)) {
+    if (!HasExtendedBorderPicture(active)) {
         PaintShadow(image, active);
         return;
     }
+    const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
     auto& source = const_cast<TBitmap&>(*picture);
     TBitmap stretched(image.Width(), image.Height(), pf32bit);
     StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},

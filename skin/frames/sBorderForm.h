@@ -149,8 +149,10 @@ public:
     bool ExtendedDrawMode() const;
     // The skin's extended border widths (left, top, right, bottom); all 0 without its mask.
     RECT ExtendedBorderWidths() const;
+    // The skin has an extended border picture for the look (mode 1 paints the frame from it).
+    bool HasExtendedBorderPicture(bool active) const;
     // Mode 1: the skin's active or inactive extended border picture stretched over the whole frame
-    // image, the corner blocks of the sizes given kept unscaled.
+    // image, the corner blocks of the sizes given kept unscaled; without the picture, the shadow.
     void PaintExtendedBorder(TBitmap& image, bool active, RECT corners) const;
 
     // Set while an update runs or an animation holds the window: updates are skipped.

@@ -144,10 +144,13 @@ void TsTitleButtons::Delete(int index) {
 
 // ---- Frame measures
 
+bool HasThickFrame(HWND window) {
+    return (ProviderStyleOf(window) & WS_THICKFRAME) != 0;
+}
+
 int GetFrameWidth(HWND window) {
-    DWORD style = ProviderStyleOf(window);
-    if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-    if (style & WS_BORDER) return GetSystemMetrics(SM_CXDLGFRAME);
+    if (HasThickFrame(window)) return GetSystemMetrics(SM_CXFRAME);
+    if (ProviderStyleOf(window) & WS_BORDER) return GetSystemMetrics(SM_CXDLGFRAME);
     return 0;
 }
 
@@ -334,11 +337,22 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             message.Result = 0;
             return;
         case WM_NCACTIVATE: {
-            const bool lookChanged = activeLook_ != (message.WParam != 0);
-            activeLook_ = message.WParam != 0;
-            skinData_->BackgroundDirty = true;
+            const bool active = message.WParam != 0;
+            const bool lookChanged = activeLook_ != active;
+            activeLook_ = active;
+            // A form its owner hid maximized comes back before its last placement: its frame
+            // waits for the repaint that ends the activation, and keeps its image unless the
+            // look changed.
+            const bool maximizedReturn = showAction_ == saMaximized && !borderForm_;
+            const bool waits = maximizedReturn && !skinData_->PaintSuspended;
+            if (maximizedReturn)
+                skinData_->PaintSuspended = true;
+            else
+                skinData_->BackgroundDirty = true;
+            if (!active && showAction_ == saMaximized) showAction_ = saIgnore;
+            if (lookChanged) skinData_->BackgroundDirty = true;
             inNcActivate_ = true;
-            NcActivateUnderCover(message, inherited);
+            NcActivateUnderCover(message, inherited, waits);
             inNcActivate_ = false;
             MDIChildActivationShown();
             if (lookChanged) ClientLookChanged();
@@ -822,6 +836,11 @@ bool TsSkinProvider::EnabledRestore() const {
 
 // ---- Layout of the title buttons
 
+bool TsSkinProvider::MinimizeButtonRestores() const {
+    return form_->FormStyle() == fsMDIChild && form_->WindowState() == wsMinimized &&
+           (Application == nullptr || Application->MainForm() != form_);
+}
+
 bool TsSkinProvider::HasBigButtons() const {
     return form_->BorderStyle() == bsSingle || form_->BorderStyle() == bsSizeable;
 }
@@ -861,12 +880,14 @@ void TsSkinProvider::UpdateButtonImages() {
         buttons_.Help.ImageIndex = image("BICONHELP");
         buttons_.Min.Aligned = buttons_.Max.Aligned = buttons_.Close.Aligned = buttons_.Help.Aligned = true;
     }
-    // A maximized form's maximize button restores: it shows the restore glyph.
-    if (form_->WindowState() == wsMaximized) {
-        int restore = image("BICONNORM");
-        if (!IsValidMaskIndex(manager->Tables(), restore))
-            restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
-        if (IsValidMaskIndex(manager->Tables(), restore)) buttons_.Max.ImageIndex = restore;
+    // A maximized form's maximize button restores, and so does a minimized MDI child's minimize
+    // button: each shows the restore glyph.
+    int restore = image("BICONNORM");
+    if (!IsValidMaskIndex(manager->Tables(), restore))
+        restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
+    if (IsValidMaskIndex(manager->Tables(), restore)) {
+        if (form_->WindowState() == wsMaximized) buttons_.Max.ImageIndex = restore;
+        if (MinimizeButtonRestores()) buttons_.Min.ImageIndex = restore;
     }
     int userImage = image("TITLEBUTTON");
     for (int i = 0; i < titleButtons_.Count(); ++i) {
@@ -984,11 +1005,19 @@ TsTitleButtonRecord* TsSkinProvider::ButtonByCode(int code) {
 
 // ---- Hit-testing
 
-POINT TsSkinProvider::ScreenToFrame(POINT screen) const {
+// The window's corner, less where the window lies in the frame image (the shadow's and the
+// extended border's reach with a border window). An MDI child's window rectangle is on the
+// screen as well, so it needs no reckoning from its client area.
+POINT TsSkinProvider::FormScreenOrigin() const {
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
     POINT origin = WindowOriginInImage();
-    return POINT{screen.x - window.left + origin.x, screen.y - window.top + origin.y};
+    return POINT{window.left - origin.x, window.top - origin.y};
+}
+
+POINT TsSkinProvider::ScreenToFrame(POINT screen) const {
+    POINT origin = FormScreenOrigin();
+    return POINT{screen.x - origin.x, screen.y - origin.y};
 }
 
 // The 1-based position of the button under the point: the caption buttons in their order,
@@ -1061,7 +1090,7 @@ int TsSkinProvider::HitTest(POINT screen) {
     HWND window = form_->Handle();
     int width = form_->Width();
     int height = form_->Height();
-    if (form_->WindowState() != wsMaximized && (ProviderStyleOf(window) & WS_THICKFRAME)) {
+    if (form_->WindowState() != wsMaximized && HasThickFrame(window)) {
         int border = GetFrameWidth(window);
         int sizing = 0;
         if (frame.y > height - border)

@@ -123,6 +123,8 @@ private:
     std::vector<std::unique_ptr<TsTitleButton>> items_;
 };
 
+// The window is sized by dragging its frame.
+bool HasThickFrame(HWND window);
 // Frame measures of a window (no border window here: its extended borders are not used).
 int GetFrameWidth(HWND window);
 // The frame rows above the title that the form's own image holds: none with a border window,
@@ -175,6 +177,9 @@ class TacScrollWnd;
 enum TsGripMode { gmNone, gmRightBottom };
 // Which animation of the form ended.
 enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+
+// The state a form had when its owner hid it (ignore: not hidden with its owner since).
+enum TacShowAction { saIgnore = 0, saNormal = 1, saMinimized = 2, saMaximized = 3 };
 // Asked with a WM_NCHITTEST message; a non-zero Result is the answer.
 using TacNCHitTest = std::function<void(TMessage& message)>;
 
@@ -228,6 +233,8 @@ public:
     void UpdateBorderForm(bool on);
     // The frame image's size, and where the form window lies in it (0, 0 without border window).
     SIZE FrameImageSize() const;
+    // There is no frame image, or it is not of the frame image's size: it is painted anew.
+    bool CacheSizeChanged() const;
     POINT WindowOriginInImage() const;
     // The shadow margins of the frame image: empty without border window.
     RECT ShadowSize() const;
@@ -330,11 +337,16 @@ public:
     void StartBlendMoving();
     void EndBlendMoving();
     bool InAnimation() const { return anim_.InAnimation; }
+    // An animation is being prepared or its picture flies: the form's own painting waits.
+    bool Animating() const { return anim_.Animating; }
     bool MinimizeAnimationRunning() const { return anim_.Minimizing; }
     bool RestoreAnimationRunning() const { return anim_.Restoring; }
     bool BlendingWhileMoving() const { return anim_.Blending; }
     // A picture for the hide was taken and waits for the form to go.
     bool HideSnapshotTaken() const { return anim_.HideSnapshot; }
+    // What the form was when its owner last hid it; a maximized one waits with its frame at its
+    // next activation.
+    TacShowAction ShowAction() const { return showAction_; }
     // The minimize or move timer in use, nullptr for none.
     TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
 
@@ -423,11 +435,15 @@ private:
     void HookFormMenus(bool on);
 
     bool HasBigButtons() const;
+    // A minimized MDI child's minimize button restores it.
+    bool MinimizeButtonRestores() const;
     int ButtonWidth(const TsTitleButtonRecord& button) const;
     int ButtonHeight() const;
     int UserButtonWidth(const TsTitleButton& button) const;
     void UpdateButtonImages();
     void PlaceButton(TsTitleButtonRecord& button, int& right, int width);
+    // Where the frame image's top-left corner lies on the screen.
+    POINT FormScreenOrigin() const;
     POINT ScreenToFrame(POINT screen) const;
     int ButtonCodeAt(POINT frame);
     int ButtonAtPosition(POINT frame) const;
@@ -596,6 +612,7 @@ private:
         bool Sizing = false;  // the form is being resized together with its border window
     };
     FormAnimState anim_;
+    TacShowAction showAction_ = saIgnore;
     bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
     bool minimizedShown_ = false;   // the last size change minimized the form
     std::unique_ptr<TacThreadedTimer> animTimer_;
@@ -608,7 +625,8 @@ private:
     TsSkinProvider* MDIParentProvider() const;
     RECT CaptionCoverRect(bool whole) const;
     void SetTextUnderCover(TMessage& message, const TWndMethod& inherited);
-    void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited);
+    // waiting: the activation holds the frame's painting until the frame is painted here.
+    void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited, bool waiting);
     std::unique_ptr<TBitmap> hideSnapshot_;
     std::unique_ptr<TBitmap> changeSnapshot_;
     // Cleared when the provider goes: loops that let messages run check it before going on.
@@ -616,8 +634,14 @@ private:
     bool HandleAnimationMessage(TMessage& message, const TWndMethod& inherited);
     bool HandleAnimationSysCommand(TMessage& message, const TWndMethod& inherited);
     bool HideKeepsBorderWindow() const;
+    // The border window's own window goes; its next update makes a new one.
+    void ReleaseBorderLayer();
+    bool ManagerMinimizesApplication() const;
+    bool HiddenWithApplication() const;
+    void HideWithApplication(TMessage& message, const TWndMethod& inherited);
     void ShrinkBorderHoleAhead(WINDOWPOS& position);
     bool ShowWindowNotice(TMessage& message, const TWndMethod& inherited);
+    void RedrawShownUnderComposition();
     class PassThroughFormSource;
     bool PassThroughHideAnimates(const TMessage& message) const;
     void HidePassingThrough(TMessage& message, const TWndMethod& inherited);
@@ -750,7 +774,7 @@ public:
     void SetTitleSkin(const std::string& value);
     const std::string& MenuLineSkin() const { return menuLineSkin_; }
     void SetMenuLineSkin(const std::string& value);
-    std::string TitleSection() const { return titleSkin_.empty() ? "FORMTITLE" : titleSkin_; }
+    std::string TitleSectionName() const { return titleSkin_.empty() ? "FORMTITLE" : titleSkin_; }
     std::string MenuLineSection() const { return menuLineSkin_.empty() ? "MENULINE" : menuLineSkin_; }
     // On: a skinned form takes the skin's global colour unless its skin data has a custom one;
     // otherwise (and without skin) the form is clBtnFace.

@@ -86,9 +86,8 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
     RECT client{};
     GetClientRect(form_->Handle(), &client);
     if (ClientFromImage()) {
-        SIZE size = FrameImageSize();
         const auto& image = skinData_->CacheBitmap;
-        if (skinData_->BackgroundDirty || !image || image->Width() != size.cx || image->Height() != size.cy) PaintAll();
+        if (skinData_->BackgroundDirty || CacheSizeChanged()) PaintAll();
         if (image) {
             const int x = ClientOffsetX(), y = ClientOffsetY();
             PaintChildControls(*form_, *skinData_, RECT{x, y, x + client.right, y + client.bottom}, client, dc, false,
@@ -136,9 +135,8 @@ void TsSkinProvider::PrintForm(HDC dc) {
         skinData_->StateFlags = static_cast<std::uint16_t>((skinData_->StateFlags & ~sfPrinting) | printing);
         skinData_->PrintTarget = previousTarget;
     });
-    SIZE size = FrameImageSize();
     const auto& image = skinData_->CacheBitmap;
-    if (skinData_->BackgroundDirty || !image || image->Width() != size.cx || image->Height() != size.cy) PaintAll();
+    if (skinData_->BackgroundDirty || CacheSizeChanged()) PaintAll();
     if (image && image->Width() > 0) {
         if (borderForm_) {
             POINT origin = WindowOriginInImage();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
 #include "platform/gdi/Blits.h"
@@ -159,10 +160,17 @@ void TsSkinProvider::SetTextUnderCover(TMessage& message, const TWndMethod& inhe
     if (borderForm_ && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
 }
 
-void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited) {
+void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited, bool waiting) {
     bool cover = form_->Showing() && !IsCompositionEnabled();
     if (cover) ShowCaptionCover(false);
-    inherited(message);
+    {
+        // The frame's repaint ends the wait the activation began; a default handling that throws
+        // ends it too, or the form would never paint again.
+        const ScopeExit waitEnds([&] {
+            if (waiting) skinData_->PaintSuspended = false;
+        });
+        inherited(message);
+    }
     PaintFrameToWindow();
     if (cover) HideCaptionCover();
 }

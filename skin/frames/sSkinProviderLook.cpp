@@ -154,7 +154,7 @@ void TsSkinProvider::AlignCaption(RECT& text, int captionWidth, int addedWidth) 
 
 bool TsSkinProvider::ShowsGrip() const {
     if (gripMode_ != gmRightBottom || !form_->HandleAllocated() || form_->WindowState() == wsMaximized) return false;
-    return (GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_THICKFRAME) != 0;
+    return HasThickFrame(form_->Handle());
 }
 
 int TsSkinProvider::GripImageIndex() const {

@@ -686,6 +686,9 @@ bool TsSkinProvider::HandleMDIChildSysCommand(TMessage& message, const TWndMetho
                 inherited(message);
             }
             RefreshMDIParentFrame(true);
+            // The image of the child at its old size is of no more use: the minimized child's
+            // frame is painted into a new one.
+            if (skinData_->CacheBitmap) skinData_->CacheBitmap->SetSize(0, 0);
             skinData_->BackgroundDirty = true;
             return true;
         case SC_MAXIMIZE: MaximizeMDIChild(message, inherited); return true;

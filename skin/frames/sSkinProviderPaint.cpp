@@ -117,6 +117,12 @@ int TsSkinProvider::TopAreaHeight() const {
     return std::max(0, static_cast<int>(window.bottom - window.top - client.bottom) - side - SkinnedScrollBarSize().cy);
 }
 
+bool TsSkinProvider::CacheSizeChanged() const {
+    const SIZE size = FrameImageSize();
+    const auto& image = skinData_->CacheBitmap;
+    return !image || image->Width() != size.cx || image->Height() != size.cy;
+}
+
 void TsSkinProvider::PaintAll() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !form_->HandleAllocated()) return;
@@ -124,13 +130,15 @@ void TsSkinProvider::PaintAll() {
     int width = size.cx;
     int height = size.cy;
     auto& image = skinData_->CacheBitmap;
-    if (!image || image->Width() != width || image->Height() != height) image = NewPf32Bitmap(width, height);
+    if (CacheSizeChanged()) image = NewPf32Bitmap(width, height);
 
     // With a border window the face lies inside the shadow, and the skin's key-coloured corners
     // leave the shadow showing.
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
-    const bool extended = ExtendedDrawMode();
+    // Mode 1 takes the frame, title and all, from the skin's extended border picture; a skin
+    // without one is painted as in mode 0, its face and title with the shadow around them.
+    const bool extended = ExtendedDrawMode() && borderForm_->HasExtendedBorderPicture(activeLook_);
     // The title band: frame and caption rows, not the menu line below them. A minimized form that
     // is not the main form shows nothing but its title.
     bool minimizedAway = form_->WindowState() == wsMinimized && (!Application || Application->MainForm() != form_);
@@ -138,7 +146,7 @@ void TsSkinProvider::PaintAll() {
     int top = minimizedAway
                   ? faceHeight
                   : std::min(faceHeight, GetInnerFrameWidth(form_->Handle(), borderForm_.get()) + CaptionHeight(true));
-    const std::string titleSection = TitleSection();
+    const std::string titleSection = TitleSectionName();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
     if (extended) {
@@ -200,7 +208,7 @@ void TsSkinProvider::PaintTitleContent(TBitmap& image, int titleIndex, int title
     if (SystemMenuRemoved()) {
         drawButton(buttons_.Close, VisibleClose());
         if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
-        if (VisibleMin()) drawButton(buttons_.Min, EnabledMin());
+        if (VisibleMin()) drawButton(buttons_.Min, MinimizeButtonRestores() ? EnabledRestore() : EnabledMin());
         if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
     }
     for (int i = 0; i < titleButtons_.Count(); ++i) {
@@ -444,9 +452,7 @@ bool TsSkinProvider::StandsAsTaskbarButton() const {
 
 void TsSkinProvider::PaintFrameToWindow() {
     if (StandsAsTaskbarButton()) return;
-    SIZE size = FrameImageSize();
-    bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap ||
-                   skinData_->CacheBitmap->Width() != size.cx || skinData_->CacheBitmap->Height() != size.cy;
+    bool repaint = skinData_->BackgroundDirty || CacheSizeChanged();
     if (repaint) PaintAll();
     TBitmap* image = skinData_->CacheBitmap.get();
     if (!image || image->Width() == 0) return;

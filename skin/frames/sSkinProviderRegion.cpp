@@ -83,7 +83,7 @@ void TsSkinProvider::UpdateCornerRects() {
         int height = form_->HandleAllocated() ? RegionWindowSize(form_->Handle()).cy : form_->Height();
         CollectCornerHoles(cornerRects_, width, borders, height - borders.BottomWidth, true);
     }
-    const std::string title = TitleSection();
+    const std::string title = TitleSectionName();
     int titleIndex = GetSectionIndex(manager, title);
     if (IsValidSectionIndex(tables, titleIndex)) {
         int titleMask = manager->GetMaskIndex(titleIndex, title, "BORDERSMASK");
@@ -106,9 +106,8 @@ HRGN TsSkinProvider::CreateFormRgn(int x, int y) const {
 void TsSkinProvider::UpdateRgn(bool redraw) {
     if (!drawNonClientArea_ || !form_->HandleAllocated() || inMenuLoop_) return;
     HWND window = form_->Handle();
-    DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
     bool minimized = form_->WindowState() == wsMinimized;
-    if (!HasBorder() && !minimized && !(style & WS_THICKFRAME)) return;
+    if (!HasBorder() && !minimized && !HasThickFrame(window)) return;
     // Some windows keep a region of their own; they are asked until the frame was painted once.
     if (!firstPainted_ &&
         SendMessage(window, kOwnRegionQuery, kOwnRegionAnswer, 0) == static_cast<LRESULT>(kOwnRegionAnswer))
@@ -140,8 +139,7 @@ void TsSkinProvider::RefreshRegion() {
     HWND window = form_->Handle();
     bool minimized = form_->WindowState() == wsMinimized;
     if (minimized && (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return;
-    DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
-    if (HasBorder() || (style & WS_THICKFRAME) || minimized) {
+    if (HasBorder() || HasThickFrame(window) || minimized) {
         UpdateCornerRects();
         UpdateRgn(false);
     } else {

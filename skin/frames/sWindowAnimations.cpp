@@ -27,6 +27,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acDials.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "skin/frames/sSkinProvider.h"
 
@@ -202,7 +203,12 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
         }
         case WM_WINDOWPOSCHANGED: {
             auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam);
-            if (position == nullptr || !(position->flags & SWP_HIDEWINDOW) || !anim_.HideSnapshot) return false;
+            if (position == nullptr || !(position->flags & SWP_HIDEWINDOW)) return false;
+            if (HiddenWithApplication()) {
+                HideWithApplication(message, inherited);
+                return true;
+            }
+            if (!anim_.HideSnapshot) return false;
             HideAnimated(message, inherited);
             return true;
         }
@@ -219,6 +225,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 hideSnapshot_.reset();
                 // A hide that never came leaves no picture holding the border window.
                 if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+                if (form_->FormStyle() != fsMDIChild) RedrawShownUnderComposition();
             }
             return ShowWindowNotice(message, inherited);
         case WM_SYSCOMMAND: return HandleAnimationSysCommand(message, inherited);
@@ -281,11 +288,42 @@ bool TsSkinProvider::HandleAnimationSysCommand(TMessage& message, const TWndMeth
     if (manager->AnimEffects.Minimizing.Active) anim_.Animating = false;
     // Without a picture flying to the taskbar the border window's own window goes with the
     // form; the next update after the restore makes it again.
-    if (!anim_.Minimizing && borderForm_ != nullptr) {
-        borderForm_->Updating = true;
-        borderForm_->TakeLayerForm().reset();
-    }
+    if (!anim_.Minimizing) ReleaseBorderLayer();
     return true;
+}
+
+void TsSkinProvider::ReleaseBorderLayer() {
+    if (borderForm_ == nullptr) return;
+    borderForm_->Updating = true;
+    borderForm_->TakeLayerForm().reset();
+}
+
+// The manager minimizes the program: its forms go with the program's window, not one by one,
+// and none of them fades out.
+bool TsSkinProvider::ManagerMinimizesApplication() const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    return manager != nullptr && manager->SysCommandState() == TsSkinManager::kSysCommandMinimize;
+}
+
+bool TsSkinProvider::HiddenWithApplication() const {
+    if (!ManagerMinimizesApplication() || !LayeredWindowsAvailable() || !drawNonClientArea_ || SkipAnimation)
+        return false;
+    if (skinData_->CacheBitmap == nullptr || !form_->HandleAllocated()) return false;
+    return !IsIconic(form_->Handle());
+}
+
+// The main form whose picture flies to the taskbar leaves the animating state once hidden;
+// any other form lets its border window's window go, and the restore makes a new one.
+void TsSkinProvider::HideWithApplication(TMessage& message, const TWndMethod& inherited) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    std::shared_ptr<bool> alive = alive_;
+    inherited(message);
+    if (!*alive) return;
+    if (Application != nullptr && Application->MainForm() == form_ && manager->AnimEffects.Minimizing.Active) {
+        anim_.Animating = false;
+        return;
+    }
+    ReleaseBorderLayer();
 }
 
 // The hide fades the form's picture: the border window shows it meanwhile.
@@ -314,15 +352,41 @@ void TsSkinProvider::ShrinkBorderHoleAhead(WINDOWPOS& position) {
     position.flags &= ~static_cast<UINT>(SWP_NOZORDER);
 }
 
-// WM_SHOWWINDOW after the state bits: a form shown inside another takes its backdrop afresh.
+// The compositor keeps what the window showed when it was hidden: the frame and the children
+// are drawn afresh, unless a hide still fades or the form's picture is a layered one.
+void TsSkinProvider::RedrawShownUnderComposition() {
+    if (!IsCompositionEnabled() || HideAnimationRunning() || !form_->HandleAllocated()) return;
+    if (GetWindowLongPtr(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) return;
+    RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+}
+
+// WM_SHOWWINDOW after the state bits. A form its owner hides remembers the state it had; a main
+// form the application brings back while its restore animation flies is only shown. Otherwise a
+// form shown inside another takes its backdrop afresh, and an MDI parent offers the children
+// the skin has not taken to the creation hook.
 bool TsSkinProvider::ShowWindowNotice(TMessage& message, const TWndMethod& inherited) {
     if (form_->FormStyle() == fsMDIChild) return false;
     const bool showing = message.WParam != 0;
+    HWND window = form_->HandleAllocated() ? form_->Handle() : nullptr;
+    if (message.LParam == SW_PARENTCLOSING && window != nullptr)
+        showAction_ = IsIconic(window) ? saMinimized : IsZoomed(window) ? saMaximized : saNormal;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (message.LParam == SW_PARENTOPENING && manager != nullptr && manager->AnimEffects.Minimizing.Active &&
+        Application != nullptr && Application->MainForm() == form_) {
+        inherited(message);
+        return true;
+    }
+    std::shared_ptr<bool> alive = alive_;
     inherited(message);
-    if (showing && form_->Parent() != nullptr) {
+    if (!showing || !*alive) return true;
+    if (form_->Parent() != nullptr) {
         skinData_->StateFlags &= static_cast<std::uint16_t>(~sfPlainBackground);
         skinData_->BackgroundDirty = true;
     }
+    if (form_->FormStyle() == fsMDIForm)
+        for (int i = 0; i < form_->MDIChildCount(); ++i)
+            if (TCustomForm* child = form_->MDIChildren(i); child != nullptr && child->HandleAllocated())
+                TrySkinWindow(child->Handle());
     return true;
 }
 
@@ -391,6 +455,7 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
 bool TsSkinProvider::HidesAnimated() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (manager == nullptr || !AllowAnimation || SkipAnimation || anim_.HideSnapshot) return false;
+    if (ManagerMinimizesApplication()) return false;
     const TacFormAnimation& hide = manager->AnimEffects.FormHide;
     if (!hide.Active || hide.Time <= 0 || !LayeredWindowsAvailable()) return false;
     if (form_->Parent() != nullptr || form_->FormStyle() == fsMDIChild || !form_->HandleAllocated()) return false;

@@ -354,6 +354,55 @@ TEST_F(DialogBorderWindowTest, ModeOneSkinGivesTheDialogItsTitleFromTheExtendedB
     EXPECT_EQ(seen[1].Close.right, seen[0].Close.right);
 }
 
+// In extended draw mode 1 the dialog's face is its section's background wherever no extended
+// border picture lies over it: a skin without the picture shows the same face and title as in
+// mode 0, with or without a shadow around (the shadow stretched over all of it, or nothing
+// there, left a black dialog with its title floating on it).
+TEST_F(DialogBorderWindowTest, ModeOneWithoutAPictureShowsTheSectionsBackground) {
+    struct Seen {
+        COLORREF Face;
+        COLORREF Caption;
+    };
+    // The dialog's client middle and the first dark pixel of its caption text, on the screen.
+    auto look = [&](const char* picture) {
+        HWND dialog = MakeShadowedDialog(true);
+        EXPECT_NE(BorderOf(dialog), nullptr);
+        const RECT d = WindowRect(dialog);
+        const int titleMiddle = d.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2;
+        Seen seen{DialogBorderScreenPixel(POINT{(d.left + d.right) / 2, (d.top + d.bottom) / 2}), CLR_INVALID};
+        for (int x = d.left + 4; x < d.left + 80 && seen.Caption == CLR_INVALID; ++x)
+            for (int y = titleMiddle - 4; y <= titleMiddle + 4; ++y)
+                if (Brightness(DialogBorderScreenPixel(POINT{x, y})) < 400) seen.Caption = RGB(1, 1, 1);
+        HBITMAP screen = CaptureScreen();
+        EXPECT_TRUE(SavePng(screen, PicturePath(picture)));
+        DeleteObject(screen);
+        DestroyWindow(dialog);
+        display.PumpMessages();
+        return seen;
+    };
+    const Seen modeZero = look("dialog_mode_zero.png");
+    ASSERT_NE(modeZero.Caption, CLR_INVALID) << "the caption's text is found on the title";
+    struct Case {
+        const char* name;
+        bool shadow;
+        const char* picture;
+    } cases[] = {{"nothing around", false, "dialog_mode_one_without_picture.png"},
+                 {"a shadow around", true, "dialog_mode_one_without_picture_shadowed.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shadow) StartSkinEngine([](const std::string&, TMsgDlgType) {});
+        TsStoredSkin& stored = manager.InternalSkins().Add();
+        stored.Name = std::string("ModeOneBare ") + c.name;
+        stored.Data = ModeOneSkinWithoutPicture();
+        manager.SetSkinName(stored.Name);
+        ASSERT_EQ(manager.SkinData().BorderMode, 1);
+        ASSERT_EQ(manager.ActiveShadowTemplate() != nullptr && !manager.ActiveShadowTemplate()->Empty(), c.shadow);
+        const Seen modeOne = look(c.picture);
+        EXPECT_EQ(modeOne.Face, modeZero.Face);
+        EXPECT_EQ(modeOne.Caption, modeZero.Caption);
+    }
+}
+
 TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
     manager.AnimEffects.DialogHide = TacFormAnimation{true, 60, atFading};
     HWND dialog = MakeShadowedDialog(true);

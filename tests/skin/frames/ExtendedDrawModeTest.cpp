@@ -27,6 +27,7 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/engine/SkinFixtures.h"
@@ -129,6 +130,42 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
         delete form;
         display.PumpMessages();
     }
+}
+
+// A skin in mode 1 without an extended border picture paints a form as in mode 0: its face and
+// title (the frame and the title were left see-through, the caption floating on the desktop).
+TEST_F(ExtendedDrawModeTest, ModeOneWithoutAPicturePaintsTheFormAsModeZero) {
+    struct Seen {
+        COLORREF Title, Side, Bottom;
+    };
+    auto look = [&](int mode, const char* picture) {
+        TsStoredSkin& stored = manager.InternalSkins().Add();
+        stored.Name = "Bare" + std::to_string(mode);
+        stored.Data = ModeOneSkinWithoutPicture(mode);
+        manager.SetSkinName(stored.Name);
+        EXPECT_EQ(manager.SkinData().BorderMode, mode);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        EXPECT_NE(provider->BorderForm(), nullptr);
+        EXPECT_EQ(provider->ExtendedDrawMode(), mode == 1);
+        RECT w{};
+        GetWindowRect(form->Handle(), &w);
+        ScreenShot shot;
+        const Seen seen{shot.Pixel((w.left + w.right) / 2, w.top + GetSystemMetrics(SM_CYCAPTION) / 2),
+                        shot.Pixel(w.left + 1, (w.top + w.bottom) / 2), shot.Pixel((w.left + w.right) / 2, w.bottom - 2)};
+        auto screen = CaptureScreen();
+        EXPECT_TRUE(SavePng(screen, PicturePath(picture)));
+        DeleteObject(screen);
+        delete form;
+        display.PumpMessages();
+        return seen;
+    };
+    const Seen modeZero = look(0, "form_mode_zero_without_picture.png");
+    const Seen modeOne = look(1, "form_mode_one_without_picture.png");
+    EXPECT_NE(modeZero.Title, RGB(0, 0, 0));
+    EXPECT_EQ(modeOne.Title, modeZero.Title);
+    EXPECT_EQ(modeOne.Side, modeZero.Side);
+    EXPECT_EQ(modeOne.Bottom, modeZero.Bottom);
 }
 
 // A maximized form's title in mode 1 is the skin's title less what the maximized title drops, and

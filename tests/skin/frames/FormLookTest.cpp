@@ -420,7 +420,7 @@ TEST_F(FormLookTest, TitleSkinAndMenuLineSkinNameTheSections) {
     form->SetCaption("");
     Show(form);
     auto* provider = new TsSkinProvider(form);
-    EXPECT_EQ(provider->TitleSection(), "FORMTITLE");
+    EXPECT_EQ(provider->TitleSectionName(), "FORMTITLE");
     EXPECT_EQ(provider->MenuLineSection(), "MENULINE");
     provider->SetTitleSkin("EXTRALINE");
     provider->SetMenuLineSkin("CAPTION");

@@ -74,6 +74,20 @@ inline std::string ModeOneSkinWith(const std::string& keys) {
     return MakePack(members);
 }
 
+// The internal skin in the border mode given (1 by default) without an extended border picture.
+inline std::string ModeOneSkinWithoutPicture(int borderMode = 1) {
+    auto pack = UnpackBytes(*ReadEmbeddedResource(kInternalSkinResource));
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string options = pack->Options->Bytes();
+    const size_t section = options.find("[GLOBALINFO]");
+    options.insert(options.find('\n', section) + 1, "BORDERMODE=" + std::to_string(borderMode) + "\r\n");
+    const size_t exBorder = options.find("EXBORDER=");
+    options.erase(exBorder, options.find('\n', exBorder) + 1 - exBorder);
+    members.emplace_back("Options.dat", options);
+    for (const TacImageItem& item : pack->ImageItems) members.emplace_back(item.Name, item.Data->Bytes());
+    return MakePack(members);
+}
+
 // Loads the internal skin in the border mode given (0 or 1) with the picture above.
 inline void LoadModeOneSkin(TsSkinManager& manager, int borderMode) {
     TsStoredSkin& stored = manager.InternalSkins().Add();
