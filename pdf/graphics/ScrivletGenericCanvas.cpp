@@ -1,9 +1,25 @@
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace parch {
 
 namespace {
 constexpr int kShapeGrowth = 20;
+
+std::uint64_t NextShapeSerial() {
+    // Counts up for the whole process, from any thread; 64 bits do not wrap.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
+TPDFGenericShape::ShapeSerial::ShapeSerial() : Value(NextShapeSerial()) {}
+
+TPDFGenericShape::ShapeSerial& TPDFGenericShape::ShapeSerial::operator=(const ShapeSerial&) {
+    Value = NextShapeSerial();
+    return *this;
 }
 
 TPDFGenericShape::TPDFGenericShape() : commands_(kShapeGrowth) {}
@@ -11,12 +27,14 @@ TPDFGenericShape::TPDFGenericShape() : commands_(kShapeGrowth) {}
 void TPDFGenericShape::Append(const TPDFShapeCommand& command) {
     commands_[static_cast<std::size_t>(count_)] = command;
     ++count_;
-    // Always one free entry after the last command. The room is reserved to the step exactly:
-    // a vector grown by resizing alone doubles its room, and a page of many different glyphs
-    // keeps every shape until it ends.
+    // Always one free entry after the last command. The room grows by a step, not by doubling
+    // as resizing alone would: a page of many different glyphs keeps every shape until it
+    // ends. The step grows with the shape, so that a damaged font's outline of tens of
+    // thousands of points is not copied over thousands of times while it is built.
     if (count_ == Capacity()) {
-        commands_.reserve(commands_.size() + kShapeGrowth);
-        commands_.resize(commands_.size() + kShapeGrowth);
+        const std::size_t step = std::max<std::size_t>(kShapeGrowth, commands_.size() / 8);
+        commands_.reserve(commands_.size() + step);
+        commands_.resize(commands_.size() + step);
     }
 }
 
@@ -41,6 +59,7 @@ void TPDFGenericShape::AddClosePath() {
 }
 
 void TPDFGenericShape::Translate(double dx, double dy) {
+    serial_ = ShapeSerial();
     for (int i = 0; i < count_; ++i) {
         TPDFShapeCommand& command = commands_[static_cast<std::size_t>(i)];
         int points = 0;

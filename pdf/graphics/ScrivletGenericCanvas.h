@@ -2,6 +2,7 @@
 // The abstract path surface the renderer draws on, and recorded glyph outlines (shapes) that
 // replay onto any such surface through a matrix.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,13 +63,27 @@ public:
 
     int Count() const { return count_; }
     int Capacity() const { return static_cast<int>(commands_.size()); }
+    // A number no other shape of this process carries, taken anew by a copy and by a shape
+    // whose points move: pictures kept of a shape are told apart by it, where an address may
+    // be taken again by a later shape once the first is freed.
+    std::uint64_t Serial() const { return serial_.Value; }
     const TPDFShapeCommand& Command(int index) const { return commands_[static_cast<std::size_t>(index)]; }
+    // The room the shape takes, its commands' included.
+    std::size_t Bytes() const { return sizeof(*this) + commands_.capacity() * sizeof(TPDFShapeCommand); }
 
 private:
     void Append(const TPDFShapeCommand& command);
 
+    struct ShapeSerial {
+        ShapeSerial();
+        ShapeSerial(const ShapeSerial&) : ShapeSerial() {}
+        ShapeSerial& operator=(const ShapeSerial&);
+        std::uint64_t Value;
+    };
+
     std::vector<TPDFShapeCommand> commands_;
     int count_ = 0;
+    ShapeSerial serial_;
 };
 
 // Replays the shape's commands through the matrix; opens no path and paints nothing.

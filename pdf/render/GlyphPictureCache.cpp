@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "pdf/graphics/ScrivletGenericCanvas.h"
+
 namespace parch {
 
 namespace {
@@ -35,12 +37,12 @@ void SplitQuarters(double v, int& whole, int& quarter) {
 }  // namespace
 
 bool GlyphPictureCache::Key::operator==(const Key& other) const {
-    return shape == other.shape && a == other.a && b == other.b && c == other.c && d == other.d &&
+    return serial == other.serial && commands == other.commands && a == other.a && b == other.b && c == other.c && d == other.d &&
            quarterX == other.quarterX;
 }
 
 std::size_t GlyphPictureCache::KeyHash::operator()(const Key& key) const {
-    std::size_t seed = std::hash<const void*>()(key.shape);
+    std::size_t seed = HashBits(std::hash<std::uint64_t>()(key.serial), static_cast<std::uint64_t>(key.commands));
     for (double v : {key.a, key.b, key.c, key.d}) seed = HashBits(seed, BitsOf(v));
     return HashBits(seed, static_cast<std::uint64_t>(key.quarterX));
 }
@@ -50,7 +52,7 @@ const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, cons
     for (double v : {matrix.a, matrix.b, matrix.c, matrix.d})
         if (!std::isfinite(v)) return nullptr;
     if (!(std::fabs(matrix.e) < kMaxOrigin && std::fabs(matrix.f) < kMaxOrigin)) return nullptr;
-    Key key{&shape, matrix.a, matrix.b, matrix.c, matrix.d, 0};
+    Key key{shape.Serial(), shape.Count(), matrix.a, matrix.b, matrix.c, matrix.d, 0};
     SplitQuarters(matrix.e, dx, key.quarterX);
     dy = static_cast<int>(std::floor(matrix.f));
     auto found = pictures_.find(key);

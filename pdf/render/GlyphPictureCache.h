@@ -27,7 +27,10 @@ public:
     // The picture of the shape placed by the matrix, made through `draw` when first asked for,
     // and the whole pixels it is to be moved by; nullptr when the glyph is to be drawn as a
     // path: a matrix beyond the device, a glyph larger than kMaxSide, or the room used up.
-    // Shapes are told apart by address: each must outlive the cache.
+    // Shapes are told apart by their serial numbers and command counts, never by address: a
+    // shape freed while the cache lives (a font's outline cache makes room) may leave its
+    // address to another glyph's shape, and a shape grown after it was pictured has more
+    // commands.
     const AaCoverage* Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw, int& dx,
                               int& dy);
     // Forgets every picture once together they take more than kMaxBytes. Pictures handed out
@@ -39,7 +42,8 @@ public:
 
 private:
     struct Key {
-        const TPDFGenericShape* shape;
+        std::uint64_t serial;
+        int commands;
         double a, b, c, d;
         int quarterX;
         bool operator==(const Key& other) const;

@@ -450,6 +450,12 @@ const std::string& TPDFGlyphCommandList::Get(int index) const {
     return items_[static_cast<std::size_t>(index)];
 }
 
+std::size_t TPDFGlyphCommandList::Bytes() const {
+    std::size_t bytes = sizeof(*this) + items_.capacity() * sizeof(std::string);
+    for (const std::string& item : items_) bytes += item.capacity();
+    return bytes;
+}
+
 std::string& TPDFGlyphCommandList::NewItem() {
     if (static_cast<std::size_t>(count_) == items_.size()) items_.emplace_back();
     std::string& item = items_[static_cast<std::size_t>(count_++)];
@@ -529,12 +535,11 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
                                            : fontDictPlacements_[static_cast<std::size_t>(dict->second)].Matrix));
         return true;
     }
-    // Cached before it is built, so that a glyph without commands stays an empty shape.
-    TPDFGenericShape& shape = AddCachedShape(glyphName);
+    TPDFGenericShape built;
     const bool commandsCached = CachedCommands(glyphName) != nullptr;
     LoadGlyphCommands(glyphName);
     if (commandsCached && !fontDictPlacements_.empty()) GetCharString(glyphName);  // for its font dict
-    bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
+    bool ended = GlyphCmdExecutor(built).Execute(commandList_);
     TPDFMatrix own = glyphMatrix_;
     TPDFPoint shift = glyphShift_;
     if (currentFontDict_ >= 0 && static_cast<std::size_t>(currentFontDict_) < fontDictPlacements_.size() &&
@@ -544,8 +549,9 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
         shift = placement.Shift;
         shapeFontDicts_[glyphName] = currentFontDict_;
     }
-    if (shift.X != 0 || shift.Y != 0) shape.Translate(shift.X, shift.Y);
-    AddGlyphToCanvas(canvas, shape, glyphMatrixOf(own));
+    if (shift.X != 0 || shift.Y != 0) built.Translate(shift.X, shift.Y);
+    // Kept even without commands, so that such a glyph is not translated again.
+    AddGlyphToCanvas(canvas, KeepShape(glyphName, std::move(built)), glyphMatrixOf(own));
     return ended;
 }
 

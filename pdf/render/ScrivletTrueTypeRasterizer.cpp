@@ -123,17 +123,17 @@ bool TPDFTrueTypeRasterizer2::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFM
 }
 
 const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& glyphName) {
-    auto found = shapeCache_.find(glyphName);
-    if (found != shapeCache_.end()) return *found->second;
-    auto shape = std::make_unique<TPDFGenericShape>();
+    if (const TPDFGenericShape* kept = shapeCache_.Find(glyphName)) return *kept;
+    TPDFGenericShape shape;
     const double scale = 1000.0 / parser_.GetHeader().UnitsPerEm;
     TPDFMatrix toThousandths;
     SetMatrix(toThousandths, scale, 0, 0, scale, 0, 0);
     TrueTypeBuildState state;
     state.GlyphsLeft = kTrueTypeMaxGlyphsPerOutline;
     state.PointsLeft = kTrueTypeMaxPointsPerOutline;
-    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, nullptr);
-    return *shapeCache_.emplace(glyphName, std::move(shape)).first->second;
+    BuildGlyph(&shape, FindGlyph(glyphName), toThousandths, 0, state, nullptr);
+    const std::size_t bytes = shape.Bytes();
+    return shapeCache_.Keep(glyphName, std::move(shape), bytes);
 }
 
 // Adds the glyph's outline to the shape (none: only its points are wanted) and appends its

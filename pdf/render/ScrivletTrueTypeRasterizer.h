@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "pdf/core/ScrivletFontConst.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletMatrix.h"
+#include "pdf/render/GlyphNameCache.h"
 #include "pdf/render/ScrivletFontCollection.h"
 #include "pdf/render/ScrivletTrueTypeParser.h"
 
@@ -43,8 +43,14 @@ public:
 
     // The glyph index that a name draws.
     int FindGlyph(const std::string& glyphName) const;
-    // The recorded outline of the name's glyph, built on first use.
+    // The recorded outline of the name's glyph, built on first use; it stays valid until the
+    // outline of another glyph is asked for, which may make room by forgetting kept ones.
     const TPDFGenericShape& GlyphShape(const std::string& glyphName);
+    const GlyphNameCache<TPDFGenericShape>& ShapeCache() const { return shapeCache_; }
+
+    // Room for kept outlines: many times what the thousands of different glyphs of a page of
+    // Chinese or Japanese text take.
+    static constexpr std::size_t kMaxShapeBytes = std::size_t{64} << 20;
 
     // The Unicode map: (3, 1), else the full-repertoire (3, 10), else one of the Unicode platform.
     const TPDFTTEncodingRecord* UnicodeMap() const;
@@ -73,7 +79,7 @@ private:
                                  const TPDFMatrix& matrix, int depth, TrueTypeBuildState& state) const;
 
     TPDFTrueTypeParser parser_;
-    std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> shapeCache_;
+    GlyphNameCache<TPDFGenericShape> shapeCache_{kMaxShapeBytes};
     std::unique_ptr<TFont> font_;
 };
 

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,12 +19,13 @@
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
+#include "pdf/render/GlyphNameCache.h"
 
 namespace parch {
 
 struct TPDFType1Decoder::Caches {
-    std::map<std::string, TPDFGlyphCommandList, std::less<>> commands;
-    std::map<std::string, TPDFGenericShape, std::less<>> shapes;
+    GlyphNameCache<TPDFGlyphCommandList> commands{kMaxCommandBytes};
+    GlyphNameCache<TPDFGenericShape> shapes{kMaxShapeBytes};
 };
 
 namespace {
@@ -773,21 +773,24 @@ TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* object) const {
 }
 
 const TPDFGlyphCommandList* TPDFType1Decoder::CachedCommands(const std::string& glyphName) const {
-    auto found = caches_->commands.find(glyphName);
-    return found == caches_->commands.end() ? nullptr : &found->second;
+    return caches_->commands.Find(glyphName);
 }
 
 void TPDFType1Decoder::CacheCommands(const std::string& glyphName) {
-    caches_->commands.try_emplace(glyphName, commandList_);
+    if (!caches_->commands.Find(glyphName)) caches_->commands.Keep(glyphName, commandList_, commandList_.Bytes());
 }
 
 const TPDFGenericShape* TPDFType1Decoder::CachedShape(const std::string& glyphName) const {
-    auto found = caches_->shapes.find(glyphName);
-    return found == caches_->shapes.end() ? nullptr : &found->second;
+    return caches_->shapes.Find(glyphName);
 }
 
-TPDFGenericShape& TPDFType1Decoder::AddCachedShape(const std::string& glyphName) {
-    return caches_->shapes.try_emplace(glyphName).first->second;
+const TPDFGenericShape& TPDFType1Decoder::KeepShape(const std::string& glyphName, TPDFGenericShape shape) {
+    const std::size_t bytes = shape.Bytes();
+    return caches_->shapes.Keep(glyphName, std::move(shape), bytes);
+}
+
+std::size_t TPDFType1Decoder::CachedBytes() const {
+    return caches_->commands.Bytes() + caches_->shapes.Bytes();
 }
 
 }  // namespace parch

@@ -5,6 +5,7 @@
 // replayed through a matrix.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ public:
     // cleared before, so that translating glyph after glyph stops allocating.
     std::string& NewItem();
     void Clear() { count_ = 0; }
+    // The room the list takes, the room its commands keep for reuse included.
+    std::size_t Bytes() const;
 
 private:
     // The first count_ items are the list; those after it keep their room for NewItem.
@@ -106,6 +109,12 @@ public:
 
     // The glyph command text of a glyph into CommandList (cached by name).
     bool LoadGlyphCommands(const std::string& glyphName);
+    // The room the kept command texts and shapes take together.
+    std::size_t CachedBytes() const;
+    // Room for each of the two caches: many times what the glyphs of a page take, while a
+    // hostile program's glyphs, each of up to tens of megabytes, are forgotten in time.
+    static constexpr std::size_t kMaxCommandBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kMaxShapeBytes = std::size_t{64} << 20;
     bool BuildType1Commands(const std::string& glyphName);
     bool BuildType2Commands(const std::string& glyphName);
 
@@ -183,7 +192,7 @@ private:
     void SetFontDictMatrix(std::size_t fontDict, const TPDFDictionary& topDict, const TPDFDictionary& fontDictionary);
     bool cidKeyed_ = false;
     int lenIV_ = 4;
-    // Caches by glyph name: command texts and shapes.
+    // Caches by glyph name: command texts and shapes, each bounded by bytes.
     struct Caches;
     std::unique_ptr<Caches> caches_;
 
@@ -204,7 +213,8 @@ private:
     bool BuildGlyphCommands(const std::string& glyphName);
     void CacheCommands(const std::string& glyphName);
     const TPDFGenericShape* CachedShape(const std::string& glyphName) const;
-    TPDFGenericShape& AddCachedShape(const std::string& glyphName);
+    // Keeps the built shape under the name; it stays valid until the next glyph is kept.
+    const TPDFGenericShape& KeepShape(const std::string& glyphName, TPDFGenericShape shape);
     // Type 1 subroutine numbers with their position in the subroutines list, sorted by number
     // (equal numbers in list order), so that a call finds its subroutine without a scan.
     struct SubrIndexEntry {

@@ -77,5 +77,22 @@ TEST(ScrivletGenericShape, GrowsInStepsOfTwentyKeepingAFreeEntry) {
     EXPECT_EQ(shape.Command(18).Y1, 18);
 }
 
+// A damaged font's outline of tens of thousands of points grows in steps that grow with it:
+// in steps of twenty it was copied over thousands of times, some ten seconds a glyph. The room
+// kept past the commands stays a small part of them.
+TEST(ScrivletGenericShape, LargeOutlinesGrowInStepsThatGrowWithThem) {
+    TPDFGenericShape shape;
+    int growths = 0;
+    for (int i = 0; i < 65536; ++i) {
+        const int before = shape.Capacity();
+        shape.AddLineTo(i, 0);
+        if (shape.Capacity() != before) ++growths;
+        ASSERT_GT(shape.Capacity(), shape.Count());
+    }
+    EXPECT_LT(growths, 100);
+    EXPECT_LE(shape.Capacity(), shape.Count() + shape.Count() / 8 + 20);
+    EXPECT_EQ(shape.Command(65535).X1, 65535);
+}
+
 }  // namespace
 }  // namespace parch

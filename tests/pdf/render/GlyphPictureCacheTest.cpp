@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "pdf/graphics/ScrivletGenericCanvas.h"
@@ -108,6 +110,37 @@ TEST(GlyphPictureCache, ThePicturesRoomIsBounded) {
     EXPECT_EQ(cache.Picture(shape, {1, 0, 0, 1, 0, 0}, draw.Function(), dx, dy), kept);
     cache.Trim();
     EXPECT_NE(cache.Picture(shape, {1.0 + made, 0, 0, 1, 0, 0}, draw.Function(), dx, dy), nullptr);
+}
+
+// A shape freed while its pictures are kept may leave its address to the next glyph's shape (a
+// font's outline cache makes room mid-page); that shape, and a shape that grew or moved after
+// it was pictured, gets pictures of its own. Copies are pictured apart, since either may grow.
+TEST(GlyphPictureCache, PicturesBelongToTheShapeNotItsAddress) {
+    GlyphPictureCache cache;
+    RecordingDraw draw;
+    int dx = 0, dy = 0;
+    std::optional<TPDFGenericShape> slot;
+    slot.emplace();
+    const AaCoverage* old = cache.Picture(*slot, {12, 0, 0, 12, 0, 0}, draw.Function(), dx, dy);
+    ASSERT_NE(old, nullptr);
+    slot.reset();
+    slot.emplace();  // the same storage, so the same address
+    draw.side = 6;
+    const AaCoverage* fresh = cache.Picture(*slot, {12, 0, 0, 12, 0, 0}, draw.Function(), dx, dy);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->width, 6);
+    EXPECT_EQ(draw.asked.size(), 2u);
+
+    const auto changes = [&](const char* what, const std::function<void(TPDFGenericShape&)>& change) {
+        cache.Picture(*slot, {12, 0, 0, 12, 0, 0}, draw.Function(), dx, dy);
+        const std::size_t asked = draw.asked.size();
+        change(*slot);
+        cache.Picture(*slot, {12, 0, 0, 12, 0, 0}, draw.Function(), dx, dy);
+        EXPECT_EQ(draw.asked.size(), asked + 1) << what;
+    };
+    changes("grown", [](TPDFGenericShape& shape) { shape.AddLineTo(1, 1); });
+    changes("moved", [](TPDFGenericShape& shape) { shape.Translate(3, 0); });
+    changes("copied over", [](TPDFGenericShape& shape) { shape = TPDFGenericShape(shape); });
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/render/ScrivletType1Decoder.h"
+#include "tests/pdf/render/ScrivletFontTestCanvas.h"
 
 namespace parch {
 namespace {
@@ -573,6 +576,42 @@ TEST(ScrivletCFFDamaged, SubroutinesCallingEachOtherManyTimesEnd) {
     EXPECT_TRUE(decoder->LoadGlyphCommands("space"));
     EXPECT_GT(decoder->CommandList().GetCount(), 1000);
     EXPECT_LT(decoder->CommandList().GetCount(), 1 << 21);
+}
+
+// Glyphs of hundreds of thousands of commands each, from a few bytes calling subroutines: the
+// command texts and outlines the decoder keeps stay within their room however many such glyphs
+// a page shows, and each glyph, forgotten or not, still draws its own outline.
+TEST(ScrivletCFFDamaged, KeptGlyphsStayWithinTheirRoom) {
+    constexpr int kGlyphs = 60;
+    CffTestFont font;
+    for (int k = 0; k < 9; ++k) {
+        std::string subr;
+        for (int i = 0; i < 30; ++i) subr += CffTestNum(k + 1 - 107) + "\x0a";
+        font.LocalSubrs.push_back(subr);
+    }
+    font.LocalSubrs.push_back(CffTestNum(1) + CffTestNum(0) + "\x05");
+    font.CharStrings = {"\x0e"};
+    for (int i = 1; i <= kGlyphs; ++i)
+        font.CharStrings.push_back(CffTestNum(i) + CffTestNum(0) + "\x15" + CffTestNum(-107) + "\x0a\x0e");
+    auto decoder = CffTestLoad(CffTestBuild(font));
+    const std::size_t heldBefore = mallinfo2().uordblks;
+    std::size_t mostHeld = 0;
+    int commands = 0;
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds the first glyphs forgotten
+        for (int i = 1; i <= kGlyphs; ++i) {
+            testfont::CountingCanvas canvas;
+            decoder->RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:" + std::to_string(i));
+            if (commands == 0) commands = canvas.Commands;
+            EXPECT_EQ(canvas.Commands, commands) << i;
+            EXPECT_NEAR(canvas.LastMove.X, i, 1e-9) << i;
+            const std::size_t held = mallinfo2().uordblks;
+            mostHeld = std::max(mostHeld, held - std::min(held, heldBefore));
+        }
+    }
+    EXPECT_GT(commands, 10000);
+    constexpr std::size_t kRoom = TPDFType1Decoder::kMaxCommandBytes + TPDFType1Decoder::kMaxShapeBytes;
+    EXPECT_LE(decoder->CachedBytes(), kRoom);
+    EXPECT_LT(mostHeld, kRoom + (std::size_t{32} << 20));
 }
 
 TEST(ScrivletCFFDamaged, BadOffsetsGiveEmptyParts) {

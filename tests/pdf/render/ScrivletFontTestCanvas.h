@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/graphics/ScrivletGenericCanvas.h"
+#include "pdf/graphics/ScrivletMatrix.h"
 
 namespace parch::testfont {
 
@@ -45,6 +46,27 @@ private:
         }
         return text;
     }
+};
+
+// Counts what a glyph adds to a path and keeps the point it last moved to.
+class CountingCanvas : public TPDFGenericCanvas {
+public:
+    void NewPath() override {}
+    void MoveTo(double x, double y) override {
+        ++Commands;
+        LastMove = {x, y};
+    }
+    void LineTo(double, double) override { ++Commands; }
+    void CurveTo(double, double, double, double, double, double) override { ++Commands; }
+    void QuadCurveTo(double, double, double, double) override { ++Commands; }
+    void ClosePath() override { ++Commands; }
+    void Stroke() override {}
+    void Fill() override {}
+    void FillAndStroke() override {}
+    void DrawImage(const TPDFStreamableGraphic&, double, double, double, double, double, double) override {}
+
+    int Commands = 0;
+    TPDFPoint LastMove;
 };
 
 }  // namespace parch::testfont

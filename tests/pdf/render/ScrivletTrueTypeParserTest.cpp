@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -316,6 +317,44 @@ TEST(TrueTypeParser, GlyphsAreDecodedWhenDrawnNotAtLoad) {
                                                    {"glyf", glyf}}));
     EXPECT_EQ(rasterizer.GlyphShape("GID:7").Count(), 65536);  // a move, 65,534 lines, the close
     EXPECT_LT(peakBytes() - before, 256ll << 20);
+}
+
+// Glyph n of 65,535 points in 525 bytes: the first at (n + 1, 0), every other on it.
+std::string TTDenseGlyph(int n) {
+    std::string glyph = TTBytes16({1, 0, 0, 0, 0, 65534, 0}) + std::string{0x33};
+    for (int group = 0; group < 255; ++group) glyph += std::string{0x39, static_cast<char>(255)};
+    glyph += std::string{0x39, static_cast<char>(253)};
+    return glyph + static_cast<char>(n + 1);
+}
+
+// A hostile font packs megabytes of outline into each few hundred bytes: a page showing many of
+// its glyphs keeps no more outlines than the cache's room, and every glyph, forgotten or not,
+// still draws its own outline.
+TEST(TrueTypeRasterizer, KeptOutlinesStayWithinTheirRoom) {
+    constexpr int kGlyphs = 48;  // about 3.7 MB of outline each
+    std::string loca = TTBytes32({0});
+    std::string glyf;
+    for (int i = 0; i < kGlyphs; ++i) {
+        glyf += TTDenseGlyph(i);
+        while (glyf.size() % 4) glyf += '\0';
+        loca += TTBytes32({static_cast<std::uint32_t>(glyf.size())});
+    }
+    TPDFTrueTypeRasterizer2 rasterizer;
+    rasterizer.Parser().LoadFromString(
+        TTMakeFont({{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(kGlyphs)}, {"loca", loca}, {"glyf", glyf}}));
+    const std::size_t heldBefore = mallinfo2().uordblks;
+    std::size_t mostHeld = 0;
+    for (int glyph : {0, 1, 2, 3, 0}) {  // the first column again, long forgotten
+        for (int i = glyph; i < kGlyphs; i += 4) {
+            testfont::CountingCanvas canvas;
+            ASSERT_TRUE(rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:" + std::to_string(i)));
+            EXPECT_EQ(canvas.Commands, 65536) << i;  // a move, 65,534 lines, the close
+            EXPECT_EQ(canvas.LastMove.X, i + 1) << i;
+            mostHeld = std::max(mostHeld, mallinfo2().uordblks - std::min(heldBefore, mallinfo2().uordblks));
+        }
+    }
+    EXPECT_LE(rasterizer.ShapeCache().Bytes(), TPDFTrueTypeRasterizer2::kMaxShapeBytes);
+    EXPECT_LT(mostHeld, TPDFTrueTypeRasterizer2::kMaxShapeBytes + (std::size_t{16} << 20));
 }
 
 TEST(TrueTypeRasterizer, ShapesAreRecordedOnceAndPlacedThroughTheMatrix) {
