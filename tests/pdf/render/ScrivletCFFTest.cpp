@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/render/ScrivletType1Decoder.h"
+#include "tests/pdf/render/HeapInUse.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 
 namespace parch {
@@ -594,8 +593,7 @@ TEST(ScrivletCFFDamaged, KeptGlyphsStayWithinTheirRoom) {
     for (int i = 1; i <= kGlyphs; ++i)
         font.CharStrings.push_back(CffTestNum(i) + CffTestNum(0) + "\x15" + CffTestNum(-107) + "\x0a\x0e");
     auto decoder = CffTestLoad(CffTestBuild(font));
-    const std::size_t heldBefore = mallinfo2().uordblks;
-    std::size_t mostHeld = 0;
+    testfont::HeapGrowth heap;
     int commands = 0;
     for (int pass = 0; pass < 2; ++pass) {  // the second pass finds the first glyphs forgotten
         for (int i = 1; i <= kGlyphs; ++i) {
@@ -604,14 +602,16 @@ TEST(ScrivletCFFDamaged, KeptGlyphsStayWithinTheirRoom) {
             if (commands == 0) commands = canvas.Commands;
             EXPECT_EQ(canvas.Commands, commands) << i;
             EXPECT_NEAR(canvas.LastMove.X, i, 1e-9) << i;
-            const std::size_t held = mallinfo2().uordblks;
-            mostHeld = std::max(mostHeld, held - std::min(held, heldBefore));
+            heap.Sample();
         }
     }
     EXPECT_GT(commands, 10000);
     constexpr std::size_t kRoom = TPDFType1Decoder::kMaxCommandBytes + TPDFType1Decoder::kMaxShapeBytes;
     EXPECT_LE(decoder->CachedBytes(), kRoom);
-    EXPECT_LT(mostHeld, kRoom + (std::size_t{32} << 20));
+    EXPECT_LT(heap.Most(), kRoom + (std::size_t{32} << 20));
+    // Kept all, the outlines and command texts would take at least twice this much.
+    EXPECT_LT(heap.Most(),
+              kGlyphs * static_cast<std::size_t>(commands) * (sizeof(TPDFShapeCommand) + sizeof(std::string)) / 2);
 }
 
 TEST(ScrivletCFFDamaged, BadOffsetsGiveEmptyParts) {

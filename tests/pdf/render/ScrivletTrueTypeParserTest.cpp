@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"
 #include "platform/gdi/FontMatch.h"
 #include "tests/pdf/core/ToolOracle.h"
+#include "tests/pdf/render/HeapInUse.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletTrueTypeTestFont.h"
 
@@ -342,19 +342,20 @@ TEST(TrueTypeRasterizer, KeptOutlinesStayWithinTheirRoom) {
     TPDFTrueTypeRasterizer2 rasterizer;
     rasterizer.Parser().LoadFromString(
         TTMakeFont({{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(kGlyphs)}, {"loca", loca}, {"glyf", glyf}}));
-    const std::size_t heldBefore = mallinfo2().uordblks;
-    std::size_t mostHeld = 0;
+    testfont::HeapGrowth heap;
     for (int glyph : {0, 1, 2, 3, 0}) {  // the first column again, long forgotten
         for (int i = glyph; i < kGlyphs; i += 4) {
             testfont::CountingCanvas canvas;
             ASSERT_TRUE(rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:" + std::to_string(i)));
             EXPECT_EQ(canvas.Commands, 65536) << i;  // a move, 65,534 lines, the close
             EXPECT_EQ(canvas.LastMove.X, i + 1) << i;
-            mostHeld = std::max(mostHeld, mallinfo2().uordblks - std::min(heldBefore, mallinfo2().uordblks));
+            heap.Sample();
         }
     }
     EXPECT_LE(rasterizer.ShapeCache().Bytes(), TPDFTrueTypeRasterizer2::kMaxShapeBytes);
-    EXPECT_LT(mostHeld, TPDFTrueTypeRasterizer2::kMaxShapeBytes + (std::size_t{16} << 20));
+    EXPECT_LT(heap.Most(), TPDFTrueTypeRasterizer2::kMaxShapeBytes + (std::size_t{16} << 20));
+    // Kept all, the outlines would take at least twice this much.
+    EXPECT_LT(heap.Most(), kGlyphs * 65536 * sizeof(TPDFShapeCommand) / 2);
 }
 
 TEST(TrueTypeRasterizer, ShapesAreRecordedOnceAndPlacedThroughTheMatrix) {
