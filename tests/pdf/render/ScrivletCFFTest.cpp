@@ -560,9 +560,8 @@ TEST(ScrivletCFFDamaged, RecursionEndsAtTheCallLimit) {
     EXPECT_EQ(std::count(accented.begin(), accented.end(), "endchar"), 3);
 }
 
-TEST(ScrivletCFFDamaged, SubroutinesCallingEachOtherManyTimesEnd) {
-    // Subroutine k calls subroutine k + 1 thirty times, ten levels deep: 30^9 lines unless
-    // the work per glyph is bounded.
+// Local subroutine k calls subroutine k + 1 thirty times, ten levels deep; the last draws a line.
+CffTestFont FontOfNestedSubroutineCalls() {
     CffTestFont font;
     for (int k = 0; k < 9; ++k) {
         std::string subr;
@@ -570,6 +569,13 @@ TEST(ScrivletCFFDamaged, SubroutinesCallingEachOtherManyTimesEnd) {
         font.LocalSubrs.push_back(subr);
     }
     font.LocalSubrs.push_back(CffTestNum(1) + CffTestNum(0) + "\x05");
+    return font;
+}
+
+TEST(ScrivletCFFDamaged, SubroutinesCallingEachOtherManyTimesEnd) {
+    // Subroutine k calls subroutine k + 1 thirty times, ten levels deep: 30^9 lines unless
+    // the work per glyph is bounded.
+    CffTestFont font = FontOfNestedSubroutineCalls();
     font.CharStrings = {"\x0e", CffTestNum(-107) + "\x0a\x0e"};
     auto decoder = CffTestLoad(CffTestBuild(font));
     EXPECT_TRUE(decoder->LoadGlyphCommands("space"));
@@ -582,13 +588,7 @@ TEST(ScrivletCFFDamaged, SubroutinesCallingEachOtherManyTimesEnd) {
 // a page shows, and each glyph, forgotten or not, still draws its own outline.
 TEST(ScrivletCFFDamaged, KeptGlyphsStayWithinTheirRoom) {
     constexpr int kGlyphs = 60;
-    CffTestFont font;
-    for (int k = 0; k < 9; ++k) {
-        std::string subr;
-        for (int i = 0; i < 30; ++i) subr += CffTestNum(k + 1 - 107) + "\x0a";
-        font.LocalSubrs.push_back(subr);
-    }
-    font.LocalSubrs.push_back(CffTestNum(1) + CffTestNum(0) + "\x05");
+    CffTestFont font = FontOfNestedSubroutineCalls();
     font.CharStrings = {"\x0e"};
     for (int i = 1; i <= kGlyphs; ++i)
         font.CharStrings.push_back(CffTestNum(i) + CffTestNum(0) + "\x15" + CffTestNum(-107) + "\x0a\x0e");
