@@ -258,8 +258,12 @@ function(parch_test target)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     set_property(GLOBAL PROPERTY PARCH_TEST_PCH_OWNER ${target})
   endif()
+  # A folder of its own for the program's scratch files: the system's temporary folder while its
+  # cases run.
+  set(scratch ${PARCH_TEST_SCRATCH_DIR}/${target})
+  file(APPEND ${CMAKE_BINARY_DIR}/TestScratch.cmake "file(MAKE_DIRECTORY \"${scratch}\")\n")
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=${scratch}")
 endfunction()
 
 # GCC 12 reports std::string concatenations it inlined as overlapping copies (-Wrestrict), a

@@ -5,14 +5,17 @@ font stand-ins either peer, as they draw stand-ins differently) at 72 and 96 dpi
 mutool's trace must report a page's shadings or patterns exactly when the page has them (such
 pages are not compared: shadings and patterns are not painted).
 
-Usage: render_fault_pages.py --renderer PATH --out FOLDER [PAGE-FILE ...]
+Usage: render_fault_pages.py --renderer PATH --out FOLDER [--jobs N] [PAGE-FILE ...]
 
 The pages are made in FOLDER/pages when their manifest is missing or older than the maker. Naming
 files checks only those. Writes a comparison picture (ours, pdftoppm, mutool, the differences) for
 every page into FOLDER/pictures, passed or not, and exits 1 when a page fails, 2 on bad arguments.
+Pages are checked as many at a time as the processors this process may run on (--jobs); each
+render has a time limit of its own, so a loaded machine makes the run longer, never a page fail.
 """
 
 import argparse
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -75,10 +78,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--renderer", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
     if not (os.path.isfile(args.renderer) and os.access(args.renderer, os.X_OK)):
         print("no renderer at %s" % args.renderer, file=sys.stderr)
+        return 2
+    if args.jobs < 1:
+        print("--jobs needs at least 1", file=sys.stderr)
         return 2
     out = os.path.abspath(args.out)
     folder, cache = os.path.join(out, "pages"), os.path.join(out, "cache")
@@ -89,19 +96,25 @@ def main():
         print("no such pages", file=sys.stderr)
         return 2
 
-    failures = 0
-    for entry in entries:
+    renderer = os.path.abspath(args.renderer)
+
+    def check_entry(entry):
         path = os.path.join(folder, entry["file"])
         problems = [check_trace(entry, path, cache)]
         # shadings and patterns are not painted: their pages are only traced
         resolutions = () if entry["shading_pattern"] else entry.get("resolutions", RESOLUTIONS)
         problems += ["@%d %s" % (dpi, problem) for dpi in resolutions
-                     for problem in [check_render(entry, path, dpi, os.path.abspath(args.renderer), out, cache)]
-                     if problem]
-        problems = [p for p in problems if p]
-        failures += bool(problems)
-        print("%-5s %s#%d (%s)%s" % ("FAIL" if problems else "ok", entry["file"], entry["page"], entry["fault"],
-                                     "".join("\n      " + p for p in problems)))
+                     for problem in [check_render(entry, path, dpi, renderer, out, cache)] if problem]
+        return [p for p in problems if p]
+
+    failures = 0
+    # the pages' checks are processes of their own: threads wait for them side by side, and the
+    # results are printed in the manifest's order
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for entry, problems in zip(entries, pool.map(check_entry, entries)):
+            failures += bool(problems)
+            print("%-5s %s#%d (%s)%s" % ("FAIL" if problems else "ok", entry["file"], entry["page"], entry["fault"],
+                                         "".join("\n      " + p for p in problems)), flush=True)
     print("%d of %d pages fail; pictures in %s" % (failures, len(entries), os.path.join(out, "pictures")))
     return 1 if failures else 0
 

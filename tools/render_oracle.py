@@ -281,7 +281,7 @@ def main():
     parser.add_argument("--corpus", required=True, help="folder of the generated corpus (made when missing)")
     parser.add_argument("--shared", default=rp.shared_corpus(), help="the shared corpus folder (holds qpdf/)")
     parser.add_argument("--images", help="folder of the image corpus (made by make_image_corpus.py when missing)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--out", help="cache, renders and report (default: CORPUS/oracle)")
     args = parser.parse_args()
     if not (os.path.isfile(args.renderer) and os.access(args.renderer, os.X_OK)):

@@ -36,6 +36,22 @@ run_tests() {
     fi
 }
 
+# Every test writes under its build tree (ctest points TMPDIR there): what appears in the system's
+# temporary folder during the run, but for the X servers' own sockets and locks, is a test's fault.
+mkdir -p build
+listing_of_tmp() { find /tmp -mindepth 1 -maxdepth 1 ! -name '.X*' ! -name '.ICE-unix' ! -name '.font-unix' \
+    ! -name '.Test-unix' -printf '%f\n' | sort; }
+listing_of_tmp > build/tmp-before-tests.txt
+check_tmp_left_clean() {
+    local left
+    left=$(listing_of_tmp | comm -13 build/tmp-before-tests.txt -)
+    if [ -n "$left" ]; then
+        echo "== the tests left these in /tmp:"
+        echo "$left"
+        return 1
+    fi
+}
+
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
 # Undefined behaviour is reported with the calls that led to it.
 export UBSAN_OPTIONS="print_stacktrace=1"
@@ -61,4 +77,5 @@ cmake --preset default "${settings[@]}" -DPARCH_UNITY_OFFSET=4 >/dev/null
 cmake --build --preset default -j "$jobs"
 stage "default: tests"
 run_tests default
+check_tmp_left_clean
 stage "done"

@@ -24,8 +24,8 @@ protected:
     TForm* form = nullptr;
 
     void SetUp() override {
-        char pattern[] = "/tmp/commondlg-XXXXXX";
-        folder = mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "commondlg-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
         for (const char* name : {"a.pdf", "b.pdf", "old.lst"}) std::ofstream(folder + "/" + name) << "x";
         form = MakeForm(300, 200);
         Show(form);

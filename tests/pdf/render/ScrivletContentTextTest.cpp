@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <unistd.h>
 #include <memory>
@@ -562,6 +563,8 @@ TEST_P(ContentGlyphPeers, TurnedGlyphsOnFractionalBaselinesLandWhereThePeersPutT
     ASSERT_TRUE(ours.Render());
     rendertest::SaveForLook(ours, "glyph-peers-" + std::to_string(static_cast<int>(c.Angle)) + "-" + dpi);
     const PeerPicture picture = ReadPeerPpm(stem + "-pdftoppm.ppm");
+    std::filesystem::remove(stem + ".pdf");
+    std::filesystem::remove(stem + "-pdftoppm.ppm");
     ASSERT_FALSE(picture.Grey.empty());
     EXPECT_LE(FarOffShare(ours, picture), 0.01);
 }

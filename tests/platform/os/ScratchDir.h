@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder in the temporary folder for one test, removed with everything in it afterwards.
 
 #include <filesystem>
 #include <fstream>

@@ -41,8 +41,8 @@ constexpr const char* kUnicodeName =
 class FileDialogFolder {
 public:
     FileDialogFolder() {
-        char pattern[] = "/tmp/filedlg-XXXXXX";
-        root_ = mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "filedlg-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
         Write("alpha.pdf", 100);
         Write("Beta.PDF", 2000);
         Write("notes.txt", 5000);
@@ -448,7 +448,11 @@ TEST_F(FileDialogsTest, FoldersAreEnteredByNamePathOrListAndLeftByTheToolBar) {
         ASSERT_GE(items.size(), 5u);
         EXPECT_EQ(items.front(), "Home");
         const std::string rootName = fs::path(folder.Root()).filename().string();
-        EXPECT_EQ(Lines(items.end() - 4, items.end()), (Lines{"/", "tmp", rootName, "zeta"}));
+        Lines chain{"/"};
+        for (const fs::path& part : fs::path(folder.Root()).relative_path()) chain.push_back(part.string());
+        chain.push_back("zeta");
+        ASSERT_GT(items.size(), chain.size());
+        EXPECT_EQ(Lines(items.end() - static_cast<std::ptrdiff_t>(chain.size()), items.end()), chain);
         SetFocus(GetDlgItem(dialog, cmb2));
         display.PressKey(VK_UP);
         Settle(dialog);
@@ -615,8 +619,14 @@ TEST_F(FileDialogsTest, AnUnreadableFolderIsToldAndNotEntered) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> arguments = {self, "--gtest_filter=FileDialogsTest.DISABLED_AnUnreadableFolderIsToldAndNotEnteredByAUser",
                                           "--gtest_also_run_disabled_tests"};
-    if (geteuid() == 0)
-        arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (geteuid() == 0) {
+        // The unprivileged user makes its folder where anyone may, as in the system's own.
+        const fs::path shared = fs::temp_directory_path() / "for-anyone";
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                             "TMPDIR=" + shared.string()});
+    }
     const ProcessResult run = RunProcessCaptured(arguments, "/");
     ASSERT_TRUE(run.Started) << run.StartError;
     EXPECT_EQ(run.ExitCode, 0) << run.Output;

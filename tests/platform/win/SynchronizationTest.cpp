@@ -97,8 +97,8 @@ TEST_F(VirtualTime, EventsAndMutexes) {
 class ChangeNotification : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/parch-watch-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
+        std::string pattern = (fs::temp_directory_path() / "parch-watch-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
         root_ = pattern;
     }
     void TearDown() override {
@@ -196,8 +196,8 @@ TEST_F(ChangeNotification, AnOverflowingQueueIsAChange) {
 }
 
 TEST(FolderWatchCap, ALargeTreeStopsAtTheCapAndReportsAChange) {
-    char pattern[] = "/tmp/parch-cap-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
+    std::string pattern = (fs::temp_directory_path() / "parch-cap-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
     std::string root = pattern;
     for (int i = 0; i < 40; ++i) fs::create_directories(root + "/d" + std::to_string(i) + "/e");
     auto watch = FolderWatch::Start(root, true, FILE_NOTIFY_CHANGE_FILE_NAME, 10);

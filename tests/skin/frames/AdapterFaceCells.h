@@ -2,8 +2,8 @@
 // An adapted window as the screen shows it against the face tools/make_adapter_refs.py composes
 // with Pillow from the internal skin (tests/skin/frames/refs/<name>.png): every pixel outside the
 // masked boxes exactly, the masked boxes (captions, item texts) only as ink of some text. What
-// was shown is kept in build/adapter_faces/, and each control's cells side by side with their
-// references in build/adapter_faces/<prefix>_sheet.png, to look at.
+// was shown is kept in test-pictures/test_skin_frames/adapter_faces/, and each control's cells side by side with their
+// references in test-pictures/test_skin_frames/adapter_faces/<prefix>_sheet.png, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // A dialog-like window holding every standard control the adapter families skin, in the
-// internal skin, saved as a picture to look at: build/adapter_families-headless.png.
+// internal skin, saved as a picture to look at: the build's test-pictures/test_skin_frames/adapter_families-headless.png.
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tools/make_frame_refs.py composes for its look cells: the whole window (client area and size
 // grip included) exactly, except the caption box, where the caption on the skin's caption plate
 // is checked by rule: where it lies for the alignment, and that the plate shows around the text.
-// The windows and their references are written side by side to build/form_look_sheet.png.
+// The windows and their references are written side by side to test-pictures/test_skin_frames/form_look_sheet.png.
 
 #include <gtest/gtest.h>
 

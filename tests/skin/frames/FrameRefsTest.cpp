@@ -2,7 +2,7 @@
 // tools/make_frame_refs.py composes with Pillow from the skin's own pictures: face, title band
 // and caption buttons, in the frame image and as the window shows it, every pixel around the
 // client area exactly except in the caption box, which only has to show some text. The windows
-// as shown and their references are written side by side to build/frame_sheet.png for a look.
+// as shown and their references are written side by side to test-pictures/test_skin_frames/frame_sheet.png for a look.
 
 #include <gtest/gtest.h>
 

@@ -265,7 +265,7 @@ TEST_F(PictureStatics, DialogsGivePictureStaticsTheirAdapters) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A sheet to look at: build/picture_statics-headless.png
+// A sheet to look at: test-pictures/test_skin_frames/picture_statics-headless.png
 
 TEST_F(PictureStatics, SheetInTheInternalSkin) {
     manager.Tables().Sections.clear();

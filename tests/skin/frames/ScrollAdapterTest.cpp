@@ -396,7 +396,7 @@ namespace parch {
 namespace {
 
 // Each state of the bar shows on the screen in the part's hot colour, and goes when it ends.
-// The window is written to build/scroll_states_<n>.png for a look.
+// The window is written to test-pictures/test_skin_frames/scroll_states_<n>.png for a look.
 TEST_F(ScrollAdapterTest, StatesShowInTheirPartsAndEnd) {
     HWND w = MakeWindow(SbInfo(0, 100, 10, 30));
     RecordRequests();
