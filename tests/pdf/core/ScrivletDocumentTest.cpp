@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Exceptions.h"
@@ -29,11 +30,14 @@ namespace parch {
 namespace {
 
 using testpdf::BuildPdf;
+using testpdf::DateAnHourAhead;
 using testpdf::Page;
 using testpdf::PagesParts;
 using testpdf::PdfParts;
 using testpdf::Read;
+using testpdf::RewriteInPlace;
 using testpdf::TempFile;
+using testpdf::WaitUntilWrittenBefore;
 
 TEST(XRefReader, FindsTheOffsetAfterTheLastStartxref) {
     const struct {
@@ -328,28 +332,59 @@ TEST(Document, OpensFromFilesPipesAndMemoryAlike) {
 
 // The file shrinks under the open document: objects loaded afterwards read what is left (here
 // nothing, so null), and nothing faults.
-TEST(Document, AFileCutShortAfterOpeningLoadsNoMoreButDoesNotCrash) {
-    PdfParts parts = TwoPagesWithContents();
-    parts.Objects[7] = "(" + std::string(100000, 'p') + ")";  // pushes the rest beyond the first pages
-    const std::string file = BuildPdf(parts);
-    const TempFile onDisk("cut.pdf", file);
+// Three pages whose contents fill blue, the last beyond the first 100 KB of the file.
+PdfParts ThreeBluePages() {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>");
+    const int contents[] = {6, 8, 9};
+    for (int page = 0; page < 3; ++page) {
+        parts.Objects[3 + page] =
+            "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents[page]) + " 0 R >>";
+        parts.Objects[contents[page]] = "<< /Length 23 >>\nstream\n0 0 1 rg 0 0 10 10 re f\nendstream";
+    }
+    parts.Objects[7] = "(" + std::string(100000, 'p') + ")";
+    return parts;
+}
+
+std::string StreamText(TPDFObject* object) {
+    return object && object->Kind == kPDFKindStream ? static_cast<TPDFStream*>(object)->Data : "(no stream)";
+}
+
+// Another program saves over the open document, or cuts it: what is read later comes from the
+// bytes that were opened, or the read fails; never from the new bytes at the old offsets.
+TEST(Document, AFileChangedAfterOpeningGivesNoneOfItsNewBytes) {
+    const std::string file = BuildPdf(ThreeBluePages());
+    const std::size_t lastContent = file.rfind("0 0 1 rg");
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& path)> Change;
+    } changes[] = {
+        {"the last page turned red", [&](const std::string& path) { RewriteInPlace(path, lastContent, "1 0 0"); }},
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        const TempFile onDisk("changed.pdf", file);
+        WaitUntilWrittenBefore(onDisk.Path());
+        TPDFDocument document;
+        {
+            TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
+            ASSERT_EQ(document.ReadDocument(stream, u""), kOpenOk);
+        }
+        EXPECT_EQ(StreamText(document.LookupObject(6)), "0 0 1 rg 0 0 10 10 re f");
+        change.Change(onDisk.Path());
+        EXPECT_THROW(document.LookupObject(9), EPDFFileChanged);
+        EXPECT_EQ(document.GetMetadata(), "");
+    }
+    // Times that cannot tell a change: the file is held as it was opened.
+    const TempFile onDisk("dated-ahead.pdf", file);
+    ASSERT_TRUE(DateAnHourAhead(onDisk.Path()));
     TPDFDocument document;
     {
         TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
         ASSERT_EQ(document.ReadDocument(stream, u""), kOpenOk);
     }
-    ASSERT_EQ(::truncate(onDisk.Path().c_str(), 10), 0);
-    // Opening loaded the catalog, the tree, the first page and its contents; the rest is gone.
-    for (int number : {4, 6, 7}) {
-        TPDFObject* object = document.LookupObject(number);
-        ASSERT_NE(object, nullptr) << number;
-        EXPECT_EQ(object->Kind, kPDFKindNull) << number;
-    }
-    EXPECT_EQ(document.LookupObject(5)->Kind, kPDFKindStream);
-    document.LoadObjectTree(1);
-    document.PageTree()->SelectPage(2);
-    ASSERT_EQ(::truncate(onDisk.Path().c_str(), 0), 0);
-    EXPECT_EQ(document.GetMetadata(), "");
+    RewriteInPlace(onDisk.Path(), lastContent, "1 0 0");
+    EXPECT_EQ(StreamText(document.LookupObject(9)), "0 0 1 rg 0 0 10 10 re f");
 }
 
 // The stream's data as the document loads them, from memory and from a file on disk.
