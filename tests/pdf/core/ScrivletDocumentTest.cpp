@@ -387,6 +387,23 @@ TEST(Document, AFileChangedAfterOpeningGivesNoneOfItsNewBytes) {
     EXPECT_EQ(StreamText(document.LookupObject(9)), "0 0 1 rg 0 0 10 10 re f");
 }
 
+// A startxref a few bytes off its table, into the end of the last object before it or past the
+// keyword: the table is read, and the object keeps its text up to where the table starts.
+TEST(Document, AStartxrefNearItsTableLeavesTheLastObjectWhole) {
+    const std::string file = BuildPdf(TwoPagesWithContents());
+    const std::size_t table = file.rfind("xref\n0 ");
+    const std::size_t named = file.rfind("startxref");
+    for (const int off : {-16, -11, -3, 2}) {
+        SCOPED_TRACE(off);
+        const std::string moved =
+            file.substr(0, named) + "startxref\n" + std::to_string(static_cast<std::int64_t>(table) + off) + "\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, moved), kOpenOk);
+        EXPECT_TRUE(document.Store().XRefChainComplete());
+        EXPECT_EQ(StreamText(document.LookupObject(6)), "q Q");
+    }
+}
+
 // The stream's data as the document loads them, from memory and from a file on disk.
 std::vector<std::string> LoadedStreamData(const std::string& file, int number) {
     std::vector<std::string> loaded;
