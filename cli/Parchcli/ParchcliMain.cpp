@@ -278,9 +278,13 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     // The images are converted while the engine writes the next ones.
     std::optional<ConversionWhileExtracting> conversion;
     if (scratch) conversion.emplace(params, scratch->Path(), page);
+    // An interrupted text run takes back its text file as an image run takes back its images.
+    std::optional<UnfinishedTextFile> textFile;
+    if (params.TextMode) textFile.emplace(command.Arguments().back());
     const EngineVerdict verdict = RunEngine(command, params.TextMode, kept, [&] {
         if (conversion) conversion->Begin();
     });
+    if (textFile) textFile->Finished();
     if (!verdict.Succeeded) {
         for (const std::string& line : verdict.Lines) PrintLine(line);
         conversion.reset();  // takes back the images it saved
