@@ -75,13 +75,16 @@ Reported ReadChain(const std::string& file, std::int64_t offset, bool* result = 
 }
 
 TEST(XRefReader, ReadsEntriesWithAnyLineEnd) {
-    const std::string file =
-        "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n"
-        "trailer\n<< /Size 3 >>\n";
-    bool result = false;
-    const Reported reported = ReadChain(file, 0, &result);
-    EXPECT_TRUE(result);
-    EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 0 65535 f", "1 17 0 n", "2 81 2 n"}));
+    const std::string entries = "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n";
+    // The table ends at the trailer also when it lies beyond a subsection header's 20 bytes:
+    // its numbers make no entries.
+    for (const std::string& gap : {std::string(), std::string(30, '\n')}) {
+        bool result = false;
+        const Reported reported = ReadChain(entries + gap + "trailer\n<< /Size 3 /Root 1 0 R >>\n", 0, &result);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 0 65535 f", "1 17 0 n", "2 81 2 n"})) << gap.size();
+        EXPECT_EQ(reported.Trailers.size(), 1u);
+    }
 }
 
 TEST(XRefReader, ReadsStreamEntriesByTheirWidths) {
