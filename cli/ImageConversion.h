@@ -67,8 +67,8 @@ private:
     std::unique_ptr<ExtractedImageConversion> state_;
 };
 
-// Whether a run with this "-imf" value is worth loading FreeImage for ahead of its images: the
-// engine's plain pictures are written as JPEG and BMP without it.
+// Whether a run with this "-imf" value converts through FreeImage, whose pictures are worth
+// reading ahead: the engine's plain pictures are written as JPEG and BMP without it.
 bool ConversionPreloadsFreeImage(std::string_view imageFormat);
 
 }  // namespace parch

@@ -1,5 +1,7 @@
 #include "cli/TextOutputChecks.h"
 
+#include "platform/os/Files.h"
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,7 +22,32 @@ bool NoRoomLeftAt(const std::string& path) {
     return (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0;
 }
 
+std::optional<struct stat> StatusOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Another file now, or the same file written since.
+bool ChangedSince(const struct stat& before, const struct stat& now) {
+    return before.st_dev != now.st_dev || before.st_ino != now.st_ino || before.st_size != now.st_size ||
+           !SameTime(before.st_mtim, now.st_mtim) || !SameTime(before.st_ctim, now.st_ctim);
+}
+
 }  // namespace
+
+UnfinishedTextFile::UnfinishedTextFile(std::string textPath)
+    : path_(std::move(textPath)), before_(StatusOf(path_)) {}
+
+UnfinishedTextFile::~UnfinishedTextFile() {
+    if (finished_) return;
+    const std::optional<struct stat> now = StatusOf(path_);
+    if (now && S_ISREG(now->st_mode) && (!before_ || ChangedSince(*before_, *now))) DeleteFile(path_);
+}
 
 std::optional<std::string> TextFileIsTheDocument(const std::string& textPath, const std::string& documentPath) {
     if (!SameFile(textPath, documentPath)) return std::nullopt;

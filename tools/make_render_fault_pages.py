@@ -1556,6 +1556,8 @@ def main():
         make(pages)
     for make in text_fault_makers():
         make(pages)
+    for make in document_core_makers_2():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2253,6 +2255,26 @@ def cjk_utf16_cmaps(pages):
         add_page(pdf, b"BT /F 28 Tf 12 90 Td <" + text.encode("utf-16-be").hex().encode() + b"> Tj ET",
                  Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-utf16-cmaps.pdf", "CJK fonts not embedded whose codes are UTF-16", peers=("pdftoppm", "mutool"))
+
+
+# --- a startxref that lands short of its table, written byte by byte -----------------------------
+
+def document_core_makers_2():
+    return (startxref_into_last_endstream,)
+
+
+def startxref_into_last_endstream(pages):
+    # startxref names an offset inside the "endstream" of the last content stream, which ends
+    # right before the table: the table is found a few bytes on, and the stream must keep its end
+    objects = flat_pages([(b"/Length %d" % len(drawing(label)), drawing(label))
+                          for label in (b"first page", b"last page")])
+    whole = raw_pdf(objects)
+    end = whole.rindex(b"startxref")
+    table = int(whole[end + 10:].split()[0])
+    for short in (11, 16):
+        data = whole[:end] + b"startxref\n%d\n%%%%EOF\n" % (table - short)
+        save_raw(pages, "startxref-into-endstream-%d.pdf" % short, data, 2,
+                 "a startxref %d bytes before its table, inside the last stream's endstream, loses no content" % short)
 
 
 if __name__ == "__main__":

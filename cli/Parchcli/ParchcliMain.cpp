@@ -5,7 +5,6 @@
 #include "cli/EngineVerdict.h"
 #include "cli/ExecuteCMD.h"
 #include "cli/ImageConversion.h"
-#include "cli/ImageLibraries.h"
 #include "cli/RegistryAccess.h"
 #include "cli/ScratchFolder.h"
 #include "cli/TextOutputChecks.h"
@@ -13,7 +12,6 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -79,21 +77,6 @@ bool IsUsable(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments)
         if (IsJoinedOption(argument)) return false;
     return true;
-}
-
-// FreeImage is loaded on a thread of its own while the engines run when a forced format will
-// likely need it: mapping and relocating the two dozen libraries it brings takes about as long
-// as a small document's extraction. A library that cannot be loaded is reported by the
-// conversion, which loads again.
-std::future<void> LoadImageLibrariesMeanwhile() {
-    return std::async(std::launch::async, [] {
-        // Nobody takes this task's result: a fault of the program is told here or never.
-        try {
-            FreeImage();
-        } catch (...) {
-            ReportProgramFault("loading FreeImage");
-        }
-    });
 }
 
 void DiscardScratchImages(const std::string& scratchFolder) {
@@ -193,28 +176,21 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
         PrintPagesCountFailure(params.InputPath, cause);
         return kExitFailure;
     }
-    // Joined on every way out of the run.
-    const std::future<void> imageLibraries = !params.TextMode && ConversionPreloadsFreeImage(params.ImageFormat)
-                                                 ? LoadImageLibrariesMeanwhile()
-                                                 : std::future<void>();
-
     // Held until the end of the run: no other run deletes the engines meanwhile, and this run
-    // deletes them only when no other run is using them.
+    // deletes them only when no other run is using them. The engines and their packages run one
+    // at a time; FreeImage is loaded when the conversion first needs it.
     EngineSession engines(programFolder_);
-    // The page-information engine comes first: what needs no page count (the extraction
-    // engine, the scratch folder) is done while it reads the document.
     engines.Prepare({"pdfi"});
     ThrowIfInterrupted();
-    StartedProcess pageInfo = StartPageInfo(params, programFolder_);
-    engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
+    engines.Prepare({params.TextMode ? "textract" : "iextract"});
+    ThrowIfInterrupted();
     std::unique_ptr<ScratchFolder> scratch;
     if (params.TextMode)
         ScratchFolder::RemoveAbandoned(programFolder_);
     else
         scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    ProcessResult pageInfoRun = pageInfo.Wait();
-    engines.AwaitPrepared();
+    ProcessResult pageInfoRun = StartPageInfo(params, programFolder_).Wait();
     // Before anything more is read of the input.
     ThrowIfInterrupted();
     if (MayBeOwnerPassword(params, pageInfoRun)) {
@@ -278,9 +254,13 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     // The images are converted while the engine writes the next ones.
     std::optional<ConversionWhileExtracting> conversion;
     if (scratch) conversion.emplace(params, scratch->Path(), page);
+    // An interrupted text run takes back its text file as an image run takes back its images.
+    std::optional<UnfinishedTextFile> textFile;
+    if (params.TextMode) textFile.emplace(command.Arguments().back());
     const EngineVerdict verdict = RunEngine(command, params.TextMode, kept, [&] {
         if (conversion) conversion->Begin();
     });
+    if (textFile) textFile->Finished();
     if (!verdict.Succeeded) {
         for (const std::string& line : verdict.Lines) PrintLine(line);
         conversion.reset();  // takes back the images it saved

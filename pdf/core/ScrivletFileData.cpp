@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,25 +42,49 @@ private:
     std::size_t size_ = 0;
 };
 
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Earlier(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// File times are taken from the coarse clock: a file changed within its present tick can be
+// changed again without its times moving, so only a file whose times lie before that tick
+// tells every later change.
+bool TimesTellLaterChanges(const struct stat& status) {
+    timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+    return Earlier(status.st_mtim, now) && Earlier(status.st_ctim, now);
+}
+
 }  // namespace
 
 // A descriptor of its own on the source file, which the caller's stream may close long before
-// the document goes.
+// the document goes, with the file's size and times as they were when it was taken.
 class TPDFFileData::TSourceFile {
 public:
-    static std::unique_ptr<TSourceFile> Duplicate(int descriptor) {
+    static std::unique_ptr<TSourceFile> Duplicate(int descriptor, const struct stat& opened) {
         const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        return own < 0 ? nullptr : std::unique_ptr<TSourceFile>(new TSourceFile(own));
+        return own < 0 ? nullptr : std::unique_ptr<TSourceFile>(new TSourceFile(own, opened));
     }
     ~TSourceFile() { ::close(descriptor_); }
     TSourceFile(const TSourceFile&) = delete;
     TSourceFile& operator=(const TSourceFile&) = delete;
 
     int Descriptor() const { return descriptor_; }
+    // Written, cut or replaced in place since: its size, modification or change time moved.
+    bool Changed() const {
+        struct stat now {};
+        return ::fstat(descriptor_, &now) != 0 || now.st_size != opened_.st_size ||
+               !SameTime(now.st_mtim, opened_.st_mtim) || !SameTime(now.st_ctim, opened_.st_ctim);
+    }
 
 private:
-    explicit TSourceFile(int descriptor) : descriptor_(descriptor) {}
+    TSourceFile(int descriptor, const struct stat& opened) : descriptor_(descriptor), opened_(opened) {}
     int descriptor_;
+    struct stat opened_;
 };
 
 TPDFFileData::TPDFFileData() = default;
@@ -96,14 +121,14 @@ bool TPDFFileData::ReadRegularFile(TStream& stream, std::int64_t maxSize, bool& 
         tooLarge = true;
         return false;
     }
-    if (static_cast<std::size_t>(size) <= kWholeReadLimit) {
+    if (static_cast<std::size_t>(size) <= kWholeReadLimit || !TimesTellLaterChanges(status)) {
         auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
         // A file cut short meanwhile gives what is left.
         const std::size_t got = ReadFileAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(),
                                            static_cast<std::size_t>(size));
         Hold(std::move(buffer), got);
     } else {
-        file_ = TSourceFile::Duplicate(file->Handle());
+        file_ = TSourceFile::Duplicate(file->Handle(), status);
         if (!file_) return false;
         fileOffset_ = static_cast<std::uint64_t>(position);
         size_ = static_cast<std::size_t>(size);
@@ -148,6 +173,7 @@ bool TPDFFileData::ReadExactly(TStream& stream, std::int64_t maxSize) {
 
 std::string_view TPDFFileData::View() const {
     if (!file_) return held_;
+    ThrowIfChanged();
     if (!mapped_) mapped_ = MappedFile::Map(file_->Descriptor());
     if (!mapped_) return {};
     // The file may have changed size since it was opened: no more than it holds now.
@@ -172,7 +198,13 @@ std::string TPDFFileData::ReadFile(std::size_t offset, std::size_t count) const 
     std::string bytes;
     ResizeStringForFilling(bytes, count);
     bytes.resize(ReadFileAt(file_->Descriptor(), fileOffset_ + offset, bytes.data(), count));
+    // Asked after the read: a change that began before it shows in the times by now.
+    ThrowIfChanged();
     return bytes;
+}
+
+void TPDFFileData::ThrowIfChanged() const {
+    if (file_->Changed()) throw EPDFFileChanged();
 }
 
 // A read kept whole around the range; a read that found the file shorter keeps what it got.

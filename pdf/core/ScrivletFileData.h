@@ -3,7 +3,9 @@
 // and any other source (a pipe, a device, a stream in memory) are read once into a buffer of
 // exactly their size; a larger regular file is read where it is asked for, so that opening it
 // touches only the few places that opening needs (header, cross references, catalog and page
-// tree), and it is mapped read-only only when something needs all of it at once.
+// tree), and it is mapped read-only only when something needs all of it at once. A file read on
+// demand that is rewritten, cut or replaced in place after opening is not read on: its offsets
+// would name other bytes, so every later read answers EPDFFileChanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SysUtils.h"
+
 namespace parch {
+
+class EPDFFileChanged : public Exception {
+public:
+    EPDFFileChanged() : Exception("The file was changed after it was opened") {}
+};
 
 class MappedFile;
 class TStream;
@@ -20,7 +29,8 @@ class TStream;
 class TPDFFileData {
 public:
     // Regular files up to this size are read whole: one read costs less than reading their
-    // few places one by one.
+    // few places one by one. So is a larger file whose times do not yet lie before the clock's
+    // present tick: a rewrite within that tick could leave them as they are.
     static constexpr std::size_t kWholeReadLimit = 65536;
     // While the document opens, reads of a file up to kMaxKeptRead bytes are kept (at least
     // kMinKeptRead bytes from where they start, at most kMaxKeptBytes in all) and served again:
@@ -41,13 +51,14 @@ public:
     // All the bytes at once. A file read on demand is mapped on the first call; a mapped file
     // that another process cuts short faults when the lost pages are read, so the view serves
     // the reading done while the document opens, and Copy serves everything later.
+    // EPDFFileChanged when the file read on demand changed since it was opened.
     std::string_view View() const;
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     // The bytes are read from the file when asked for, not held.
     bool OnDemand() const { return file_ != nullptr; }
-    // Up to `count` bytes from `offset`, cut at the end. A file read on demand gives fewer
-    // bytes, never a fault, when it was cut short since it was opened.
+    // Up to `count` bytes from `offset`, cut at the end. EPDFFileChanged when the file read on
+    // demand changed since it was opened (its size, modification or change time differ).
     std::string Copy(std::size_t offset, std::size_t count) const;
     // Opening is over: reads kept since (see kMinKeptRead) are dropped, and later reads go to
     // the file.
@@ -66,6 +77,7 @@ private:
     bool ReadExactly(TStream& stream, std::int64_t maxSize);
     void Hold(std::unique_ptr<char[]> buffer, std::size_t size);
     std::string ReadFile(std::size_t offset, std::size_t count) const;
+    void ThrowIfChanged() const;
     const TKeptRead* KeptReadOf(std::size_t offset, std::size_t count) const;
 
     std::unique_ptr<TSourceFile> file_;

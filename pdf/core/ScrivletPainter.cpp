@@ -24,6 +24,9 @@ void TPDFPainter::ResetGraphicsState() {
     SecondStrokeColor = "0 0 0 RG";
 }
 
+// The buffer is cleared before the flush callback runs, so the callback sees an empty buffer:
+// a callback that stores the buffer as a content stream empties that stream. Callers that mean
+// to keep the stream's content (the page tree selecting a page) detach the callback around Reset.
 void TPDFPainter::Reset() {
     ResetGraphicsState();
     Font = nullptr;

@@ -60,6 +60,17 @@ std::size_t SectionKeywordEnd(std::string_view text, std::size_t p) {
     return q + 3;
 }
 
+// Where the object header "N G obj" whose " obj" lies at `obj` starts: before the two numbers
+// and the blanks around them, as far as the text shows them.
+std::size_t ObjectHeaderStart(std::string_view text, std::size_t obj) {
+    std::size_t p = obj;
+    for (int number = 0; number < 2; ++number) {
+        while (p > 0 && IsPDFWhiteSpace(text[p - 1])) --p;
+        while (p > 0 && IsDecimalDigit(text[p - 1])) --p;
+    }
+    return p;
+}
+
 }  // namespace
 
 std::string_view TPDFXRefReader::ReadBytes(std::int64_t start, std::int64_t count) const {
@@ -164,7 +175,8 @@ bool TPDFXRefReader::ReadXRefAt(std::int64_t offset) {
         std::int64_t previous = -1;
         std::int64_t tried = -1;
         std::int64_t found = -1;
-        bool read = ReadSectionNear(offset, previous, tried);
+        bool read = ReadSectionNear(offset, previous, tried, found);
+        if (read && found == offset) found = -1;
         if (!read && !namedByStartXRef) read = ReadSectionAhead(offset, tried, previous, found);
         if (!read || found >= 0) {
             if (OnSection) OnSection(-offset);
@@ -177,7 +189,8 @@ bool TPDFXRefReader::ReadXRefAt(std::int64_t offset) {
     }
 }
 
-bool TPDFXRefReader::ReadSectionNear(std::int64_t offset, std::int64_t& previous, std::int64_t& tried) {
+bool TPDFXRefReader::ReadSectionNear(std::int64_t offset, std::int64_t& previous, std::int64_t& tried,
+                                     std::int64_t& start) {
     const std::int64_t windowStart = offset < 10 ? 0 : offset - 10;
     const std::string_view window = ReadBytes(windowStart, 40);
     std::size_t xref = window.find("xref");
@@ -188,9 +201,11 @@ bool TPDFXRefReader::ReadSectionNear(std::int64_t offset, std::int64_t& previous
     if (xref == std::string_view::npos && obj != std::string_view::npos) {
         tried = windowStart + static_cast<std::int64_t>(obj) + 4;
         read = ReadXRefStream(tried, previous);
+        if (read) start = windowStart + static_cast<std::int64_t>(ObjectHeaderStart(window, obj));
     } else if (xref != std::string_view::npos && (obj == std::string_view::npos || obj > xref)) {
         tried = windowStart + static_cast<std::int64_t>(xref) + 4;
         read = ReadXRefTable(tried, previous);
+        if (read) start = windowStart + static_cast<std::int64_t>(xref);
     }
     if (read) sectionsRead_.insert(tried);
     return read;

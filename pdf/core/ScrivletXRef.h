@@ -44,8 +44,8 @@ public:
     using TEntryEvent = std::function<void(std::int32_t, std::int32_t, std::int32_t, char)>;
     using TTrailerEvent = std::function<void(const std::string&)>;
     // The section's offset before it is read; the negated offset when reading it failed. A
-    // section found some way after its offset is reported as failed at the offset and read
-    // where it starts.
+    // section found elsewhere than at its offset (a few bytes either side, or further after
+    // it) is reported as failed at the offset and read where it starts.
     using TSectionEvent = std::function<void(std::int64_t)>;
     // How many entries a section is about to report at most, so that a table can be sized once.
     using TEntryCountEvent = std::function<void(std::int64_t)>;
@@ -76,8 +76,9 @@ public:
 
 private:
     // The section whose keyword lies within a few bytes of Offset; `tried` is where its data
-    // began to be read (-1 when no keyword was there).
-    bool ReadSectionNear(std::int64_t offset, std::int64_t& previous, std::int64_t& tried);
+    // began to be read (-1 when no keyword was there), `start` where the section read starts
+    // ("xref" or its object's header), which may lie before or after the offset.
+    bool ReadSectionNear(std::int64_t offset, std::int64_t& previous, std::int64_t& tried, std::int64_t& start);
     // The first section that reads among the lines starting within kSectionSearchWindow bytes
     // after Offset, skipping blanks, comments and the start `tried` already gave.
     // `found` is where the section's first line starts.

@@ -716,6 +716,53 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
     }
 }
 
+// The text file an interrupted engine left half written goes, as an interrupted image run's
+// images go; an earlier run's file that the engine never reached stays.
+TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
+    const struct {
+        int Signal;
+        bool EarlierFile;
+        bool EngineWrites;
+        int ExitCode;
+        bool FileStays;
+    } cases[] = {
+        {SIGINT, false, true, 130, false},
+        {SIGTERM, true, true, 143, false},
+        {SIGINT, true, false, 130, true},
+    };
+    const std::string pidFile = docs_.Path() + "engine.pid";
+    InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Signal << (c.EarlierFile ? " over an earlier file" : "")
+                                        << (c.EngineWrites ? "" : ", engine writes nothing"));
+        DeleteFile(pidFile);
+        const std::string out = "text" + std::to_string(&c - cases);
+        const std::string textFile = docs_.Path() + out + "/sample.txt";
+        if (c.EarlierFile) {
+            ASSERT_TRUE(CreateDir(docs_.Path() + out));
+            ASSERT_TRUE(WriteFileBytes(textFile, "an earlier run's text"));
+        }
+        // The text file is the last argument.
+        InstallEngine("textract.bin", std::string("for last; do :; done; ") +
+                                          (c.EngineWrites ? "printf 'half a page' > \"$last\"; " : "") + "echo $PPID > '" +
+                                          pidFile + ".parent'; " + test::FakeEngine::Hangs(pidFile));
+        RunResult interrupted;
+        std::thread run([&] { interrupted = Parchcli({"-inp", "sample.pdf", "-out", out}); });
+        const bool started = WaitFor([&] { return FileExists(pidFile); }, std::chrono::seconds(60));
+        if (started) ::kill(StrToInt(Trim(ReadText(pidFile + ".parent"))), c.Signal);
+        run.join();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(interrupted.ExitCode, c.ExitCode);
+        EXPECT_EQ(interrupted.Output,
+                  kBanner + "Processing...\r\nInterrupted by signal " + std::to_string(c.Signal) + "!\r\n");
+        EXPECT_EQ(FileExists(textFile), c.FileStays);
+        if (c.FileStays) {
+            EXPECT_EQ(ReadText(textFile), "an earlier run's text");
+        }
+        ExpectNothingLeftBehind();
+    }
+}
+
 TEST_F(ParchcliTest, ConcurrentRunsKeepTheirOwnImagesAndEngines) {
     std::vector<RunResult> runs(4);
     std::vector<std::thread> threads;

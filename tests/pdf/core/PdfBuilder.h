@@ -8,7 +8,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/Streams.h"
@@ -75,6 +79,37 @@ public:
 private:
     std::string path_;
 };
+
+// Returns once the file's modification and change times lie before the coarse clock's present
+// tick, as those of a file not written just now do: a large one is then read on demand.
+inline void WaitUntilWrittenBefore(const std::string& path) {
+    const auto before = [](const timespec& a, const timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    };
+    for (;;) {
+        struct stat status {};
+        timespec now {};
+        if (::stat(path.c_str(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return;
+        if (before(status.st_mtim, now) && before(status.st_ctim, now)) return;
+        std::this_thread::yield();
+    }
+}
+
+// Sets the file's access and modification times an hour ahead of the clock.
+inline bool DateAnHourAhead(const std::string& path) {
+    timespec ahead[2] {};
+    if (::clock_gettime(CLOCK_REALTIME, &ahead[1]) != 0) return false;
+    ahead[1].tv_sec += 3600;
+    ahead[0] = ahead[1];
+    return ::utimensat(AT_FDCWD, path.c_str(), ahead, 0) == 0;
+}
+
+// Overwrites the file's bytes from `offset` in place, as another program saving over it would.
+inline void RewriteInPlace(const std::string& path, std::size_t offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 inline std::uint8_t Read(TPDFDocument& document, const std::string& file, std::u16string_view password = u"") {
     TStringStream stream(file);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Exceptions.h"
@@ -29,11 +30,14 @@ namespace parch {
 namespace {
 
 using testpdf::BuildPdf;
+using testpdf::DateAnHourAhead;
 using testpdf::Page;
 using testpdf::PagesParts;
 using testpdf::PdfParts;
 using testpdf::Read;
+using testpdf::RewriteInPlace;
 using testpdf::TempFile;
+using testpdf::WaitUntilWrittenBefore;
 
 TEST(XRefReader, FindsTheOffsetAfterTheLastStartxref) {
     const struct {
@@ -71,13 +75,16 @@ Reported ReadChain(const std::string& file, std::int64_t offset, bool* result = 
 }
 
 TEST(XRefReader, ReadsEntriesWithAnyLineEnd) {
-    const std::string file =
-        "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n"
-        "trailer\n<< /Size 3 >>\n";
-    bool result = false;
-    const Reported reported = ReadChain(file, 0, &result);
-    EXPECT_TRUE(result);
-    EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 0 65535 f", "1 17 0 n", "2 81 2 n"}));
+    const std::string entries = "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n";
+    // The table ends at the trailer also when it lies beyond a subsection header's 20 bytes:
+    // its numbers make no entries.
+    for (const std::string& gap : {std::string(), std::string(30, '\n')}) {
+        bool result = false;
+        const Reported reported = ReadChain(entries + gap + "trailer\n<< /Size 3 /Root 1 0 R >>\n", 0, &result);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 0 65535 f", "1 17 0 n", "2 81 2 n"})) << gap.size();
+        EXPECT_EQ(reported.Trailers.size(), 1u);
+    }
 }
 
 TEST(XRefReader, ReadsStreamEntriesByTheirWidths) {
@@ -328,28 +335,76 @@ TEST(Document, OpensFromFilesPipesAndMemoryAlike) {
 
 // The file shrinks under the open document: objects loaded afterwards read what is left (here
 // nothing, so null), and nothing faults.
-TEST(Document, AFileCutShortAfterOpeningLoadsNoMoreButDoesNotCrash) {
-    PdfParts parts = TwoPagesWithContents();
-    parts.Objects[7] = "(" + std::string(100000, 'p') + ")";  // pushes the rest beyond the first pages
-    const std::string file = BuildPdf(parts);
-    const TempFile onDisk("cut.pdf", file);
+// Three pages whose contents fill blue, the last beyond the first 100 KB of the file.
+PdfParts ThreeBluePages() {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>");
+    const int contents[] = {6, 8, 9};
+    for (int page = 0; page < 3; ++page) {
+        parts.Objects[3 + page] =
+            "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents[page]) + " 0 R >>";
+        parts.Objects[contents[page]] = "<< /Length 23 >>\nstream\n0 0 1 rg 0 0 10 10 re f\nendstream";
+    }
+    parts.Objects[7] = "(" + std::string(100000, 'p') + ")";
+    return parts;
+}
+
+std::string StreamText(TPDFObject* object) {
+    return object && object->Kind == kPDFKindStream ? static_cast<TPDFStream*>(object)->Data : "(no stream)";
+}
+
+// Another program saves over the open document, or cuts it: what is read later comes from the
+// bytes that were opened, or the read fails; never from the new bytes at the old offsets.
+TEST(Document, AFileChangedAfterOpeningGivesNoneOfItsNewBytes) {
+    const std::string file = BuildPdf(ThreeBluePages());
+    const std::size_t lastContent = file.rfind("0 0 1 rg");
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& path)> Change;
+    } changes[] = {
+        {"the last page turned red", [&](const std::string& path) { RewriteInPlace(path, lastContent, "1 0 0"); }},
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        const TempFile onDisk("changed.pdf", file);
+        WaitUntilWrittenBefore(onDisk.Path());
+        TPDFDocument document;
+        {
+            TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
+            ASSERT_EQ(document.ReadDocument(stream, u""), kOpenOk);
+        }
+        EXPECT_EQ(StreamText(document.LookupObject(6)), "0 0 1 rg 0 0 10 10 re f");
+        change.Change(onDisk.Path());
+        EXPECT_THROW(document.LookupObject(9), EPDFFileChanged);
+        EXPECT_EQ(document.GetMetadata(), "");
+    }
+    // Times that cannot tell a change: the file is held as it was opened.
+    const TempFile onDisk("dated-ahead.pdf", file);
+    ASSERT_TRUE(DateAnHourAhead(onDisk.Path()));
     TPDFDocument document;
     {
         TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
         ASSERT_EQ(document.ReadDocument(stream, u""), kOpenOk);
     }
-    ASSERT_EQ(::truncate(onDisk.Path().c_str(), 10), 0);
-    // Opening loaded the catalog, the tree, the first page and its contents; the rest is gone.
-    for (int number : {4, 6, 7}) {
-        TPDFObject* object = document.LookupObject(number);
-        ASSERT_NE(object, nullptr) << number;
-        EXPECT_EQ(object->Kind, kPDFKindNull) << number;
+    RewriteInPlace(onDisk.Path(), lastContent, "1 0 0");
+    EXPECT_EQ(StreamText(document.LookupObject(9)), "0 0 1 rg 0 0 10 10 re f");
+}
+
+// A startxref a few bytes off its table, into the end of the last object before it or past the
+// keyword: the table is read, and the object keeps its text up to where the table starts.
+TEST(Document, AStartxrefNearItsTableLeavesTheLastObjectWhole) {
+    const std::string file = BuildPdf(TwoPagesWithContents());
+    const std::size_t table = file.rfind("xref\n0 ");
+    const std::size_t named = file.rfind("startxref");
+    for (const int off : {-16, -11, -3, 2}) {
+        SCOPED_TRACE(off);
+        const std::string moved =
+            file.substr(0, named) + "startxref\n" + std::to_string(static_cast<std::int64_t>(table) + off) + "\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, moved), kOpenOk);
+        EXPECT_TRUE(document.Store().XRefChainComplete());
+        EXPECT_EQ(StreamText(document.LookupObject(6)), "q Q");
     }
-    EXPECT_EQ(document.LookupObject(5)->Kind, kPDFKindStream);
-    document.LoadObjectTree(1);
-    document.PageTree()->SelectPage(2);
-    ASSERT_EQ(::truncate(onDisk.Path().c_str(), 0), 0);
-    EXPECT_EQ(document.GetMetadata(), "");
 }
 
 // The stream's data as the document loads them, from memory and from a file on disk.

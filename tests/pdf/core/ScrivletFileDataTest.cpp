@@ -1,13 +1,15 @@
 // The bytes of a document's file: sources read whole and files read on demand give the same
-// bytes, from the stream's position on, and a file cut short underneath gives less, never a
-// fault.
+// bytes, from the stream's position on, and a file changed underneath gives none of its new
+// bytes.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Streams.h"
@@ -17,7 +19,10 @@
 namespace parch {
 namespace {
 
+using testpdf::DateAnHourAhead;
+using testpdf::RewriteInPlace;
 using testpdf::TempFile;
+using testpdf::WaitUntilWrittenBefore;
 
 constexpr std::int64_t kNoLimit = INT32_MAX;
 
@@ -73,6 +78,7 @@ TEST(FileData, EverySourceGivesTheSameBytes) {
         const std::string all = Numbered(size);
         const std::string expected = all.substr(7);
         const TempFile file("data.bin", all);
+        WaitUntilWrittenBefore(file.Path());
         for (const Source source : {Source::FileFromPosition, Source::Pipe, Source::Memory}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, source " << static_cast<int>(source));
             TPDFFileData data = ReadAfterSeven(source, all, file);
@@ -121,23 +127,52 @@ TEST(FileData, SourcesBeyondTheLimitAreRefused) {
     }
 }
 
-// Once the document is open, every read goes to the file as it is now.
-TEST(FileData, AFileCutShortGivesWhatIsLeft) {
-    const std::string all = Numbered(300000);
-    const TempFile file("cut.bin", all);
+TPDFFileData ReadFile(const std::string& path) {
     TPDFFileData data;
-    {
-        THandleStream stream(::open(file.Path().c_str(), O_RDONLY));
-        ASSERT_TRUE(data.ReadFrom(stream, kNoLimit));
+    THandleStream stream(::open(path.c_str(), O_RDONLY));
+    EXPECT_TRUE(data.ReadFrom(stream, kNoLimit));
+    return data;
+}
+
+// Offsets read while opening name other bytes in a file changed since: no read goes on in it.
+TEST(FileData, AFileChangedAfterOpeningIsNotReadOn) {
+    const std::string all = Numbered(300000);
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& path)> Change;
+    } changes[] = {
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 120), 0); }},
+        {"rewritten in place", [](const std::string& path) { RewriteInPlace(path, 40, std::string(200, 'x')); }},
+        {"grown", [&](const std::string& path) { RewriteInPlace(path, all.size(), "appended"); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        const TempFile file("changed.bin", all);
+        WaitUntilWrittenBefore(file.Path());
+        TPDFFileData data = ReadFile(file.Path());
+        ASSERT_TRUE(data.OnDemand());
+        EXPECT_EQ(data.Copy(50, 100), all.substr(50, 100));
+        data.EndOpening();
+        change.Change(file.Path());
+        EXPECT_THROW(data.Copy(50, 100), EPDFFileChanged);
+        EXPECT_THROW(data.Copy(299990, 10), EPDFFileChanged);
+        EXPECT_THROW(data.View(), EPDFFileChanged);
+        EXPECT_EQ(data.Size(), all.size());  // the size it was opened with
     }
-    ASSERT_TRUE(data.OnDemand());
-    EXPECT_EQ(data.Copy(299990, 100), all.substr(299990));
-    EXPECT_EQ(data.Copy(50, 100), all.substr(50, 100));
+}
+
+// Times in the clock's present tick, or ahead of it, may stay as they are through a rewrite: such
+// a file is read whole, and keeps the bytes it was opened with.
+TEST(FileData, AFileWhoseTimesCannotTellAChangeIsReadWhole) {
+    const std::string all = Numbered(300000);
+    const TempFile file("dated-ahead.bin", all);
+    ASSERT_TRUE(DateAnHourAhead(file.Path()));
+    TPDFFileData data = ReadFile(file.Path());
+    EXPECT_FALSE(data.OnDemand());
     data.EndOpening();
-    ASSERT_EQ(::truncate(file.Path().c_str(), 120), 0);
-    EXPECT_EQ(data.Copy(299990, 100), "");
-    EXPECT_EQ(data.Copy(50, 100), all.substr(50, 70));
-    EXPECT_EQ(data.Size(), all.size());  // the size it was opened with
+    RewriteInPlace(file.Path(), 40, std::string(200, 'x'));
+    EXPECT_EQ(data.Copy(30, 300), all.substr(30, 300));
+    EXPECT_TRUE(data.View() == all);
 }
 
 }  // namespace

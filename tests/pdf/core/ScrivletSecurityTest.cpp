@@ -92,6 +92,17 @@ TEST(SecurityHandler, NewAESV3KeysAuthenticate) {
     reader.CheckPassword(u"user");
     EXPECT_TRUE(reader.KeyMissing());
 
+    // A /U or /O cut short holds no salts: it accepts no password.
+    const std::string user = reader.UserValue, owner = reader.OwnerValue;
+    reader.UserValue.resize(47);
+    reader.CheckPassword(u"user");
+    EXPECT_FALSE(reader.UserPasswordOk);
+    reader.UserValue = user;
+    reader.OwnerValue.resize(47);
+    reader.CheckPassword(u"owner");
+    EXPECT_FALSE(reader.OwnerPasswordOk);
+    reader.OwnerValue = owner;
+
     // One password for both: it is taken as the user password, and the owner flag stays clear.
     maker.OwnerPasswordBytes = "user";
     maker.ComputeAESV3Keys();
