@@ -211,6 +211,28 @@ TEST(InlineImage, EncodedDataRunningIntoTheEndMarkerIsFoundAndDrawn) {
     }
 }
 
+// Binary data may hold "EI" followed by a delimiter: only "EI" followed by white space ends it.
+// Run-length data 03 45 49 xx 00 80 is four grey samples 69, 73, xx and 0.
+TEST(InlineImage, EncodedDataHoldingEIBeforeADelimiterIsReadWhole) {
+    for (const char delimiter : {'(', '/', '<', '[', ']'}) {
+        SCOPED_TRACE(std::string(1, delimiter));
+        const std::string data = std::string("\x03\x45\x49", 3) + delimiter + std::string("\0\x80", 2);
+        const Parsed p = Parse(" /W 4 /H 1 /CS /G /BPC 8 /F /RL ID " + data + " EI Q");
+        ASSERT_TRUE(p.Found);
+        EXPECT_EQ(p.Image.Data, data + " ");
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadInlineImage(p.Image, &structure);
+        ASSERT_TRUE(decoder.Drawable);
+        const auto picture = imagetest::PaintOnWhite(decoder);
+        const auto grey = [](std::uint32_t level) { return level * 0x010101u; };
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), grey(69));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), grey(73));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 2, 0), grey(static_cast<std::uint8_t>(delimiter)));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 3, 0), grey(0));
+    }
+}
+
 // Run lengths that expand one another: "\x81\x81" repeats 0x81 128 times, which the next stage
 // reads as 64 such pairs, and so on, 64 times larger a stage. Two stages are far more than a
 // pixel needs and still draw it; four (33 MB for one pixel) leave the image undrawn, refused as
