@@ -83,6 +83,19 @@ TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name) {
     return Unknown;
 }
 
+namespace {
+
+// A profile's alternate counts only where it names a device space; any other name (CalRGB without
+// its dictionary, a misspelt one) would leave the image undrawn, so the profile's component count
+// decides instead (None).
+TPDFImageColorSpace ProfileAlternateOfName(std::string_view name) {
+    using enum TPDFImageColorSpace;
+    const TPDFImageColorSpace space = ImageColorSpaceOfName(name);
+    return space == DeviceGray || space == DeviceRGB || space == DeviceCMYK ? space : None;
+}
+
+}  // namespace
+
 TPDFImageFilter ImageFilterOfName(std::string_view name) {
     using enum TPDFImageFilter;
     static constexpr std::pair<std::string_view, TPDFImageFilter> kNames[] = {{"LZWDecode", LZW},
@@ -296,7 +309,7 @@ TPDFImageColorSpace TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int dep
         if (TPDFStream* profile = AsStream(ResolveObject(array->GetItem(1)))) {
             ICCProfile = GetDecodedData(*profile);
             if (const TPDFName* alternate = AsName(ResolveObject(profile->StreamDict->GetValue("Alternate"))))
-                result = ImageColorSpaceOfName(alternate->NameBytes);
+                result = ProfileAlternateOfName(alternate->NameBytes);
             if (result == None) {
                 const TPDFNumeric* n = AsNumber(ResolveObject(profile->StreamDict->GetValue("N")));
                 const std::int64_t components = n ? n->GetInteger() : 0;

@@ -253,6 +253,35 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
     }
 }
 
+// An ICC-based space whose profile names an alternate that is no device space (CalRGB without
+// its dictionary, an unknown name) takes its space from the profile's component count.
+TEST(ImageDecoder, ProfileAlternatesOfNoDeviceSpaceFallBackOnTheComponentCount) {
+    const struct {
+        const char* profile;
+        std::string samples;
+        std::uint32_t colour;
+    } cases[] = {
+        {"/N 3 /Alternate /CalRGB", Bytes({255, 0, 0}), 0xFF0000},
+        {"/N 3 /Alternate /Unheard", Bytes({0, 0, 255}), 0x0000FF},
+        {"/N 1 /Alternate /Lab", Bytes({128}), 0x808080},
+        {"/N 3 /Alternate /DeviceRGB", Bytes({0, 255, 0}), 0x00FF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        TPDFStructure structure;
+        TPDFStream* profile = structure.NewStream("", false);
+        profile->SetDictionary(AsDictionary(ParseObject(structure, std::string("<< ") + c.profile + " >>")));
+        structure.OnIndirectLookup = [profile](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+            return number == 5 ? profile : nullptr;
+        };
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(
+            structure, "/Width 1 /Height 1 /ColorSpace [/ICCBased 5 0 R] /BitsPerComponent 8", c.samples));
+        ASSERT_TRUE(decoder.Drawable);
+        EXPECT_EQ(PixelRGB(*PaintOnWhite(decoder), 0, 0), c.colour);
+    }
+}
+
 // A picture kept as a bitmap until it is first drawn (a one-bit page) is held only as the stream
 // drawn from afterwards: the bitmap is given back, and later drawings show the same pixels.
 TEST(ImageDecoder, ABitmapDrawnOnceIsHeldOnlyAsItsStream) {

@@ -126,6 +126,25 @@ TEST(InlineImage, ResourceSpacesOfEveryFormDecode) {
     }
 }
 
+// An ICC-based space named in the resources whose profile's alternate is no device space is
+// read by the profile's component count, as an image XObject's is.
+TEST(InlineImage, ResourceProfileWithAnUnknownAlternateDecodes) {
+    TPDFStructure structure;
+    TPDFStream* profile = structure.NewStream("", false);
+    profile->SetDictionary(AsDictionary(ParseObject(structure, "<< /N 3 /Alternate /CalRGB >>")));
+    structure.OnIndirectLookup = [profile](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+        return number == 5 ? profile : nullptr;
+    };
+    TPDFDictionary* resources =
+        AsDictionary(ParseObject(structure, "<< /ColorSpace << /Profiled [/ICCBased 5 0 R] >> >>"));
+    const Parsed p = Parse(" /W 1 /H 1 /BPC 8 /CS /Profiled ID " + std::string("\xFF\0\0", 3) + " EI", resources);
+    ASSERT_TRUE(p.Found);
+    TPDFImageDecoder decoder;
+    decoder.LoadInlineImage(p.Image, &structure);
+    ASSERT_TRUE(decoder.Drawable);
+    EXPECT_EQ(imagetest::PixelRGB(*imagetest::PaintOnWhite(decoder), 0, 0), 0xFF0000u);
+}
+
 TEST(InlineImage, MissingEndMarkerIsNotAnImage) {
     EXPECT_FALSE(Parse(" /W 1 /H 1 ID abc").Found);
     EXPECT_FALSE(Parse(" /W 1 /H 1 /CS /G").Found);
