@@ -2263,7 +2263,7 @@ def cjk_utf16_cmaps(pages):
 
 def image_fault_makers_2():
     return (inline_data_holding_ei, ccitt_group3_change_past_row_end, icc_unknown_alternate,
-            jbig2_region_of_the_marker_alone)
+            jbig2_region_of_the_marker_alone, stencils_under_a_pattern)
 
 
 def inline_data_holding_ei(pages):
@@ -2328,6 +2328,28 @@ def jbig2_region_of_the_marker_alone(pages):
              media_box=(0, 0, 300, 300))
     pages.save(pdf, "jbig2-region-of-the-marker-alone.pdf",
                "a JBIG2 region coded by its end marker alone is decoded whole", peers=("pdftoppm", "mutool"))
+
+
+def stencils_under_a_pattern(pages):
+    # stencils (an image XObject and an inline image) drawn after "/Pattern cs /P0 scn" paint
+    # nothing, as every pattern fill here, not solid shapes in the red from before the pattern;
+    # after "0 0 1 rg" the same stencils paint blue. On the first page the pattern is one white
+    # cell larger than the page, which the peers draw as white (and trace as a plain fill), so
+    # the page is compared; on the second it is tiled in colour, a pattern page only traced
+    for cell, step, name, tiled in ((b"1 g 0 0 400 400 re f", 400, "stencils-under-a-white-pattern.pdf", False),
+                                    (b"0 0.5 0 rg 0 0 8 8 re f", 16, "stencils-under-a-tiling-pattern.pdf", True)):
+        pdf = pikepdf.new()
+        tile = pdf.make_stream(cell, Type=Name.Pattern, PatternType=1, PaintType=1, TilingType=1,
+                               BBox=[0, 0, step, step], XStep=step, YStep=step, Resources=Dictionary())
+        stencil = pdf.make_stream(b"\x0f\xf0\x3c\xc3", Type=Name.XObject, Subtype=Name.Image, Width=8, Height=4,
+                                  ImageMask=True, BitsPerComponent=1)
+        inline = b"BI /W 8 /H 4 /IM true /BPC 1 /F /AHx ID 0FF03CC3> EI"
+        add_page(pdf, b"0.8 0.1 0.1 rg /Pattern cs /P0 scn q 120 0 0 60 20 80 cm /M Do Q "
+                 b"q 120 0 0 60 160 80 cm " + inline + b" Q 0 0 1 rg q 120 0 0 60 20 10 cm /M Do Q "
+                 b"q 120 0 0 60 160 10 cm " + inline + b" Q",
+                 Dictionary(Pattern=Dictionary(P0=tile), XObject=Dictionary(M=stencil)))
+        pages.save(pdf, name, "stencils under a pattern fill are left unpainted", shading_pattern=tiled,
+                   peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":
