@@ -467,18 +467,17 @@ void TPDFImageDecoder::ReadFilterChain(TPDFObject* filter, TPDFObject* parms) {
     }
 }
 
+// A malformed array counts by what it starts with: its leading numbers, in whole pairs (a grey
+// image's [1 0 0] or [1 0 /x] still inverts).
 void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
     Decode.clear();
     TPDFArray* array = AsArray(decode);
-    if (!array || array->GetCount() % 2 != 0) return;
-    for (int i = 0; i < array->GetCount(); ++i) {
+    for (int i = 0; array && i < array->GetCount(); ++i) {
         const TPDFNumeric* number = AsNumber(ResolveObject(array->GetItem(i)));
-        if (!number || !std::isfinite(number->GetValue())) {
-            Decode.clear();
-            return;
-        }
+        if (!number || !std::isfinite(number->GetValue())) break;
         Decode.push_back(number->GetValue());
     }
+    if (Decode.size() % 2 != 0) Decode.pop_back();
 }
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {

@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"Grey16KeepsHighByte", "/ColorSpace /DeviceGray /BitsPerComponent 16",
                    Bytes({0x12, 0x34, 0xFF, 0x00}), 0x121212, 0xFFFFFF},
         // Decode is applied by value, not by its first characters.
+        // A malformed Decode array counts by the pairs of numbers it starts with.
+        SampleCase{"GreyDecodeOfOddLength", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0 0]",
+                   Bytes({0, 255}), 0xFFFFFF, 0x000000},
+        SampleCase{"GreyDecodeEndingInANonNumber", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0 /x]",
+                   Bytes({0, 255}), 0xFFFFFF, 0x000000},
         SampleCase{"GreyHalfDecode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0.5]", Bytes({0, 255}),
                    0xFFFFFF, 0x808080},
         SampleCase{"RGBDecodePerComponent", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 1 0]",
@@ -600,6 +605,24 @@ TEST(ImageMasks, StencilPaintsTheFillColourWhereSamplesAreZero) {
     const Decoded inverted = Decode("/Width 2 /Height 1 /ImageMask true /Decode [1 0]", Bytes({0x40}), 0x00FF00);
     EXPECT_EQ(inverted.At(0, 0), 0xFFFFFFu);
     EXPECT_EQ(inverted.At(1, 0), 0x00FF00u);
+}
+
+// A stencil is its own mask: a /SMask or /Mask beside it is not read.
+TEST(ImageMasks, StencilsReadNoSoftOrExplicitMask) {
+    for (const char* key : {"SMask", "Mask"}) {
+        SCOPED_TRACE(key);
+        TPDFStructure structure;
+        TPDFStream* hiding =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        TPDFStream* stencil = MakeImage(structure, "/Width 2 /Height 1 /ImageMask true /BitsPerComponent 1", Bytes({0x40}));
+        stencil->StreamDict->SetValue(key, hiding);
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(stencil);
+        EXPECT_EQ(decoder.MaskKind, kMaskStencil);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder, 0x0000FF);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), 0xFF0000u);
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
 }
 
 TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {
