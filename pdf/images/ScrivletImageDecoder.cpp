@@ -171,9 +171,18 @@ TPDFImageDecoder::TPDFImageDecoder()
     ColorManager = ownColorManager_.get();
     GDIPlusSettings.AntiAlias = GDIPlusSettings.UseGDIPlus = GDIPlusSettings.Reserved =
         GDIPlusSettings.KeepImageQuality = 1;
+    WarmUpGDIPlus();
 }
 
 TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::WarmUpGDIPlus() {
+    TBitmap blank(8, 8, pf1bit);
+    TMemoryStream bmp;
+    blank.SaveToStream(bmp);
+    TMemoryStream png;
+    TPNGWriter(blank).SaveToStream(png);
+}
 
 void TPDFImageDecoder::SetColorManager(TPDFSimpleColorManager* manager) {
     if (!manager) return;
