@@ -1558,6 +1558,8 @@ def main():
         make(pages)
     for make in document_core_makers_2():
         make(pages)
+    for make in image_fault_makers_2():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2275,6 +2277,100 @@ def startxref_into_last_endstream(pages):
         data = whole[:end] + b"startxref\n%d\n%%%%EOF\n" % (table - short)
         save_raw(pages, "startxref-into-endstream-%d.pdf" % short, data, 2,
                  "a startxref %d bytes before its table, inside the last stream's endstream, loses no content" % short)
+
+# --- images cut, refused or left half decoded: inline data holding "EI" before a delimiter, Group 3
+# --- changes past the row's end, profiles naming an unknown alternate, JBIG2 regions coded by the
+# --- marker alone, and stencils painted with a pattern -------------------------------------------
+
+def image_fault_makers_2():
+    return (inline_data_holding_ei, ccitt_group3_change_past_row_end, icc_unknown_alternate,
+            jbig2_region_of_the_marker_alone, stencils_under_a_pattern)
+
+
+def inline_data_holding_ei(pages):
+    # run-length data 03 45 49 xx 00 80 (grey 69, 73, xx, 0) holding "EI" followed by each
+    # delimiter: only "EI" followed by white space ends the data, so each strip is drawn whole
+    content = b""
+    for k, delimiter in enumerate(b"(/<[]"):
+        data = bytes([3, 0x45, 0x49, delimiter, 0, 0x80])
+        content += (b"q 240 0 0 20 30 %d cm BI /W 4 /H 1 /CS /G /BPC 8 /F /RL ID " % (12 + 26 * k) + data
+                    + b" EI Q ")
+    pdf = pikepdf.new()
+    add_page(pdf, content)
+    pages.save(pdf, "inline-data-holding-ei.pdf", "inline data holding EI before a delimiter is read whole",
+               peers=("pdftoppm", "mutool"))
+
+
+def ccitt_group3_change_past_row_end(pages):
+    # Group 3 two-dimensional rows (K 1), 8 columns: row 1 black (one-dimensional), row 2 V0 then
+    # VR1, whose change falls past the row's end and is clipped there; the image is drawn whole
+    bits = "1" "00110101" "000101" "0" "1" "011"
+    coded = int(bits.ljust(24, "0"), 2).to_bytes(3, "big")
+    pdf = pikepdf.new()
+    image = pdf.make_stream(coded, Type=Name.XObject, Subtype=Name.Image, Width=8, Height=2,
+                            ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name.CCITTFaxDecode,
+                            DecodeParms=Dictionary(K=1, Columns=8, Rows=2))
+    add_page(pdf, b"q 200 0 0 100 50 25 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "ccitt-group3-change-past-row-end.pdf",
+               "Group 3 two-dimensional changes past the row's end are clipped", peers=("mutool",))
+
+
+def icc_unknown_alternate(pages):
+    # red samples in an ICC-based space whose profile names /CalRGB, a space without its
+    # dictionary, as its alternate: the component count gives the space; drawn as an image XObject
+    # and inline through the page's colour spaces
+    pdf = pikepdf.new()
+    profile = pdf.make_stream(b"", N=3, Alternate=Name.CalRGB)
+    space = pikepdf.Array([Name.ICCBased, profile])
+    red = bytes([255, 0, 0]) * 4
+    image = pdf.make_stream(red, Type=Name.XObject, Subtype=Name.Image, Width=2, Height=2, ColorSpace=space,
+                            BitsPerComponent=8)
+    inline = b"BI /W 2 /H 2 /CS /Profiled /BPC 8 /F /AHx ID " + red.hex().encode() + b"> EI"
+    add_page(pdf, b"q 110 0 0 110 20 20 cm /Im Do Q q 110 0 0 110 170 20 cm " + inline + b" Q",
+             Dictionary(XObject=Dictionary(Im=image), ColorSpace=Dictionary(Profiled=space)))
+    pages.save(pdf, "icc-unknown-alternate.pdf", "an ICC-based image whose profile names an unknown alternate is drawn",
+               peers=("pdftoppm", "mutool"))
+
+
+def jbig2_region_of_the_marker_alone(pages):
+    # a generic region whose arithmetic data is only the marker FF AC: an encoder may strip every
+    # byte the decoder's 1-bits give back, and the region is decoded to its last row from them
+    jb = jbig2_coder()
+    width, height = 96, 96
+    at = jb.at_bytes(jb.GEN_DEFAULT_AT[0])
+    region = jb.region_info(width, height, 0, 0, jb.OP_OR) + bytes([0]) + at + b"\xff\xac"
+    segments = [jb.Segment(0, 48, jb.page_info(width, height)), jb.Segment(1, 38, region), jb.Segment(2, 49, b"")]
+    pdf = pikepdf.new()
+    image = pdf.make_stream(jb.embedded_stream(segments), Type=Name.XObject, Subtype=Name.Image, Width=width,
+                            Height=height, ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name.JBIG2Decode)
+    # three device pixels a sample at 72 dpi and four at 96: whole pixels, which every renderer
+    # draws alike (the decoded picture is noise, which smoothing at other scales would blur apart)
+    add_page(pdf, b"q 288 0 0 288 6 6 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)),
+             media_box=(0, 0, 300, 300))
+    pages.save(pdf, "jbig2-region-of-the-marker-alone.pdf",
+               "a JBIG2 region coded by its end marker alone is decoded whole", peers=("pdftoppm", "mutool"))
+
+
+def stencils_under_a_pattern(pages):
+    # stencils (an image XObject and an inline image) drawn after "/Pattern cs /P0 scn" paint
+    # nothing, as every pattern fill here, not solid shapes in the red from before the pattern;
+    # after "0 0 1 rg" the same stencils paint blue. On the first page the pattern is one white
+    # cell larger than the page, which the peers draw as white (and trace as a plain fill), so
+    # the page is compared; on the second it is tiled in colour, a pattern page only traced
+    for cell, step, name, tiled in ((b"1 g 0 0 400 400 re f", 400, "stencils-under-a-white-pattern.pdf", False),
+                                    (b"0 0.5 0 rg 0 0 8 8 re f", 16, "stencils-under-a-tiling-pattern.pdf", True)):
+        pdf = pikepdf.new()
+        tile = pdf.make_stream(cell, Type=Name.Pattern, PatternType=1, PaintType=1, TilingType=1,
+                               BBox=[0, 0, step, step], XStep=step, YStep=step, Resources=Dictionary())
+        stencil = pdf.make_stream(b"\x0f\xf0\x3c\xc3", Type=Name.XObject, Subtype=Name.Image, Width=8, Height=4,
+                                  ImageMask=True, BitsPerComponent=1)
+        inline = b"BI /W 8 /H 4 /IM true /BPC 1 /F /AHx ID 0FF03CC3> EI"
+        add_page(pdf, b"0.8 0.1 0.1 rg /Pattern cs /P0 scn q 120 0 0 60 20 80 cm /M Do Q "
+                 b"q 120 0 0 60 160 80 cm " + inline + b" Q 0 0 1 rg q 120 0 0 60 20 10 cm /M Do Q "
+                 b"q 120 0 0 60 160 10 cm " + inline + b" Q",
+                 Dictionary(Pattern=Dictionary(P0=tile), XObject=Dictionary(M=stencil)))
+        pages.save(pdf, name, "stencils under a pattern fill are left unpainted", shading_pattern=tiled,
+                   peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

@@ -560,8 +560,8 @@ void TSVLCCITTDecoder::DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8
             case Mode::Vertical: {
                 reader.Skip(entry.bits);
                 std::int64_t a1 = reference[findB1()] + entry.offset;
-                // Group 4 rows end at the row's end, however far past it a change is coded.
-                if (group4) a1 = std::min<std::int64_t>(a1, columns_);
+                // Rows end at the row's end, however far past it a change is coded.
+                a1 = std::min<std::int64_t>(a1, columns_);
                 if (a1 < start() || a1 > columns_) throw CCITTDataError{kBadRun};
                 if (black) PaintBlack(row, start(), a1);
                 lines.Record(a1);

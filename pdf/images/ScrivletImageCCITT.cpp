@@ -219,11 +219,12 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
             maker.HorizontalResolution = maker.VerticalResolution = 0;
             TMemoryStream tiff;
             maker.SaveToStream(tiff);
+            // The coded bytes live on in the TIFF; kept here too, the image cache would count them twice.
+            Data.clear();
             if (KeepEncoded) {
                 EncodedStream = std::make_unique<TMemoryStream>();
                 EncodedStream->WriteString(tiff.Bytes());
                 EncodedKind = kEncodedTIFF;
-                Data.clear();
                 return;
             }
             DecodeTIFFRows(tiff.Bytes(), Height, decoder.RowBytes(), rows);

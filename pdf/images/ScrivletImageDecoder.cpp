@@ -83,6 +83,19 @@ TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name) {
     return Unknown;
 }
 
+namespace {
+
+// A profile's alternate counts only where it names a device space; any other name (CalRGB without
+// its dictionary, a misspelt one) would leave the image undrawn, so the profile's component count
+// decides instead (None).
+TPDFImageColorSpace ProfileAlternateOfName(std::string_view name) {
+    using enum TPDFImageColorSpace;
+    const TPDFImageColorSpace space = ImageColorSpaceOfName(name);
+    return space == DeviceGray || space == DeviceRGB || space == DeviceCMYK ? space : None;
+}
+
+}  // namespace
+
 TPDFImageFilter ImageFilterOfName(std::string_view name) {
     using enum TPDFImageFilter;
     static constexpr std::pair<std::string_view, TPDFImageFilter> kNames[] = {{"LZWDecode", LZW},
@@ -158,9 +171,18 @@ TPDFImageDecoder::TPDFImageDecoder()
     ColorManager = ownColorManager_.get();
     GDIPlusSettings.AntiAlias = GDIPlusSettings.UseGDIPlus = GDIPlusSettings.Reserved =
         GDIPlusSettings.KeepImageQuality = 1;
+    WarmUpGDIPlus();
 }
 
 TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::WarmUpGDIPlus() {
+    TBitmap blank(8, 8, pf1bit);
+    TMemoryStream bmp;
+    blank.SaveToStream(bmp);
+    TMemoryStream png;
+    TPNGWriter(blank).SaveToStream(png);
+}
 
 void TPDFImageDecoder::SetColorManager(TPDFSimpleColorManager* manager) {
     if (!manager) return;
@@ -296,7 +318,7 @@ TPDFImageColorSpace TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int dep
         if (TPDFStream* profile = AsStream(ResolveObject(array->GetItem(1)))) {
             ICCProfile = GetDecodedData(*profile);
             if (const TPDFName* alternate = AsName(ResolveObject(profile->StreamDict->GetValue("Alternate"))))
-                result = ImageColorSpaceOfName(alternate->NameBytes);
+                result = ProfileAlternateOfName(alternate->NameBytes);
             if (result == None) {
                 const TPDFNumeric* n = AsNumber(ResolveObject(profile->StreamDict->GetValue("N")));
                 const std::int64_t components = n ? n->GetInteger() : 0;
@@ -454,18 +476,17 @@ void TPDFImageDecoder::ReadFilterChain(TPDFObject* filter, TPDFObject* parms) {
     }
 }
 
+// A malformed array counts by what it starts with: its leading numbers, in whole pairs (a grey
+// image's [1 0 0] or [1 0 /x] still inverts).
 void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
     Decode.clear();
     TPDFArray* array = AsArray(decode);
-    if (!array || array->GetCount() % 2 != 0) return;
-    for (int i = 0; i < array->GetCount(); ++i) {
+    for (int i = 0; array && i < array->GetCount(); ++i) {
         const TPDFNumeric* number = AsNumber(ResolveObject(array->GetItem(i)));
-        if (!number || !std::isfinite(number->GetValue())) {
-            Decode.clear();
-            return;
-        }
+        if (!number || !std::isfinite(number->GetValue())) break;
         Decode.push_back(number->GetValue());
     }
+    if (Decode.size() % 2 != 0) Decode.pop_back();
 }
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {

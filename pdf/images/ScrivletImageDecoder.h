@@ -114,6 +114,9 @@ public:
 
     // The caller's manager from now on (the caller keeps owning it); an own one is freed.
     void SetColorManager(TPDFSimpleColorManager* manager);
+    // Runs the image service's first conversion (a blank 8 x 8 one-bit bitmap, as BMP, to PNG)
+    // once at creation, so that it is not first met in the middle of a page; the result is dropped.
+    void WarmUpGDIPlus();
 
     // Loads an image XObject. Codec and filter failures beyond the tolerated ones propagate.
     void LoadFromObject(TPDFObject* object);

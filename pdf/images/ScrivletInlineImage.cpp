@@ -100,11 +100,11 @@ std::int64_t ExpectedInlineSize(const TPDFInlineImage& image) {
 }
 
 // "EI" followed by white space (or at the end of the text), searched from `from`. Encoded data
-// may run straight into it ("...40>EI", run-length bytes), so nothing is asked of the byte before.
+// may run straight into it ("...40>EI", run-length bytes), so nothing is asked of the byte before;
+// a delimiter after it is binary data holding "EI" ("EI/", "EI("), not the end.
 std::size_t FindEndMarker(std::string_view text, std::size_t from) {
     for (std::size_t i = from; i + 1 < text.size(); ++i) {
-        if (text[i] == 'E' && text[i + 1] == 'I' &&
-            (i + 2 == text.size() || IsInlineWhiteSpace(text[i + 2]) || IsInlineDelimiter(text[i + 2])))
+        if (text[i] == 'E' && text[i + 1] == 'I' && (i + 2 == text.size() || IsInlineWhiteSpace(text[i + 2])))
             return i;
     }
     return std::string_view::npos;

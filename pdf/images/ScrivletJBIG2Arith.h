@@ -45,6 +45,20 @@ struct TJBIG2MQState {
     std::uint32_t B1 = 0;
     std::int32_t Ct = 0;
     std::int64_t OverrunBytes = 0;
+    // Shared by every region of a decode; InitDecode leaves it as it is.
+    std::int64_t PixelsPastDataLeft = kJBIG2PixelsPastData;
+
+    // Whether `pixels` more may be decoded: once the data is used up they are taken from the
+    // decode's allowance of pixels past the data, and none are when it does not reach.
+    bool MayDecode(std::int64_t pixels) {
+        if (OverrunBytes == 0) return true;
+        if (pixels > PixelsPastDataLeft) {
+            PixelsPastDataLeft = 0;
+            return false;
+        }
+        PixelsPastDataLeft -= pixels;
+        return true;
+    }
 
     std::uint32_t NextByte() {
         const std::size_t at = Position++;
@@ -110,6 +124,7 @@ public:
     // Fed 1-bits well past the end of its data since the last InitDecode (a sound stream's
     // last decisions may take a byte or two of them).
     bool HasOverrun() const { return state_.OverrunBytes > kJBIG2ArithmeticFlushBytes; }
+    bool MayDecode(std::int64_t pixels) { return state_.MayDecode(pixels); }
     TJBIG2MQState& State() { return state_; }
 
     TArithmeticDecoderStats& GenericRegionStats() { return *genericRegionStats_; }

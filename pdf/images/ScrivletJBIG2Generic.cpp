@@ -120,9 +120,10 @@ void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decod
     bool aboveHasBlack = false;
     const std::int64_t inner = std::max<std::int64_t>(0, width - 3);
     for (std::int32_t y = 0; y < bitmap.Height(); ++y, work.Advance()) {
-        // Rows past the data (the decoder fed 1-bits well beyond it) stay white.
-        if (mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) break;
+        // Past the data the decoder is fed 1-bits, and rows are decoded from them while the
+        // decode's allowance lasts; the rows after it stay white.
         if (tpgdon) {
+            if (!mq.MayDecode(1)) break;
             ltp ^= mq.DecodeBit(contexts, kJbig2GenericSltp[0]);
             if (ltp) {
                 if (y > 0 && aboveHasBlack) {
@@ -142,9 +143,9 @@ void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decod
         std::uint32_t current = 0;
         std::int64_t x = 0;
         while (x < width) {
-            // Long rows are checked for running out of data on the way.
-            if (mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) break;
+            // Long rows are charged a stretch at a time.
             const std::int64_t stretchEnd = std::min<std::int64_t>(width, x + kJbig2RowStretch);
+            if (!mq.MayDecode(stretchEnd - x)) break;
             for (; x < stretchEnd; ++x) {
                 const std::uint32_t above1 = x < inner ? row1[x + 3] : Jbig2Pixel(row1, x + 3, width);
                 const std::uint32_t above2 = x < inner ? row2[x + 2] : Jbig2Pixel(row2, x + 2, width);
@@ -192,9 +193,10 @@ void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std:
     std::int32_t ltp = 0;
     bool aboveHasBlack = false;
     for (std::int32_t y = 0; y < height; ++y, work.Advance()) {
-        // Rows past the data (the decoder fed 1-bits well beyond it) stay white.
-        if (mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) break;
+        // Past the data the decoder is fed 1-bits, and rows are decoded from them while the
+        // decode's allowance lasts; the rows after it stay white.
         if (tpgdon) {
+            if (!mq.MayDecode(1)) break;
             ltp ^= mq.DecodeBit(contexts, kJbig2GenericSltp[Template]);
             if (ltp) {
                 if (y > 0 && aboveHasBlack) {
@@ -231,10 +233,11 @@ void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std:
         std::uint32_t current = 0;
         for (int k = 0; k < kReach1; ++k) window1 = (window1 << 1) | Jbig2Pixel(row1, k, width);
         for (int k = 0; k < kReach2; ++k) window2 = (window2 << 1) | Jbig2Pixel(row2, k, width);
-        for (std::int64_t x = 0; x < width; ++x) {
-            // Long rows are checked for running out of data on the way.
-            if ((x & (kJbig2RowStretch - 1)) == kJbig2RowStretch - 1 &&
-                mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) {
+        std::int64_t x = 0;
+        for (; x < width; ++x) {
+            // Long rows are charged a stretch at a time.
+            if ((x & (kJbig2RowStretch - 1)) == 0 &&
+                !mq.MayDecode(std::min<std::int64_t>(kJbig2RowStretch, width - x))) {
                 break;
             }
             window1 = ((window1 << 1) | Jbig2Pixel(row1, x + kReach1, width)) & kMask1;
@@ -253,6 +256,7 @@ void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std:
             current = ((current << 1) | static_cast<std::uint32_t>(bit)) & kMaskCurrent;
         }
         if (blackSeen != 0) work.Store(bitmap, y);
+        if (x < width) break;
         aboveHasBlack = blackSeen != 0;
     }
     decoder.State() = mq;
@@ -630,9 +634,12 @@ void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPredict
     const std::uint32_t sltpContext = grTemplate == 0 ? kJbig2RefinementSltp[0] : kJbig2RefinementSltp[1];
     std::int32_t ltp = 0;
     for (std::int32_t y = 0; y < height_; ++y) {
-        // Rows past the data (the decoder fed 1-bits well beyond it) stay white.
-        if (decoder.IsExhausted()) break;
-        if (typicalPrediction) ltp ^= decoder.DecodeBit(contexts, sltpContext);
+        // Past the data the decoder is fed 1-bits, and rows are decoded from them while the
+        // decode's allowance lasts; the rows after it stay white.
+        if (typicalPrediction) {
+            if (!decoder.MayDecode(1)) break;
+            ltp ^= decoder.DecodeBit(contexts, sltpContext);
+        }
         const std::int64_t ry = std::int64_t{y} - dy;
         // In a predicted row, pixels whose reference neighbourhood is wholly white stay white
         // without a decision: a row beside white reference rows is skipped, and otherwise only
@@ -645,8 +652,10 @@ void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPredict
             endX = std::clamp<std::int64_t>(std::int64_t{dx} + reference.Width() + 1, firstX, width_);
         }
         for (std::int32_t x = static_cast<std::int32_t>(firstX); x < endX; ++x) {
-            // Long rows are checked for running out of data on the way.
-            if ((x - firstX) % kJbig2RowStretch == 0 && decoder.IsExhausted()) return;
+            // Long rows are charged a stretch at a time.
+            if ((x - firstX) % kJbig2RowStretch == 0 &&
+                !decoder.MayDecode(std::min<std::int64_t>(kJbig2RowStretch, endX - x)))
+                return;
             const std::int64_t rx = std::int64_t{x} - dx;
             auto ref = [&](std::int64_t i, std::int64_t j) -> std::uint32_t {
                 return reference.PixelOrZero(rx + i, ry + j);

@@ -37,6 +37,11 @@ inline constexpr std::int64_t kJBIG2HalftoneCellPixels = 64;
 // Bytes of 1-bits an arithmetic decoder may be fed past its segment's data before the loops
 // that run on counts from the stream stop: a sound encoder's flush needs only a few.
 inline constexpr std::int64_t kJBIG2ArithmeticOverrunBytes = 32;
+// Pixels the regions of one decode may take from the 1-bits fed past their data. An encoder may
+// strip every byte the 1-bits give back, down to the bare marker, so such a region is decoded to
+// its end; the bound keeps a few bytes declaring huge regions from costing millions of decisions.
+// 2^20 is a 1024 x 1024 region coded by its marker alone.
+inline constexpr std::int64_t kJBIG2PixelsPastData = std::int64_t{1} << 20;
 // Of those, the bytes a sound stream's last decisions may still take: damage met beyond them is
 // the 1-bits' doing, and what was decoded before stands.
 inline constexpr std::int64_t kJBIG2ArithmeticFlushBytes = 4;

@@ -251,7 +251,11 @@ std::string TPDFContentRun::ReferenceImageName(const TPDFIndRef& reference) {
 
 void TPDFContentRun::DrawDecodedImage(TPDFImageDecoder& decoder, const std::string& name, TPDFPoint corner1,
                                       TPDFPoint corner2, TPDFPoint corner3, TPDFPoint corner4) {
+    // A stencil paints with the fill colour; a pattern there is left unpainted, as every pattern
+    // fill is (the colour kept from before the pattern would paint solid shapes).
+    const bool paints = decoder.MaskKind != kMaskStencil || state_.FillSpace != "Pattern";
     if (renderer_.UsesEPS()) {
+        if (!paints) return;
         const TPDFEPSImage image = EPSImageOf(decoder);
         // A stencil paints in the fill colour, which no path may have written yet.
         if (image.Stencil && !state_.FillPSColor.empty()) renderer_.EPSExport->SetColor(state_.FillPSColor);
@@ -272,7 +276,7 @@ void TPDFContentRun::DrawDecodedImage(TPDFImageDecoder& decoder, const std::stri
         AddImageListItem(*renderer_.ImageList, item);
         return;
     }
-    if (renderer_.Canvas) decoder.PaintToCanvas(*renderer_.Canvas, renderer_.CTM, state_.FillColor);
+    if (renderer_.Canvas && paints) decoder.PaintToCanvas(*renderer_.Canvas, renderer_.CTM, state_.FillColor);
 }
 
 // BI, its keys and values, ID, the data and EI. The data is skipped whether the image shows or

@@ -425,6 +425,30 @@ TEST(CCITTDecoderTest, Group4ClipsChangesPastTheRowEndAndEndsRowsAtUnknownCodes)
     }
 }
 
+// Group 3 two-dimensional rows end at the row's end too: a vertical code placing a change past
+// it (VR1 from the reference's end) clips the run there. Row 1 is coded one-dimensionally.
+TEST(CCITTDecoderTest, Group3TwoDimensionalRowsClipChangesPastTheRowEnd) {
+    struct Case {
+        const char* name;
+        std::string bits;
+        TCCITTByteArray rows;
+    };
+    const Case cases[] = {
+        // row 1 black (white 0, black 8); row 2: V0, then VR1 ends the black run at 9
+        {"black run past the end", "1" "00110101" "000101" "0" "1" "011", {0xFF, 0xFF}},
+        // row 1 white 2, black 3, white 3; row 2: V0, V0, then VR1 ends the white run at 9
+        {"white run past the end", "1" "0111" "10" "1000" "0" "1" "1" "011", {0x38, 0x38}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSVLCCITTDecoder decoder(8, false, false, 1, 2);
+        TCCITTByteArray rows(2, 0);
+        decoder.DecodeG3TwoD(rows, PackedBits(c.bits));
+        EXPECT_EQ(decoder.RowsDecoded(), 2);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(CCITTDecoderTest, ChangingElementsNeverOverrunTheirLists) {
     // Horizontal mode with two empty runs, over and over: each records two elements at the
     // same place, far more than a row of 8 columns can have.

@@ -328,6 +328,8 @@ TEST(ImageCodecsTest, Group4DataLibtiffCannotReadEitherKeepsTheDecodedRows) {
             wrongTop += DecodedPixel(*loaded->decoder.Bitmap, x, y) != OraclePixel(expected, x, y);
     EXPECT_EQ(wrongTop, 0);
     EXPECT_EQ(DecodedPixel(*loaded->decoder.Bitmap, 5, expected.height - 1), (std::array<int, 3>{255, 255, 255}));
+    // The coded bytes went into the TIFF: the decoder holds (and counts) only the picture.
+    EXPECT_TRUE(loaded->decoder.Data.empty());
 }
 
 // The photometric entry (tag 262) of a little-endian TIFF file's first directory; -1 without.

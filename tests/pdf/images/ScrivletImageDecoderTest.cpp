@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"Grey16KeepsHighByte", "/ColorSpace /DeviceGray /BitsPerComponent 16",
                    Bytes({0x12, 0x34, 0xFF, 0x00}), 0x121212, 0xFFFFFF},
         // Decode is applied by value, not by its first characters.
+        // A malformed Decode array counts by the pairs of numbers it starts with.
+        SampleCase{"GreyDecodeOfOddLength", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0 0]",
+                   Bytes({0, 255}), 0xFFFFFF, 0x000000},
+        SampleCase{"GreyDecodeEndingInANonNumber", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0 /x]",
+                   Bytes({0, 255}), 0xFFFFFF, 0x000000},
         SampleCase{"GreyHalfDecode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0.5]", Bytes({0, 255}),
                    0xFFFFFF, 0x808080},
         SampleCase{"RGBDecodePerComponent", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 1 0]",
@@ -250,6 +255,35 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
         decoder.LoadFromObject(
             MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
         EXPECT_EQ(decoder.Drawable, drawn) << entries;
+    }
+}
+
+// An ICC-based space whose profile names an alternate that is no device space (CalRGB without
+// its dictionary, an unknown name) takes its space from the profile's component count.
+TEST(ImageDecoder, ProfileAlternatesOfNoDeviceSpaceFallBackOnTheComponentCount) {
+    const struct {
+        const char* profile;
+        std::string samples;
+        std::uint32_t colour;
+    } cases[] = {
+        {"/N 3 /Alternate /CalRGB", Bytes({255, 0, 0}), 0xFF0000},
+        {"/N 3 /Alternate /Unheard", Bytes({0, 0, 255}), 0x0000FF},
+        {"/N 1 /Alternate /Lab", Bytes({128}), 0x808080},
+        {"/N 3 /Alternate /DeviceRGB", Bytes({0, 255, 0}), 0x00FF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        TPDFStructure structure;
+        TPDFStream* profile = structure.NewStream("", false);
+        profile->SetDictionary(AsDictionary(ParseObject(structure, std::string("<< ") + c.profile + " >>")));
+        structure.OnIndirectLookup = [profile](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+            return number == 5 ? profile : nullptr;
+        };
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(
+            structure, "/Width 1 /Height 1 /ColorSpace [/ICCBased 5 0 R] /BitsPerComponent 8", c.samples));
+        ASSERT_TRUE(decoder.Drawable);
+        EXPECT_EQ(PixelRGB(*PaintOnWhite(decoder), 0, 0), c.colour);
     }
 }
 
@@ -571,6 +605,24 @@ TEST(ImageMasks, StencilPaintsTheFillColourWhereSamplesAreZero) {
     const Decoded inverted = Decode("/Width 2 /Height 1 /ImageMask true /Decode [1 0]", Bytes({0x40}), 0x00FF00);
     EXPECT_EQ(inverted.At(0, 0), 0xFFFFFFu);
     EXPECT_EQ(inverted.At(1, 0), 0x00FF00u);
+}
+
+// A stencil is its own mask: a /SMask or /Mask beside it is not read.
+TEST(ImageMasks, StencilsReadNoSoftOrExplicitMask) {
+    for (const char* key : {"SMask", "Mask"}) {
+        SCOPED_TRACE(key);
+        TPDFStructure structure;
+        TPDFStream* hiding =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        TPDFStream* stencil = MakeImage(structure, "/Width 2 /Height 1 /ImageMask true /BitsPerComponent 1", Bytes({0x40}));
+        stencil->StreamDict->SetValue(key, hiding);
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(stencil);
+        EXPECT_EQ(decoder.MaskKind, kMaskStencil);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder, 0x0000FF);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), 0xFF0000u);
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
 }
 
 TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {

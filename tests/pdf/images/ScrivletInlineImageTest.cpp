@@ -126,6 +126,25 @@ TEST(InlineImage, ResourceSpacesOfEveryFormDecode) {
     }
 }
 
+// An ICC-based space named in the resources whose profile's alternate is no device space is
+// read by the profile's component count, as an image XObject's is.
+TEST(InlineImage, ResourceProfileWithAnUnknownAlternateDecodes) {
+    TPDFStructure structure;
+    TPDFStream* profile = structure.NewStream("", false);
+    profile->SetDictionary(AsDictionary(ParseObject(structure, "<< /N 3 /Alternate /CalRGB >>")));
+    structure.OnIndirectLookup = [profile](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+        return number == 5 ? profile : nullptr;
+    };
+    TPDFDictionary* resources =
+        AsDictionary(ParseObject(structure, "<< /ColorSpace << /Profiled [/ICCBased 5 0 R] >> >>"));
+    const Parsed p = Parse(" /W 1 /H 1 /BPC 8 /CS /Profiled ID " + std::string("\xFF\0\0", 3) + " EI", resources);
+    ASSERT_TRUE(p.Found);
+    TPDFImageDecoder decoder;
+    decoder.LoadInlineImage(p.Image, &structure);
+    ASSERT_TRUE(decoder.Drawable);
+    EXPECT_EQ(imagetest::PixelRGB(*imagetest::PaintOnWhite(decoder), 0, 0), 0xFF0000u);
+}
+
 TEST(InlineImage, MissingEndMarkerIsNotAnImage) {
     EXPECT_FALSE(Parse(" /W 1 /H 1 ID abc").Found);
     EXPECT_FALSE(Parse(" /W 1 /H 1 /CS /G").Found);
@@ -208,6 +227,28 @@ TEST(InlineImage, EncodedDataRunningIntoTheEndMarkerIsFoundAndDrawn) {
         const auto picture = imagetest::PaintOnWhite(decoder, 0x0000FF);
         EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), 0xFF0000u);
         EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
+}
+
+// Binary data may hold "EI" followed by a delimiter: only "EI" followed by white space ends it.
+// Run-length data 03 45 49 xx 00 80 is four grey samples 69, 73, xx and 0.
+TEST(InlineImage, EncodedDataHoldingEIBeforeADelimiterIsReadWhole) {
+    for (const char delimiter : {'(', '/', '<', '[', ']'}) {
+        SCOPED_TRACE(std::string(1, delimiter));
+        const std::string data = std::string("\x03\x45\x49", 3) + delimiter + std::string("\0\x80", 2);
+        const Parsed p = Parse(" /W 4 /H 1 /CS /G /BPC 8 /F /RL ID " + data + " EI Q");
+        ASSERT_TRUE(p.Found);
+        EXPECT_EQ(p.Image.Data, data + " ");
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadInlineImage(p.Image, &structure);
+        ASSERT_TRUE(decoder.Drawable);
+        const auto picture = imagetest::PaintOnWhite(decoder);
+        const auto grey = [](std::uint32_t level) { return level * 0x010101u; };
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), grey(69));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), grey(73));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 2, 0), grey(static_cast<std::uint8_t>(delimiter)));
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 3, 0), grey(0));
     }
 }
 

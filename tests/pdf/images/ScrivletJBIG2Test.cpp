@@ -3,6 +3,7 @@
 // damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -818,6 +819,42 @@ TEST(JBIG2Stream, UnknownLengthRegionsEndAtTheirMarkerOrAtTheEndOfTheData) {
     unterminated.resize(unterminated.size() - 2);
     ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(12, 7), {1, 38, {}, unterminated, -1}})));
     EXPECT_EQ(PageRows(decoder), rows);
+}
+
+// An arithmetic generic region (no typical prediction) whose data is the end marker alone.
+std::vector<std::uint8_t> MarkerOnlyRegion(std::uint32_t width, std::uint32_t height, std::uint8_t gbTemplate) {
+    std::vector<std::uint8_t> out = RegionInformation(width, height, 0, 0, 0);
+    out.push_back(static_cast<std::uint8_t>(gbTemplate << 1));
+    const int atBytes = gbTemplate == 0 ? 8 : 2;
+    for (int k = 0; k < atBytes; ++k) out.push_back(static_cast<std::uint8_t>(kNominalAt[k]));
+    Append(out, {0xFF, 0xAC});
+    return out;
+}
+
+bool RowHasBlack(const std::string& row) {
+    return row.find('#') != std::string::npos;
+}
+
+// An encoder may strip every byte the decoder's 1-bits give back, down to the marker: the region
+// is decoded from the 1-bits to its last row. What a decode takes from them is bounded, though:
+// a region past the allowance is decoded up to it and white after it.
+TEST(JBIG2Stream, RegionsCodedByTheMarkerAloneDecodeFromOneBitsWithinTheAllowance) {
+    for (const std::uint8_t gbTemplate : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(gbTemplate));
+        TSVLJBIG2Decoder decoder;
+        ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(96, 96), {1, 38, {}, MarkerOnlyRegion(96, 96, gbTemplate)}})));
+        const Jbig2Rows rows = PageRows(decoder);
+        EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), RowHasBlack));
+
+        const std::uint32_t width = 4096;
+        const auto rowsAllowed = static_cast<std::size_t>(kJBIG2PixelsPastData / width);
+        const auto height = static_cast<std::uint32_t>(rowsAllowed + 64);
+        ASSERT_TRUE(decoder.Decode(
+            Jbig2Stream({Page(width, height), {1, 38, {}, MarkerOnlyRegion(width, height, gbTemplate)}})));
+        const Jbig2Rows tall = PageRows(decoder);
+        EXPECT_TRUE(RowHasBlack(tall[rowsAllowed - 2]));
+        EXPECT_TRUE(std::none_of(tall.begin() + static_cast<std::ptrdiff_t>(rowsAllowed), tall.end(), RowHasBlack));
+    }
 }
 
 std::vector<std::uint8_t> MmrRegion(std::uint32_t width, std::uint32_t height, const char* bits) {

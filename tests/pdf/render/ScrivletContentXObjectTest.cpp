@@ -198,6 +198,29 @@ TEST(ContentImages, StencilsTakeTheFillColourAndImagesAreDecodedOncePerReference
     EXPECT_EQ(render->Renderer().ImageCache.size(), 1u);
 }
 
+// A stencil paints with the fill colour: with a pattern there it paints nothing, as no pattern
+// fill is painted, rather than the colour from before the pattern; a colour set again paints.
+TEST(ContentImages, StencilsUnderAPatternFillPaintNothing) {
+    const struct {
+        const char* name;
+        const char* stencil;
+    } cases[] = {
+        {"image XObject", "/M Do"},
+        {"inline image", "BI /W 2 /H 1 /IM true /BPC 1 ID @ EI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSpec pageSpec;
+        pageSpec.Resources = "/XObject << /M 5 0 R >>";
+        pageSpec.Content = std::string("1 0 0 rg /Pattern cs /P0 scn q 20 0 0 10 0 0 cm ") + c.stencil +
+                           " Q 0 0 1 rg q 20 0 0 10 0 20 cm " + c.stencil + " Q";
+        pageSpec.Objects[5] = StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true", "\x40");
+        auto render = RenderPage(pageSpec);
+        EXPECT_EQ(render->CountColor(kRed), 0);
+        EXPECT_EQ(render->CountColor(kBlue), 10 * 10);
+    }
+}
+
 // An image is decoded down to the size it is drawn at; drawn larger later on the same page, it
 // is decoded afresh for that size, never stretched from the small one.
 TEST(ContentImages, AnImageDrawnSmallThenLargeKeepsItsDetailWhenLarge) {
