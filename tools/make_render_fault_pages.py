@@ -2278,6 +2278,7 @@ def startxref_into_last_endstream(pages):
         save_raw(pages, "startxref-into-endstream-%d.pdf" % short, data, 2,
                  "a startxref %d bytes before its table, inside the last stream's endstream, loses no content" % short)
 
+
 # --- images cut, refused or left half decoded: inline data holding "EI" before a delimiter, Group 3
 # --- changes past the row's end, profiles naming an unknown alternate, JBIG2 regions coded by the
 # --- marker alone, and stencils painted with a pattern -------------------------------------------
