@@ -60,38 +60,39 @@ constexpr std::int64_t kFontCollectionLastCID = 0xFFFF;
 constexpr int kHeiseiWidthsResource = 15904;
 constexpr std::size_t kHeiseiWidthRecordSize = 513;  // the high byte, then 256 big-endian widths
 
-// The widths of CID ranges as /W gives them: a CID keeps the first width given for it, and a
-// range is kept as one range however many CIDs it names.
+// The widths of CID ranges as /W gives them, looked up as the peers look them up: the entries
+// sorted by their first CID, a CID takes the last entry starting at or below it when that entry
+// covers it, else the default width. So each entry ends where the next one starts; an entry
+// listed after another of the same first CID replaces it.
 class TPDFCIDWidthBuilder {
 public:
     void Add(std::int64_t first, std::int64_t last, std::int64_t width) {
         first = std::max<std::int64_t>(first, 0);
         last = std::min(last, kFontCollectionLastCID);
-        // Past the start of a range that covers `first`.
-        if (auto it = ranges_.upper_bound(first); it != ranges_.begin()) {
-            const auto& previous = *std::prev(it);
-            if (previous.second.first >= first) first = previous.second.first + 1;
-        }
-        while (first <= last) {
-            const auto next = ranges_.lower_bound(first);
-            const std::int64_t gapEnd = next == ranges_.end() ? last : std::min(last, next->first - 1);
-            if (gapEnd >= first) ranges_.emplace(first, std::make_pair(gapEnd, width));
-            if (next == ranges_.end()) break;
-            first = next->second.first + 1;
-        }
+        if (first <= last) entries_.push_back({first, last, width});
     }
 
     std::vector<TPDFCIDWidthRange> Ranges() const {
+        std::vector<Entry> sorted = entries_;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Entry& a, const Entry& b) { return a.First < b.First; });
         std::vector<TPDFCIDWidthRange> result;
-        result.reserve(ranges_.size());
-        for (const auto& [first, range] : ranges_)
-            result.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(range.first),
-                              ClampToInt32(range.second)});
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const bool replaced = i + 1 < sorted.size() && sorted[i + 1].First == sorted[i].First;
+            if (replaced) continue;
+            const std::int64_t last =
+                i + 1 < sorted.size() ? std::min(sorted[i].Last, sorted[i + 1].First - 1) : sorted[i].Last;
+            result.push_back({static_cast<std::uint16_t>(sorted[i].First), static_cast<std::uint16_t>(last),
+                              ClampToInt32(sorted[i].Width)});
+        }
         return result;
     }
 
 private:
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> ranges_;  // first -> (last, width)
+    struct Entry {
+        std::int64_t First, Last, Width;
+    };
+    std::vector<Entry> entries_;
 };
 
 // The built-in widths of the Japanese gothic face: records of a high byte and the 256 widths
@@ -840,11 +841,15 @@ void TPDFFontLoader::ReadSimpleWidths() {
     font_->LastChar = ClampToInt32(lastChar);
     const TPDFArray* widths = AsArray(Value(dict_, "Widths"));
     if (!widths) return;
+    // Codes the array leaves out advance by the missing width, or by nothing, as the peers
+    // advance them: a default width spread the words apart.
+    const TPDFNumeric* missing = AsNumber(Value(descriptor_, "MissingWidth"));
+    font_->Widths.fill(missing ? missing->GetValue() : 0);
     for (int i = 0; i < widths->GetCount(); ++i) {
         const std::int64_t code = firstChar + i;
         if (code > lastChar) break;
         if (code < 0) continue;
-        const TPDFNumeric* width = AsNumber(widths->GetItem(i));
+        const TPDFNumeric* width = AsNumber(collection_.ResolveObject(widths->GetItem(i)));
         font_->Widths[static_cast<std::size_t>(code)] = width ? width->GetValue() : 0;
     }
 }
@@ -912,7 +917,7 @@ void TPDFFontLoader::ReadW(TPDFCIDWidthBuilder& widths) const {
         if (!first) break;
         TPDFObject* next = collection_.ResolveObject(w->GetItem(i + 1));
         if (const TPDFNumeric* last = AsNumber(next)) {
-            const TPDFNumeric* width = AsNumber(w->GetItem(i + 2));
+            const TPDFNumeric* width = AsNumber(collection_.ResolveObject(w->GetItem(i + 2)));
             if (!width) break;
             widths.Add(first->GetInteger(), last->GetInteger(), width->GetInteger());
             i += 3;
