@@ -2261,7 +2261,8 @@ def cjk_utf16_cmaps(pages):
 # --- font widths, font programs and code spaces read wrong ----------------------------------------
 
 def font_fault_makers_2():
-    return (code_below_first_char, widths_by_reference, w_entries_out_of_order, type1_dictionary_in_clear_text)
+    return (code_below_first_char, widths_by_reference, w_entries_out_of_order, type1_dictionary_in_clear_text,
+            one_byte_to_unicode_space)
 
 
 DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -952,15 +952,16 @@ void TPDFFontLoader::TextFromNames() {
     }
 }
 
-// The font's /ToUnicode map overrides the text its glyph names give. A composite font whose
-// encoding CMap already said its codes are single bytes keeps that.
+// The font's /ToUnicode map overrides the text its glyph names give. It never decides how a
+// composite font's codes split: that is its encoding's alone (a one-byte code space in the map
+// cut an Identity-H font's codes into single bytes, and its text drew as missing glyphs).
 void TPDFFontLoader::ApplyToUnicode(TPDFFontCollectionData& entry) {
     if (!dict_) return;
     TPDFObject* value = dict_->GetValue("ToUnicode");
     if (!AsStream(collection_.ResolveObject(value))) return;
     bool oneByteCodes = false;
     ParseToUnicodeCMap(StreamData(value), oneByteCodes, entry.ToUnicode);
-    if (!(entry.Composite && entry.OneByteCodes)) entry.OneByteCodes = oneByteCodes;
+    if (!entry.Composite) entry.OneByteCodes = oneByteCodes;
     BuildAnsiTextFromToUnicode(entry.ToUnicode, entry.AnsiText, entry.AnsiText);
     BuildUnicodeTextFromToUnicode(entry.ToUnicode, entry.UnicodeText, entry.UnicodeText);
     entry.AnsiCodes = entry.AnsiText;
