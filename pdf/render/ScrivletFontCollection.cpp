@@ -618,8 +618,9 @@ void TPDFFontLoader::ReadEmbeddedTrueType(TPDFObject* value) {
         font_->Rasterizer = std::move(decoder);
         return;
     }
-    // A program whose glyphs cannot be read gives way to an installed font.
-    if (parser.GlyphCount() < 1) return;
+    // A program whose glyphs cannot be read, or whose em is damaged, gives way to an installed
+    // font, as the peers set it aside for a stand-in.
+    if (parser.GlyphCount() < 1 || !parser.HasUsableEm()) return;
     const bool byCode = TrueTypeDrawsByCode(*rasterizer);
     rasterizer->Symbolic = byCode;
     if (differences_ && byCode) ApplyDifferences(rasterizer->CodeNames, differences_);

@@ -95,6 +95,8 @@ public:
     int FindTable(std::string_view tag) const;
     const std::vector<TPDFTTDirectoryEntry>& Directory() const { return directory_; }
     const TPDFTTHeader& GetHeader() const { return header_; }
+    // False when 'head' gives an em outside 16..16384: the program is damaged and unusable.
+    bool HasUsableEm() const { return emUsable_; }
     std::uint16_t NumGlyphs() const { return numGlyphs_; }
 
     int GlyphCount() const;
@@ -155,6 +157,7 @@ private:
     double maxpVersion_ = 0;
     std::uint16_t numGlyphs_ = 0;
     TPDFTTHeader header_;
+    bool emUsable_ = true;
     std::vector<std::uint32_t> loca_;              // glyph offsets relative to 'glyf', one more than glyphs
     std::size_t glyfOffset_ = 0, glyfLength_ = 0;  // 'glyf' within the data
     double postFormat_ = 0, italicAngle_ = 0;

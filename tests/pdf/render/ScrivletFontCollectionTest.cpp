@@ -797,6 +797,10 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
         {"damaged CFF", "FontFile3", "<< /Subtype /Type1C >>",
          std::string("\x01\x00\x04\x01") + std::string(40, '\xff'), "Type1"},
         {"Type 1 without eexec", "FontFile", "<< /Length1 20 /Length2 20 /Length3 0 >>", std::string(40, 'x'), "Type1"},
+        {"TrueType of em 0", "FontFile2", "<< >>",
+         testfont::TTMakeFont({{"head", testfont::TTHead(0, 0)}, {"maxp", testfont::TTMaxp(1)},
+                               {"loca", testfont::TTBytes16({0, 6})}, {"glyf", testfont::TTBytes16({1, 0, 0, 100, 100, 0})}}),
+         "TrueType"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
