@@ -166,7 +166,7 @@ struct TPDFFontCollection::NameText {
 
 // A CIDToGIDMap gives glyph indexes; without one a CFF program's charset finds the CID, and a
 // TrueType program takes the CID as its glyph index.
-std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const {
+std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code, std::uint32_t byteCount) const {
     if (GlyphsByUnicode) {
         const std::u16string character = FontCollectionCodeCharacter(*this, code);
         if (character.empty()) return "GID:0";
@@ -185,7 +185,7 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
         }
         if (!cached->second.empty()) return cached->second;
     }
-    const std::uint32_t cid = CIDOfCode(code);
+    const std::uint32_t cid = CIDOfCode(code, byteCount);
     if (2 * static_cast<std::uint64_t>(cid) + 2 <= CIDToGIDMap.size()) {
         const unsigned glyph = (static_cast<unsigned char>(CIDToGIDMap[2 * cid]) << 8) |
                                static_cast<unsigned char>(CIDToGIDMap[2 * cid + 1]);
@@ -1042,12 +1042,14 @@ TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* object) const {
 // A simple font's codes are single bytes whatever its maps say. A composite font's built-in
 // encoding CMap splits its text even when a ToUnicode map is present: that map only gives the
 // codes their text, and pairs would break the single-byte codes of a Shift-JIS encoding.
-void TPDFFontCollection::SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes) const {
+void TPDFFontCollection::SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes,
+                                    std::vector<std::uint8_t>* lengths) const {
     codes.clear();
+    if (lengths) lengths->clear();
     if (!CurrentFont || text.empty()) return;
     // An embedded encoding's code space may mix codes of one and two bytes.
     if (CurrentFont->Composite && !CurrentFont->EncodingCMap.Empty()) {
-        CurrentFont->EncodingCMap.SplitCodes(text, codes);
+        CurrentFont->EncodingCMap.SplitCodes(text, codes, lengths);
         return;
     }
     if (CurrentFont->OneByteCodes || !CurrentFont->Composite) {
