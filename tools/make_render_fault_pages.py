@@ -2262,7 +2262,8 @@ def cjk_utf16_cmaps(pages):
 
 def font_fault_makers_2():
     return (code_below_first_char, widths_by_reference, w_entries_out_of_order, type1_dictionary_in_clear_text,
-            one_byte_to_unicode_space, long_loca_format_256, truetype_byte_missing, mixed_code_space_cmap)
+            one_byte_to_unicode_space, long_loca_format_256, truetype_byte_missing, mixed_code_space_cmap,
+            cid_truetype_one_horizontal_metric)
 
 
 DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -474,6 +474,7 @@ void TPDFTrueTypeParser::Clear() {
     caretSlopeRise_ = caretSlopeRun_ = caretOffset_ = 0;
     numberOfHMetrics_ = 0;
     advanceWidths_.clear();
+    leftSideBearings_.clear();
 }
 
 void TPDFTrueTypeParser::LoadFromStream(TStream& stream) {
@@ -822,8 +823,18 @@ void TPDFTrueTypeParser::ReadHmtx() const {
     advanceWidths_.resize(std::min<std::size_t>(numberOfHMetrics_, table.size() / 4));
     for (auto& width : advanceWidths_) {
         width = static_cast<std::uint16_t>(ScaleToThousandths(reader.U16()));
-        reader.S16();  // left side bearing
+        leftSideBearings_.push_back(reader.S16());
     }
+    // The bearings of the glyphs past the long metrics, as far as the table holds them.
+    const std::size_t more = std::min<std::size_t>(numGlyphs_ > advanceWidths_.size() ? numGlyphs_ - advanceWidths_.size() : 0,
+                                                   reader.Remaining() / 2);
+    for (std::size_t i = 0; i < more; ++i) leftSideBearings_.push_back(reader.S16());
+}
+
+std::optional<std::int16_t> TPDFTrueTypeParser::LeftSideBearing(int glyph) const {
+    AdvanceWidths();
+    if (glyph < 0 || static_cast<std::size_t>(glyph) >= leftSideBearings_.size()) return std::nullopt;
+    return leftSideBearings_[static_cast<std::size_t>(glyph)];
 }
 
 int TPDFTrueTypeParser::AdvanceWidth(int glyph) const {

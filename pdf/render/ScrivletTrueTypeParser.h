@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,9 @@ public:
 
     // Advance width in thousandths of an em; 750 when the font has none.
     int AdvanceWidth(int glyph) const;
+    // The glyph's left side bearing in font units, as 'hmtx' gives it: a glyph past the long
+    // metrics takes its entry in the bearings that follow them. Empty when 'hmtx' gives none.
+    std::optional<std::int16_t> LeftSideBearing(int glyph) const;
 
     // Offset of the 'CFF ' table within the loaded data, 0 when there is none.
     std::int64_t CFFTableOffset() const;
@@ -176,6 +180,7 @@ private:
     std::int16_t caretSlopeRise_ = 0, caretSlopeRun_ = 0, caretOffset_ = 0;
     std::uint16_t numberOfHMetrics_ = 0;
     mutable std::vector<std::uint16_t> advanceWidths_;
+    mutable std::vector<std::int16_t> leftSideBearings_;  // font units, by glyph
 };
 
 }  // namespace parch

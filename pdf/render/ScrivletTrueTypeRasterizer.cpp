@@ -128,10 +128,19 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& g
     const double scale = 1000.0 / parser_.GetHeader().UnitsPerEm;
     TPDFMatrix toThousandths;
     SetMatrix(toThousandths, scale, 0, 0, scale, 0, 0);
+    const int glyph = FindGlyph(glyphName);
+    // The outline moves so that its left edge lies at the glyph's left side bearing, as FreeType
+    // places it (and both peers with it); the two agree in a sound font, but a short long-metrics
+    // count in 'hhea' makes them differ.
+    TPDFTTglyfTable header;
+    parser_.GetGlyph(glyph, header);
+    const std::optional<std::int16_t> bearing = parser_.LeftSideBearing(glyph);
+    if (bearing && (!header.Points.empty() || !header.Components.empty()))
+        toThousandths.e = scale * (*bearing - header.XMin);
     TrueTypeBuildState state;
     state.GlyphsLeft = kTrueTypeMaxGlyphsPerOutline;
     state.PointsLeft = kTrueTypeMaxPointsPerOutline;
-    BuildGlyph(&shape, FindGlyph(glyphName), toThousandths, 0, state, nullptr);
+    BuildGlyph(&shape, glyph, toThousandths, 0, state, nullptr);
     const std::size_t bytes = shape.Bytes();
     return shapeCache_.Keep(glyphName, std::move(shape), bytes);
 }

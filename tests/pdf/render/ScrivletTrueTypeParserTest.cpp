@@ -97,6 +97,38 @@ TEST(TrueTypeParser, AnyLocaFormatButZeroReadsLongOffsets) {
     }
 }
 
+// A glyph is drawn with its left edge at its 'hmtx' side bearing, as FreeType draws it: with one
+// long metric in 'hhea' and 'hmtx' at full length, the second glyph's bearing is read from the
+// second record's advance (600) and the glyph moves by it, where the first stays in place.
+TEST(TrueTypeParser, GlyphsLieAtTheirSideBearingsAsHmtxGivesThem) {
+    const std::string glyph = TTTriangleGlyph();
+    const auto end = static_cast<std::uint32_t>(glyph.size());
+    struct Case {
+        int LongMetrics;
+        const char* SecondGlyphStart;
+        int SecondGlyphAdvance;
+    };
+    for (const Case& c : {Case{2, "m 0 0", 600}, Case{1, "m 600 0", 500}}) {
+        SCOPED_TRACE(c.LongMetrics);
+        TPDFTrueTypeRasterizer2 rasterizer;
+        rasterizer.Parser().LoadFromString(TTMakeFont(
+            {{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", TTBytes32({0, end, 2 * end})},
+             {"glyf", glyph + glyph},
+             {"hhea", TTBytes32({0x00010000}) + TTBytes16({800, -200, 0, 600, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                                           c.LongMetrics})},
+             {"hmtx", TTBytes16({500, 0, 600, 0})}}));
+        EXPECT_EQ(rasterizer.Parser().LeftSideBearing(0), 0);
+        EXPECT_EQ(rasterizer.Parser().AdvanceWidth(1), c.SecondGlyphAdvance);
+        testfont::RecordingCanvas first, second;
+        rasterizer.RenderGlyph(first, TPDFMatrix(), 0, 0, "GID:0");
+        rasterizer.RenderGlyph(second, TPDFMatrix(), 0, 0, "GID:1");
+        ASSERT_FALSE(first.Calls.empty());
+        ASSERT_FALSE(second.Calls.empty());
+        EXPECT_EQ(first.Calls.front(), "m 0 0");
+        EXPECT_EQ(second.Calls.front(), c.SecondGlyphStart);
+    }
+}
+
 // A CJK font embedded whole holds glyphs beyond 16 MiB into 'glyf': their long offsets are read
 // as they stand (they once read as 0, and the text came out blank); an offset beyond the table
 // leaves its glyph empty.
