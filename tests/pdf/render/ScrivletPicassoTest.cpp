@@ -637,6 +637,30 @@ TEST_F(PicassoTest, BitmapsAndGraphicsAreDrawnByBothPixelBackEnds) {
     EXPECT_EQ(PicassoTestColours(page), "....\n....\n..RG\n..B#\n");
 }
 
+// A glyph added on its own and filled paints its outline through the matrix, whether it is
+// drawn from a coverage picture or as a path.
+TEST_F(PicassoTest, AGlyphAddedOnItsOwnPaintsItsOutlineThroughTheMatrix) {
+    TPDFGenericShape square;  // 0..10 on both axes, placed at (2, 2) twice as large
+    square.AddMoveTo(0, 0);
+    square.AddLineTo(10, 0);
+    square.AddLineTo(10, 10);
+    square.AddLineTo(0, 10);
+    square.AddClosePath();
+    const TPDFMatrix placed{0.2, 0, 0, 0.2, 2, 2};
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        PicassoTestPage page(8, 8);
+        TPDFPicasso picasso;
+        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
+        picasso.SetFillColor(kPicassoTestBlack);
+        picasso.NewPath();
+        picasso.SetGlyphPictures(pictures);
+        AddGlyphToCanvas(picasso, square, placed);
+        picasso.Fill();
+        EXPECT_EQ(page.Picture(), "........\n........\n..##....\n..##....\n........\n........\n........\n........\n");
+    }
+}
+
 // A grey PNG whose embedded profile has sRGB's primaries and a linear tone curve.
 void PicassoTestLinearGreyPng(TStream& stream, int level) {
     const cmsCIExyY white{0.3127, 0.3290, 1.0};
