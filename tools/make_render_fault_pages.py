@@ -1560,6 +1560,8 @@ def main():
         make(pages)
     for make in image_fault_makers_2():
         make(pages)
+    for make in font_fault_makers_2():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2372,6 +2374,226 @@ def stencils_under_a_pattern(pages):
                  Dictionary(Pattern=Dictionary(P0=tile), XObject=Dictionary(M=stencil)))
         pages.save(pdf, name, "stencils under a pattern fill are left unpainted", shading_pattern=tiled,
                    peers=("pdftoppm", "mutool"))
+
+
+# --- font widths, font programs and code spaces read wrong ----------------------------------------
+
+def font_fault_makers_2():
+    return (code_below_first_char, widths_by_reference, w_entries_out_of_order, type1_dictionary_in_clear_text,
+            one_byte_to_unicode_space, long_loca_format_256, truetype_byte_missing, mixed_code_space_cmap,
+            cid_truetype_one_horizontal_metric)
+
+
+DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+NIMBUS_SANS_OTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
+
+
+def simple_truetype_cut(pdf, text, base_font="DejaVuSansCut", path=DEJAVU_SANS):
+    """A TrueType font of WinAnsi codes whose program is a Debian face cut to text, with its own
+    widths for 32..126."""
+    face = cut_font(path, text)
+    program = io.BytesIO()
+    face.save(program)
+    font = truetype_font(pdf, program.getvalue(), 32, Name.WinAnsiEncoding, base_font)
+    font.Widths = truetype_widths_of(face, range(32, 127))
+    return font
+
+
+def code_below_first_char(pages):
+    # a code below /FirstChar of a CFF font (Nimbus Sans cut to the text) advances by its missing
+    # width, 0 when the descriptor gives none: the words meet
+    text = "Berlin Hamburg Wien"
+    face = cut_font(NIMBUS_SANS_OTF, text)
+    bare = io.BytesIO()
+    face["CFF "].cff.compile(bare, face)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None, base_font="NimbusSansCut", first_char=32,
+                      widths=truetype_widths_of(face, range(32, 127)))
+    font.FontDescriptor.FontFile3 = pdf.make_stream(bare.getvalue(), Subtype=Name.Type1C)
+    font.Encoding = Dictionary(Type=Name.Encoding, Differences=[2, Name.space])
+    shown = text.replace(" ", "\002").encode()
+    add_page(pdf, b"BT /F 24 Tf 10 90 Td (%s) Tj ET" % shown, Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "code-below-first-char.pdf", "a code below /FirstChar advances by no width",
+               peers=("pdftoppm", "mutool"))
+
+
+def type1_dictionary_in_clear_text(pages):
+    # a dictionary literal in the program's clear text before /FontMatrix and /Encoding
+    source = TYPE1_FONT.replace("/ItalicAngle 0 def", "/Notes << /Made (by hand) >> def")
+    segments, _ = assemble_type1(source)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-dictionary-in-clear-text.pdf",
+               "a Type 1 program with a dictionary literal before its matrix", peers=("pdftoppm", "mutool"))
+
+
+def widths_by_reference(pages):
+    # /Widths items given as indirect references (DejaVu Sans cut to the text) advance by the
+    # numbers they refer to; written byte by byte, as pikepdf keeps no number indirect
+    text = b"Berlin Hamburg"
+    face = cut_font(DEJAVU_SANS, text.decode())
+    program = io.BytesIO()
+    face.save(program)
+    widths = truetype_widths_of(face, range(32, 127))
+    referred = {9 + i: b"%d" % width for i, width in enumerate(widths) if width}
+    items = b" ".join(b"%d 0 R" % (9 + i) if width else b"0" for i, width in enumerate(widths))
+    content = b"BT /F 28 Tf 10 60 Td (%s) Tj ET" % text
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+               2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Resources << /Font << /F 5 0 R >> >> "
+                  b"/Contents 4 0 R >>",
+               4: stream_object(b"/Length %d" % len(content), content),
+               5: b"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansCut /Encoding /WinAnsiEncoding "
+                  b"/FirstChar 32 /LastChar 126 /Widths [%s] /FontDescriptor 6 0 R >>" % items,
+               6: b"<< /Type /FontDescriptor /FontName /DejaVuSansCut /Flags 32 /FontBBox [0 -200 1000 800] "
+                  b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+               7: stream_object(b"/Length %d" % len(program.getvalue()), program.getvalue()),
+               8: b"null", **referred}
+    save_raw(pages, "widths-by-reference.pdf", raw_pdf(objects), 1, "widths given as indirect references",
+             peers=("pdftoppm", "mutool"))
+
+
+def cid_cut(pdf, text, encoding, path=DEJAVU_SANS, **extra):
+    """A CIDFontType2 of a Debian face cut to text, its /W the face's own advances; and its glyph
+    indexes by character."""
+    face = cut_font(path, text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    em, metrics = face["head"].unitsPerEm, face["hmtx"].metrics
+    program = io.BytesIO()
+    face.save(program)
+    font = cid_font(pdf, "CIDFontType2", "DejaVuSansCut", system_info("Identity", 0), encoding, **extra)
+    descendant = font.DescendantFonts[0]
+    descendant.FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    descendant.W = [0, [round(metrics[name][0] * 1000 / em) for name in order]]
+    return font, {c: order.index(cmap[ord(c)]) for c in set(text)}
+
+
+def mixed_code_space_cmap(pages):
+    # an embedded CMap of one-byte <20> and two-byte <0000>..<19FF> codes, its two-byte range
+    # listed before the one-byte code: the one-byte code keeps its own CID (an "a" here)
+    text = "Ber lin Ham burg Wi en"
+    pdf = pikepdf.new()
+    font, glyphs = cid_cut(pdf, text, Name("/Identity-H"), CIDToGIDMap=Name.Identity)
+    lines = ["/CIDInit /ProcSet findresource begin 12 dict begin begincmap",
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def",
+             "/CMapName /Parch-Spaced def /CMapType 1 def",
+             "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange",
+             "1 begincidrange <0000> <19FF> 0 endcidrange",
+             "1 begincidchar <20> %d endcidchar" % glyphs["a"],
+             "endcmap CMapName currentdict /CMap defineresource pop end end"]
+    font.Encoding = pdf.make_stream("\n".join(lines).encode(), Type=Name.CMap, CMapName=Name("/Parch-Spaced"),
+                                    CIDSystemInfo=system_info("Identity", 0))
+    shown = b"".join(b"20" if c == " " else b"%04X" % glyphs[c] for c in text)
+    add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cmap-mixed-code-lengths.pdf", "a one-byte code under a two-byte range of the same value",
+               peers=("pdftoppm", "mutool"))
+
+
+def w_entries_out_of_order(pages):
+    # /W whose single entry comes before a lower, wider range covering it: CIDs past the single
+    # entry and within that range advance by the default width
+    text = "Berlin"
+    pdf = pikepdf.new()
+    font, glyphs = cid_cut(pdf, text, Name("/Identity-H"))
+    low, high = list(range(1, 1 + len(text))), list(range(40, 40 + len(text)))
+    gid_map = bytearray(2 * 64)
+    for cids in (low, high):
+        for cid, c in zip(cids, text):
+            gid_map[2 * cid:2 * cid + 2] = glyphs[c].to_bytes(2, "big")
+    descendant = font.DescendantFonts[0]
+    descendant.CIDToGIDMap = pdf.make_stream(bytes(gid_map))
+    del descendant.DW
+    descendant.W = [32, [719], 0, 180, 719, 181, [878], 182, 65534, 719]
+    add_page(pdf, b"BT /F 24 Tf 10 100 Td <%s> Tj 0 -50 Td <%s> Tj ET" % (
+        b"".join(b"%04X" % cid for cid in low), b"".join(b"%04X" % cid for cid in high)),
+        Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-widths-out-of-order.pdf", "/W entries out of order", peers=("pdftoppm", "mutool"))
+
+
+def one_byte_to_unicode_space(pages):
+    # an Identity-H font whose ToUnicode map has a one-byte code space: its codes stay two bytes
+    text = "Berlin Hamburg"
+    pdf = pikepdf.new()
+    font, glyphs = cid_cut(pdf, text, Name("/Identity-H"), CIDToGIDMap=Name.Identity)
+    font.ToUnicode = pdf.make_stream(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                     b"/CMapName /Parch-Text def 1 begincodespacerange <00> <ff> endcodespacerange "
+                                     b"1 beginbfrange <00> <ff> <0000> endbfrange endcmap "
+                                     b"CMapName currentdict /CMap defineresource pop end end")
+    shown = b"".join(b"%04X" % glyphs[c] for c in text)
+    add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "to-unicode-one-byte-space.pdf", "a one-byte ToUnicode code space under Identity-H",
+               peers=("pdftoppm", "mutool"))
+
+
+def long_loca(tables, format_value):
+    """The tables with 'loca' in long offsets and head.indexToLocFormat set to format_value."""
+    head, loca = bytearray(tables[b"head"]), tables[b"loca"]
+    if struct.unpack(">h", head[50:52])[0] == 0:
+        offsets = [2 * v for v in struct.unpack(">%dH" % (len(loca) // 2), loca)]
+    else:
+        offsets = list(struct.unpack(">%dI" % (len(loca) // 4), loca))
+    head[50:52] = struct.pack(">h", format_value)
+    return {**tables, b"head": bytes(head), b"loca": struct.pack(">%dI" % len(offsets), *offsets)}
+
+
+def long_loca_format_256(pages):
+    # head.indexToLocFormat 256 means long offsets, as any value but 0 does
+    text = "Berlin Hamburg"
+    face = cut_font(DEJAVU_SANS, text)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, sfnt_file(long_loca(sfnt_tables(program.getvalue()), 256)), 32,
+                         Name.WinAnsiEncoding, "DejaVuSansCut")
+    font.Widths = truetype_widths_of(face, range(32, 127))
+    add_page(pdf, b"BT /F 28 Tf 10 60 Td (%s) Tj ET" % text.encode(), Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-loca-format-256.pdf", "indexToLocFormat 256 reads long offsets",
+               peers=("pdftoppm", "mutool"))
+
+
+def truetype_byte_missing(pages):
+    # a byte missing within 'glyf' while the table directory still counts it: every later table
+    # lies a byte off and unitsPerEm reads 0; the peers set the program aside for a stand-in
+    text = "Berlin Hamburg"
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    program = io.BytesIO()
+    face.save(program)
+    data = sfnt_file(sfnt_tables(program.getvalue()))
+    count = struct.unpack(">H", data[4:6])[0]
+    directory = {data[12 + 16 * i:16 + 16 * i]: struct.unpack(">II", data[20 + 16 * i:28 + 16 * i])
+                 for i in range(count)}
+    glyf_start, glyf_length = directory[b"glyf"]
+    cut_at = glyf_start + glyf_length // 2
+    broken = data[:cut_at] + data[cut_at + 1:]
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, broken, 32, Name.WinAnsiEncoding, "Arial")
+    font.Widths = truetype_widths_of(face, range(32, 127))
+    add_page(pdf, b"BT /F 28 Tf 10 60 Td (%s) Tj ET" % text.encode(), Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-byte-missing.pdf", "a broken TrueType program gives way to a stand-in",
+               peers=("pdftoppm", "mutool"))
+
+
+def cid_truetype_one_horizontal_metric(pages):
+    # a CIDFontType2 program whose hhea gives one horizontal metric, its hmtx at full length
+    text = "Berlin Hamburg"
+    face = cut_font(DEJAVU_SANS, text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    program = io.BytesIO()
+    face.save(program)
+    tables = sfnt_tables(program.getvalue())
+    hhea = bytearray(tables[b"hhea"])
+    hhea[34:36] = struct.pack(">H", 1)
+    tables[b"hhea"] = bytes(hhea)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "DejaVuSansCut", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(sfnt_file(tables))
+    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+    add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-one-hmetric.pdf", "a CID TrueType program of one horizontal metric",
+               peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

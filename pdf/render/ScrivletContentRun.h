@@ -116,7 +116,7 @@ private:
     void ShowString(ShowRun& run, const std::string& bytes);
     void ShowCode(ShowRun& run, const std::string& glyphName, double advance, const std::u16string& unicode);
     void DrawGlyph(ShowRun& run, const std::string& glyphName);
-    void ShowVerticalCode(ShowRun& run, std::uint32_t code, double spacing);
+    void ShowVerticalCode(ShowRun& run, std::uint32_t code, std::uint32_t length, double spacing);
     void DrawType3Glyph(ShowRun& run, const std::string& glyphName);
     void GatherText(ShowRun& run, const std::u16string& text, double advance);
     void HandOver(ShowRun& run);

@@ -10,8 +10,11 @@ bool TokenizerIsWhiteSpace(char c) {
     return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
 
+// Closing brackets and braces end a word too, as the PDF format and the peers read them: a word
+// ran on through them, and an operator written against a dictionary's end (">>BDC") was lost.
 bool TokenizerEndsRegularToken(char c) {
-    return TokenizerIsWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
+    return TokenizerIsWhiteSpace(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
+           c == ']' || c == '{' || c == '}' || c == '%';
 }
 
 }  // namespace
@@ -43,7 +46,11 @@ std::string_view TPDFContentTokenizer::NextToken() {
         case '<': return AngleToken();
         case '\'':
         case '[':
-        case ']': return content_.substr(position_++, 1);
+        case ']':
+        case ')':
+        case '>':
+        case '{':
+        case '}': return content_.substr(position_++, 1);
         default: return RegularToken();
     }
 }
@@ -74,11 +81,14 @@ std::string_view TPDFContentTokenizer::AngleToken() {
     return content_.substr(start, position_ - start);
 }
 
-// The first byte belongs to the token whatever it is, so "/F1/F2" gives two names.
+// The first byte belongs to the token whatever it is, so "/F1/F2" gives two names. A delimiter
+// that ends the word on the content's last byte is dropped.
 std::string_view TPDFContentTokenizer::RegularToken() {
     const std::size_t start = position_++;
     while (position_ < content_.size() && !TokenizerEndsRegularToken(content_[position_])) ++position_;
-    return content_.substr(start, position_ - start);
+    const std::string_view token = content_.substr(start, position_ - start);
+    if (position_ + 1 == content_.size()) position_ = content_.size();
+    return token;
 }
 
 }  // namespace parch

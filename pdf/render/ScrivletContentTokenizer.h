@@ -1,7 +1,8 @@
 #pragma once
 // Splits a content stream into byte-string tokens: strings with their brackets, "<...>" up to
-// the first ">", the one-byte tokens "'", "[" and "]", and regular words ending at a delimiter.
-// Comments run from "%" to the end of the line and give no token.
+// the first ">", the one-byte tokens "'", "[", "]", ")", ">", "{" and "}", and regular words
+// ending at a delimiter (one on the content's last byte is dropped). Comments run from "%" to the
+// end of the line and give no token.
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <queue>
 #include <string>
+#include <utility>
 
 namespace parch {
 
@@ -141,31 +142,40 @@ void TPDFEncodingCMap::Parse(std::string_view data) {
         } else if (block == Block::CIDRange && pending.size() == 3) {
             if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex &&
                 pending[2].TokenKind == Kind::Number && pending[0].Value <= pending[1].Value)
-                cids_.push_back({pending[0].Value, pending[1].Value, pending[2].Value});
+                cids_.push_back({pending[0].Value, pending[1].Value, pending[2].Value, pending[0].ByteCount});
             pending.clear();
         } else if (block == Block::CIDChar && pending.size() == 2) {
             if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Number)
-                cids_.push_back({pending[0].Value, pending[0].Value, pending[1].Value});
+                cids_.push_back({pending[0].Value, pending[0].Value, pending[1].Value, pending[0].ByteCount});
             pending.clear();
         }
     }
     IndexCIDs();
 }
 
+// Codes are keyed by their length and value, as the peers key them: a one-byte code and a
+// two-byte code of the same value are different codes (a two-byte range listed first took the
+// one-byte code's CID).
+void TPDFEncodingCMap::IndexCIDs() {
+    for (std::uint32_t byteCount = 1; byteCount <= kEncodingCMapLongestCode; ++byteCount)
+        IndexCIDsOfLength(byteCount);
+}
+
 // Entries may overlap, and the one listed first names a code. A sweep over the entries' edges,
 // with the covering entries in a heap by list order, gives each stretch between edges its entry
 // once, so a code is looked up in logarithmic time however many entries a file lists.
-void TPDFEncodingCMap::IndexCIDs() {
+void TPDFEncodingCMap::IndexCIDsOfLength(std::uint32_t byteCount) {
     std::vector<std::uint64_t> edges;
-    edges.reserve(2 * cids_.size());
-    for (const CIDRange& range : cids_) {
+    std::vector<std::uint32_t> byLow;
+    for (std::uint32_t i = 0; i < cids_.size(); ++i) {
+        const CIDRange& range = cids_[i];
+        if (range.ByteCount != byteCount) continue;
         edges.push_back(range.Low);
         edges.push_back(static_cast<std::uint64_t>(range.High) + 1);
+        byLow.push_back(i);
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<std::uint32_t> byLow(cids_.size());
-    for (std::uint32_t i = 0; i < byLow.size(); ++i) byLow[i] = i;
     std::stable_sort(byLow.begin(), byLow.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return cids_[a].Low < cids_[b].Low; });
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> covering;
@@ -176,13 +186,15 @@ void TPDFEncodingCMap::IndexCIDs() {
         while (!covering.empty() && cids_[covering.top()].High < at) covering.pop();  // ended before
         if (covering.empty()) continue;
         // No entry begins or ends inside the stretch, so its first entry covers all of it.
-        segments_.push_back(
-            {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(edges[k + 1] - 1), covering.top()});
+        segments_.push_back({byteCount, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(edges[k + 1] - 1),
+                             covering.top()});
     }
 }
 
-void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const {
+void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes,
+                                  std::vector<std::uint8_t>* lengths) const {
     codes.clear();
+    if (lengths) lengths->clear();
     if (codeSpace_.empty()) return;
     const auto shortest =
         std::min_element(codeSpace_.begin(), codeSpace_.end(), [](const CodeRange& a, const CodeRange& b) {
@@ -210,15 +222,31 @@ void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint3
                 code = (code << 8) | static_cast<std::uint8_t>(bytes[position + i]);
         }
         codes.push_back(code);
+        if (lengths) lengths->push_back(static_cast<std::uint8_t>(length));
         position += length;
     }
 }
 
-std::uint32_t TPDFEncodingCMap::CIDOf(std::uint32_t code) const {
-    const auto after =
-        std::upper_bound(segments_.begin(), segments_.end(), code,
-                         [](std::uint32_t value, const CIDSegment& segment) { return value < segment.Low; });
-    if (after == segments_.begin() || code > std::prev(after)->High) return 0;
+// The shortest length whose code space holds the code, else the fewest bytes that hold it.
+std::uint32_t TPDFEncodingCMap::LengthOfCode(std::uint32_t code) const {
+    std::uint32_t fewest = 1;
+    while (fewest < kEncodingCMapLongestCode && (code >> (8 * fewest)) != 0) ++fewest;
+    std::uint32_t shortest = 0;
+    for (const CodeRange& range : codeSpace_)
+        if (code >= range.Low && code <= range.High && range.ByteCount >= fewest &&
+            (shortest == 0 || range.ByteCount < shortest))
+            shortest = range.ByteCount;
+    return shortest ? shortest : fewest;
+}
+
+std::uint32_t TPDFEncodingCMap::CIDOf(std::uint32_t code, std::uint32_t byteCount) const {
+    if (byteCount == 0) byteCount = LengthOfCode(code);
+    const auto after = std::upper_bound(segments_.begin(), segments_.end(), std::make_pair(byteCount, code),
+                                        [](const std::pair<std::uint32_t, std::uint32_t>& key, const CIDSegment& segment) {
+                                            return key < std::make_pair(segment.ByteCount, segment.Low);
+                                        });
+    if (after == segments_.begin() || std::prev(after)->ByteCount != byteCount || code > std::prev(after)->High)
+        return 0;
     const CIDRange& range = cids_[std::prev(after)->EntryIndex];
     return range.FirstCID + (code - range.Low);
 }

@@ -16,10 +16,13 @@ public:
 
     bool Empty() const { return codeSpace_.empty(); }
     // The codes of shown bytes: each the bytes that fall in a code-space range of their length;
-    // bytes that fit no range form a code of the shortest range's length.
-    void SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const;
-    // The CID of a code; 0 (the missing glyph) when no entry names it.
-    std::uint32_t CIDOf(std::uint32_t code) const;
+    // bytes that fit no range form a code of the shortest range's length. With `lengths`, each
+    // code's byte count too.
+    void SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes,
+                    std::vector<std::uint8_t>* lengths = nullptr) const;
+    // The CID of a code of `byteCount` bytes; 0 (the missing glyph) when no entry of that length
+    // names it. A byte count of 0 takes the length the code alone would split to.
+    std::uint32_t CIDOf(std::uint32_t code, std::uint32_t byteCount = 0) const;
     // The map's "/WMode 1 def": its codes write down the page.
     bool Vertical() const { return vertical_; }
 
@@ -33,20 +36,25 @@ private:
         std::uint32_t Low = 0;
         std::uint32_t High = 0;
         std::uint32_t FirstCID = 0;
+        std::uint32_t ByteCount = 0;
     };
 
-    // A stretch of codes that one entry names: the entry listed first among those covering it.
+    // A stretch of codes of one length that one entry names: the entry listed first among those
+    // covering it.
     struct CIDSegment {
+        std::uint32_t ByteCount = 0;
         std::uint32_t Low = 0;
         std::uint32_t High = 0;
         std::uint32_t EntryIndex = 0;
     };
 
     void IndexCIDs();
+    void IndexCIDsOfLength(std::uint32_t byteCount);
+    std::uint32_t LengthOfCode(std::uint32_t code) const;
 
     std::vector<CodeRange> codeSpace_;
     std::vector<CIDRange> cids_;
-    std::vector<CIDSegment> segments_;  // sorted and disjoint: a code's entry by binary search
+    std::vector<CIDSegment> segments_;  // by length, then sorted and disjoint: found by binary search
     bool vertical_ = false;
 };
 

@@ -60,38 +60,39 @@ constexpr std::int64_t kFontCollectionLastCID = 0xFFFF;
 constexpr int kHeiseiWidthsResource = 15904;
 constexpr std::size_t kHeiseiWidthRecordSize = 513;  // the high byte, then 256 big-endian widths
 
-// The widths of CID ranges as /W gives them: a CID keeps the first width given for it, and a
-// range is kept as one range however many CIDs it names.
+// The widths of CID ranges as /W gives them, looked up as the peers look them up: the entries
+// sorted by their first CID, a CID takes the last entry starting at or below it when that entry
+// covers it, else the default width. So each entry ends where the next one starts; an entry
+// listed after another of the same first CID replaces it.
 class TPDFCIDWidthBuilder {
 public:
     void Add(std::int64_t first, std::int64_t last, std::int64_t width) {
         first = std::max<std::int64_t>(first, 0);
         last = std::min(last, kFontCollectionLastCID);
-        // Past the start of a range that covers `first`.
-        if (auto it = ranges_.upper_bound(first); it != ranges_.begin()) {
-            const auto& previous = *std::prev(it);
-            if (previous.second.first >= first) first = previous.second.first + 1;
-        }
-        while (first <= last) {
-            const auto next = ranges_.lower_bound(first);
-            const std::int64_t gapEnd = next == ranges_.end() ? last : std::min(last, next->first - 1);
-            if (gapEnd >= first) ranges_.emplace(first, std::make_pair(gapEnd, width));
-            if (next == ranges_.end()) break;
-            first = next->second.first + 1;
-        }
+        if (first <= last) entries_.push_back({first, last, width});
     }
 
     std::vector<TPDFCIDWidthRange> Ranges() const {
+        std::vector<Entry> sorted = entries_;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Entry& a, const Entry& b) { return a.First < b.First; });
         std::vector<TPDFCIDWidthRange> result;
-        result.reserve(ranges_.size());
-        for (const auto& [first, range] : ranges_)
-            result.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(range.first),
-                              ClampToInt32(range.second)});
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const bool replaced = i + 1 < sorted.size() && sorted[i + 1].First == sorted[i].First;
+            if (replaced) continue;
+            const std::int64_t last =
+                i + 1 < sorted.size() ? std::min(sorted[i].Last, sorted[i + 1].First - 1) : sorted[i].Last;
+            result.push_back({static_cast<std::uint16_t>(sorted[i].First), static_cast<std::uint16_t>(last),
+                              ClampToInt32(sorted[i].Width)});
+        }
         return result;
     }
 
 private:
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> ranges_;  // first -> (last, width)
+    struct Entry {
+        std::int64_t First, Last, Width;
+    };
+    std::vector<Entry> entries_;
 };
 
 // The built-in widths of the Japanese gothic face: records of a high byte and the 256 widths
@@ -165,7 +166,7 @@ struct TPDFFontCollection::NameText {
 
 // A CIDToGIDMap gives glyph indexes; without one a CFF program's charset finds the CID, and a
 // TrueType program takes the CID as its glyph index.
-std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const {
+std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code, std::uint32_t byteCount) const {
     if (GlyphsByUnicode) {
         const std::u16string character = FontCollectionCodeCharacter(*this, code);
         if (character.empty()) return "GID:0";
@@ -184,7 +185,7 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
         }
         if (!cached->second.empty()) return cached->second;
     }
-    const std::uint32_t cid = CIDOfCode(code);
+    const std::uint32_t cid = CIDOfCode(code, byteCount);
     if (2 * static_cast<std::uint64_t>(cid) + 2 <= CIDToGIDMap.size()) {
         const unsigned glyph = (static_cast<unsigned char>(CIDToGIDMap[2 * cid]) << 8) |
                                static_cast<unsigned char>(CIDToGIDMap[2 * cid + 1]);
@@ -617,8 +618,9 @@ void TPDFFontLoader::ReadEmbeddedTrueType(TPDFObject* value) {
         font_->Rasterizer = std::move(decoder);
         return;
     }
-    // A program whose glyphs cannot be read gives way to an installed font.
-    if (parser.GlyphCount() < 1) return;
+    // A program whose glyphs cannot be read, or whose em is damaged, gives way to an installed
+    // font, as the peers set it aside for a stand-in.
+    if (parser.GlyphCount() < 1 || !parser.HasUsableEm()) return;
     const bool byCode = TrueTypeDrawsByCode(*rasterizer);
     rasterizer->Symbolic = byCode;
     if (differences_ && byCode) ApplyDifferences(rasterizer->CodeNames, differences_);
@@ -840,11 +842,15 @@ void TPDFFontLoader::ReadSimpleWidths() {
     font_->LastChar = ClampToInt32(lastChar);
     const TPDFArray* widths = AsArray(Value(dict_, "Widths"));
     if (!widths) return;
+    // Codes the array leaves out advance by the missing width, or by nothing, as the peers
+    // advance them: a default width spread the words apart.
+    const TPDFNumeric* missing = AsNumber(Value(descriptor_, "MissingWidth"));
+    font_->Widths.fill(missing ? missing->GetValue() : 0);
     for (int i = 0; i < widths->GetCount(); ++i) {
         const std::int64_t code = firstChar + i;
         if (code > lastChar) break;
         if (code < 0) continue;
-        const TPDFNumeric* width = AsNumber(widths->GetItem(i));
+        const TPDFNumeric* width = AsNumber(collection_.ResolveObject(widths->GetItem(i)));
         font_->Widths[static_cast<std::size_t>(code)] = width ? width->GetValue() : 0;
     }
 }
@@ -912,7 +918,7 @@ void TPDFFontLoader::ReadW(TPDFCIDWidthBuilder& widths) const {
         if (!first) break;
         TPDFObject* next = collection_.ResolveObject(w->GetItem(i + 1));
         if (const TPDFNumeric* last = AsNumber(next)) {
-            const TPDFNumeric* width = AsNumber(w->GetItem(i + 2));
+            const TPDFNumeric* width = AsNumber(collection_.ResolveObject(w->GetItem(i + 2)));
             if (!width) break;
             widths.Add(first->GetInteger(), last->GetInteger(), width->GetInteger());
             i += 3;
@@ -947,15 +953,16 @@ void TPDFFontLoader::TextFromNames() {
     }
 }
 
-// The font's /ToUnicode map overrides the text its glyph names give. A composite font whose
-// encoding CMap already said its codes are single bytes keeps that.
+// The font's /ToUnicode map overrides the text its glyph names give. It never decides how a
+// composite font's codes split: that is its encoding's alone (a one-byte code space in the map
+// cut an Identity-H font's codes into single bytes, and its text drew as missing glyphs).
 void TPDFFontLoader::ApplyToUnicode(TPDFFontCollectionData& entry) {
     if (!dict_) return;
     TPDFObject* value = dict_->GetValue("ToUnicode");
     if (!AsStream(collection_.ResolveObject(value))) return;
     bool oneByteCodes = false;
     ParseToUnicodeCMap(StreamData(value), oneByteCodes, entry.ToUnicode);
-    if (!(entry.Composite && entry.OneByteCodes)) entry.OneByteCodes = oneByteCodes;
+    if (!entry.Composite) entry.OneByteCodes = oneByteCodes;
     BuildAnsiTextFromToUnicode(entry.ToUnicode, entry.AnsiText, entry.AnsiText);
     BuildUnicodeTextFromToUnicode(entry.ToUnicode, entry.UnicodeText, entry.UnicodeText);
     entry.AnsiCodes = entry.AnsiText;
@@ -1035,12 +1042,14 @@ TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* object) const {
 // A simple font's codes are single bytes whatever its maps say. A composite font's built-in
 // encoding CMap splits its text even when a ToUnicode map is present: that map only gives the
 // codes their text, and pairs would break the single-byte codes of a Shift-JIS encoding.
-void TPDFFontCollection::SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes) const {
+void TPDFFontCollection::SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes,
+                                    std::vector<std::uint8_t>* lengths) const {
     codes.clear();
+    if (lengths) lengths->clear();
     if (!CurrentFont || text.empty()) return;
     // An embedded encoding's code space may mix codes of one and two bytes.
     if (CurrentFont->Composite && !CurrentFont->EncodingCMap.Empty()) {
-        CurrentFont->EncodingCMap.SplitCodes(text, codes);
+        CurrentFont->EncodingCMap.SplitCodes(text, codes, lengths);
         return;
     }
     if (CurrentFont->OneByteCodes || !CurrentFont->Composite) {

@@ -133,9 +133,12 @@ struct TPDFFontCollectionData {
     bool GlyphsByToUnicode = false;
 
     // The CID of a composite font's code: the embedded encoding's, else the code itself.
-    std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
+    // `byteCount` is the code's length as the font's encoding split it, 0 when not known.
+    std::uint32_t CIDOfCode(std::uint32_t code, std::uint32_t byteCount = 0) const {
+        return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code, byteCount);
+    }
     // The name that asks the rasterizer for a composite font's glyph of the code.
-    std::string CompositeGlyphName(std::uint32_t code) const;
+    std::string CompositeGlyphName(std::uint32_t code, std::uint32_t byteCount = 0) const;
     // The built-in maps that give a composite font's codes their text, found by EncodingName and
     // CIDSystemInfo on first use (both are set once the font has loaded) and kept for every
     // later code.
@@ -185,7 +188,10 @@ public:
     TPDFObject* ResolveObject(TPDFObject* object) const;
 
     // The character codes of a shown string for the current font.
-    void SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes) const;
+    // With `lengths`, the byte count of each code an embedded encoding CMap splits (left empty
+    // for other fonts, whose codes' values alone name their CIDs).
+    void SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes,
+                    std::vector<std::uint8_t>* lengths = nullptr) const;
     // The Unicode text of one code of the current font.
     void GetUnicode(std::uint32_t code, std::u16string& text) const;
 

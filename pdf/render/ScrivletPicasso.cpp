@@ -18,6 +18,7 @@
 #include "pdf/render/DecodedPictureMemo.h"
 #include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ImageCoverageCache.h"
+#include "pdf/render/PictureColourProfile.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "pdf/render/ScrivletGroupCompositor.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
@@ -178,12 +179,6 @@ std::vector<BYTE> PicassoStreamBytes(TStream& stream) {
     stream.SetPosition(0);
     bytes.resize(static_cast<std::size_t>(stream.Read(bytes.data(), size)));
     return bytes;
-}
-
-std::unique_ptr<AaImage> PicassoDecodeImage(TStream& stream) {
-    const std::vector<BYTE> bytes = PicassoStreamBytes(stream);
-    std::string error;
-    return AaImage::Decode(bytes.data(), bytes.size(), error);
 }
 
 // A picture held in memory is decoded where it lies, not copied first.
@@ -927,12 +922,20 @@ void TPDFPicasso::DrawBitmap(TBitmap& bitmap, double x, double y, double w, doub
     }
 }
 
-// Colour profiles of the image are not applied: the service draws the stored colours.
-void TPDFPicasso::DrawImageStream(TStream& stream, bool, double x, double y, double w, double h) {
+// With UseICM, a profile the picture embeds takes its colours into sRGB before it is drawn.
+void TPDFPicasso::DrawImageStream(TStream& stream, bool useICM, double x, double y, double w, double h) {
     if (backEnd_ != TPicassoBackEnd::GDIPlus) return;
-    if (std::unique_ptr<AaImage> image = PicassoDecodeImage(stream)) {
-        state_->Graphics->DrawImage(*image, {x, y}, {x + w, y}, {x, y + h});
+    const std::vector<BYTE> bytes = PicassoStreamBytes(stream);
+    std::string error;
+    std::unique_ptr<AaImage> image = AaImage::Decode(bytes.data(), bytes.size(), error);
+    if (!image) return;
+    std::vector<std::uint32_t> managedPixels;
+    if (useICM) {
+        const std::string profile =
+            PngEmbeddedProfile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (std::unique_ptr<AaImage> managed = PictureInSRGB(*image, profile, managedPixels)) image = std::move(managed);
     }
+    state_->Graphics->DrawImage(*image, {x, y}, {x + w, y}, {x, y + h});
 }
 
 const AaImage* TPDFPicasso::DecodedImageOf(TMemoryStream& stream, std::unique_ptr<AaImage>& scratch) {

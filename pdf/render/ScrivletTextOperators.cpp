@@ -283,7 +283,8 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
     const double spacing = state_.CharSpacing * kTextUnitsPerEm / std::fabs(state_.FontSize);
     if (font.Composite) {
         std::vector<std::uint32_t> codes;
-        fonts.SplitCodes(bytes, codes);
+        std::vector<std::uint8_t> lengths;  // filled for fonts whose codes' lengths name their CIDs
+        fonts.SplitCodes(bytes, codes, &lengths);
         // Only the text funnel reads the codes' texts; drawing needs the glyphs alone.
         std::vector<std::u16string> texts;
         if (run.Funnel) {
@@ -295,14 +296,15 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
         const std::u16string noText;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint32_t code = codes[i];
+            const std::uint32_t length = i < lengths.size() ? lengths[i] : 0;
             if (font.Vertical && !run.Funnel) {
-                ShowVerticalCode(run, code, spacing);
+                ShowVerticalCode(run, code, length, spacing);
                 continue;
             }
             double advance = kTextUnitsPerEm;
             std::int32_t width = 0;
-            if (font.FindCIDWidth(font.CIDOfCode(code), width)) advance = width + spacing;
-            ShowCode(run, font.CompositeGlyphName(code), advance, run.Funnel ? texts[i] : noText);
+            if (font.FindCIDWidth(font.CIDOfCode(code, length), width)) advance = width + spacing;
+            ShowCode(run, font.CompositeGlyphName(code, length), advance, run.Funnel ? texts[i] : noText);
         }
         return;
     }
@@ -330,12 +332,13 @@ void TPDFContentRun::ShowCode(ShowRun& run, const std::string& glyphName, double
 
 // In vertical writing a glyph hangs from its vertical origin, which moves down the line by the
 // vertical advance (and the character spacing).
-void TPDFContentRun::ShowVerticalCode(ShowRun& run, std::uint32_t code, double spacing) {
-    const TPDFFontCollectionData::VerticalMetric metric = run.Font->VerticalMetricOf(run.Font->CIDOfCode(code));
+void TPDFContentRun::ShowVerticalCode(ShowRun& run, std::uint32_t code, std::uint32_t length, double spacing) {
+    const TPDFFontCollectionData::VerticalMetric metric =
+        run.Font->VerticalMetricOf(run.Font->CIDOfCode(code, length));
     const double x = run.X, rise = run.RiseUnits;
     run.X = x - metric.OriginX;
     run.RiseUnits = rise + run.Y - metric.OriginY;
-    DrawGlyph(run, run.Font->CompositeGlyphName(code));
+    DrawGlyph(run, run.Font->CompositeGlyphName(code, length));
     run.X = x;
     run.RiseUnits = rise;
     run.Y += metric.Advance + spacing;

@@ -456,6 +456,7 @@ void TPDFTrueTypeParser::Clear() {
     maxpVersion_ = 0;
     numGlyphs_ = 0;
     header_ = TPDFTTHeader();
+    emUsable_ = true;
     loca_.clear();
     glyfOffset_ = glyfLength_ = 0;
     postFormat_ = italicAngle_ = 0;
@@ -473,6 +474,7 @@ void TPDFTrueTypeParser::Clear() {
     caretSlopeRise_ = caretSlopeRun_ = caretOffset_ = 0;
     numberOfHMetrics_ = 0;
     advanceWidths_.clear();
+    leftSideBearings_.clear();
 }
 
 void TPDFTrueTypeParser::LoadFromStream(TStream& stream) {
@@ -564,9 +566,10 @@ void TPDFTrueTypeParser::ReadHead() {
     reader.S16();  // fontDirectionHint
     header_.IndexToLocFormat = reader.S16();
     header_.GlyphDataFormat = reader.S16();
-    // Every scale divides by the em; an em outside what fonts use would divide by zero or blow
-    // coordinates up, so it counts as missing.
-    if (header_.UnitsPerEm < 16 || header_.UnitsPerEm > 16384) header_.UnitsPerEm = 2048;
+    // Every scale divides by the em; an em outside what fonts use marks a damaged program (a
+    // table read a byte off reads 0), which the peers refuse. Scales still see a sound em.
+    emUsable_ = header_.UnitsPerEm >= 16 && header_.UnitsPerEm <= 16384;
+    if (!emUsable_) header_.UnitsPerEm = 2048;
 }
 
 void TPDFTrueTypeParser::ReadMaxp() {
@@ -583,9 +586,9 @@ void TPDFTrueTypeParser::ReadLoca() {
     if (table.empty() || glyf.empty() || numGlyphs_ == 0) return;
     glyfOffset_ = static_cast<std::size_t>(glyf.data() - data_.data());
     glyfLength_ = glyf.size();
-    const int format = header_.IndexToLocFormat;
-    if (format != 0 && format != 1) return;
-    const std::size_t entrySize = format == 0 ? 2 : 4;
+    // Any format but 0 means long offsets, as FreeType reads it (256 is seen in the wild).
+    const bool shortOffsets = header_.IndexToLocFormat == 0;
+    const std::size_t entrySize = shortOffsets ? 2 : 4;
     // A glyph count the table cannot hold is cut to what it holds.
     const std::size_t count = std::min<std::size_t>(std::size_t{numGlyphs_} + 1, table.size() / entrySize);
     if (count < 2) return;
@@ -593,7 +596,7 @@ void TPDFTrueTypeParser::ReadLoca() {
     loca_.resize(count);
     // Offsets beyond 16 MiB are as good as any: a CJK font embedded whole holds its glyphs
     // there. Each glyph's range is checked against 'glyf' where it is read.
-    for (auto& offset : loca_) offset = format == 0 ? std::uint32_t{reader.U16()} * 2 : reader.U32();
+    for (auto& offset : loca_) offset = shortOffsets ? std::uint32_t{reader.U16()} * 2 : reader.U32();
 }
 
 int TPDFTrueTypeParser::GlyphCount() const {
@@ -820,8 +823,18 @@ void TPDFTrueTypeParser::ReadHmtx() const {
     advanceWidths_.resize(std::min<std::size_t>(numberOfHMetrics_, table.size() / 4));
     for (auto& width : advanceWidths_) {
         width = static_cast<std::uint16_t>(ScaleToThousandths(reader.U16()));
-        reader.S16();  // left side bearing
+        leftSideBearings_.push_back(reader.S16());
     }
+    // The bearings of the glyphs past the long metrics, as far as the table holds them.
+    const std::size_t more = std::min<std::size_t>(numGlyphs_ > advanceWidths_.size() ? numGlyphs_ - advanceWidths_.size() : 0,
+                                                   reader.Remaining() / 2);
+    for (std::size_t i = 0; i < more; ++i) leftSideBearings_.push_back(reader.S16());
+}
+
+std::optional<std::int16_t> TPDFTrueTypeParser::LeftSideBearing(int glyph) const {
+    AdvanceWidths();
+    if (glyph < 0 || static_cast<std::size_t>(glyph) >= leftSideBearings_.size()) return std::nullopt;
+    return leftSideBearings_[static_cast<std::size_t>(glyph)];
 }
 
 int TPDFTrueTypeParser::AdvanceWidth(int glyph) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,8 @@ public:
     int FindTable(std::string_view tag) const;
     const std::vector<TPDFTTDirectoryEntry>& Directory() const { return directory_; }
     const TPDFTTHeader& GetHeader() const { return header_; }
+    // False when 'head' gives an em outside 16..16384: the program is damaged and unusable.
+    bool HasUsableEm() const { return emUsable_; }
     std::uint16_t NumGlyphs() const { return numGlyphs_; }
 
     int GlyphCount() const;
@@ -117,6 +120,9 @@ public:
 
     // Advance width in thousandths of an em; 750 when the font has none.
     int AdvanceWidth(int glyph) const;
+    // The glyph's left side bearing in font units, as 'hmtx' gives it: a glyph past the long
+    // metrics takes its entry in the bearings that follow them. Empty when 'hmtx' gives none.
+    std::optional<std::int16_t> LeftSideBearing(int glyph) const;
 
     // Offset of the 'CFF ' table within the loaded data, 0 when there is none.
     std::int64_t CFFTableOffset() const;
@@ -155,6 +161,7 @@ private:
     double maxpVersion_ = 0;
     std::uint16_t numGlyphs_ = 0;
     TPDFTTHeader header_;
+    bool emUsable_ = true;
     std::vector<std::uint32_t> loca_;              // glyph offsets relative to 'glyf', one more than glyphs
     std::size_t glyfOffset_ = 0, glyfLength_ = 0;  // 'glyf' within the data
     double postFormat_ = 0, italicAngle_ = 0;
@@ -173,6 +180,7 @@ private:
     std::int16_t caretSlopeRise_ = 0, caretSlopeRun_ = 0, caretOffset_ = 0;
     std::uint16_t numberOfHMetrics_ = 0;
     mutable std::vector<std::uint16_t> advanceWidths_;
+    mutable std::vector<std::int16_t> leftSideBearings_;  // font units, by glyph
 };
 
 }  // namespace parch

@@ -139,12 +139,13 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& g
 // Adds the glyph's outline to the shape (none: only its points are wanted) and appends its
 // points, mapped through the matrix, to `points` (none: they are not wanted): the points a
 // later component of an enclosing composite may be matched to.
-void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
+void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& given, int depth,
                                          TrueTypeBuildState& state, std::vector<TPDFPoint>* points) const {
     if (state.GlyphsLeft <= 0) return;
     --state.GlyphsLeft;
     TPDFTTglyfTable table;
     parser_.GetGlyph(glyph, table);
+    const TPDFMatrix matrix = depth == 0 ? MatrixProduct(SideBearingShift(glyph, table), given) : given;
     if (table.Components.empty()) {
         if (table.Points.size() > state.PointsLeft) return;
         state.PointsLeft -= table.Points.size();
@@ -179,6 +180,17 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, con
     }
     enclosing.pop_back();
     if (points) points->insert(points->end(), placed.begin(), placed.end());
+}
+
+// The outermost glyph moves so that its left edge lies at its 'hmtx' left side bearing, as
+// FreeType places it (and both peers with it): the two agree in a sound font, but a 'hhea' that
+// counts fewer long metrics than 'hmtx' holds reads other bearings.
+TPDFMatrix TPDFTrueTypeRasterizer2::SideBearingShift(int glyph, const TPDFTTglyfTable& table) const {
+    TPDFMatrix shift;
+    const std::optional<std::int16_t> bearing = parser_.LeftSideBearing(glyph);
+    const bool drawn = !table.Points.empty() || !table.Components.empty();
+    SetMatrix(shift, 1, 0, 0, 1, bearing && drawn ? *bearing - table.XMin : 0, 0);
+    return shift;
 }
 
 // Arguments that name points: the component moves so that its point Argument2 lies on point

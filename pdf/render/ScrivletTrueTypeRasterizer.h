@@ -73,8 +73,9 @@ private:
         int GlyphsLeft = 0;
         std::size_t PointsLeft = 0;
     };
-    void BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
+    void BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& given, int depth,
                     TrueTypeBuildState& state, std::vector<TPDFPoint>* points) const;
+    TPDFMatrix SideBearingShift(int glyph, const TPDFTTglyfTable& table) const;
     TPDFMatrix MatchedPointShift(const TPDFTTComponent& component, const std::vector<TPDFPoint>& placed,
                                  const TPDFMatrix& matrix, int depth, TrueTypeBuildState& state) const;
 

@@ -177,6 +177,9 @@ public:
             if (StartsWholeWord(*name)) return TakeToken(token, name->size());
         if (c == '-' || c == '.' || IsDecimalDigit(c)) return ReadNumber(token);
         if (c == '(') return ReadString(token);
+        // Dictionary brackets: read as a hex string, "<<" ran to the first ">" and the stray ">"
+        // after it ended the program's text before its matrix and encoding.
+        if ((c == '<' || c == '>') && pos_ + 1 < text_.size() && text_[pos_ + 1] == c) return TakeToken(token, 2);
         if (c == '<') return ReadHex(token);
         if (c == '/') return ReadName(token);
         if (Type1IsLetter(c)) {

@@ -17,6 +17,7 @@
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletInlineImage.h"
+#include "pdf/render/ScrivletContentTokenizer.h"
 #include "pdf/render/ScrivletFontCollection.h"
 
 namespace parch {
@@ -27,78 +28,22 @@ bool Type3GlyphIsWhiteSpace(char c) {
     return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
 
-bool Type3GlyphEndsToken(char c) {
-    return Type3GlyphIsWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']';
+// Moves past an inline image whose record cannot be read: its dictionary up to "ID", then the
+// data up to an "EI" that stands between white space (or the end).
+void Type3GlyphSkipInlineImage(TPDFContentTokenizer& tokens) {
+    for (std::string_view token = tokens.NextToken(); !token.empty() && token != "ID"; token = tokens.NextToken()) {}
+    const std::string_view text = tokens.Content();
+    const auto dataStart = static_cast<std::size_t>(tokens.Position());  // 0-based, past the blank after "ID"
+    for (std::size_t i = std::max<std::size_t>(dataStart, 1); i + 1 < text.size(); ++i) {
+        const bool framed =
+            Type3GlyphIsWhiteSpace(text[i - 1]) && (i + 2 == text.size() || Type3GlyphIsWhiteSpace(text[i + 2]));
+        if (text[i] == 'E' && text[i + 1] == 'I' && framed) {
+            tokens.SetPosition(static_cast<std::int64_t>(i) + 3);
+            return;
+        }
+    }
+    tokens.SetPosition(static_cast<std::int64_t>(text.size()) + 1);
 }
-
-// Splits content into tokens as the content interpreter does: strings, hex strings and
-// dictionary openers, single brackets and quotes, and regular words.
-class Type3GlyphTokenizer {
-public:
-    explicit Type3GlyphTokenizer(std::string_view text) : text_(text) {}
-
-    std::string_view Next() {
-        while (pos_ < text_.size() && Type3GlyphIsWhiteSpace(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) return {};
-        const std::size_t start = pos_;
-        const char first = text_[pos_];
-        if (first == '(')
-            SkipLiteralString();
-        else if (first == '<')
-            SkipPast('>');
-        else if (first == '\'' || first == '[' || first == ']')
-            ++pos_;
-        else
-            do ++pos_;
-            while (pos_ < text_.size() && !Type3GlyphEndsToken(text_[pos_]));
-        return text_.substr(start, pos_ - start);
-    }
-
-    // 0-based, at the next byte to read.
-    std::size_t Position() const { return pos_; }
-    void SetPosition(std::size_t position) { pos_ = std::min(position, text_.size()); }
-
-    // Moves past an inline image: its dictionary up to "ID", then the data up to an "EI"
-    // that stands between white space (or the end).
-    void SkipInlineImage() {
-        for (std::string_view token = Next(); !token.empty() && token != "ID"; token = Next()) {}
-        const std::size_t dataStart = pos_ + 1;
-        for (std::size_t i = dataStart; i + 1 < text_.size(); ++i) {
-            const bool framed =
-                Type3GlyphIsWhiteSpace(text_[i - 1]) && (i + 2 == text_.size() || Type3GlyphIsWhiteSpace(text_[i + 2]));
-            if (text_[i] == 'E' && text_[i + 1] == 'I' && framed) {
-                pos_ = i + 2;
-                return;
-            }
-        }
-        pos_ = text_.size();
-    }
-
-private:
-    void SkipLiteralString() {
-        int depth = 1;
-        ++pos_;
-        while (pos_ < text_.size() && depth > 0) {
-            const char c = text_[pos_];
-            if (c == '\\') {
-                pos_ += 2;
-                continue;
-            }
-            if (c == '(') ++depth;
-            if (c == ')') --depth;
-            ++pos_;
-        }
-        if (pos_ > text_.size()) pos_ = text_.size();
-    }
-
-    void SkipPast(char last) {
-        while (pos_ < text_.size() && text_[pos_] != last) ++pos_;
-        if (pos_ < text_.size()) ++pos_;
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
 
 class Type3GlyphOperands {
 public:
@@ -132,16 +77,16 @@ private:
 // data skipped) afterwards. A record that never ends is skipped to the end of the procedure.
 void Type3GlyphDrawInlineImage(TPDFType3Rasterizer& font, TPDFGenericCanvas& canvas, const TPDFMatrix& matrix,
                                 const std::string& glyphName, const std::string& procedure,
-                                Type3GlyphTokenizer& tokens) {
+                                TPDFContentTokenizer& tokens) {
     auto cached = font.ImageCache.find(glyphName);
     if (cached == font.ImageCache.end()) {
         TPDFInlineImage image;
-        auto position = static_cast<std::int32_t>(tokens.Position() + 1);  // 1-based, just after "BI"
+        auto position = static_cast<std::int32_t>(tokens.Position());  // 1-based, just after "BI"
         const TPDFResolveEvent resolver = [&font](TPDFIndRef* reference) {
             return font.OnFindObject ? font.OnFindObject(reference) : reference->Resolve();
         };
         if (!ParseInlineImage(procedure, position, image, resolver, nullptr)) {
-            tokens.SkipInlineImage();
+            Type3GlyphSkipInlineImage(tokens);
             return;
         }
         TPDFType3Rasterizer::GlyphImage entry{std::make_unique<TPDFImageDecoder>(), static_cast<std::size_t>(position - 1)};
@@ -149,7 +94,7 @@ void Type3GlyphDrawInlineImage(TPDFType3Rasterizer& font, TPDFGenericCanvas& can
         cached->second.Decoder->OnResolveObject = resolver;
         cached->second.Decoder->LoadInlineImage(image, nullptr);
     }
-    tokens.SetPosition(cached->second.End);
+    tokens.SetPosition(static_cast<std::int64_t>(cached->second.End) + 1);
     if (auto* surface = dynamic_cast<TPDFImageSurface*>(&canvas))
         cached->second.Decoder->PaintToCanvas(*surface, matrix, font.FillColor);
 }
@@ -214,9 +159,10 @@ bool TPDFType3Rasterizer::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatri
     MatrixMultiply(m, m, matrix);
 
     const std::string& procedure = GlyphProcs[static_cast<std::size_t>(index)];
-    Type3GlyphTokenizer tokens(procedure);
+    // The page's content tokenizer: comments are skipped, and words end where its words end.
+    TPDFContentTokenizer tokens(procedure);
     Type3GlyphOperands stack;
-    for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next()) {
+    for (std::string_view token = tokens.NextToken(); !token.empty(); token = tokens.NextToken()) {
         if (token == "m") {
             const TPDFPoint p = stack.PopPoint(m);
             canvas.MoveTo(p.X, p.Y);

@@ -45,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenizerCase{"(50%)Tj % end", {"(50%)", "Tj"}}, TokenizerCase{"%only", {}},
                       // Unterminated strings and hex strings end with the content.
                       TokenizerCase{"(abc", {"(abc"}}, TokenizerCase{"<4142", {"<4142"}},
-                      TokenizerCase{" \t\r\n\f", {}}, TokenizerCase{std::string("1\0g", 3), {"1", "g"}}),
+                      TokenizerCase{" \t\r\n\f", {}}, TokenizerCase{std::string("1\0g", 3), {"1", "g"}},
+                      // Closing brackets and braces end words and stand alone.
+                      TokenizerCase{"<</MCID 0>>BDC", {"<</MCID 0>", ">", "BDC"}},
+                      TokenizerCase{"1 2 m}3 4 l{f", {"1", "2", "m", "}", "3", "4", "l", "{", "f"}},
+                      TokenizerCase{"Tj)5 w", {"Tj", ")", "5", "w"}},
+                      // A delimiter ending a word on the last byte is dropped; after a blank it is a token.
+                      TokenizerCase{"0 0 m)", {"0", "0", "m"}}, TokenizerCase{"Q[", {"Q"}},
+                      TokenizerCase{"Tj(", {"Tj"}}, TokenizerCase{"Q ]", {"Q", "]"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentTokenizerPosition, SetPositionMovesTheReaderAndIsClamped) {

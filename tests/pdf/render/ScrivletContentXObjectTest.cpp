@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Streams.h"
@@ -221,6 +222,26 @@ TEST(ContentImages, StencilsUnderAPatternFillPaintNothing) {
     }
 }
 
+// The page's decoded images are kept while their sizes sum to 100,000,000 bytes and emptied
+// together past that.
+TEST(ContentImages, TheImageCacheIsKeptUpToItsLimitAndEmptiedPastIt) {
+    struct Case {
+        std::size_t first, second;
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{60'000'000, 40'000'000, 2}, Case{60'000'000, 40'000'001, 0}}) {
+        TPDFRenderer renderer(nullptr);
+        for (const std::size_t size : {c.first, c.second}) {
+            auto decoder = std::make_unique<TPDFImageDecoder>();
+            decoder->Data.resize(size);
+            renderer.ImageCache.push_back({renderer.ImageCache.size() + 1, nullptr, std::move(decoder)});
+        }
+        renderer.TrimImageCache();
+        EXPECT_EQ(renderer.ImageCache.size(), c.kept) << c.second;
+        EXPECT_EQ(renderer.ImageCacheSize, c.kept ? c.first + c.second : 0u);
+    }
+}
+
 // An image is decoded down to the size it is drawn at; drawn larger later on the same page, it
 // is decoded afresh for that size, never stretched from the small one.
 TEST(ContentImages, AnImageDrawnSmallThenLargeKeepsItsDetailWhenLarge) {
@@ -345,6 +366,10 @@ TEST(ContentAnnotations, AppearanceBoxLandsOnTheRectangle) {
           Case{"/Rect [100 100 200 150] /F 2 " + normal, "/BBox [0 0 1 1]", 0},
           Case{"/Rect [100 100 200 150] /F 32 " + normal, "/BBox [0 0 1 1]", 0},
           Case{"/Rect [100 100 200 150] /F 4 " + normal, "/BBox [0 0 1 1]", 100 * 50},
+          // Hidden or NoView among other flags hide it on screen too, Print beside them or not.
+          Case{"/Rect [100 100 200 150] /F 6 " + normal, "/BBox [0 0 1 1]", 0},
+          Case{"/Rect [100 100 200 150] /F 36 " + normal, "/BBox [0 0 1 1]", 0},
+          Case{"/Rect [100 100 200 150] /F 1 " + normal, "/BBox [0 0 1 1]", 100 * 50},
           Case{"/Rect [100 100 200 150] /AS /On /AP << /N << /On 6 0 R >> >>", "/BBox [0 0 1 1]", 100 * 50},
           Case{"/Rect [100 100 200 150] /AS /Off /AP << /N << /On 6 0 R >> >>", "/BBox [0 0 1 1]", 0},
           Case{"/Rect [100 100 200] " + normal, "/BBox [0 0 1 1]", 0},

@@ -62,5 +62,26 @@ TEST(EncodingCMap, TheLastCodeOfTheSpaceAndCodesBeyondEveryEntry) {
     EXPECT_EQ(map.CIDOf(0x000F), 0u);
 }
 
+// A code is its length and value: a two-byte range listed first does not name a one-byte code
+// of the same value, nor a one-byte entry a two-byte code.
+TEST(EncodingCMap, CodesOfOneValueAndDifferentLengthsNameTheirOwnCIDs) {
+    TPDFEncodingCMap map;
+    map.Parse("2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange\n"
+              "1 begincidrange <0000> <19FF> 0 endcidrange\n1 begincidchar <20> 3 endcidchar\n");
+    std::vector<std::uint32_t> codes;
+    std::vector<std::uint8_t> lengths;
+    map.SplitCodes(std::string("\x20\x00\x05\x20\x00\x20", 6), codes, &lengths);
+    ASSERT_EQ(codes, (std::vector<std::uint32_t>{0x20, 0x05, 0x20, 0x20}));
+    ASSERT_EQ(lengths, (std::vector<std::uint8_t>{1, 2, 1, 2}));
+    struct Case {
+        std::uint32_t Code, ByteCount, CID;
+    };
+    for (const Case& c : {Case{0x20, 1, 3}, Case{0x20, 2, 0x20}, Case{0x05, 2, 5}, Case{0x05, 1, 0},
+                          Case{0x41, 1, 0}, Case{0x41, 2, 0x41},
+                          // without a length, the shortest the code space gives the value
+                          Case{0x20, 0, 3}, Case{0x41, 0, 0x41}})
+        EXPECT_EQ(map.CIDOf(c.Code, c.ByteCount), c.CID) << c.Code << " of " << c.ByteCount << " bytes";
+}
+
 }  // namespace
 }  // namespace parch

@@ -205,7 +205,7 @@ TEST_F(ScrivletFontCollectionTest, WidthsOutsideTheCodeRangeAreIgnored) {
     for (int i = 0; i < 60; ++i) widths += std::to_string(100 + i) + " ";
     const TPDFFontCollectionData& font =
         Select("<< /Subtype /Type1 /BaseFont /Foo /FirstChar 250 /LastChar 300 /Widths [" + widths + "] >>");
-    EXPECT_EQ(font.Widths[249], 750);
+    EXPECT_EQ(font.Widths[249], 0);
     EXPECT_EQ(font.Widths[250], 100);
     EXPECT_EQ(font.Widths[255], 105);
     EXPECT_EQ(font.LastChar, 255);
@@ -217,7 +217,36 @@ TEST_F(ScrivletFontCollectionTest, WidthsBeforeCodeZeroAndFarOutsideAreSkipped) 
     EXPECT_EQ(font.Widths[0], 3);
     EXPECT_EQ(font.Widths[1], 0);  // not a number
     EXPECT_EQ(font.Widths[2], 5);
-    EXPECT_EQ(font.Widths[3], 750);
+    EXPECT_EQ(font.Widths[3], 0);  // beyond the array
+}
+
+// Codes outside a font's /Widths advance by the descriptor's missing width, else by nothing,
+// whatever the font would give them otherwise (a standard font's metrics, an installed face).
+TEST_F(ScrivletFontCollectionTest, CodesOutsideTheWidthsTakeTheMissingWidthOrNone) {
+    struct Case {
+        const char* font;
+        double below, inside, beyond;
+    };
+    const Case cases[] = {
+        {"/Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 33 /Widths [250 9 0 R]", 0, 222, 0},
+        {"/Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 33 /Widths [250 9 0 R]", 0, 222, 0},
+        {"/Subtype /TrueType /BaseFont /Foo /FirstChar 32 /LastChar 33 /Widths [250 9 0 R] "
+         "/FontDescriptor << /MissingWidth 480 >>",
+         480, 222, 480},
+        {"/Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 33 /Widths 10 0 R", 0, 222, 0},
+    };
+    objects.Define(9, "222");
+    objects.Define(10, "[250 9 0 R]");
+    int number = 20;
+    for (const Case& c : cases) {
+        objects.Define(number, std::string("<< ") + c.font + " >>");
+        fonts.SelectFont(objects.Ref(number++));
+        const TPDFFontCollectionData& font = *fonts.CurrentFont;
+        EXPECT_EQ(font.Widths[2], c.below) << c.font;
+        EXPECT_EQ(font.Widths[32], 250) << c.font;
+        EXPECT_EQ(font.Widths[33], c.inside) << c.font;
+        EXPECT_EQ(font.Widths['A'], c.beyond) << c.font;
+    }
 }
 
 TEST_F(ScrivletFontCollectionTest, EncodingDifferencesRenameCodesAndTheirText) {
@@ -253,11 +282,19 @@ TEST_F(ScrivletFontCollectionTest, CIDWidthsFromW) {
         {"[1 /Name 600]", {{1, 800}}, 0},
         {"[1 [500] 2]", {{1, 500}, {2, 800}}, 1},                           // a lone last item is not read
         {"[-3 [1 2 3 4 5] 4 2 9]", {{0, 4}, {1, 5}, {2, 800}}, 2},          // negative CIDs and empty ranges
-        {"[0 2 500 1 [900]]", {{1, 500}, {2, 500}}, 1},                     // the first width given wins
+        // Entries are sorted by first CID; a CID past the end of the last entry starting at or
+        // below it takes the default, even where an earlier, wider entry covered it.
+        {"[0 2 500 1 [900]]", {{0, 500}, {1, 900}, {2, 800}}, 2},
+        {"[32 [719] 0 180 719 181 [878] 182 65534 719]",
+         {{0, 719}, {31, 719}, {32, 719}, {33, 800}, {180, 800}, {181, 878}, {182, 719}, {65534, 719}, {65535, 800}},
+         4},
+        {"[7 [100] 7 [200]]", {{7, 200}}, 1},  // the later of two entries at one CID
         {"[0 2000000000 500]", {{0, 500}, {65535, 500}, {70000, 800}}, 1},  // one range, CIDs to 65535
-        {"[5 9 300 0 20 400]", {{4, 400}, {5, 300}, {9, 300}, {10, 400}, {20, 400}}, 3},  // gaps around a range
+        {"[5 9 300 0 20 400]", {{4, 400}, {5, 300}, {9, 300}, {10, 800}, {20, 800}}, 2},
         {"[0 1 7 0]", {{1, 7}}, 1},
+        {"[0 2 9 0 R 3 [9 0 R]]", {{0, 650}, {2, 650}, {3, 650}}, 2},  // widths by reference
     };
+    objects.Define(9, "650");
     int number = 10;
     for (const Case& c : cases) {
         objects.Define(number, std::string("<< /Subtype /CIDFontType2 /BaseFont /Foo /DW 800 /W ") + c.w + " >>");
@@ -760,6 +797,10 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
         {"damaged CFF", "FontFile3", "<< /Subtype /Type1C >>",
          std::string("\x01\x00\x04\x01") + std::string(40, '\xff'), "Type1"},
         {"Type 1 without eexec", "FontFile", "<< /Length1 20 /Length2 20 /Length3 0 >>", std::string(40, 'x'), "Type1"},
+        {"TrueType of em 0", "FontFile2", "<< >>",
+         testfont::TTMakeFont({{"head", testfont::TTHead(0, 0)}, {"maxp", testfont::TTMaxp(1)},
+                               {"loca", testfont::TTBytes16({0, 6})}, {"glyf", testfont::TTBytes16({1, 0, 0, 100, 100, 0})}}),
+         "TrueType"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

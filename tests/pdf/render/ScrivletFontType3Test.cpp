@@ -84,6 +84,26 @@ TEST_F(ScrivletFontType3Test, ConcatenatedMatricesApplyBeforeThePlacement) {
     EXPECT_EQ(canvas.Calls, (Type3Calls{"newpath", "m 12 3", "l 10 3"}));
 }
 
+// Procedures are read as page content is: comments give no operands and closing brackets end
+// words.
+TEST_F(ScrivletFontType3Test, ReducedInterpreterSkipsCommentsAndEndsWordsAtBrackets) {
+    struct Case {
+        const char* procedure;
+        Type3Calls expected;
+    };
+    const Case cases[] = {
+        {"0 0 d0 10 20 m % 99 99 m\n5 5 l", {"newpath", "m 10 20", "l 5 5"}},
+        {"1 1 m%comment\r2 2 l", {"newpath", "m 1 1", "l 2 2"}},
+        {"1 1 m}2 2 l)3 3 l>4 4 l{f", {"newpath", "m 1 1", "l 2 2", "l 3 3", "l 4 4", "fill"}},
+    };
+    for (const Case& c : cases) {
+        LoadGlyph(c.procedure);
+        testfont::RecordingCanvas canvas;
+        type3.RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "g");
+        EXPECT_EQ(canvas.Calls, c.expected) << c.procedure;
+    }
+}
+
 TEST_F(ScrivletFontType3Test, MissingOperandsAndUnknownGlyphs) {
     LoadGlyph("m 5 l (a string) [1 2] BT 7 8 l");
     testfont::RecordingCanvas canvas;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <lcms2.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
+#include "pdf/images/ScrivletPNG.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "platform/gdi/Paths.h"
 #include "tests/pdf/core/ToolOracle.h"
@@ -633,6 +635,79 @@ TEST_F(PicassoTest, BitmapsAndGraphicsAreDrawnByBothPixelBackEnds) {
     picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
     picasso.DrawImage(PicassoTestGraphic(), 2, 2, 4, 2, 2, 4);
     EXPECT_EQ(PicassoTestColours(page), "....\n....\n..RG\n..B#\n");
+}
+
+// A glyph added on its own and filled paints its outline through the matrix, whether it is
+// drawn from a coverage picture or as a path.
+TEST_F(PicassoTest, AGlyphAddedOnItsOwnPaintsItsOutlineThroughTheMatrix) {
+    TPDFGenericShape square;  // 0..10 on both axes, placed at (2, 2) twice as large
+    square.AddMoveTo(0, 0);
+    square.AddLineTo(10, 0);
+    square.AddLineTo(10, 10);
+    square.AddLineTo(0, 10);
+    square.AddClosePath();
+    const TPDFMatrix placed{0.2, 0, 0, 0.2, 2, 2};
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        PicassoTestPage page(8, 8);
+        TPDFPicasso picasso;
+        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
+        picasso.SetFillColor(kPicassoTestBlack);
+        picasso.NewPath();
+        picasso.SetGlyphPictures(pictures);
+        AddGlyphToCanvas(picasso, square, placed);
+        picasso.Fill();
+        EXPECT_EQ(page.Picture(), "........\n........\n..##....\n..##....\n........\n........\n........\n........\n");
+    }
+}
+
+// A grey PNG whose embedded profile has sRGB's primaries and a linear tone curve.
+void PicassoTestLinearGreyPng(TStream& stream, int level) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(linear);
+    TBitmap bitmap(4, 4, pf24bit);
+    bitmap.Canvas().Brush().SetColor(static_cast<TColor>(level * 0x010101));
+    bitmap.Canvas().FillRect(RECT{0, 0, 4, 4});
+    TPNGWriter writer(bitmap);
+    writer.SetICCProfile(bytes);
+    writer.SaveToStream(stream);
+}
+
+// With UseICM the picture's own profile takes its colours into sRGB: linear mid-grey (128)
+// is sRGB's 188; without it, or without a profile, the stored colours are drawn.
+TEST_F(PicassoTest, DrawImageStreamAppliesTheEmbeddedProfileWithUseICM) {
+    struct Case {
+        bool useICM, profile;
+        int low, high;  // the drawn grey level
+    };
+    for (const Case& c : {Case{true, true, 185, 190}, Case{false, true, 128, 128}, Case{true, false, 128, 128}}) {
+        TMemoryStream stream;
+        if (c.profile) {
+            PicassoTestLinearGreyPng(stream, 128);
+        } else {
+            TBitmap bitmap(4, 4, pf24bit);
+            bitmap.Canvas().Brush().SetColor(0x808080);
+            bitmap.Canvas().FillRect(RECT{0, 0, 4, 4});
+            bitmap.SaveToStream(stream);
+        }
+        PicassoTestPage page(4, 4);
+        TPDFPicasso picasso;
+        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
+        picasso.DrawImageStream(stream, c.useICM, 0, 0, 4, 4);
+        const int grey = static_cast<int>(page.At(2, 2) & 0xFF);
+        EXPECT_GE(grey, c.low) << c.useICM << c.profile;
+        EXPECT_LE(grey, c.high) << c.useICM << c.profile;
+        EXPECT_EQ(page.At(2, 2), static_cast<TColor>(grey * 0x010101));
+    }
 }
 
 TEST_F(PicassoTest, DamagedImageStreamsDrawNothing) {

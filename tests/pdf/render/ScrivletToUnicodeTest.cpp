@@ -229,7 +229,8 @@ TEST_F(ToUnicodeCollectionTest, CompositeFontLooksCodesUpInItsMapFirstEntryFirst
     EXPECT_TRUE(codes.empty());
 }
 
-TEST_F(ToUnicodeCollectionTest, SingleByteFlagOfCompositeFontsComesFromTheEncodingBeforeTheMap) {
+// A composite font's codes split by its encoding alone, whatever code space its ToUnicode map has.
+TEST_F(ToUnicodeCollectionTest, SingleByteFlagOfCompositeFontsComesFromTheEncodingAlone) {
     objects.Define(6, "<< /Subtype /CIDFontType0 /BaseFont /Foo >>");
     objects.DefineStream(7, "<< >>", ToUnicodeCMapText("<00> <FF>", ""));
     objects.DefineStream(8, "<< >>", ToUnicodeCMapText("<0000> <FFFF>", "1 beginbfchar <0041> <0058> endbfchar"));
@@ -242,7 +243,7 @@ TEST_F(ToUnicodeCollectionTest, SingleByteFlagOfCompositeFontsComesFromTheEncodi
     };
     int number = 10;
     for (const Case& c :
-         {Case{"7 0 R", 8, true, u"X"}, Case{"/Identity-H", 9, true, u"Y"}, Case{"/Identity-H", 8, false, u"X"}}) {
+         {Case{"7 0 R", 8, true, u"X"}, Case{"/Identity-H", 9, false, u"Y"}, Case{"/Identity-H", 8, false, u"X"}}) {
         SCOPED_TRACE(number);
         Select(number++, std::string("<< /Subtype /Type0 /Encoding ") + c.Encoding +
                              " /DescendantFonts [6 0 R] /ToUnicode " + std::to_string(c.ToUnicode) + " 0 R >>");

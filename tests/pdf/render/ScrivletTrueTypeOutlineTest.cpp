@@ -124,14 +124,11 @@ public:
     long GlyphCount() const { return face_->num_glyphs; }
 
     // False when FreeType refuses the glyph. FreeType moves a glyph whose 'hmtx' side bearing
-    // differs from its own left edge (`xMin`) onto that bearing; the renderer draws the points
-    // where the glyph has them, so the move is undone here.
-    bool Outline(unsigned glyph, std::int32_t xMin, std::vector<TrueTypeOutlineSegment>& segments) {
+    // differs from its own left edge (`xMin`) onto that bearing, and so does the renderer.
+    bool Outline(unsigned glyph, std::vector<TrueTypeOutlineSegment>& segments) {
         if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
         if (face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
         FT_Outline* outline = &face_->glyph->outline;
-        const long bearing = SideBearing(glyph);
-        if (bearing != xMin) FT_Outline_Translate(outline, xMin - bearing, 0);
         const FT_Matrix doubled{2 << 16, 0, 0, 2 << 16};
         FT_Outline_Transform(outline, &doubled);
         TrueTypeOutlineBuilder builder(0.5);
@@ -142,24 +139,8 @@ public:
     }
 
 private:
-    // The 'hmtx' left side bearing, read from the raw table.
-    long SideBearing(unsigned glyph) {
-        if (hmtx_.empty()) {
-            FT_ULong length = 0;
-            if (FT_Load_Sfnt_Table(face_, FT_MAKE_TAG('h', 'm', 't', 'x'), 0, nullptr, &length) != 0) return 0;
-            hmtx_.resize(length);
-            FT_Load_Sfnt_Table(face_, FT_MAKE_TAG('h', 'm', 't', 'x'), 0, hmtx_.data(), &length);
-        }
-        const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
-        const std::size_t metrics = hhea ? hhea->number_Of_HMetrics : 0;
-        const std::size_t at = glyph < metrics ? 4 * glyph + 2 : 4 * metrics + 2 * (glyph - metrics);
-        if (at + 2 > hmtx_.size()) return 0;
-        return static_cast<std::int16_t>((hmtx_[at] << 8) | hmtx_[at + 1]);
-    }
-
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
-    std::vector<unsigned char> hmtx_;
 };
 
 std::string TrueTypeDescribe(const std::vector<TrueTypeOutlineSegment>& segments) {
@@ -201,9 +182,7 @@ int TrueTypeCompareFont(const std::string& path, int step) {
     int mismatches = 0;
     for (long glyph = 0; glyph < face.GlyphCount() && mismatches < 5; glyph += step) {
         std::vector<TrueTypeOutlineSegment> expected;
-        TPDFTTglyfTable table;
-        rasterizer.Parser().GetGlyph(static_cast<int>(glyph), table);
-        if (!face.Outline(static_cast<unsigned>(glyph), table.XMin, expected)) continue;
+        if (!face.Outline(static_cast<unsigned>(glyph), expected)) continue;
         TrueTypeOutlineCanvas canvas(toFontUnits);
         EXPECT_TRUE(rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:" + std::to_string(glyph)));
         const auto actual = canvas.Segments();

@@ -59,30 +59,74 @@ std::string TTFixture(const std::string& name) {
     return oracle::ReadWholeFile((TTFixtureFolder() / name).string());
 }
 
-TEST(TrueTypeParser, UnitsPerEmOutsideTheUsableRangeCountsAsMissing) {
+// An em outside 16..16384 marks the program unusable (a table read a byte off gives 0); scales
+// still see the default em. A program without 'head' keeps the default.
+TEST(TrueTypeParser, UnitsPerEmOutsideTheUsableRangeMarksTheProgramUnusable) {
     struct Case {
         int UnitsPerEm;  // -1: no 'head'
         int Expected;
+        bool Usable;
     };
-    for (const Case& c :
-         {Case{-1, 2048}, Case{0, 2048}, Case{8, 2048}, Case{20000, 2048}, Case{16, 16}, Case{1000, 1000}}) {
+    for (const Case& c : {Case{-1, 2048, true}, Case{0, 2048, false}, Case{8, 2048, false}, Case{20000, 2048, false},
+                          Case{16, 16, true}, Case{16384, 16384, true}, Case{1000, 1000, true}}) {
         std::map<std::string, std::string> tables{{"maxp", TTMaxp(1)}};
         if (c.UnitsPerEm >= 0) tables["head"] = TTHead(c.UnitsPerEm, 0);
         TPDFTrueTypeParser parser;
         parser.LoadFromString(TTMakeFont(tables));
         EXPECT_EQ(parser.GetHeader().UnitsPerEm, c.Expected) << c.UnitsPerEm;
+        EXPECT_EQ(parser.HasUsableEm(), c.Usable) << c.UnitsPerEm;
+    }
+    TPDFTrueTypeParser upem0;
+    upem0.LoadFromString(TTFixture("upem0.ttf"));
+    EXPECT_GT(upem0.GlyphCount(), 0);
+    EXPECT_FALSE(upem0.HasUsableEm());
+}
+
+// Every indexToLocFormat but 0 means long offsets, as FreeType reads it.
+TEST(TrueTypeParser, AnyLocaFormatButZeroReadsLongOffsets) {
+    const std::string glyph = TTTriangleGlyph();
+    const auto end = static_cast<std::uint32_t>(glyph.size());
+    for (int format : {1, 256, -1, 2}) {
+        TPDFTrueTypeParser parser;
+        parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, format)}, {"maxp", TTMaxp(2)},
+                                          {"loca", TTBytes32({0, end, end})}, {"glyf", glyph}}));
+        TPDFTTglyfTable table;
+        parser.GetGlyph(0, table);
+        EXPECT_EQ(table.NumberOfContours, 1) << format;
+        EXPECT_EQ(parser.GlyphCount(), 2) << format;
     }
 }
 
-TEST(TrueTypeParser, UnitsPerEmZeroFontDrawsAtTheDefaultEm) {
-    TPDFTrueTypeRasterizer2 rasterizer;
-    rasterizer.Parser().LoadFromString(TTFixture("upem0.ttf"));
-    testfont::RecordingCanvas canvas;
-    EXPECT_TRUE(rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "U+0041"));
-    // The box from (100, 100), 1024 units wide, in thousandths of a 2048-unit em.
-    ASSERT_FALSE(canvas.Calls.empty());
-    EXPECT_EQ(canvas.Calls.front(), "m 48.828 48.828");
-    EXPECT_EQ(canvas.Calls[2], "l 548.828 548.828");
+// A glyph is drawn with its left edge at its 'hmtx' side bearing, as FreeType draws it: with one
+// long metric in 'hhea' and 'hmtx' at full length, the second glyph's bearing is read from the
+// second record's advance (600) and the glyph moves by it, where the first stays in place.
+TEST(TrueTypeParser, GlyphsLieAtTheirSideBearingsAsHmtxGivesThem) {
+    const std::string glyph = TTTriangleGlyph();
+    const auto end = static_cast<std::uint32_t>(glyph.size());
+    struct Case {
+        int LongMetrics;
+        const char* SecondGlyphStart;
+        int SecondGlyphAdvance;
+    };
+    for (const Case& c : {Case{2, "m 0 0", 600}, Case{1, "m 600 0", 500}}) {
+        SCOPED_TRACE(c.LongMetrics);
+        TPDFTrueTypeRasterizer2 rasterizer;
+        rasterizer.Parser().LoadFromString(TTMakeFont(
+            {{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", TTBytes32({0, end, 2 * end})},
+             {"glyf", glyph + glyph},
+             {"hhea", TTBytes32({0x00010000}) + TTBytes16({800, -200, 0, 600, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                                           c.LongMetrics})},
+             {"hmtx", TTBytes16({500, 0, 600, 0})}}));
+        EXPECT_EQ(rasterizer.Parser().LeftSideBearing(0), 0);
+        EXPECT_EQ(rasterizer.Parser().AdvanceWidth(1), c.SecondGlyphAdvance);
+        testfont::RecordingCanvas first, second;
+        rasterizer.RenderGlyph(first, TPDFMatrix(), 0, 0, "GID:0");
+        rasterizer.RenderGlyph(second, TPDFMatrix(), 0, 0, "GID:1");
+        ASSERT_FALSE(first.Calls.empty());
+        ASSERT_FALSE(second.Calls.empty());
+        EXPECT_EQ(first.Calls.front(), "m 0 0");
+        EXPECT_EQ(second.Calls.front(), c.SecondGlyphStart);
+    }
 }
 
 // A CJK font embedded whole holds glyphs beyond 16 MiB into 'glyf': their long offsets are read

@@ -205,6 +205,24 @@ TEST(ScrivletType1Decoder, FontFileWithoutEexecHasNoGlyphs) {
     EXPECT_FALSE(decoder.SplitFontFile(stream));
 }
 
+// Dictionary literals in the clear text, with or without blanks around their brackets, are
+// tokens of their own: the matrix and encoding after them are still read.
+TEST(ScrivletType1Decoder, DictionaryLiteralsInTheClearTextLeaveTheRestReadable) {
+    const std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
+    const std::string entry = "/ItalicAngle 0 def";
+    ASSERT_NE(program.find(entry), std::string::npos);
+    testfont::FontObjects objects;
+    for (const char* literal : {"<< >>", "<< /Made (by hand) >>", "<</A<</B 1>>/C(x)>>", "<<>>"}) {
+        SCOPED_TRACE(literal);
+        std::string changed = program;
+        changed.replace(changed.find(entry), entry.size(), std::string("/Notes ") + literal + " def");
+        const auto decoder = testtype1::LoadProgram(objects, changed, testtype1::SplitLengths(changed));
+        ASSERT_NE(decoder->FontDictionary(), nullptr);
+        EXPECT_NE(decoder->FontDictionary()->GetValue("FontMatrix"), nullptr);
+        EXPECT_EQ(decoder->GetBuiltInEncoding()[65], "square");
+    }
+}
+
 // The program's whole matrix maps its glyphs, shift included; one that is not six numbers, or
 // cannot be inverted, gives its first value as a scale alone.
 TEST(ScrivletType1Decoder, FontMatrixSlantsStretchesAndShiftsTheGlyphs) {
