@@ -576,14 +576,14 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         const auto rowPixels = static_cast<std::size_t>(areaStride_);
         PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
                                 static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
-    } else if (kind == AreaSurface::ImageRows) {
+    } else if (kind == AreaSurface::TargetRows) {
         const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bottom - top);
-        if (imageRowsCapacity_ < pixels) {
+        if (targetRowsCapacity_ < pixels) {
             // Loaded below where anything is read, as the area's own buffer is.
-            imageRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
-            imageRowsCapacity_ = pixels;
+            targetRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            targetRowsCapacity_ = pixels;
         }
-        areaData_ = imageRows_.get();
+        areaData_ = targetRows_.get();
         areaStride_ = width_;
         areaOrigin_ = POINT{0, top};
     } else {
@@ -600,6 +600,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         areaOrigin_ = POINT{left, top};
     }
     area_ = RECT{left, top, right, bottom};
+    areaAtTargetCoordinates_ = kind != AreaSurface::AreaSized;
 
     const PixelView view = PixelView::Of(*target);
     for (int y = top; y < bottom; ++y) {
@@ -625,7 +626,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         return AreaContext(cairo_reference(clipped_), ContextCloser{true});
     }
     cairo_surface_t* surface = nullptr;
-    if (kind == AreaSurface::ImageRows) {
+    if (kind == AreaSurface::TargetRows) {
         // A surface of the target's size whose row y lies at areaData_ + (y - top) * stride:
         // cairo addresses pixel (x, y) of a surface at its data + y * stride + 4 x and touches
         // only the pixels an operation covers, which lie in the area; the rows above and below
@@ -642,10 +643,10 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    // Image rows keep the target's coordinates; nothing is drawn outside the rows that have
+    // Target rows keep the target's coordinates; nothing is drawn outside the rows that have
     // memory, whatever the drawing's extents were reckoned to be.
-    ApplyClip(area.get(), kind == AreaSurface::ImageRows ? AaPoint{} : AreaShift());
-    if (kind == AreaSurface::ImageRows) {
+    ApplyClip(area.get(), AreaShift());
+    if (kind == AreaSurface::TargetRows) {
         cairo_rectangle(area.get(), 0, top, width_, bottom - top);
         cairo_clip(area.get());
     }
@@ -654,6 +655,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
 }
 
 AaPoint AntiAliasedGraphics::AreaShift() const {
+    if (areaAtTargetCoordinates_) return {};
     return {static_cast<double>(-areaOrigin_.x), static_cast<double>(-areaOrigin_.y)};
 }
 
@@ -694,14 +696,13 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (recording_) return recording_->FillPath(path, argb);
     DevicePoints(path, pathPoints_);
     const Box box = BoundsOf(pathPoints_, 0);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, FillSurface());
+    const AreaSurface kind = FillSurface();
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
     AaSetSource(area.get(), argb);
     cairo_fill(area.get());
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    return FinishArea(area.get(), kind);
 }
 
 // Each figure closed, as a fill closes it.
@@ -797,7 +798,8 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     // The area loaded is the pieces' box, cut to the bitmap and the clip (LoadArea adds a pixel
     // on each side of what it is given); the summed coverage is kept for that area alone, however
     // far apart the pieces lie.
-    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, FillSurface());
+    const AreaSurface kind = FillSurface();
+    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, kind);
     if (!area) return false;
     left = area_.left;
     top = area_.top;
@@ -823,9 +825,7 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     AaSetSource(area.get(), argb);
     cairo_mask_surface(area.get(), mask, left + shift.x, top + shift.y);
     cairo_surface_destroy(mask);
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    return FinishArea(area.get(), kind);
 }
 
 namespace {
@@ -875,7 +875,8 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     }
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
+    const AreaSurface kind = TargetSurface();
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     cairo_t* cr = area.get();
     AppendDevicePath(cr, path, pathPoints_, AreaShift());
@@ -890,9 +891,7 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
     AaSetSource(cr, pen.argb);
     cairo_stroke(cr);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(cr);
-    return true;
+    return FinishArea(cr, kind);
 }
 
 namespace {
@@ -990,7 +989,7 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_new_path(cr_);
-    const AreaSurface kind = ImageSurface();
+    const AreaSurface kind = TargetSurface();
     const AreaContext area = LoadArea(x1, y1, x2, y2, kind);
     if (!area) return false;
     cairo_surface_t* keyed = drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
@@ -1005,16 +1004,20 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_fill(area.get());
     cairo_pattern_destroy(pattern);
     if (keyed) cairo_surface_destroy(keyed);
-    const bool drawn = cairo_status(area.get()) == CAIRO_STATUS_SUCCESS;
-    if (drawn) StoreArea(area.get());
-    if (kind == AreaSurface::ImageRows) ReleaseLargeImageRows();
+    return FinishArea(area.get(), kind);
+}
+
+bool AntiAliasedGraphics::FinishArea(cairo_t* area, AreaSurface kind) {
+    const bool drawn = cairo_status(area) == CAIRO_STATUS_SUCCESS;
+    if (drawn) StoreArea(area);
+    if (kind == AreaSurface::TargetRows) ReleaseLargeTargetRows();
     return drawn;
 }
 
-void AntiAliasedGraphics::ReleaseLargeImageRows() {
-    if (imageRowsCapacity_ * sizeof(std::uint32_t) <= kKeptImageRowsBytes) return;
-    imageRows_.reset();
-    imageRowsCapacity_ = 0;
+void AntiAliasedGraphics::ReleaseLargeTargetRows() {
+    if (targetRowsCapacity_ * sizeof(std::uint32_t) <= kKeptTargetRowsBytes) return;
+    targetRows_.reset();
+    targetRowsCapacity_ = 0;
 }
 
 }  // namespace parch
