@@ -412,8 +412,14 @@ void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const {
 
 cairo_t* AntiAliasedGraphics::ClippedTargetContext() {
     if (clipped_) return clipped_;
-    if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
-    if (!targetSized_) return nullptr;
+    if (!targetSized_) {
+        // Lines and fills are painted in the picture from now on: their rows are not kept too,
+        // and go before the picture comes.
+        targetRows_.reset();
+        targetRowsCapacity_ = 0;
+        targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
+        if (!targetSized_) return nullptr;
+    }
     clipped_ = cairo_create(targetSized_);
     ApplyClip(clipped_, {});
     if (cairo_status(clipped_) != CAIRO_STATUS_SUCCESS) DropClippedTargetContext();
@@ -654,6 +660,13 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     return area;
 }
 
+AntiAliasedGraphics::AreaSurface AntiAliasedGraphics::TargetSurface(double y1, double y2) const {
+    if (clip_.paths.size() > kMaxClipPathsCutPerDrawing || targetSized_) return AreaSurface::TargetSized;
+    // The rows LoadArea would load: a pixel more on each side, within the target.
+    const double rows = std::min(static_cast<double>(height_), std::ceil(y2) + 1) - std::max(0.0, std::floor(y1) - 1);
+    return rows * kTargetRowsShareDivisor > height_ ? AreaSurface::TargetSized : AreaSurface::TargetRows;
+}
+
 AaPoint AntiAliasedGraphics::AreaShift() const {
     if (areaAtTargetCoordinates_) return {};
     return {static_cast<double>(-areaOrigin_.x), static_cast<double>(-areaOrigin_.y)};
@@ -696,7 +709,7 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (recording_) return recording_->FillPath(path, argb);
     DevicePoints(path, pathPoints_);
     const Box box = BoundsOf(pathPoints_, 0);
-    const AreaSurface kind = FillSurface();
+    const AreaSurface kind = FillSurface(box.y1, box.y2);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
@@ -798,7 +811,7 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     // The area loaded is the pieces' box, cut to the bitmap and the clip (LoadArea adds a pixel
     // on each side of what it is given); the summed coverage is kept for that area alone, however
     // far apart the pieces lie.
-    const AreaSurface kind = FillSurface();
+    const AreaSurface kind = FillSurface(top + 1, bottom - 1);
     const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, kind);
     if (!area) return false;
     left = area_.left;
@@ -875,7 +888,7 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     }
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
-    const AreaSurface kind = TargetSurface();
+    const AreaSurface kind = TargetSurface(box.y1, box.y2);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     cairo_t* cr = area.get();
@@ -989,7 +1002,7 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_new_path(cr_);
-    const AreaSurface kind = TargetSurface();
+    const AreaSurface kind = ImageSurface();
     const AreaContext area = LoadArea(x1, y1, x2, y2, kind);
     if (!area) return false;
     cairo_surface_t* keyed = drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;

@@ -261,19 +261,27 @@ private:
     // target's own coordinates.
     //
     // That is a surface of the target's size whose rows are only those of the area (TargetRows):
-    // a page of scattered images or lines never makes a whole picture resident. Its context is
-    // made, and the clip cut into it, for each drawing; under a deep pile of clip paths, drawings
-    // go to a picture of the target's size instead (TargetSized), made when first needed, whose
-    // kept context holds the clip already.
+    // a page of scattered images or small drawings never makes a whole picture resident. Its
+    // context is made, and the clip cut into it, for each drawing. Under a deep pile of clip
+    // paths, drawings go to a picture of the target's size instead (TargetSized), made when first
+    // needed, whose kept context holds the clip already; so do lines and fills that span more
+    // than an eighth of the target's rows, and every one after them, as the picture is resident
+    // by then (rows of large drawings kept beside it would only add to the peak).
     enum class AreaSurface : std::uint8_t { AreaSized, TargetSized, TargetRows };
     static constexpr std::size_t kMaxClipPathsCutPerDrawing = 8;
-    AreaSurface TargetSurface() const {
+    // Lines and fills in rows span at most this fraction (1/n) of the target's rows.
+    static constexpr int kTargetRowsShareDivisor = 8;
+    AreaSurface ImageSurface() const {
         return clip_.paths.size() <= kMaxClipPathsCutPerDrawing ? AreaSurface::TargetRows : AreaSurface::TargetSized;
     }
+    // For a line or a fill under a clip that spans device rows y1 to y2.
+    AreaSurface TargetSurface(double y1, double y2) const;
     // Fills under a clip are painted at the target's coordinates too, the clip cut as it was.
-    AreaSurface FillSurface() const { return clip_.paths.empty() ? AreaSurface::AreaSized : TargetSurface(); }
-    // Rows kept for the next drawing up to this many bytes; a larger drawing's rows are given
-    // back once it is drawn.
+    AreaSurface FillSurface(double y1, double y2) const {
+        return clip_.paths.empty() ? AreaSurface::AreaSized : TargetSurface(y1, y2);
+    }
+    // Rows kept for the next drawing up to this many bytes; a larger image's rows are given back
+    // once it is drawn.
     static constexpr std::size_t kKeptTargetRowsBytes = std::size_t{8} << 20;
     void ReleaseLargeTargetRows();
     // Stores the area's pixels back into the target and gives large target rows back.
