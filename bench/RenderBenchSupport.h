@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PeerComparison.h"
@@ -47,19 +49,61 @@ std::filesystem::path RenderCorpusFolder(const std::string& name, const CorpusPa
     return RenderCorpusFolder(name, files);
 }
 
+// The commands of mutool draw and pdftoppm rendering page 1 of `path` at `dpi` into `folder`,
+// by the peers' names.
+inline std::vector<std::pair<std::string, std::vector<std::string>>> RasterPeerCommands(const std::string& path,
+                                                                                       const std::string& folder,
+                                                                                       int dpi) {
+    const std::string page = "1", resolution = std::to_string(dpi);
+    return {{"mutool", {"mutool", "draw", "-q", "-r", resolution, "-o", folder + "/mutool.ppm", path, page}},
+            {"pdftoppm",
+             {"pdftoppm", "-cropbox", "-r", resolution, "-f", page, "-l", page, "-singlefile", path,
+              folder + "/pdftoppm"}}};
+}
+
 // mutool draw and pdftoppm rendering page 1 of `path` at `dpi` into `folder`.
 inline std::vector<Peer> RasterPeerProcesses(const std::string& path, const std::string& folder, int dpi) {
-    const std::string page = "1", resolution = std::to_string(dpi);
-    const std::vector<std::string> mutool = {"mutool", "draw", "-q", "-r", resolution, "-o", folder + "/mutool.ppm",
-                                             path,     page};
-    const std::vector<std::string> pdftoppm = {"pdftoppm", "-cropbox",    "-r", resolution,          "-f", page, "-l",
-                                               page,       "-singlefile", path, folder + "/pdftoppm"};
-    return {{"mutool", [=] { RunProgram(mutool, folder); }}, {"pdftoppm", [=] { RunProgram(pdftoppm, folder); }}};
+    std::vector<Peer> peers;
+    for (const auto& [name, command] : RasterPeerCommands(path, folder, dpi))
+        peers.emplace_back(name, [command, folder] { RunProgram(command, folder); });
+    return peers;
+}
+
+// The peak resident memory of a whole process, in megabytes, as GNU time reports it: a child
+// of this process would start with this process's pages and report its peak as its own, so the
+// command runs under /usr/bin/time, a small process whose child starts small.
+inline double PeakMegabytes(const std::vector<std::string>& command, const std::string& folder) {
+    const std::string record = folder + "/peak-memory.txt";
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", record};
+    timed.insert(timed.end(), command.begin(), command.end());
+    RunProgram(timed, folder);
+    std::ifstream file(record);
+    double kilobytes = 0;
+    std::string line;
+    // GNU time writes the figure on the file's last line.
+    while (std::getline(file, line))
+        if (!line.empty()) kilobytes = std::stod(line);
+    std::filesystem::remove(record);
+    return kilobytes / 1024;
+}
+
+// The peak memory of our process and of each peer's, measured once each, as counters
+// ("ours_peak_mb", "<peer>_peak_mb" and "peak_vs_<peer>", below 1 when ours takes less).
+inline void CountPeakMemory(benchmark::State& state, const std::vector<std::string>& ours,
+                            const std::vector<std::pair<std::string, std::vector<std::string>>>& peers,
+                            const std::string& folder) {
+    const double oursPeak = PeakMegabytes(ours, folder);
+    state.counters["ours_peak_mb"] = oursPeak;
+    for (const auto& [name, command] : peers) {
+        const double peerPeak = PeakMegabytes(command, folder);
+        state.counters[name + "_peak_mb"] = peerPeak;
+        if (peerPeak > 0) state.counters["peak_vs_" + name] = oursPeak / peerPeak;
+    }
 }
 
 // Whole processes on page 1 of the file in folder at dpi: renderPage (start, open, render, write
-// the BMP) against the raster peers, each run once first so that a failing side skips the case
-// before any timing; compare times the sides.
+// the BMP) against the raster peers, each run once first, for its peak memory, so that a failing
+// side skips the case before any timing; compare times the sides.
 template <class Compare>
 void CompareRenderPageProcesses(benchmark::State& state, const std::filesystem::path& corpus, const std::string& file,
                                 const std::string& renderPage, int dpi, Compare compare) {
@@ -69,8 +113,8 @@ void CompareRenderPageProcesses(benchmark::State& state, const std::filesystem::
         folder = corpus.string();
         path = (corpus / file).string();
         ours = {renderPage, path, "1", std::to_string(dpi), folder + "/ours.bmp"};
-        RunProgram(ours, folder);
-        for (const Peer& peer : RasterPeerProcesses(path, folder, dpi)) peer.Run();
+        // The first runs measure each side's peak memory.
+        CountPeakMemory(state, ours, RasterPeerCommands(path, folder, dpi), folder);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;

@@ -30,7 +30,10 @@
 // Likewise pages of kinds once far behind the peers (made once into the cache folder by
 // bench/make_slow_render_pages.py): two knockout groups at alpha 0.5 on a 17 x 22 inch page, 1,327
 // Type 3 glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB
-// CMap, English text of an unembedded TrueType CID font under Identity-H. And a letter page of two
+// CMap, English text of an unembedded TrueType CID font under Identity-H, scattered small images,
+// clipped shadings, a labelled drawing and images in many colour spaces. Every whole-process case
+// also gives each side's peak memory, measured once (counters ours_peak_mb, <peer>_peak_mb and
+// peak_vs_<peer>). And a letter page of two
 // Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base whose tint transform is a
 // calculator function (made once into the cache folder by
 // bench/make_indexed_devicen_page.py), and a letter page of a 2400 x 1600 DeviceN image of two
@@ -160,15 +163,20 @@ const fs::path& SlowPageFolder() {
 // ---- pages once far behind the peers, made once into the cache folder by
 // bench/make_slow_render_pages.py: two knockout groups at alpha 0.5 on a large page, 1,327 Type 3
 // glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap,
-// English text of an unembedded CID font under Identity-H, and 2,000 small images scattered over
-// a page
+// English text of an unembedded CID font under Identity-H, 2,000 small images scattered over a
+// page, 3,500 shadings under 7,200 clip paths, a drawing of 16,000 stroked cells and labels
+// (15,000 of them clipped) and twelve images in Separation, DeviceN, Lab and ICC based spaces
+// and Indexed spaces over them
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
 // side averaging its own way; mutool draws the Chinese text with a face of its own), and ours
 // lies as far from them as they from each other. Nor are the scattered images: their samples of
 // random colours, enlarged and reduced, are picked by each side its own way (at 96 dpi 7 % of the
-// pixels lie more than 64 from mutool's, 36 % from pdftoppm's).
+// pixels lie more than 64 from mutool's, 36 % from pdftoppm's). Nor the clipped shadings, which
+// the peers paint and ours leaves unpainted by design, nor the labelled drawing and the images in
+// many colour spaces, where the peers lie far apart (at 96 dpi a mean difference of 21 and 27
+// between them: 4-point labels, and this mutool converts no ICC colours).
 struct OnceSlowPage {
     CorpusPage Page;
     bool Compared;
@@ -178,7 +186,10 @@ const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf
                                        {{"type3_image_glyphs", "type3-image-glyphs.pdf"}, false},
                                        {{"cjk_unigb_text", "cjk-unigb.pdf"}, false},
                                        {{"identity_text", "identity-text.pdf"}, false},
-                                       {{"scattered_images", "scattered-images.pdf"}, false}};
+                                       {{"scattered_images", "scattered-images.pdf"}, false},
+                                       {{"clipped_shadings", "clipped-shadings.pdf"}, false},
+                                       {{"labelled_drawing", "labelled-drawing.pdf"}, false},
+                                       {{"colour_space_images", "colour-space-images.pdf"}, false}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

@@ -14,13 +14,22 @@
   was made with (Liberation Sans here), a ToUnicode map gives their characters, 5,600 characters.
 - scattered-images.pdf: 2,000 drawings of 40 colour images of 12 x 12 samples, each 8 to 30
   points a side, scattered over a letter page (thumbnails, icons, map symbols).
+- clipped-shadings.pdf: 3,600 shapes of a chart, each clipped to the plot area and to its own
+  outline (7,200 clip paths), 3,500 of them painted by one of 40 axial or radial shadings;
+- labelled-drawing.pdf: a drawing of 16,000 cells on an ANSI D page (34 x 22 inches), each with a
+  stroked edge and a text run of the standard Helvetica, 15,000 of the runs clipped to their cell;
+- colour-space-images.pdf: twelve photograph-like images of 640 x 480 samples on a letter page in
+  Separation, DeviceN, Lab and ICC based spaces and Indexed spaces over each (tint transforms of
+  exponential, stitching, sampled and calculator functions).
 
 Usage: make_slow_render_pages.py FOLDER
 Deterministic.
 """
+import math
 import os
 import random
 import sys
+import zlib
 
 import pikepdf
 from PIL import Image, ImageDraw, ImageFont
@@ -199,9 +208,127 @@ def scattered_images(pdf):
     add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
 
 
+def shading_function(rng, components):
+    """An exponential function between two colours, or a stitching of two of them."""
+    def exponential():
+        return D(FunctionType=2, Domain=[0, 1], N=1, C0=[round(rng.random(), 3) for _ in range(components)],
+                 C1=[round(rng.random(), 3) for _ in range(components)])
+    if rng.random() < 0.5:
+        return exponential()
+    return D(FunctionType=3, Domain=[0, 1], Functions=[exponential(), exponential()], Bounds=[0.5], Encode=[0, 1, 0, 1])
+
+
+def clipped_shadings(pdf):
+    rng = random.Random(11)
+    shadings = {}
+    for i in range(40):
+        space, components = (N.DeviceRGB, 3) if i % 4 else (N.DeviceCMYK, 4)
+        if i % 2:
+            shadings["Sh%d" % i] = D(ShadingType=2, ColorSpace=space, Coords=[0, 0, 1, 1],
+                                     Function=shading_function(rng, components), Extend=[True, True])
+        else:
+            shadings["Sh%d" % i] = D(ShadingType=3, ColorSpace=space, Coords=[0.5, 0.5, 0, 0.5, 0.5, 0.7],
+                                     Function=shading_function(rng, components), Extend=[True, True])
+    width, height = 612, 792
+    plot = b"36 36 540 720 re W n"
+    parts = []
+    for i in range(3600):
+        w, h = rng.uniform(4, 60), rng.uniform(4, 60)
+        x, y = rng.uniform(20, width - 20 - w), rng.uniform(20, height - 20 - h)
+        if i % 3:
+            outline = b"%.2f %.2f %.2f %.2f re" % (x, y, w, h)
+        else:
+            k, cx, cy, rx, ry = 0.5523, x + w / 2, y + h / 2, w / 2, h / 2
+            outline = (b"%.2f %.2f m %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c"
+                       b" %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c h"
+                       % (cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
+                          cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
+                          cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
+                          cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy))
+        if i < 3500:
+            # the shading's unit square mapped onto the shape's box
+            paint = b"%.2f 0 0 %.2f %.2f %.2f cm /Sh%d sh" % (w, h, x, y, rng.randrange(40))
+        else:
+            paint = b"%.3f %.3f %.3f rg %.2f %.2f %.2f %.2f re f" % (rng.random(), rng.random(), rng.random(),
+                                                                     x, y, w, h)
+        parts.append(b"q " + plot + b" " + outline + b" W n " + paint + b" Q")
+    add_page(pdf, b"\n".join(parts), D(Shading=D(**shadings)), width, height)
+
+
+def labelled_drawing(pdf):
+    rng = random.Random(13)
+    width, height = 2448, 1584
+    columns, rows = 160, 100
+    cell_w, cell_h = (width - 48) / columns, (height - 48) / rows
+    helvetica = D(Type=N.Font, Subtype=N.Type1, BaseFont=N.Helvetica, Encoding=N.WinAnsiEncoding)
+    parts = [b"0.4 w 0.2 0.2 0.5 RG"]
+    for n in range(columns * rows):
+        x, y = 24 + (n % columns) * cell_w, 24 + (n // columns) * cell_h
+        label = b"%s%d" % (bytes([65 + rng.randrange(26), 65 + rng.randrange(26)]), rng.randrange(1000, 99999))
+        text = b"BT /F1 4 Tf %.2f %.2f Td (%s) Tj ET" % (x + 0.8, y + cell_h / 2 - 1.5, label)
+        if n < 15000:
+            text = b"q %.2f %.2f %.2f %.2f re W n %s Q" % (x, y, cell_w, cell_h, text)
+        parts.append(b"%.2f %.2f m %.2f %.2f l %.2f %.2f l S %s"
+                     % (x, y + cell_h, x, y, x + cell_w, y, text))
+    add_page(pdf, b"\n".join(parts), D(Font=D(F1=helvetica)), width, height)
+
+
+def photograph_samples(width, height, channels, seed):
+    """Smooth shades with grain, as a photograph's samples come: nearly every value is used."""
+    rng = random.Random(seed)
+    phases = [rng.uniform(0, 6.3) for _ in range(2 * channels)]
+    rows = bytearray()
+    for y in range(height):
+        for x in range(width):
+            for c in range(channels):
+                value = 127 + 90 * math.sin(x / (37 + 11 * c) + phases[2 * c]) * math.cos(y / (29 + 7 * c) + phases[2 * c + 1])
+                rows.append(max(0, min(255, int(value + rng.randrange(-24, 25)))))
+    return bytes(rows)
+
+
+def colour_space_images(pdf):
+    from PIL import ImageCms
+    srgb = pdf.make_stream(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes(), N=3,
+                           Alternate=N.DeviceRGB)
+    calculator = pdf.make_stream(b"{ dup 0.9 mul exch dup 0.3 mul exch 0.6 mul }", FunctionType=4,
+                                 Domain=[0, 1], Range=[0, 1, 0, 1, 0, 1])
+    devicen_calculator = pdf.make_stream(b"{ 2 copy add 0.5 mul 4 1 roll 0 4 1 roll exch }", FunctionType=4,
+                                         Domain=[0, 1, 0, 1], Range=[0, 1, 0, 1, 0, 1, 0, 1])
+    grid = bytes(int(255 * ((i // 9) / 2 * 0.5 + (i // 3 % 3) / 2 * 0.5 * (1 - c % 2))) if c < 3 else (i * 31) % 256
+                 for i in range(27) for c in range(3))
+    sampled = pdf.make_stream(grid, FunctionType=0, Domain=[0, 1, 0, 1, 0, 1], Range=[0, 1, 0, 1, 0, 1],
+                              Size=[3, 3, 3], BitsPerSample=8)
+    spaces = [
+        ("separation_exponential", [N.Separation, N("/Teal"), N.DeviceCMYK,
+                                    D(FunctionType=2, Domain=[0, 1], N=1, C0=[0, 0, 0, 0], C1=[0.9, 0.1, 0.4, 0.05])], 1),
+        ("separation_calculator", [N.Separation, N("/Orange"), N.DeviceRGB, calculator], 1),
+        ("devicen_calculator", [N.DeviceN, [N("/Spot"), N.Black], N.DeviceCMYK, devicen_calculator], 2),
+        ("devicen_sampled", [N.DeviceN, [N.Cyan, N("/Spot"), N.Yellow], N.DeviceRGB, sampled], 3),
+        ("lab", [N.Lab, D(WhitePoint=[0.9505, 1, 1.089], Range=[-100, 100, -100, 100])], 3),
+        ("icc", [N.ICCBased, srgb], 3),
+    ]
+    images, draws = {}, []
+    for n, (name, space, channels) in enumerate(spaces):
+        for indexed in (False, True):
+            number = 2 * n + int(indexed)
+            samples = photograph_samples(640, 480, 1 if indexed else channels, 100 + number)
+            if indexed:
+                table = photograph_samples(256, 1, channels, 200 + number)
+                space_used = [N.Indexed, space, 255, pikepdf.String(table)]
+            else:
+                space_used = space
+            images["Im%d" % number] = pdf.make_stream(zlib.compress(samples, 6), Type=N.XObject, Subtype=N.Image,
+                                                      Width=640, Height=480, BitsPerComponent=8,
+                                                      ColorSpace=space_used, Filter=N.FlateDecode)
+            x, y = 36 + (number % 3) * 184, 36 + (number // 3) * 184
+            draws.append(b"q 172 0 0 129 %d %d cm /Im%d Do Q" % (x, y, number))
+    add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
+
+
 PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
          ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text),
-         ("scattered-images.pdf", scattered_images))
+         ("scattered-images.pdf", scattered_images), ("clipped-shadings.pdf", clipped_shadings),
+         ("labelled-drawing.pdf", labelled_drawing), ("colour-space-images.pdf", colour_space_images))
 
 
 def main():

@@ -357,6 +357,24 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* array, std::string resource
     LoadAlternateAndTransform(array, OnResolve, AlternateName, LabSpace, TintTransform);
 }
 
+TColor TPDFDeviceNColorSpace::ColorOf(const TPDFDeviceNColor& components) {
+    if (!TintTransform || static_cast<std::size_t>(TintTransform->InputCount()) != components.size()) return 0;
+    TintTransform->Evaluate(components, outputs_);
+    if (outputs_.size() == 4 && AlternateName == "DeviceCMYK") {
+        const TPDFRGBValue rgb = SimpleCMYKToRGB({outputs_[0], outputs_[1], outputs_[2], outputs_[3]});
+        return PackColor(rgb.R, rgb.G, rgb.B);
+    }
+    if (outputs_.size() == 3) {
+        if (IsRGBAlternate(AlternateName)) return PackColor(outputs_[0], outputs_[1], outputs_[2]);
+        if (AlternateName == "Lab") {
+            TPDFRGBValue rgb;
+            Manager->LabToRGB({outputs_[0], outputs_[1], outputs_[2]}, rgb);
+            return Manager->RGBToColor(rgb);
+        }
+    }
+    return 0;
+}
+
 void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
     std::string key;
     for (double component : components) key += FormatPSNumber(component);
@@ -365,14 +383,10 @@ void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
         PostScript = found->second.PostScript;
         return;
     }
-    Color = 0;
+    Color = ColorOf(components);
     PostScript = "0.5 setgray";
     if (TintTransform && static_cast<std::size_t>(TintTransform->InputCount()) == components.size()) {
-        TPDFDoubleArray outputs;
-        TintTransform->Evaluate(components, outputs);
-        if (outputs.size() == 4 && AlternateName == "DeviceCMYK") {
-            const TPDFRGBValue rgb = SimpleCMYKToRGB({outputs[0], outputs[1], outputs[2], outputs[3]});
-            Color = PackColor(rgb.R, rgb.G, rgb.B);
+        if (outputs_.size() == 4 && AlternateName == "DeviceCMYK") {
             TPDFDoubleArray full = components;
             if (!full.empty()) full[0] = 1.0;
             TPDFDoubleArray fullOutputs;
@@ -381,8 +395,9 @@ void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
             PostScript = FormatPSNumber(fullOutputs[0]) + FormatPSNumber(fullOutputs[1]) +
                          FormatPSNumber(fullOutputs[2]) + FormatPSNumber(fullOutputs[3]) + "(" + ColorantNames + ") " +
                          "findcmykcustomcolor " + key + "setcustomcolor";
-        } else if (outputs.size() == 3) {
-            ConvertThreeComponents(outputs, AlternateName, *Manager, Color, PostScript);
+        } else if (outputs_.size() == 3) {
+            TColor converted = 0;
+            ConvertThreeComponents(outputs_, AlternateName, *Manager, converted, PostScript);
         }
     }
     if (cache_.size() > kColorCacheLimit) cache_.clear();

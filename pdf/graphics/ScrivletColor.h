@@ -168,6 +168,9 @@ public:
     void LoadFromArray(TPDFArray* array, std::string resourceName = {});
     // Sets Color and PostScript for the components.
     void SetColor(const TPDFDeviceNColor& components);
+    // The colour SetColor gives the components, alone: no PostScript, nothing cached, for
+    // callers that convert many colours (an image's pixels) and remember them their own way.
+    TColor ColorOf(const TPDFDeviceNColor& components);
     std::size_t CacheCount() const { return cache_.size(); }
 
     std::string AlternateName;
@@ -183,6 +186,7 @@ public:
 
 private:
     std::unordered_map<std::string, TPDFCachedColor> cache_;  // by formatted components
+    TPDFDoubleArray outputs_;  // the tint transform's last outputs, kept for their room
     TPDFSimpleColorManager ownManager_;
 };
 

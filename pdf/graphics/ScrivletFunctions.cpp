@@ -187,14 +187,22 @@ void TPDFType0Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
     // 2^bits − 1 without overflow for every width up to 32; 0 for a width of 0 or less.
     const double largest = sampleBits ? static_cast<double>((std::uint64_t{1} << sampleBits) - 1) : 0.0;
 
+    // Samples of whole bytes that lie within the data are read a byte at a time.
+    const bool wholeBytes = sampleBits % 8 == 0 && offset % 8 == 0 && offset <= dataBits &&
+                            n * sampleBits <= dataBits - offset;
     for (std::size_t j = 0; j < n; ++j) {
         std::uint64_t sample = 0;
-        for (std::uint64_t b = 0; b < sampleBits; ++b) {
-            const std::uint64_t at = SaturatingAdd(offset, b);
-            unsigned bit = 0;
-            if (at < dataBits)
-                bit = (static_cast<unsigned char>(Data[static_cast<std::size_t>(at >> 3)]) >> (7 - (at & 7))) & 1u;
-            sample = (sample << 1) | bit;
+        if (wholeBytes) {
+            for (std::uint64_t b = 0; b < sampleBits; b += 8)
+                sample = (sample << 8) | static_cast<unsigned char>(Data[static_cast<std::size_t>((offset + b) >> 3)]);
+        } else {
+            for (std::uint64_t b = 0; b < sampleBits; ++b) {
+                const std::uint64_t at = SaturatingAdd(offset, b);
+                unsigned bit = 0;
+                if (at < dataBits)
+                    bit = (static_cast<unsigned char>(Data[static_cast<std::size_t>(at >> 3)]) >> (7 - (at & 7))) & 1u;
+                sample = (sample << 1) | bit;
+            }
         }
         offset = SaturatingAdd(offset, sampleBits);
         const double value =

@@ -204,6 +204,9 @@ public:
     // Drawn once and dropped (an inline image): the bitmap is drawn as it is, never packed into
     // a PNG stream to be kept small in a cache.
     bool DrawnOnce = false;
+    // Kept in a cache that has room for its pixels as they are: drawn and kept unpacked, as an
+    // image drawn once is, without the cost of packing and unpacking a PNG stream.
+    bool KeepUnpacked = false;
     // Drawn many times from a cache (an image of a Type 3 glyph): the decoded pixels are kept and
     // drawn as they are, never packed into a PNG stream that each drawing would unpack again.
     bool DrawnOften = false;

@@ -407,15 +407,15 @@ private:
 
     // The colour of a pixel's component bytes, through the space once per distinct colour where
     // remembering it is cheaper than converting: the bytes packed into one number, a table of
-    // every colour for one or two components, a map of at most 65,536 for up to eight, and the
-    // previous pixel's colour first, as neighbours often share it. More components are
-    // converted a pixel at a time.
+    // every colour for one or two components, a table of 65,536 recent colours by the number's
+    // hash for up to eight (a colour met again after another took its place is converted
+    // again), and the previous pixel's colour first, as neighbours often share it. More
+    // components are converted a pixel at a time.
     template <class ByteOf>
     TColor DeviceNColor(const ByteOf& byteOf) {
         if (components_ > kPackedComponents) {
             for (int k = 0; k < components_; ++k) values_[static_cast<std::size_t>(k)] = byteOf(k) / 255.0;
-            sources_.deviceN->SetColor(values_);
-            return sources_.deviceN->Color;
+            return sources_.deviceN->ColorOf(values_);
         }
         std::uint64_t key = 0;
         for (int k = 0; k < components_; ++k) key = key << 8 | byteOf(k);
@@ -426,11 +426,19 @@ private:
             TColor& known = twoByteColors_[static_cast<std::size_t>(key)];
             if (known == kUnconverted) known = ConvertPacked(key);
             color = known;
-        } else if (const auto found = packedColors_.find(key); found != packedColors_.end()) {
-            color = found->second;
         } else {
-            color = ConvertPacked(key);
-            if (packedColors_.size() < std::size_t{1} << 16) packedColors_.emplace(key, color);
+            if (recentKeys_.empty()) {
+                // Eight components of 255 pack into the empty slots' key: give them its colour.
+                recentKeys_.assign(kRecentColors, kAllBitsSet);
+                recentColors_.assign(kRecentColors,
+                                     components_ == kPackedComponents ? ConvertPacked(kAllBitsSet) : TColor{0});
+            }
+            const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 48);
+            if (recentKeys_[slot] != key) {
+                recentKeys_[slot] = key;
+                recentColors_[slot] = ConvertPacked(key);
+            }
+            color = recentColors_[slot];
         }
         lastKey_ = key;
         lastColor_ = color;
@@ -442,11 +450,12 @@ private:
     TColor ConvertPacked(std::uint64_t key) {
         for (int k = components_ - 1; k >= 0; --k, key >>= 8)
             values_[static_cast<std::size_t>(k)] = static_cast<double>(key & 0xFF) / 255.0;
-        sources_.deviceN->SetColor(values_);
-        return sources_.deviceN->Color;
+        return sources_.deviceN->ColorOf(values_);
     }
 
     static constexpr int kPackedComponents = 8;
+    static constexpr std::size_t kRecentColors = std::size_t{1} << 16;  // the hash's top 16 bits
+    static constexpr std::uint64_t kAllBitsSet = ~std::uint64_t{0};
     // No colour a space gives has its top byte set, so this marks a table entry not yet met.
     static constexpr TColor kUnconverted = static_cast<TColor>(0xFF000000u);
 
@@ -460,7 +469,8 @@ private:
     IndexedPixels indexed_;
     TPDFDeviceNColor values_;
     std::vector<TColor> twoByteColors_;
-    std::unordered_map<std::uint64_t, TColor> packedColors_;
+    std::vector<std::uint64_t> recentKeys_;
+    std::vector<TColor> recentColors_;
     std::uint64_t lastKey_ = 0;
     TColor lastColor_ = 0;
     bool lastKnown_ = false;
@@ -658,7 +668,7 @@ void TPDFImageDecoder::FinishSampleColors(bool complete) {
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);
-        if (!KeepBitmap && !DrawnOnce && !DrawnOften) EncodeBitmapAsPNG();
+        if (!KeepBitmap && !DrawnOnce && !KeepUnpacked && !DrawnOften) EncodeBitmapAsPNG();
     }
 }
 

@@ -132,6 +132,11 @@ struct TPDFGlyphImage {
 
 // When the cached decoders hold more than this many bytes, the whole cache is emptied.
 inline constexpr std::uint64_t kImageCacheLimit = 100'000'000;
+// While the cached decoders and an image's pixels at its drawn size come to fewer bytes than
+// this, the image joins them unpacked: packing its pixels into a PNG stream (and unpacking them
+// to draw) can cost more than decoding the image; past it, images are packed to keep the cache
+// small.
+inline constexpr std::uint64_t kUnpackedImageBudget = 16'000'000;
 
 using TPDFLookupEvent = std::function<TPDFObject*(TPDFIndRef*)>;
 using TPDFDecodeEvent = std::function<void(TPDFStream*, TPDFIndRef*)>;

@@ -225,6 +225,11 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
         fresh->DeviceWidth = deviceWidth;
         fresh->DeviceHeight = deviceHeight;
         fresh->DrawnOften = glyphText_ && !renderer_.RunningGlyph().empty();
+        // Its pixels at the drawn size, three bytes each (decoded no larger), with the cache's.
+        const double unpacked = 3 * std::ceil(deviceWidth) * std::ceil(deviceHeight);
+        fresh->KeepUnpacked = deviceWidth > 0 && deviceHeight > 0 &&
+                              static_cast<double>(renderer_.ImageCacheSize) + unpacked <
+                                  static_cast<double>(kUnpackedImageBudget);
         fresh->OnBeforeStream = renderer_.OnBeforeDecode;
         fresh->OnAfterStream = renderer_.OnAfterDecode;
         if (reference && renderer_.OnBeforeDecode) renderer_.OnBeforeDecode(stream, reference);

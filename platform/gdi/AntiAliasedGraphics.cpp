@@ -412,8 +412,14 @@ void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const {
 
 cairo_t* AntiAliasedGraphics::ClippedTargetContext() {
     if (clipped_) return clipped_;
-    if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
-    if (!targetSized_) return nullptr;
+    if (!targetSized_) {
+        // Lines and fills are painted in the picture from now on: their rows are not kept too,
+        // and go before the picture comes.
+        targetRows_.reset();
+        targetRowsCapacity_ = 0;
+        targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
+        if (!targetSized_) return nullptr;
+    }
     clipped_ = cairo_create(targetSized_);
     ApplyClip(clipped_, {});
     if (cairo_status(clipped_) != CAIRO_STATUS_SUCCESS) DropClippedTargetContext();
@@ -576,14 +582,14 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         const auto rowPixels = static_cast<std::size_t>(areaStride_);
         PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
                                 static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
-    } else if (kind == AreaSurface::ImageRows) {
+    } else if (kind == AreaSurface::TargetRows) {
         const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bottom - top);
-        if (imageRowsCapacity_ < pixels) {
+        if (targetRowsCapacity_ < pixels) {
             // Loaded below where anything is read, as the area's own buffer is.
-            imageRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
-            imageRowsCapacity_ = pixels;
+            targetRows_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            targetRowsCapacity_ = pixels;
         }
-        areaData_ = imageRows_.get();
+        areaData_ = targetRows_.get();
         areaStride_ = width_;
         areaOrigin_ = POINT{0, top};
     } else {
@@ -600,6 +606,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         areaOrigin_ = POINT{left, top};
     }
     area_ = RECT{left, top, right, bottom};
+    areaAtTargetCoordinates_ = kind != AreaSurface::AreaSized;
 
     const PixelView view = PixelView::Of(*target);
     for (int y = top; y < bottom; ++y) {
@@ -625,7 +632,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         return AreaContext(cairo_reference(clipped_), ContextCloser{true});
     }
     cairo_surface_t* surface = nullptr;
-    if (kind == AreaSurface::ImageRows) {
+    if (kind == AreaSurface::TargetRows) {
         // A surface of the target's size whose row y lies at areaData_ + (y - top) * stride:
         // cairo addresses pixel (x, y) of a surface at its data + y * stride + 4 x and touches
         // only the pixels an operation covers, which lie in the area; the rows above and below
@@ -642,10 +649,10 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    // Image rows keep the target's coordinates; nothing is drawn outside the rows that have
+    // Target rows keep the target's coordinates; nothing is drawn outside the rows that have
     // memory, whatever the drawing's extents were reckoned to be.
-    ApplyClip(area.get(), kind == AreaSurface::ImageRows ? AaPoint{} : AreaShift());
-    if (kind == AreaSurface::ImageRows) {
+    ApplyClip(area.get(), AreaShift());
+    if (kind == AreaSurface::TargetRows) {
         cairo_rectangle(area.get(), 0, top, width_, bottom - top);
         cairo_clip(area.get());
     }
@@ -653,7 +660,15 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     return area;
 }
 
+AntiAliasedGraphics::AreaSurface AntiAliasedGraphics::TargetSurface(double y1, double y2) const {
+    if (clip_.paths.size() > kMaxClipPathsCutPerDrawing || targetSized_) return AreaSurface::TargetSized;
+    // The rows LoadArea would load: a pixel more on each side, within the target.
+    const double rows = std::min(static_cast<double>(height_), std::ceil(y2) + 1) - std::max(0.0, std::floor(y1) - 1);
+    return rows * kTargetRowsShareDivisor > height_ ? AreaSurface::TargetSized : AreaSurface::TargetRows;
+}
+
 AaPoint AntiAliasedGraphics::AreaShift() const {
+    if (areaAtTargetCoordinates_) return {};
     return {static_cast<double>(-areaOrigin_.x), static_cast<double>(-areaOrigin_.y)};
 }
 
@@ -694,14 +709,13 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (recording_) return recording_->FillPath(path, argb);
     DevicePoints(path, pathPoints_);
     const Box box = BoundsOf(pathPoints_, 0);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, FillSurface());
+    const AreaSurface kind = FillSurface(box.y1, box.y2);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
     AaSetSource(area.get(), argb);
     cairo_fill(area.get());
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    return FinishArea(area.get(), kind);
 }
 
 // Each figure closed, as a fill closes it.
@@ -797,7 +811,8 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     // The area loaded is the pieces' box, cut to the bitmap and the clip (LoadArea adds a pixel
     // on each side of what it is given); the summed coverage is kept for that area alone, however
     // far apart the pieces lie.
-    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, FillSurface());
+    const AreaSurface kind = FillSurface(top + 1, bottom - 1);
+    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, kind);
     if (!area) return false;
     left = area_.left;
     top = area_.top;
@@ -823,9 +838,7 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     AaSetSource(area.get(), argb);
     cairo_mask_surface(area.get(), mask, left + shift.x, top + shift.y);
     cairo_surface_destroy(mask);
-    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(area.get());
-    return true;
+    return FinishArea(area.get(), kind);
 }
 
 namespace {
@@ -875,7 +888,8 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     }
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
+    const AreaSurface kind = TargetSurface(box.y1, box.y2);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     cairo_t* cr = area.get();
     AppendDevicePath(cr, path, pathPoints_, AreaShift());
@@ -890,9 +904,7 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
     AaSetSource(cr, pen.argb);
     cairo_stroke(cr);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-    StoreArea(cr);
-    return true;
+    return FinishArea(cr, kind);
 }
 
 namespace {
@@ -1005,16 +1017,20 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_fill(area.get());
     cairo_pattern_destroy(pattern);
     if (keyed) cairo_surface_destroy(keyed);
-    const bool drawn = cairo_status(area.get()) == CAIRO_STATUS_SUCCESS;
-    if (drawn) StoreArea(area.get());
-    if (kind == AreaSurface::ImageRows) ReleaseLargeImageRows();
+    return FinishArea(area.get(), kind);
+}
+
+bool AntiAliasedGraphics::FinishArea(cairo_t* area, AreaSurface kind) {
+    const bool drawn = cairo_status(area) == CAIRO_STATUS_SUCCESS;
+    if (drawn) StoreArea(area);
+    if (kind == AreaSurface::TargetRows) ReleaseLargeTargetRows();
     return drawn;
 }
 
-void AntiAliasedGraphics::ReleaseLargeImageRows() {
-    if (imageRowsCapacity_ * sizeof(std::uint32_t) <= kKeptImageRowsBytes) return;
-    imageRows_.reset();
-    imageRowsCapacity_ = 0;
+void AntiAliasedGraphics::ReleaseLargeTargetRows() {
+    if (targetRowsCapacity_ * sizeof(std::uint32_t) <= kKeptTargetRowsBytes) return;
+    targetRows_.reset();
+    targetRowsCapacity_ = 0;
 }
 
 }  // namespace parch

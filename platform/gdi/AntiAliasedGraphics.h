@@ -257,28 +257,35 @@ private:
     void ApplySmoothing(cairo_t* cr) const;
     // Where an operation's area is painted. A fill comes out the same wherever its pixels lie,
     // so it is painted in a buffer of the area's size; lines and images are not (cairo places
-    // their points and samples relative to the surface's origin), so they are painted in a
-    // picture of the target's size, made when first needed.
+    // their points and samples relative to the surface's origin), so they are painted at the
+    // target's own coordinates.
     //
-    // Images are painted at the target's own coordinates, so that cairo samples them exactly as
-    // it would in the target-sized picture, but in a surface whose rows are only those of the
-    // area (ImageRows): a page of scattered images never makes the whole picture resident.
-    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized, ImageRows };
-    // Fills under a clip are painted in the target-sized picture too, whose kept context holds
-    // the clip already: cutting it into a fresh area context costs every path of the clip again.
-    AreaSurface FillSurface() const {
-        return clip_.paths.empty() ? AreaSurface::AreaSized : AreaSurface::TargetSized;
-    }
-    // An image's surface cuts the clip afresh for each image: under a deep pile of clip paths
-    // images go to the target-sized picture, whose kept context holds the clip already.
-    static constexpr std::size_t kMaxClipPathsCutPerImage = 8;
+    // That is a surface of the target's size whose rows are only those of the area (TargetRows):
+    // a page of scattered images or small drawings never makes a whole picture resident. Its
+    // context is made, and the clip cut into it, for each drawing. Under a deep pile of clip
+    // paths, drawings go to a picture of the target's size instead (TargetSized), made when first
+    // needed, whose kept context holds the clip already; so do lines and fills that span more
+    // than an eighth of the target's rows, and every one after them, as the picture is resident
+    // by then (rows of large drawings kept beside it would only add to the peak).
+    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized, TargetRows };
+    static constexpr std::size_t kMaxClipPathsCutPerDrawing = 8;
+    // Lines and fills in rows span at most this fraction (1/n) of the target's rows.
+    static constexpr int kTargetRowsShareDivisor = 8;
     AreaSurface ImageSurface() const {
-        return clip_.paths.size() <= kMaxClipPathsCutPerImage ? AreaSurface::ImageRows : AreaSurface::TargetSized;
+        return clip_.paths.size() <= kMaxClipPathsCutPerDrawing ? AreaSurface::TargetRows : AreaSurface::TargetSized;
     }
-    // Rows for images kept for the next image up to this many bytes; a larger image's rows are
-    // given back once it is drawn.
-    static constexpr std::size_t kKeptImageRowsBytes = std::size_t{8} << 20;
-    void ReleaseLargeImageRows();
+    // For a line or a fill under a clip that spans device rows y1 to y2.
+    AreaSurface TargetSurface(double y1, double y2) const;
+    // Fills under a clip are painted at the target's coordinates too, the clip cut as it was.
+    AreaSurface FillSurface(double y1, double y2) const {
+        return clip_.paths.empty() ? AreaSurface::AreaSized : TargetSurface(y1, y2);
+    }
+    // Rows kept for the next drawing up to this many bytes; a larger image's rows are given back
+    // once it is drawn.
+    static constexpr std::size_t kKeptTargetRowsBytes = std::size_t{8} << 20;
+    void ReleaseLargeTargetRows();
+    // Stores the area's pixels back into the target and gives large target rows back.
+    bool FinishArea(cairo_t* area, AreaSurface kind);
     // Loads the target's pixels of the area the pending operation may touch (`extents` in
     // device pixels: x1, y1, x2, y2) and answers a context drawing there under the clip;
     // nullptr when the area is empty or the target is gone.
@@ -314,9 +321,10 @@ private:
     // The buffer areas of their own size are painted in, and the pixels it has room for.
     std::unique_ptr<std::uint32_t[]> areaPixels_;
     std::size_t areaCapacity_ = 0;
-    // The rows images are painted in (whole rows of the target), and the pixels they hold.
-    std::unique_ptr<std::uint32_t[]> imageRows_;
-    std::size_t imageRowsCapacity_ = 0;
+    // The rows lines and images are painted in (whole rows of the target), and the pixels they
+    // hold.
+    std::unique_ptr<std::uint32_t[]> targetRows_;
+    std::size_t targetRowsCapacity_ = 0;
     cairo_surface_t* targetSized_ = nullptr;
     // Draws on targetSized_ under the current clip, kept across drawings so that a clip many
     // drawings share is cut once rather than for every one (a page may pile up thousands).
@@ -326,6 +334,8 @@ private:
     std::uint32_t* areaData_ = nullptr;
     std::ptrdiff_t areaStride_ = 0;
     POINT areaOrigin_{};
+    // The area's context draws at the target's own coordinates (TargetSized, TargetRows).
+    bool areaAtTargetCoordinates_ = false;
     // The device points of the path being filled or drawn, kept for their room.
     std::vector<AaPoint> pathPoints_;
     // The summed coverages of the pieces being filled, kept for their room.

@@ -479,10 +479,14 @@ TEST(TPDFDeviceNColorSpace, CMYKAlternate) {
     space.SetColor({0.2, 0.4});
     EXPECT_EQ(space.Color, PackColor(0.8, 0.6, 1));
     EXPECT_EQ(space.PostScript, "1 0.4 0 0 ([Cyan,Magenta]) findcmykcustomcolor 0.2 0.4 setcustomcolor");
+    // The colour alone is the same, and is not cached.
+    EXPECT_EQ(space.ColorOf({0.3, 0.4}), PackColor(0.7, 0.6, 1));
+    EXPECT_EQ(space.CacheCount(), 1u);
     // The wrong number of components keeps the defaults.
     space.SetColor({0.2});
     EXPECT_EQ(space.Color, 0);
     EXPECT_EQ(space.PostScript, "0.5 setgray");
+    EXPECT_EQ(space.ColorOf({0.2}), 0);
     // Cached by the formatted components.
     space.SetColor({0.2, 0.4});
     space.SetColor({0.2001, 0.4});
@@ -505,6 +509,7 @@ TEST(TPDFDeviceNColorSpace, OtherAlternates) {
         objects.Number(42, objects.Stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>", c.program));
         TPDFDeviceNColorSpace space;
         space.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/a /b] " + c.alternate + " 42 0 R]")));
+        EXPECT_EQ(space.ColorOf({0.25, 0.75}), c.color) << c.alternate << c.program;
         space.SetColor({0.25, 0.75});
         EXPECT_EQ(space.Color, c.color) << c.alternate << c.program;
         EXPECT_EQ(space.PostScript, c.postScript) << c.alternate << c.program;

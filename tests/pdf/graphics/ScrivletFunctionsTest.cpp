@@ -324,6 +324,12 @@ TEST(TPDFType0Function, SampleWidthsDecodeAndRange) {
          std::string("\x00\x0A\xBC", 3),
          1,
          {0xABC}},
+        // 16 bits, two outputs, the second cut short by the data's end: its missing bits read 0.
+        {"<< /FunctionType 0 /Domain [0 1] /Range [0 65535 0 65535] /Decode [0 65535 0 65535] /Size [2] "
+         "/BitsPerSample 16 >>",
+         std::string("\x00\x00\x00\x00\x12\x34\x56", 7),
+         1,
+         {0x1234, 0x5600}},
         // 32 bits: the largest sample is the top of Decode.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [1] /BitsPerSample 32 >>",
          std::string("\xff\xff\xff\xff", 4),

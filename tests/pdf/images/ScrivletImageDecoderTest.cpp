@@ -154,6 +154,9 @@ TEST(ImageDecoder, DeviceNPixelsTakeTheColourOfTheirOwnComponents) {
         {"one component", 1, "{ dup dup }", {0x40}, {0xC0}, 0x404040, 0xC0C0C0},
         {"two components", 2, "{ 0 }", {0x10, 0x20}, {0xFF, 0x01}, 0x102000, 0xFF0100},
         {"three components", 3, "{ }", {1, 2, 3}, {0xFE, 0x80, 0}, 0x010203, 0xFE8000},
+        // Eight bytes of 255 pack into every bit of the number the colours are remembered by.
+        {"eight components", 8, "{ 7 index 5 index 2 index 11 3 roll pop pop pop pop pop pop pop pop }",
+         {0x10, 0, 0, 0x20, 0, 0, 0, 0x30}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0x102030, 0xFFFFFF},
         {"nine components", 9, "{ 8 index 5 index 2 index 12 3 roll pop pop pop pop pop pop pop pop pop }",
          {0x10, 0, 0, 0, 0x20, 0, 0, 0, 0x30}, {0xFF, 9, 9, 9, 0, 9, 9, 9, 0x80}, 0x102030, 0xFF0080},
     };
