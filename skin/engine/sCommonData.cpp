@@ -283,12 +283,23 @@ void TsCommonData::SetSkinSection(const std::string& value) {
 }
 
 void TsCommonData::ForgetSkinManager(const TsSkinManager& manager) {
-    if (skinManager_ == &manager) skinManager_ = nullptr;
+    if (skinManager_ == &manager) WatchSkinManager(nullptr);
+}
+
+void TsCommonData::WatchSkinManager(TsSkinManager* manager) {
+    if (skinManager_ != nullptr && managerWatch_ != nullptr) skinManager_->RemoveFreeNotification(managerWatch_.get());
+    skinManager_ = manager;
+    if (manager == nullptr) return;
+    if (managerWatch_ == nullptr)
+        managerWatch_ = std::make_unique<TComponentWatch>([this](TComponent* gone) {
+            if (gone == skinManager_) skinManager_ = nullptr;
+        });
+    manager->FreeNotification(managerWatch_.get());
 }
 
 void TsCommonData::SetSkinManager(TsSkinManager* value) {
     if (skinManager_ == value) return;
-    skinManager_ = value == TsSkinManager::DefaultManager() ? nullptr : value;
+    WatchSkinManager(value == TsSkinManager::DefaultManager() ? nullptr : value);
     if (IsLoading(HostControl)) return;
     if (value != nullptr && !value->Tables().Sections.empty())
         UpdateIndexes();
@@ -821,12 +832,13 @@ std::uint32_t BlendAnsweredColor(std::uint32_t section, std::uint32_t behind, in
     return result;
 }
 
-// The parent's colour as command 21 gives it: its answer, else its Color property.
+// The parent's colour as command 21 gives it: its answer, else its Color property (as RGB: a
+// system colour code is no colour to mix).
 TColor ParentAnswerColor(TControl& host) {
     TWinControl* parent = host.Parent();
     if (parent == nullptr) return static_cast<TColor>(ColorToRGB(host.Color()));
     auto answer = static_cast<TColor>(AskControl(parent, scGetBackgroundColor));
-    return answer == static_cast<TColor>(TransparentKey) ? parent->Color() : answer;
+    return answer == static_cast<TColor>(TransparentKey) ? static_cast<TColor>(ColorToRGB(parent->Color())) : answer;
 }
 
 LRESULT AnswerBackgroundColor(TsCommonData& data) {
