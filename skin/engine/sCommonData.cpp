@@ -265,8 +265,10 @@ void TsCommonData::TellHostOfSkinState(TsSkinManager* manager) {
 }
 
 void TsCommonData::SetSkinSection(const std::string& value) {
-    if (skinSection_ == value) return;
-    skinSection_ = value.empty() ? std::string("UNKNOWN") : UpperCased(value);
+    // An empty name stands for "UNKNOWN" also when compared: fresh data holds "" itself.
+    const std::string wanted = value.empty() ? std::string("UNKNOWN") : value;
+    if (skinSection_ == wanted) return;
+    skinSection_ = UpperCased(wanted);
     TsSkinManager* manager = GetSkinManager();
     if (manager == nullptr || manager->Tables().Sections.empty())
         SectionIndex = -1;

@@ -49,6 +49,11 @@ protected:
 };
 
 TEST_F(CommonData, SectionNamesAreUpperCasedAndDefaultByKind) {
+    // A fresh control's empty name is named too.
+    TsPanel fresh(&form, 0);
+    fresh.SkinData.SetSkinSection("");
+    EXPECT_EQ(fresh.SkinData.SkinSection(), "UNKNOWN");
+
     TsPanel panel(&form, 0);
     panel.SkinData.SetSkinSection("Edit");
     EXPECT_EQ(panel.SkinData.SkinSection(), "EDIT");
