@@ -199,7 +199,10 @@ TsSkinManager::~TsSkinManager() {
     // Marked going first: the skin data that hears the skin go forgets this manager.
     Destroying();
     hotWatch_.reset();
-    if (tables_.SkinData.SkinActive) RemoveSkin();
+    if (tables_.SkinData.SkinActive)
+        RemoveSkin();
+    else
+        FreeAllGlowEffects(false);  // a glow keeps its manager: none may outlive it
     if (applicationHookId_ >= 0 && Application != nullptr) Application->UnhookMainWindow(applicationHookId_);
     if (defaultManager == this) defaultManager = nullptr;
 }
