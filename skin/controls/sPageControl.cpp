@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopedAssign.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "framework/Messages.h"
@@ -1463,6 +1464,36 @@ void TsPageControl::PlainMessage(TMessage& message) {
     }
 }
 
+void TsPageControl::DockClientIntoPage(TMessage& message) {
+    message.Result = 0;
+    auto* source = reinterpret_cast<TDragDockObject*>(message.WParam);
+    TControl* client = source != nullptr ? source->Control() : nullptr;
+    if (client == nullptr) return;
+    // Docked again: its page only moves to the end.
+    if (auto* page = dynamic_cast<TTabSheet*>(client->Parent()); page != nullptr && page->PageControl() == this) {
+        page->SetPageIndex(PageCount() - 1);
+        return;
+    }
+    auto* sheet = new TsTabSheet(this);
+    const ScopedAssign<TsTabSheet*> docking(newDockSheet_, sheet);
+    try {
+        if (auto* form = dynamic_cast<TCustomForm*>(client)) sheet->SetCaption(form->Caption());
+        sheet->SetPageControl(this);
+        DoAddDockClient(client, source->DockRect);
+    } catch (...) {
+        delete sheet;
+        throw;
+    }
+    sheet->SetTabVisible(client->Visible());
+    if (client->Visible()) SetActivePage(sheet);
+    client->SetAlign(alClient);
+}
+
+void TsPageControl::DoAddDockClient(TControl* client, const RECT& rect) {
+    if (newDockSheet_ == nullptr) return TsSkinnedControl::DoAddDockClient(client, rect);
+    client->SetParent(newDockSheet_);
+}
+
 void TsPageControl::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
     TCITEMA roomy;
@@ -1494,6 +1525,10 @@ void TsPageControl::WndProc(TMessage& message) {
         }
     }
     if (message.Msg == CM_HINTSHOW && ShowTabHint(message)) return;
+    if (message.Msg == CM_DOCKCLIENT) {
+        DockClientIntoPage(message);
+        return;
+    }
     TsCommonData& data = SkinData();
     if (message.Msg == CN_NOTIFY && data.IsSkinned()) {
         SelectionNotify(message);

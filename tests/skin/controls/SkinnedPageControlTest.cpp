@@ -156,6 +156,53 @@ TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
     }
 }
 
+// A control docked into the page control gets a page of its own, which it fills; a shown one
+// makes its page active, a hidden one gets a hidden tab. A form names its page. Docked again, a
+// client's page only moves to the end.
+TEST_F(SkinnedPageControl, ADockedControlGetsAPageOfItsOwn) {
+    TabMenuPageControl* control = NewControl({ttTab, ttTab});
+    auto dockPanel = [&](TColor colour, bool visible) {
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 30, 20);
+        panel->SetBevelOuter(bvNone);
+        panel->SetParentBackground(false);
+        panel->SetColor(colour);
+        panel->SetVisible(visible);
+        panel->ManualDock(control);
+        display.PumpMessages();
+        return panel;
+    };
+    TPanel* red = dockPanel(clRed, true);
+    ASSERT_EQ(control->PageCount(), 3);
+    EXPECT_EQ(red->Parent(), control->Pages(2));
+    EXPECT_EQ(red->Owner(), form);
+    EXPECT_EQ(control->Pages(2)->Owner(), control);
+    EXPECT_EQ(control->ActivePage(), control->Pages(2));
+    EXPECT_EQ(red->Align(), alClient);
+    EXPECT_TRUE(control->Pages(2)->TabVisible());
+    const RECT area = control->PageAreaRect();
+    auto picture = test::ScreenImage(*form, *control);
+    EXPECT_EQ(PixelAt(*picture, (area.left + area.right) / 2, (area.top + area.bottom) / 2) & 0xFFFFFFu, 0xFF0000u)
+        << "the docked panel fills the page";
+
+    TPanel* hidden = dockPanel(clBlue, false);
+    ASSERT_EQ(control->PageCount(), 4);
+    EXPECT_EQ(hidden->Parent(), control->Pages(3));
+    EXPECT_FALSE(control->Pages(3)->TabVisible());
+    EXPECT_EQ(control->ActivePage(), control->Pages(2));
+
+    auto* docked = new TForm(form);
+    docked->SetCaption("Docked form");
+    docked->ManualDock(control);
+    ASSERT_EQ(control->PageCount(), 5);
+    EXPECT_EQ(control->Pages(4)->Caption(), "Docked form");
+
+    red->ManualDock(control);
+    ASSERT_EQ(control->PageCount(), 5);
+    EXPECT_EQ(red->Parent(), control->Pages(4));
+}
+
 TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
     TsPageControl* control = NewControl({ttMenu, ttTab});
     const WPARAM isSkinned = SkinCommandWParam(scIsSkinned);
