@@ -525,6 +525,8 @@ void TsSkinManager::ReloadSkin() {
     tables_ = std::move(*loaded);
     tables_.SkinData.SkinActive = applied;
     packed_ = packed;
+    // Every reading of a skin passes the version gate, a re-reading for a setting too.
+    RunVersionGate(tables_.SkinData.Version);
     InitConstData();
 }
 
