@@ -211,8 +211,28 @@ const TPropertyTable& TsCommonData::PublishedProperties() const {
          },
          {},
          {"False", "True"}},
+        // A reference by name to a manager of the control's form (or a form above it), which a
+        // description makes before the controls that name it.
+        {"SkinManager",
+         TTypeKind::tkClass,
+         [](const TObject& o) {
+             const TsSkinManager* manager = static_cast<const TsCommonData&>(o).SkinManager();
+             return manager != nullptr ? manager->Name() : std::string();
+         },
+         [](TObject& o, const std::string& text) {
+             auto& data = static_cast<TsCommonData&>(o);
+             data.SetSkinManager(text.empty() ? nullptr : data.ManagerNamed(text));
+         },
+         {}},
     };
     return table;
+}
+
+TsSkinManager* TsCommonData::ManagerNamed(const std::string& name) const {
+    auto* host = dynamic_cast<TComponent*>(HostObject);
+    for (TComponent* owner = host != nullptr ? host->Owner() : nullptr; owner != nullptr; owner = owner->Owner())
+        if (auto* manager = dynamic_cast<TsSkinManager*>(owner->FindComponent(name))) return manager;
+    throw EPropertyAccessError("Invalid property value \"" + name + "\" for SkinManager");
 }
 
 const TPropertyTable& TsCtrlSkinData::PublishedProperties() const {

@@ -216,6 +216,9 @@ private:
     void TellHostOfSkinState(TsSkinManager* manager);
     // Keeps manager as the own one and hears it go; nullptr drops it.
     void WatchSkinManager(TsSkinManager* manager);
+    // The manager of that name among the components of the host's owners; the property's value
+    // error when there is none.
+    TsSkinManager* ManagerNamed(const std::string& name) const;
     TColor FallbackColor() const;
     TColor ParentColor(HWND window, bool btnFaceWithoutParent) const;
     void PassBackgroundRequestOn(TsBackgroundRequest& request, HWND window);

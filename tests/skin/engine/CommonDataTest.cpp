@@ -225,6 +225,22 @@ TEST_F(CommonData, AManagerFreedWithoutASkinIsForgottenByItsControls) {
     }
 }
 
+// A description gives a control another manager by the manager's name, found among the
+// components of the control's form; a name that is no manager there is refused.
+TEST_F(CommonData, ADescriptionNamesTheControlsManager) {
+    auto* other = new TsSkinManager(&form);
+    other->SetName("sSkinManager2");
+    test::LoadSections(*other, {MakeSection("PANEL", 0x0000FF00, 0)});
+    TsPanel* panel = AddPanel(form, "PANEL");
+    SetPropertyText(*panel, "SkinData.SkinManager", "sSkinManager2");
+    EXPECT_EQ(panel->SkinData.SkinManager(), other);
+    EXPECT_EQ(GetPropertyText(*panel, "SkinData.SkinManager"), "sSkinManager2");
+    EXPECT_THROW(SetPropertyText(*panel, "SkinData.SkinManager", "nowhere"), EPropertyAccessError);
+    EXPECT_EQ(panel->SkinData.SkinManager(), other);
+    SetPropertyText(*panel, "SkinData.SkinManager", "");
+    EXPECT_EQ(panel->SkinData.SkinManager(), nullptr);
+}
+
 // Painting shows T percent of the parent behind a section; the colour query of command 21
 // weighs the parent by T/256 instead. Over a red parent (0x0000FF) with a black section:
 TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
