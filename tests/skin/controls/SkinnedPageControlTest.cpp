@@ -203,6 +203,27 @@ TEST_F(SkinnedPageControl, ADockedControlGetsAPageOfItsOwn) {
     EXPECT_EQ(red->Parent(), control->Pages(4));
 }
 
+// A change of the window's style marks the picture for a rebuild, except while the control is
+// read from its description (its style is still being set up then).
+TEST_F(SkinnedPageControl, StyleChangesMarkThePictureForARebuild) {
+    TabMenuPageControl* control = NewControl({ttTab});
+    struct Case {
+        UINT message;
+        bool loading;
+        bool marked;
+    } cases[] = {{WM_STYLECHANGING, false, true}, {WM_STYLECHANGED, false, true},
+                 {WM_STYLECHANGING, true, false}, {WM_STYLECHANGED, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.loading) control->BeginLoading();
+        control->SkinData().BackgroundDirty = false;
+        STYLESTRUCT styles{};
+        styles.styleOld = styles.styleNew = static_cast<DWORD>(GetWindowLongPtr(control->Handle(), GWL_STYLE));
+        SendMessage(control->Handle(), c.message, GWL_STYLE, reinterpret_cast<LPARAM>(&styles));
+        EXPECT_EQ(control->SkinData().BackgroundDirty, c.marked) << (c.loading ? "loading" : "shown");
+    }
+}
+
 TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
     TsPageControl* control = NewControl({ttMenu, ttTab});
     const WPARAM isSkinned = SkinCommandWParam(scIsSkinned);
