@@ -1,6 +1,7 @@
 #include "skin/controls/sPageControl.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/ScopedAssign.h"
 #include "framework/Application.h"
@@ -536,12 +537,16 @@ void TsPageControl::SetTabPadding(int value) {
     tabPadding_ = value;
     if ((ComponentState() & csLoading) != 0) return;
     UpdateCloseButtonMetrics();
+    // The tabs' new padding changes the page area: the pages are laid out again.
+    if (HandleAllocated()) SendMessage(Handle(), WM_SIZE, 0, 0);
     SkinData().Invalidate();
 }
 
 void TsPageControl::SetRotateCaptions(bool value) {
     rotateCaptions_ = value;
-    if ((ComponentState() & csLoading) != 0) return;
+    if ((ComponentState() & csLoading) != 0 || (!Visible() && (ComponentState() & csDesigning) == 0)) return;
+    // The tabs change size twice: the screen sees only the result.
+    std::optional<TsRedrawOff> redrawOff(std::in_place, *this);
     if (value) {
         RECT first = PageCount() > 0 && HandleAllocated() ? TabRect(0) : RECT{0, 0, 24, 24};
         if (IsRectEmpty(first)) first = RECT{0, 0, 24, 24};
@@ -553,6 +558,7 @@ void TsPageControl::SetRotateCaptions(bool value) {
         SetTabWidth(0);
     }
     SkinData().BackgroundDirty = true;
+    redrawOff.reset();
     if (HandleAllocated())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }

@@ -654,6 +654,19 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+// Padding that makes the tabs too wide for the control brings the arrows, skinned, at once.
+TEST_F(SkinnedPageControl, TabPaddingLaysTheTabsOutAgain) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});
+    ASSERT_EQ(control->UpDownAdapter(), nullptr) << "four tabs fit in 400 pixels";
+    control->SetTabPadding(60);
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    EXPECT_EQ(control->UpDownAdapter()->Handle(), arrows);
+    delete control;
+}
+
 // A print of the control carries the arrows of tabs that do not fit, as the screen shows them.
 TEST_F(SkinnedPageControl, APrintShowsTheArrowsOfTabsThatDoNotFit) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab});
