@@ -134,6 +134,13 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent) parent->InsertControl(this);
 }
 
+void TControl::ManualDock(TWinControl* site) {
+    if (site == nullptr) return;
+    TDragDockObject source(this);
+    source.DockRect = site->ClientRect();
+    site->Perform(CM_DOCKCLIENT, reinterpret_cast<WPARAM>(&source), 0);
+}
+
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
     CallWindowProcChain(message);

@@ -37,13 +37,25 @@ constexpr TOwnerDrawState odNoAccel = ODS_NOACCEL;
 constexpr TOwnerDrawState odNoFocusRect = ODS_NOFOCUSRECT;
 constexpr TOwnerDrawState odComboBoxEdit = ODS_COMBOBOXEDIT;
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 class TBasicAction;
 class TControlActionLink;
 class TDragObject;
-class TDragDockObject;
+
+// A control on its way into a dock site, and the rectangle of the site it docks into (in the
+// site's client coordinates). CM_DOCKCLIENT carries it in WParam, the mouse point in LParam.
+class TDragDockObject {
+public:
+    explicit TDragDockObject(TControl* control) : control_(control) {}
+    TControl* Control() const { return control_; }
+    RECT DockRect{0, 0, 0, 0};
+
+private:
+    TControl* control_;
+};
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using enum TAlign;
@@ -181,6 +193,8 @@ public:
 
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* parent);
+    // Docks the control into the site over the whole of its client area (CM_DOCKCLIENT).
+    void ManualDock(TWinControl* site);
 
     int Left() const { return left_; }
     int Top() const { return top_; }

@@ -831,8 +831,21 @@ void TWinControl::Dispatch(TMessage& message) {
         case WM_CONTEXTMENU: ContextMenu(message); return;
         case WM_MOUSEWHEEL: MouseWheel(message); return;
         case CM_EXIT: DoExit(); return;
+        case CM_DOCKCLIENT: DockClient(message); return;
         default: TControl::Dispatch(message);
     }
+}
+
+void TWinControl::DockClient(TMessage& message) {
+    message.Result = 0;
+    auto* source = reinterpret_cast<TDragDockObject*>(message.WParam);
+    if (source == nullptr || source->Control() == nullptr) return;
+    DoAddDockClient(source->Control(), source->DockRect);
+}
+
+void TWinControl::DoAddDockClient(TControl* client, const RECT& rect) {
+    client->SetParent(this);
+    client->SetBoundsRect(rect);
 }
 
 void TWinControl::DefaultHandler(TMessage& message) {

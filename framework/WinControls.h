@@ -157,6 +157,8 @@ public:
     bool DoubleBuffered() const { return doubleBuffered_; }
     void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
 
+    // A docked client joins the site: made its child by default.
+    virtual void DoAddDockClient(TControl* client, const RECT& rect);
     bool DockSite() const { return dockSite_; }
     void SetDockSite(bool value) { dockSite_ = value; }
     bool UseDockManager() const { return useDockManager_; }
@@ -232,6 +234,7 @@ private:
     void ApplyParentCtl3D();
     void ContextMenu(TMessage& message);
     void MouseWheel(TMessage& message);
+    void DockClient(TMessage& message);
     // The frame changed: the window works out its client area again.
     void FrameChanged();
     int NonClientEdge(TBevelEdges edge) const;

@@ -576,7 +576,8 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     std::string caption = item.Caption();
     if (iconView) {
         flags |= DT_CENTER | DT_END_ELLIPSIS | (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
-        if (!selected)
+        // A hot item counts as selected for its look, yet its caption is shortened as a cold one.
+        if (!selected || hot)
             caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
     } else {
         flags |= DT_SINGLELINE | DT_VCENTER;

@@ -1,7 +1,9 @@
 #include "skin/controls/sPageControl.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/ScopedAssign.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "framework/Messages.h"
@@ -535,12 +537,16 @@ void TsPageControl::SetTabPadding(int value) {
     tabPadding_ = value;
     if ((ComponentState() & csLoading) != 0) return;
     UpdateCloseButtonMetrics();
+    // The tabs' new padding changes the page area: the pages are laid out again.
+    if (HandleAllocated()) SendMessage(Handle(), WM_SIZE, 0, 0);
     SkinData().Invalidate();
 }
 
 void TsPageControl::SetRotateCaptions(bool value) {
     rotateCaptions_ = value;
-    if ((ComponentState() & csLoading) != 0) return;
+    if ((ComponentState() & csLoading) != 0 || (!Visible() && (ComponentState() & csDesigning) == 0)) return;
+    // The tabs change size twice: the screen sees only the result.
+    std::optional<TsRedrawOff> redrawOff(std::in_place, *this);
     if (value) {
         RECT first = PageCount() > 0 && HandleAllocated() ? TabRect(0) : RECT{0, 0, 24, 24};
         if (IsRectEmpty(first)) first = RECT{0, 0, 24, 24};
@@ -552,6 +558,7 @@ void TsPageControl::SetRotateCaptions(bool value) {
         SetTabWidth(0);
     }
     SkinData().BackgroundDirty = true;
+    redrawOff.reset();
     if (HandleAllocated())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
@@ -1463,6 +1470,36 @@ void TsPageControl::PlainMessage(TMessage& message) {
     }
 }
 
+void TsPageControl::DockClientIntoPage(TMessage& message) {
+    message.Result = 0;
+    auto* source = reinterpret_cast<TDragDockObject*>(message.WParam);
+    TControl* client = source != nullptr ? source->Control() : nullptr;
+    if (client == nullptr) return;
+    // Docked again: its page only moves to the end.
+    if (auto* page = dynamic_cast<TTabSheet*>(client->Parent()); page != nullptr && page->PageControl() == this) {
+        page->SetPageIndex(PageCount() - 1);
+        return;
+    }
+    auto* sheet = new TsTabSheet(this);
+    const ScopedAssign<TsTabSheet*> docking(newDockSheet_, sheet);
+    try {
+        if (auto* form = dynamic_cast<TCustomForm*>(client)) sheet->SetCaption(form->Caption());
+        sheet->SetPageControl(this);
+        DoAddDockClient(client, source->DockRect);
+    } catch (...) {
+        delete sheet;
+        throw;
+    }
+    sheet->SetTabVisible(client->Visible());
+    if (client->Visible()) SetActivePage(sheet);
+    client->SetAlign(alClient);
+}
+
+void TsPageControl::DoAddDockClient(TControl* client, const RECT& rect) {
+    if (newDockSheet_ == nullptr) return TsSkinnedControl::DoAddDockClient(client, rect);
+    client->SetParent(newDockSheet_);
+}
+
 void TsPageControl::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
     TCITEMA roomy;
@@ -1494,6 +1531,10 @@ void TsPageControl::WndProc(TMessage& message) {
         }
     }
     if (message.Msg == CM_HINTSHOW && ShowTabHint(message)) return;
+    if (message.Msg == CM_DOCKCLIENT) {
+        DockClientIntoPage(message);
+        return;
+    }
     TsCommonData& data = SkinData();
     if (message.Msg == CN_NOTIFY && data.IsSkinned()) {
         SelectionNotify(message);

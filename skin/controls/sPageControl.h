@@ -187,8 +187,12 @@ protected:
     void WndProc(TMessage& message) override;
     void UpdateActivePage() override;
     void Change() override;
+    // A docked client goes into the page made for it while it docks.
+    void DoAddDockClient(TControl* client, const RECT& rect) override;
 
 private:
+    // A control docked here gets a page of its own (or its page moves to the end).
+    void DockClientIntoPage(TMessage& message);
     bool RotatedCaption() const;
     std::string TabSectionName(TsTabSheet& page, bool buttonTab) const;
     RECT CloseButtonRect(int pageIndex);
@@ -252,6 +256,7 @@ private:
     bool pageChangeCovered_ = false;
     int pagesAtAdapterRequest_ = 0;
     std::unique_ptr<TacSpinWnd> upDown_;
+    TsTabSheet* newDockSheet_ = nullptr;  // the page a client docks into, while it docks
 };
 
 }  // namespace parch

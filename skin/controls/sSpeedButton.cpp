@@ -563,8 +563,9 @@ void TsSpeedButton::StopAnimation() {
 void TsSpeedButton::StartAnimation(bool half) {
     int level = 1;
     if (animTimer_ != nullptr) {
-        // A reversed animation goes on from where the previous one stood.
-        level = std::max(animTimer_->StepTotal - animTimer_->Level, 1);
+        // A reversed animation goes on from where the previous one stood (one that had run its
+        // course starts from its first picture).
+        level = std::max(animTimer_->StepTotal - animTimer_->Level, 0);
         animTimer_.reset();
     }
     const TsGeneralData* section = SkinData().Section();

@@ -656,7 +656,11 @@ void TsDecimalSpinEdit::SetValue(double value) {
     writingText_ = true;
     ScopeExit written([this] { writingText_ = false; });
     if (!typing_) {
-        WriteText(SpinValueText(value_, decimalPlaces_));
+        // The change event tells of a changed text: a value shown as before fires none (the
+        // preview's page box would render its page again).
+        const std::string shown = SpinValueText(value_, decimalPlaces_);
+        if (shown == Text()) return;
+        WriteText(shown);
         if ((ComponentState() & csLoading) == 0 && OnChange) OnChange(this);
     }
 }

@@ -79,16 +79,22 @@ void MakeKeyedOpaque32(TBitmap& image) {
     OpaqueExceptKey(image, kAlphaListKey);
 }
 
+// Sets the flag for the scope; at its end the flag goes back to what it was, or is cleared when
+// the scope ends an update (building and copying the list end any update begun before).
 class ListUpdatingScope {
 public:
-    explicit ListUpdatingScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~ListUpdatingScope() { flag_ = old_; }
+    enum class OnExit { Restore, Clear };
+    explicit ListUpdatingScope(bool& flag, OnExit onExit = OnExit::Restore)
+        : flag_(flag), after_(onExit == OnExit::Clear ? false : flag) {
+        flag_ = true;
+    }
+    ~ListUpdatingScope() { flag_ = after_; }
     ListUpdatingScope(const ListUpdatingScope&) = delete;
     ListUpdatingScope& operator=(const ListUpdatingScope&) = delete;
 
 private:
     bool& flag_;
-    bool old_;
+    bool after_;
 };
 
 }  // namespace
@@ -171,7 +177,7 @@ void TsAlphaImageList::EndItemsUpdate(bool doChange) {
 
 void TsAlphaImageList::GenerateStdList() {
     if (!HandleAllocated()) return;
-    ListUpdatingScope updating(updating_);
+    ListUpdatingScope updating(updating_, ListUpdatingScope::OnExit::Clear);
     HIMAGELIST list = Handle();
     ImageList_Remove(list, -1);
     COLORREF background = ColorToRGB(TImageList::BkColor());
@@ -198,7 +204,9 @@ void TsAlphaImageList::GenerateStdList() {
 }
 
 void TsAlphaImageList::Change() {
-    if (updating_ || !HandleAllocated() || (ComponentState() & csLoading) || !generated_) return;
+    // A list not generated yet builds on its first change that brings items: made in code, it
+    // has none when it is created, and its items would otherwise never become images.
+    if (updating_ || !HandleAllocated() || (ComponentState() & csLoading)) return;
     int images = ImageCount(), items = items_->Count();
     if (images > items) {
         TImageList::Change();
@@ -304,7 +312,7 @@ void TsAlphaImageList::Assign(const TPersistent* source) {
 
 void TsAlphaImageList::CopyFrom(TsAlphaImageList& source) {
     if (&source == this) return;
-    ListUpdatingScope updating(updating_);
+    ListUpdatingScope updating(updating_, ListUpdatingScope::OnExit::Clear);
     Clear();
     SetMasked(source.Masked());
     SetImageType(source.ImageType());

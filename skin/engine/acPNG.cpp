@@ -360,7 +360,11 @@ private:
                     DecodePixelData();
                     SkipUnknown();
                     break;
-                case kPLTE: ReadPalette(reader_.ReadData(current_)); break;
+                case kPLTE:
+                    // Refused for its length before its bytes are read.
+                    if (current_.length % 3 != 0) throw EInvalidGraphic(kInvalidPalette);
+                    ReadPalette(reader_.ReadData(current_));
+                    break;
                 case kGAMA: ReadGamma(reader_.ReadData(current_)); break;
                 case kBKGD: ReadBackground(reader_.ReadData(current_)); break;
                 case kTRNS: ReadTransparency(reader_.ReadData(current_)); break;

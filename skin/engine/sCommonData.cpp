@@ -211,8 +211,28 @@ const TPropertyTable& TsCommonData::PublishedProperties() const {
          },
          {},
          {"False", "True"}},
+        // A reference by name to a manager of the control's form (or a form above it), which a
+        // description makes before the controls that name it.
+        {"SkinManager",
+         TTypeKind::tkClass,
+         [](const TObject& o) {
+             const TsSkinManager* manager = static_cast<const TsCommonData&>(o).SkinManager();
+             return manager != nullptr ? manager->Name() : std::string();
+         },
+         [](TObject& o, const std::string& text) {
+             auto& data = static_cast<TsCommonData&>(o);
+             data.SetSkinManager(text.empty() ? nullptr : data.ManagerNamed(text));
+         },
+         {}},
     };
     return table;
+}
+
+TsSkinManager* TsCommonData::ManagerNamed(const std::string& name) const {
+    auto* host = dynamic_cast<TComponent*>(HostObject);
+    for (TComponent* owner = host != nullptr ? host->Owner() : nullptr; owner != nullptr; owner = owner->Owner())
+        if (auto* manager = dynamic_cast<TsSkinManager*>(owner->FindComponent(name))) return manager;
+    throw EPropertyAccessError("Invalid property value \"" + name + "\" for SkinManager");
 }
 
 const TPropertyTable& TsCtrlSkinData::PublishedProperties() const {
@@ -265,8 +285,10 @@ void TsCommonData::TellHostOfSkinState(TsSkinManager* manager) {
 }
 
 void TsCommonData::SetSkinSection(const std::string& value) {
-    if (skinSection_ == value) return;
-    skinSection_ = value.empty() ? std::string("UNKNOWN") : UpperCased(value);
+    // An empty name stands for "UNKNOWN" also when compared: fresh data holds "" itself.
+    const std::string wanted = value.empty() ? std::string("UNKNOWN") : value;
+    if (skinSection_ == wanted) return;
+    skinSection_ = UpperCased(wanted);
     TsSkinManager* manager = GetSkinManager();
     if (manager == nullptr || manager->Tables().Sections.empty())
         SectionIndex = -1;
@@ -283,12 +305,23 @@ void TsCommonData::SetSkinSection(const std::string& value) {
 }
 
 void TsCommonData::ForgetSkinManager(const TsSkinManager& manager) {
-    if (skinManager_ == &manager) skinManager_ = nullptr;
+    if (skinManager_ == &manager) WatchSkinManager(nullptr);
+}
+
+void TsCommonData::WatchSkinManager(TsSkinManager* manager) {
+    if (skinManager_ != nullptr && managerWatch_ != nullptr) skinManager_->RemoveFreeNotification(managerWatch_.get());
+    skinManager_ = manager;
+    if (manager == nullptr) return;
+    if (managerWatch_ == nullptr)
+        managerWatch_ = std::make_unique<TComponentWatch>([this](TComponent* gone) {
+            if (gone == skinManager_) skinManager_ = nullptr;
+        });
+    manager->FreeNotification(managerWatch_.get());
 }
 
 void TsCommonData::SetSkinManager(TsSkinManager* value) {
     if (skinManager_ == value) return;
-    skinManager_ = value == TsSkinManager::DefaultManager() ? nullptr : value;
+    WatchSkinManager(value == TsSkinManager::DefaultManager() ? nullptr : value);
     if (IsLoading(HostControl)) return;
     if (value != nullptr && !value->Tables().Sections.empty())
         UpdateIndexes();
@@ -821,12 +854,13 @@ std::uint32_t BlendAnsweredColor(std::uint32_t section, std::uint32_t behind, in
     return result;
 }
 
-// The parent's colour as command 21 gives it: its answer, else its Color property.
+// The parent's colour as command 21 gives it: its answer, else its Color property (as RGB: a
+// system colour code is no colour to mix).
 TColor ParentAnswerColor(TControl& host) {
     TWinControl* parent = host.Parent();
     if (parent == nullptr) return static_cast<TColor>(ColorToRGB(host.Color()));
     auto answer = static_cast<TColor>(AskControl(parent, scGetBackgroundColor));
-    return answer == static_cast<TColor>(TransparentKey) ? parent->Color() : answer;
+    return answer == static_cast<TColor>(TransparentKey) ? static_cast<TColor>(ColorToRGB(parent->Color())) : answer;
 }
 
 LRESULT AnswerBackgroundColor(TsCommonData& data) {

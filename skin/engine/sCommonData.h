@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/Messages.h"
 #include "framework/graphics/Bitmap.h"
@@ -213,6 +214,11 @@ private:
     IFormSkinProvider* Provider() const;
     bool HostIsGoing() const;
     void TellHostOfSkinState(TsSkinManager* manager);
+    // Keeps manager as the own one and hears it go; nullptr drops it.
+    void WatchSkinManager(TsSkinManager* manager);
+    // The manager of that name among the components of the host's owners; the property's value
+    // error when there is none.
+    TsSkinManager* ManagerNamed(const std::string& name) const;
     TColor FallbackColor() const;
     TColor ParentColor(HWND window, bool btnFaceWithoutParent) const;
     void PassBackgroundRequestOn(TsBackgroundRequest& request, HWND window);
@@ -220,6 +226,9 @@ private:
 
     std::string skinSection_;
     TsSkinManager* skinManager_ = nullptr;
+    // Hears the own manager go whatever its state: a manager freed without a skin on broadcasts
+    // nothing, and the pointer must not outlive it.
+    std::unique_ptr<TComponentWatch> managerWatch_;
     bool customColor_ = false;
     bool customFont_ = false;
 };

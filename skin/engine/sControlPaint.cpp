@@ -312,7 +312,7 @@ void PaintChildOffscreen(TBitmap& offscreen, const OffscreenPlace& place, TContr
     });
     try {
         child.Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (const std::runtime_error&) {
+    } catch (const std::exception&) {
         // A child that fails to paint leaves its backdrop; the others are still drawn.
     }
 }

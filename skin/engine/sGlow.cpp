@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -24,7 +25,7 @@ class TacGlowEffect {
 public:
     TacGlowEffect(TsSkinManager& manager, int maskIndex, int margin)
         : manager_(manager), maskIndex_(maskIndex), margin_(margin) {}
-    ~TacGlowEffect() { RestoreWindowProcedure(); }
+    ~TacGlowEffect();
     TacGlowEffect(const TacGlowEffect&) = delete;
     TacGlowEffect& operator=(const TacGlowEffect&) = delete;
 
@@ -65,6 +66,15 @@ std::unique_ptr<TBitmap> TacGlowEffect::PrepareAlphaBitmap(int width, int height
         DrawBordersMask(*bitmap, RECT{0, 0, width, height}, EmptyBackdrop,
                         manager_.Tables().Masks[static_cast<size_t>(maskIndex_)], 0, false);
     return bitmap;
+}
+
+TacGlowEffect::~TacGlowEffect() {
+    RestoreWindowProcedure();
+    // Freed after the messages already waiting for it, unless nobody will handle them any more:
+    // the manager or the program is going.
+    const bool going = (manager_.ComponentState() & csDestroying) != 0 ||
+                       (Application != nullptr && Application->Terminated());
+    if (window_ != nullptr && !going) window_.release()->Release();
 }
 
 void TacGlowEffect::CreateWindow() {

@@ -36,6 +36,7 @@ void ParseGradientData(std::string_view text, TsGradArray& data) {
         stop.Color2 = static_cast<std::uint32_t>(std::max(0, StrToInt(group[1])));
         stop.Percent = static_cast<std::uint8_t>(std::clamp(StrToInt(group[2]), 0, 100));
         stop.Mode = StrToInt(group[3]);
+        stop.Reserved = StrToInt(group[4]);
     }
 }
 

@@ -19,6 +19,11 @@ namespace parch {
 
 namespace {
 
+// The key colour is told by the colour bytes: converted pictures carry it opaque.
+bool IsKeyPixel(std::uint32_t pixel) {
+    return (pixel & 0x00FFFFFFu) == TransparentKey;
+}
+
 inline int ByteOf(std::uint32_t pixel, int channel) {
     return static_cast<int>((pixel >> (8 * channel)) & 0xFF);
 }
@@ -188,7 +193,7 @@ void SetAlphaInRect(TBitmap& bitmap, RECT r, std::uint8_t alpha, bool skipKey) {
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint32_t* row = view.Row(y);
         for (int x = r.left; x < r.right; ++x)
-            if (!skipKey || row[x] != TransparentKey) row[x] = WithByte(row[x], 3, alpha);
+            if (!skipKey || !IsKeyPixel(row[x])) row[x] = WithByte(row[x], 3, alpha);
     }
 }
 
@@ -279,7 +284,7 @@ void FadeBitmapToColor(TBitmap& bitmap, TColor color, double factor) {
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint32_t* row = view.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
-            if (row[x] == TransparentKey) continue;
+            if (IsKeyPixel(row[x])) continue;
             for (int ch = 0; ch < 3; ++ch) {
                 int cv = ByteOf(c, ch);
                 row[x] = WithByte(row[x], ch, BlendRound(factor * (ByteOf(row[x], ch) - cv) + cv));

@@ -199,7 +199,10 @@ TsSkinManager::~TsSkinManager() {
     // Marked going first: the skin data that hears the skin go forgets this manager.
     Destroying();
     hotWatch_.reset();
-    if (tables_.SkinData.SkinActive) RemoveSkin();
+    if (tables_.SkinData.SkinActive)
+        RemoveSkin();
+    else
+        FreeAllGlowEffects(false);  // a glow keeps its manager: none may outlive it
     if (applicationHookId_ >= 0 && Application != nullptr) Application->UnhookMainWindow(applicationHookId_);
     if (defaultManager == this) defaultManager = nullptr;
 }
@@ -291,6 +294,19 @@ void TsSkinManager::HideMainFormAtExit() {
     services->AnimateExitHide(*mainForm);
 }
 
+namespace {
+
+// Runs step with the window system's own minimize animation off, and the setting back after.
+template <typename Step>
+void WithoutSystemMinimizeAnimation(Step step) {
+    const bool systemAnimation = GetMinimizeAnimation();
+    SetMinimizeAnimation(false);
+    const ScopeExit settingBack([systemAnimation] { SetMinimizeAnimation(systemAnimation); });
+    step();
+}
+
+}  // namespace
+
 bool TsSkinManager::MinimizeFromApplication() {
     sysCommandState_ = kSysCommandMinimize;
     TsFormSkinningServices* services = FormSkinningServices();
@@ -304,7 +320,7 @@ bool TsSkinManager::MinimizeFromApplication() {
     services->StartMinimizeAnimation(*mainForm);
     if (IsCompositionEnabled()) return false;
     // The animation stands in for the window system's own.
-    Application->Minimize();
+    WithoutSystemMinimizeAnimation([] { Application->Minimize(); });
     return true;
 }
 
@@ -314,14 +330,14 @@ bool TsSkinManager::RestoreFromApplication() {
     if (Application == nullptr || services == nullptr || Application->MainForm() == nullptr) return false;
     TCustomForm& mainForm = *Application->MainForm();
     if (services->TakePreparedPicture(mainForm)) {
-        Application->Restore();
+        WithoutSystemMinimizeAnimation([] { Application->Restore(); });
         return false;
     }
     if (AnimEffects.Minimizing.Active && mainForm.Visible()) {
         if (!services->DrawsNonClientArea(mainForm)) return false;
         if (!services->StartRestoreAnimation(mainForm)) services->ShowWithoutRestoreAnimation(mainForm);
         if (IsCompositionEnabled()) return false;
-        Application->Restore();
+        WithoutSystemMinimizeAnimation([] { Application->Restore(); });
         return true;
     }
     if (IsCompositionEnabled()) {
@@ -522,6 +538,8 @@ void TsSkinManager::ReloadSkin() {
     tables_ = std::move(*loaded);
     tables_.SkinData.SkinActive = applied;
     packed_ = packed;
+    // Every reading of a skin passes the version gate, a re-reading for a setting too.
+    RunVersionGate(tables_.SkinData.Version);
     InitConstData();
 }
 

@@ -28,6 +28,11 @@ bool FormIsGoing(const TCustomForm& form) {
     return (form.ComponentState() & (csDestroying | csLoading)) != 0;
 }
 
+// A form without a window takes the skin when its window is made; asking it would make one.
+bool CanHear(const TCustomForm& form) {
+    return form.HandleAllocated();
+}
+
 LRESULT SendTo(HWND window, const TMessage& message) {
     return SendMessage(window, message.Msg, message.WParam, message.LParam);
 }
@@ -106,7 +111,7 @@ void BroadcastToAllForms(TMessage& message) {
             // Components that went away meanwhile end the whole broadcast.
             if (i >= Application->ComponentCount()) return;
             auto* form = ClassCast<TCustomForm>(Application->Components(i));
-            if (form == nullptr || form->FormStyle() == fsMDIChild || FormIsGoing(*form)) continue;
+            if (form == nullptr || form->FormStyle() == fsMDIChild || FormIsGoing(*form) || !CanHear(*form)) continue;
             if (AnswersAsSkinned(*form)) continue;
             DeliverToForm(*form, message);
         }
@@ -120,7 +125,7 @@ void BroadcastToSkinnedForms(TMessage& message) {
     for (TCustomForm* form : forms) {
         if (form == nullptr || std::find(SkinnedForms.begin(), SkinnedForms.end(), form) == SkinnedForms.end())
             continue;
-        if ((form->ComponentState() & csDestroying) != 0) continue;
+        if ((form->ComponentState() & csDestroying) != 0 || !CanHear(*form)) continue;
         DeliverToForm(*form, message);
     }
     if (TsFormSkinningServices* services = FormSkinningServices())

@@ -702,7 +702,7 @@ TEST(ShellFolderFill, MasksMatchAsTheirCharactersSay) {
 }
 
 TEST(ShellFolderFill, IncrementalSearchVisitsEachItemOnce) {
-    const std::vector<std::string> names = {"alpha", "beta", "Gamma", "gamut", "zeta"};
+    const std::vector<std::string> names = {"alpha", "beta", "Gamma", "gamut", "zeta", "élan", "яблоко", "ωμέγα", "Łódź"};
     auto nameAt = [&names](int index) { return names.at(static_cast<std::size_t>(index)); };
     const int count = static_cast<int>(names.size());
     struct Case {
@@ -715,6 +715,9 @@ TEST(ShellFolderFill, IncrementalSearchVisitsEachItemOnce) {
         {"al", false, 3, -1}, {"al", true, 3, 0},  {"none", true, 2, -1},  // once round, then stop
         {"be", false, 99, 1}, {"be", true, -5, 1},                         // a start outside begins at 0
         {"", false, 2, 2},
+        // Names are compared in capitals in every alphabet, not in ASCII alone.
+        {"É", false, 0, 5},   {"ÉLA", false, 0, 5}, {"Я", false, 0, 6}, {"ЯБ", false, 0, 6},
+        {"ΩΜΈ", false, 0, 7}, {"łó", false, 0, 8},  {"ÉLB", false, 0, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindNamePrefix(nameAt, count, c.prefix, c.wrap, c.start), c.found)

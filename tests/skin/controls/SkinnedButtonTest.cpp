@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/Regions.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -477,6 +479,49 @@ TEST_F(SkinnedButtons, CaptionAndImageBelowAnImageOnTop) {
     // 32 = top margin 4 + twice the content margin 6 + image height 16.
     EXPECT_EQ(caption.top, 32 + (60 - 6 - 32 - captionHeight) / 2);
     EXPECT_EQ(image.top, 10);
+}
+
+// The two later styles as drawn: a split button keeps its last 16 pixels for the split part (a
+// line 15 pixels in from the right and an arrow, in the section's font colour) and centres its
+// caption in the rest; a command link writes its caption from the top, beside the room of an
+// image, and its note below the caption.
+TEST_F(SkinnedButtons, SplitButtonsAndCommandLinksDrawTheirParts) {
+    auto* split = NewButton<TsButton>(RECT{10, 10, 110, 50}, "Go");
+    split->SetStyle(TsButton::TButtonStyle::bsSplitButton);
+    auto* link = NewButton<TsButton>(RECT{10, 60, 210, 140}, "Go");
+    link->SetStyle(TsButton::TButtonStyle::bsCommandLink);
+    link->SetCommandLinkHint("note");
+    display.PumpMessages();
+
+    // Pixels of the section's font colour (white: the split part) or of the captions (black) over
+    // the dark grey face.
+    auto inkIn = [](TBitmap& picture, RECT r, bool white = true) {
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const int level = test::ChannelOf(PixelAt(picture, x, y), 1);
+                ink += white ? level == 0xFF : level < 0x20;
+            }
+        return ink;
+    };
+    auto splitPicture = test::ScreenImage(*form, *split);
+    EXPECT_EQ(inkIn(*splitPicture, RECT{85, 4, 86, 36}), 32) << "the split line";
+    EXPECT_GT(inkIn(*splitPicture, RECT{87, 0, 100, 40}), 0) << "the arrow";
+    // The caption is centred in the 84 pixels left of the split part.
+    int left = 100, right = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 84; ++x)
+            if (test::ChannelOf(PixelAt(*splitPicture, x, y), 1) < 0x20) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_LE(left, right);
+    EXPECT_NEAR((left + right) / 2.0, 42, 2.5);
+
+    auto linkPicture = test::ScreenImage(*form, *link);
+    const RECT caption = link->CaptionRect();
+    EXPECT_EQ(caption.left, 32 + 6 + 6) << "beside the room of an image";
+    EXPECT_EQ(caption.top, 6);
+    EXPECT_EQ(inkIn(*linkPicture, RECT{0, 0, caption.left - 1, 80}, false), 0);
+    EXPECT_GT(inkIn(*linkPicture, caption, false), 0);
+    EXPECT_GT(inkIn(*linkPicture, RECT{caption.left, caption.bottom + 6, 200, 74}, false), 0) << "the note";
 }
 
 TEST_F(SkinnedButtons, ImageMarginsAssignCopiesAllAndChangesOnce) {

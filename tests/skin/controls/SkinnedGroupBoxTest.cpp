@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sPanel.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -101,6 +104,30 @@ TEST_F(SkinnedGroupBox, FaceStartsHalfwayDownTheBandWithTheCaptionOnItsOwnBand) 
     for (int y = band.top; y < band.bottom; ++y)
         for (int x = band.left; x < band.right; ++x) ink += test::ChannelOf(test::PixelAt(*shown, x, y), 2) < 96;
     EXPECT_GT(ink, 20);
+}
+
+// A section of the caption's own lies behind the caption band; a caption given a fixed width it
+// does not fit into ends in an ellipsis (its last columns of ink are the dots at the foot of the
+// text, not a letter cut through).
+TEST_F(SkinnedGroupBox, TheCaptionBandTakesItsOwnSectionAndAFixedWidthEndsInAnEllipsis) {
+    std::vector<TsGeneralData>& sections = manager.Tables().Sections;
+    sections.push_back(test::MakeSection("CAPBAND", 0xE0E0E0, 0));
+    box->SetCaptionSkin("CAPBAND");
+    box->SetCaptionWidth(40);
+    box->SkinData().BackgroundDirty = true;
+    auto shown = test::RepaintedImage(display, *form, *box);
+    const RECT band = box->CaptionRect();
+    EXPECT_EQ(test::PixelAt(*shown, band.left + 1, band.top + 1) & 0xFFFFFF, 0xE0E0E0u) << "the caption's section";
+    int rightmost = -1;
+    for (int x = band.left; x < band.right; ++x)
+        for (int y = band.top; y < band.bottom; ++y)
+            if (test::ChannelOf(test::PixelAt(*shown, x, y), 1) < 0x60) rightmost = x;
+    ASSERT_GT(rightmost, band.left);
+    int top = band.bottom, bottom = band.top;
+    for (int x = rightmost - 1; x <= rightmost; ++x)
+        for (int y = band.top; y < band.bottom; ++y)
+            if (test::ChannelOf(test::PixelAt(*shown, x, y), 1) < 0x60) top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_LE(bottom - top, 3) << "rows " << top << ".." << bottom;
 }
 
 // Every change of what the box shows reaches the screen. After each change the box as repainted

@@ -682,6 +682,44 @@ TEST_F(SkinnedListView, TheSkinnedIconViewHonoursTheIconAndHotTrackOptions) {
     }
 }
 
+// An icon-view caption too long for its label is shortened to whole lines whether or not the
+// mouse is over it: under the mouse it used to be drawn whole, its last line cut through at the
+// label's bottom. The hot picture's text ends where the cold one's does.
+TEST_F(SkinnedListView, AHotIconCaptionIsShortenedAsAColdOneIs) {
+    auto* list = Child<TsListView>(form, 10, 10, 380, 200);
+    list->SetBorderStyle(bsNone);
+    list->Font().SetName("DejaVu Sans");
+    list->Font().SetSize(9);
+    list->Items().Add()->SetCaption("lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt lilt");
+    list->HandleNeeded();
+    display.PumpMessages();
+    ASSERT_TRUE(list->DrawsItems());
+    const RECT label = list->Items()[0]->DisplayRect(LVIR_LABEL);
+    // The lowest row of the label that holds text (dark pixels), or -1.
+    auto lowestInkRow = [&] {
+        auto picture = test::ScreenImage(*form, *list);
+        int lowest = -1;
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < label.right; ++x)
+                if (test::ChannelOf(PixelAt(*picture, x, y), 0) < 0x50) lowest = y;
+        return lowest;
+    };
+    const POINT away = At(list, 300, 150);
+    display.MoveMouse(away.x, away.y);
+    display.PumpMessages();
+    const int cold = lowestInkRow();
+    ASSERT_GT(cold, label.top);
+    const POINT over = At(list, (label.left + label.right) / 2, label.top + 3);
+    display.MoveMouse(over.x, over.y);
+    display.PumpMessages();
+    ASSERT_EQ(list->HotItem(), 0);
+    ASSERT_FALSE(list->Items()[0]->Selected());
+    EXPECT_EQ(lowestInkRow(), cold) << "label " << label.top << ".." << label.bottom;
+    display.MoveMouse(away.x, away.y);
+    display.PumpMessages();
+    delete list;
+}
+
 TEST_F(SkinnedListView, TheBoundLabelStaysBesideTheList) {
     TsListView* list = NewReport(true, false);
     list->SetBounds(150, 40, 220, 150);

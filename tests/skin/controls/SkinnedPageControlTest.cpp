@@ -156,6 +156,74 @@ TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
     }
 }
 
+// A control docked into the page control gets a page of its own, which it fills; a shown one
+// makes its page active, a hidden one gets a hidden tab. A form names its page. Docked again, a
+// client's page only moves to the end.
+TEST_F(SkinnedPageControl, ADockedControlGetsAPageOfItsOwn) {
+    TabMenuPageControl* control = NewControl({ttTab, ttTab});
+    auto dockPanel = [&](TColor colour, bool visible) {
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 30, 20);
+        panel->SetBevelOuter(bvNone);
+        panel->SetParentBackground(false);
+        panel->SetColor(colour);
+        panel->SetVisible(visible);
+        panel->ManualDock(control);
+        display.PumpMessages();
+        return panel;
+    };
+    TPanel* red = dockPanel(clRed, true);
+    ASSERT_EQ(control->PageCount(), 3);
+    EXPECT_EQ(red->Parent(), control->Pages(2));
+    EXPECT_EQ(red->Owner(), form);
+    EXPECT_EQ(control->Pages(2)->Owner(), control);
+    EXPECT_EQ(control->ActivePage(), control->Pages(2));
+    EXPECT_EQ(red->Align(), alClient);
+    EXPECT_TRUE(control->Pages(2)->TabVisible());
+    const RECT area = control->PageAreaRect();
+    auto picture = test::ScreenImage(*form, *control);
+    EXPECT_EQ(PixelAt(*picture, (area.left + area.right) / 2, (area.top + area.bottom) / 2) & 0xFFFFFFu, 0xFF0000u)
+        << "the docked panel fills the page";
+
+    TPanel* hidden = dockPanel(clBlue, false);
+    ASSERT_EQ(control->PageCount(), 4);
+    EXPECT_EQ(hidden->Parent(), control->Pages(3));
+    EXPECT_FALSE(control->Pages(3)->TabVisible());
+    EXPECT_EQ(control->ActivePage(), control->Pages(2));
+
+    auto* docked = new TForm(form);
+    docked->SetCaption("Docked form");
+    docked->ManualDock(control);
+    ASSERT_EQ(control->PageCount(), 5);
+    EXPECT_EQ(control->Pages(4)->Caption(), "Docked form");
+
+    red->ManualDock(control);
+    ASSERT_EQ(control->PageCount(), 5);
+    EXPECT_EQ(red->Parent(), control->Pages(4));
+}
+
+// A change of the window's style marks the picture for a rebuild, except while the control is
+// read from its description (its style is still being set up then).
+TEST_F(SkinnedPageControl, StyleChangesMarkThePictureForARebuild) {
+    TabMenuPageControl* control = NewControl({ttTab});
+    struct Case {
+        UINT message;
+        bool loading;
+        bool marked;
+    } cases[] = {{WM_STYLECHANGING, false, true}, {WM_STYLECHANGED, false, true},
+                 {WM_STYLECHANGING, true, false}, {WM_STYLECHANGED, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.loading) control->BeginLoading();
+        control->SkinData().BackgroundDirty = false;
+        STYLESTRUCT styles{};
+        styles.styleOld = styles.styleNew = static_cast<DWORD>(GetWindowLongPtr(control->Handle(), GWL_STYLE));
+        SendMessage(control->Handle(), c.message, GWL_STYLE, reinterpret_cast<LPARAM>(&styles));
+        EXPECT_EQ(control->SkinData().BackgroundDirty, c.marked) << (c.loading ? "loading" : "shown");
+    }
+}
+
 TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
     TsPageControl* control = NewControl({ttMenu, ttTab});
     const WPARAM isSkinned = SkinCommandWParam(scIsSkinned);
@@ -583,6 +651,19 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     ASSERT_NE(control->UpDownAdapter(), nullptr);
     control->Perform(SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
     EXPECT_EQ(control->UpDownAdapter(), nullptr) << "no skin, no skinned arrows";
+    delete control;
+}
+
+// Padding that makes the tabs too wide for the control brings the arrows, skinned, at once.
+TEST_F(SkinnedPageControl, TabPaddingLaysTheTabsOutAgain) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});
+    ASSERT_EQ(control->UpDownAdapter(), nullptr) << "four tabs fit in 400 pixels";
+    control->SetTabPadding(60);
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    EXPECT_EQ(control->UpDownAdapter()->Handle(), arrows);
     delete control;
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/ExtCtrls.h"
 #include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -60,6 +63,37 @@ TEST_F(SkinnedSpeedButton, FaceIsPaintedOnTheParentInTheHotLookUnderTheMouse) {
     EXPECT_EQ(button->CurrentState(), 1);
     shown = test::ScreenImage(*form, *button);
     EXPECT_EQ(PixelAt(*shown, 5, 5) & 0xFFFFFF, 0x0000A0u);
+}
+
+// With fading on, the face goes from one look to the other through blends of the two, frame by
+// frame on the clock: into the hot look when the mouse comes, back when it leaves.
+TEST_F(SkinnedSpeedButton, HoverFadesBetweenTheLooksFrameByFrame) {
+    TsGeneralData& section = manager.Tables().Sections[0];
+    section.FadingEnabled = true;
+    section.FadingIterations = 5;
+    auto face = [&] { return PixelAt(*test::ScreenImage(*form, *button), 5, 5) & 0xFFFFFFu; };
+    auto fadeTo = [&](std::uint32_t last) {
+        std::vector<std::uint32_t> seen{face()};
+        for (int t = 0; t < 1000 && seen.back() != last; t += 10) {
+            display.AdvanceTime(10);
+            display.PumpMessages();
+            seen.push_back(face());
+        }
+        return seen;
+    };
+    auto blended = [](const std::vector<std::uint32_t>& frames) {
+        return std::any_of(frames.begin(), frames.end(), [](std::uint32_t p) {
+            return test::ChannelOf(p, 0) > 0 && test::ChannelOf(p, 1) > 0;  // some blue and some green
+        });
+    };
+    MoveTo(button, 10, 10);
+    const std::vector<std::uint32_t> in = fadeTo(0x0000A0u);
+    EXPECT_EQ(in.back(), 0x0000A0u);
+    EXPECT_TRUE(blended(in)) << "frames between the looks";
+    MoveTo(form, 200, 100);
+    const std::vector<std::uint32_t> out = fadeTo(0x00A000u);
+    EXPECT_EQ(out.back(), 0x00A000u);
+    EXPECT_TRUE(blended(out));
 }
 
 TEST_F(SkinnedSpeedButton, DropDownStyleWidensAndItsArrowPartOpensTheMenu) {

@@ -78,6 +78,25 @@ TEST_F(SpinEdit, ValueIsStoredLimitedExactlyAsTheTextShowsIt) {
     }
 }
 
+// Setting the value fires the change event when the text it shows changes, and only then: the
+// page box of the preview renders its page again on every event.
+TEST_F(SpinEdit, SettingTheValueFiresTheChangeEventOnlyWhenTheTextChanges) {
+    spin->SetDecimalPlaces(0);
+    spin->SetValue(3);
+    int changes = 0;
+    spin->OnChange = [&changes](TObject*) { ++changes; };
+    struct Case {
+        double set;
+        int changes;  // counted since the start
+    } cases[] = {{3, 0}, {3.2, 0}, {4, 1}, {4, 1}, {-4, 2}, {0, 3}, {0, 3}};
+    for (const Case& c : cases) {
+        spin->SetValue(c.set);
+        EXPECT_EQ(changes, c.changes) << c.set << " shown as " << spin->Text();
+    }
+    spin->SetDecimalPlaces(1);  // "0" becomes "0.0"
+    EXPECT_EQ(changes, 4);
+}
+
 TEST_F(SpinEdit, TypedTextFollowsTheKeyRules) {
     struct Case {
         std::string typed;

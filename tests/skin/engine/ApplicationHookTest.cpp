@@ -15,6 +15,7 @@
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/engine/SkinnedFormFixtures.h"
@@ -65,6 +66,19 @@ TEST_F(ApplicationHookMessages, MinimizeAndRestoreAreAnimatedByTheMainFormsProvi
     EXPECT_EQ(manager.SysCommandState(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"minimize animation", "restore animation", "shown restored"}));
     EXPECT_FALSE(IsIconic(app.Handle()));
+}
+
+// The provider's animation stands in for the window system's own: that one is off while the
+// hook minimizes or restores the application, and on again afterwards.
+TEST_F(ApplicationHookMessages, TheSystemsMinimizeAnimationIsOffWhileTheHookMinimizesOrRestores) {
+    std::vector<bool> systemAnimationDuring;
+    app.OnMinimize = [&](TObject*) { systemAnimationDuring.push_back(GetMinimizeAnimation()); };
+    app.OnRestore = [&](TObject*) { systemAnimationDuring.push_back(GetMinimizeAnimation()); };
+    SetMinimizeAnimation(true);
+    SysCommand(SC_MINIMIZE);
+    SysCommand(SC_RESTORE);
+    EXPECT_EQ(systemAnimationDuring, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(GetMinimizeAnimation());
 }
 
 TEST_F(ApplicationHookMessages, WithoutMinimizeAnimationTheBorderHelperGoes) {

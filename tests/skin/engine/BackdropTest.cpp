@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "framework/Application.h"
+#include "framework/ExtCtrls.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/GdiObject.h"
 #include "skin/engine/sBackdrop.h"
+#include "skin/engine/sSkinManager.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
@@ -28,6 +34,61 @@ TEST(Backdrop, AnswersBecomeBackdrops) {
     EXPECT_FALSE(source.Valid);
     EXPECT_EQ(source.Bmp, nullptr);
     EXPECT_EQ(source.Color, ColorToRGB(clBtnFace));
+}
+
+// When nothing answers the question what lies behind: a control gives its colour (its Color
+// property when it answers no colour either), a bare window the skin's global colour or the
+// button face; a caller that asked for paint gets the control painted into its DC, shifted so
+// that the asker's rectangle lines up, and a caller that asks the answerer to paint gets the
+// colour filled in.
+TEST(Backdrop, WhenNothingAnswersTheQueriesFallBack) {
+    HeadlessDisplay display;
+    TApplication app;
+    TForm form(&app);
+    form.SetBounds(0, 0, 200, 100);
+    form.Show();
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 100, 60);
+    panel->SetBevelOuter(bvNone);
+    panel->SetParentBackground(false);
+    panel->SetColor(clRed);
+    display.PumpMessages();
+    const auto face = static_cast<std::uint32_t>(ColorToRGB(clBtnFace));
+    auto target = FilledBitmap(10, 10, 0xFF123456u);
+
+    TsBackgroundRequest request;
+    EXPECT_FALSE(GetControlBackdrop(request, *panel, false));
+    EXPECT_EQ(request.Kind, 1);
+    EXPECT_EQ(request.Color, 0x0000FFu);
+
+    request = TsBackgroundRequest{};
+    request.Bmp = target.get();
+    request.DC = target->Canvas().Handle();
+    request.R = RECT{0, 0, 4, 4};
+    EXPECT_FALSE(GetControlBackdrop(request, *panel, true));
+    EXPECT_EQ(PixelAt(*target, 2, 2) & 0xFFFFFFu, 0xFF0000u) << "the colour filled in";
+    EXPECT_EQ(PixelAt(*target, 6, 6), 0xFF123456u);
+
+    target = FilledBitmap(10, 10, 0xFF123456u);
+    request = TsBackgroundRequest{};
+    request.PaintIt = 1;
+    request.DC = target->Canvas().Handle();
+    request.X = 95;
+    request.R = RECT{0, 0, 10, 10};
+    EXPECT_FALSE(GetControlBackdrop(request, *panel, false));
+    EXPECT_EQ(request.Kind, 0) << "painted, not answered";
+    EXPECT_EQ(PixelAt(*target, 2, 2) & 0xFFFFFFu, 0xFF0000u) << "the panel's face at its column 97";
+    EXPECT_EQ(PixelAt(*target, 7, 2), 0xFF123456u) << "beside the panel nothing is painted";
+
+    request = TsBackgroundRequest{};
+    EXPECT_FALSE(GetWndBackdrop(request, panel->Handle(), false));
+    EXPECT_EQ(request.Kind, 1);
+    EXPECT_EQ(request.Color, face);
+    TsSkinManager manager;
+    test::LoadSections(manager, {test::MakeSection("GLOBALINFO", 0x00406080, 0)});
+    EXPECT_FALSE(GetWndBackdrop(request, panel->Handle(), false));
+    EXPECT_EQ(request.Color, 0x00406080u);
 }
 
 TEST(Backdrop, KeyRunsLeaveTheRegion) {

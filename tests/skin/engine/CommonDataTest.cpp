@@ -49,6 +49,11 @@ protected:
 };
 
 TEST_F(CommonData, SectionNamesAreUpperCasedAndDefaultByKind) {
+    // A fresh control's empty name is named too.
+    TsPanel fresh(&form, 0);
+    fresh.SkinData.SetSkinSection("");
+    EXPECT_EQ(fresh.SkinData.SkinSection(), "UNKNOWN");
+
     TsPanel panel(&form, 0);
     panel.SkinData.SetSkinSection("Edit");
     EXPECT_EQ(panel.SkinData.SkinSection(), "EDIT");
@@ -188,6 +193,54 @@ TEST_F(CommonData, AManagerFreedFirstIsForgottenByItsControls) {
     EXPECT_TRUE(panel->SkinData.IsSkinned());
 }
 
+
+// The same when the second manager has no skin on at the time it is freed: it never had one, or
+// it was switched off first. Nothing is broadcast then, yet the control must not keep the
+// pointer (reading it afterwards reads freed memory).
+TEST_F(CommonData, AManagerFreedWithoutASkinIsForgottenByItsControls) {
+    struct Case {
+        const char* name;
+        bool loadThenSwitchOff;
+    } cases[] = {{"never skinned", false}, {"switched off", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = std::make_unique<TsSkinManager>();
+        TsPanel* panel = AddPanel(form, "PANEL");
+        panel->SkinData.SetSkinManager(other.get());
+        if (c.loadThenSwitchOff) {
+            test::LoadSections(*other, {MakeSection("PANEL", 0x0000FF00, 0)});
+            panel->SkinData.UpdateIndexes();
+            ASSERT_TRUE(panel->SkinData.IsSkinned());
+            other->SetActive(false);
+        }
+        ASSERT_FALSE(other->SkinData().SkinActive);
+        ASSERT_EQ(panel->SkinData.SkinManager(), other.get());
+
+        other.reset();
+        EXPECT_EQ(panel->SkinData.SkinManager(), nullptr);
+        EXPECT_EQ(panel->SkinData.GetSkinManager(), &manager);
+        panel->SkinData.UpdateIndexes();
+        EXPECT_TRUE(panel->SkinData.IsSkinned());
+        delete panel;
+    }
+}
+
+// A description gives a control another manager by the manager's name, found among the
+// components of the control's form; a name that is no manager there is refused.
+TEST_F(CommonData, ADescriptionNamesTheControlsManager) {
+    auto* other = new TsSkinManager(&form);
+    other->SetName("sSkinManager2");
+    test::LoadSections(*other, {MakeSection("PANEL", 0x0000FF00, 0)});
+    TsPanel* panel = AddPanel(form, "PANEL");
+    SetPropertyText(*panel, "SkinData.SkinManager", "sSkinManager2");
+    EXPECT_EQ(panel->SkinData.SkinManager(), other);
+    EXPECT_EQ(GetPropertyText(*panel, "SkinData.SkinManager"), "sSkinManager2");
+    EXPECT_THROW(SetPropertyText(*panel, "SkinData.SkinManager", "nowhere"), EPropertyAccessError);
+    EXPECT_EQ(panel->SkinData.SkinManager(), other);
+    SetPropertyText(*panel, "SkinData.SkinManager", "");
+    EXPECT_EQ(panel->SkinData.SkinManager(), nullptr);
+}
+
 // Painting shows T percent of the parent behind a section; the colour query of command 21
 // weighs the parent by T/256 instead. Over a red parent (0x0000FF) with a black section:
 TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
@@ -240,6 +293,43 @@ TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
               ColorToRGB(clBtnFace));
     TsPanel* clear = AddPanel(*plain, "CLEAR");
     EXPECT_EQ(GetControlBgColor(clear), static_cast<TColor>(ColorToRGB(clBtnFace)));
+}
+
+// A parent that has no colour of its own to answer gives its Color property, which may be a
+// system colour code: the mix takes the colour it stands for, never the code's bytes.
+TEST_F(CommonData, BackgroundColourMixesASystemColourOfTheParentAsItsRgb) {
+    TPanel* parent = new TPanel(&form);
+    parent->SetParent(&form);
+    parent->SetBoundsRect({0, 0, 200, 150});
+    parent->SetColor(clBtnFace);
+    TWndMethod inherited = parent->WindowProc;
+    parent->WindowProc = [inherited](TMessage& message) {
+        if (message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scGetBackgroundColor) {
+            message.Result = static_cast<LRESULT>(TransparentKey);
+            return;
+        }
+        inherited(message);
+    };
+    TsPanel* child = AddPanel(*parent, "HALF");
+    const auto face = static_cast<std::uint32_t>(ColorToRGB(clBtnFace));
+    // The section is black: each channel of the answer is the face's weighted by T/256.
+    auto weighted = [face](int transparency) {
+        std::uint32_t mixed = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            mixed |= ((((face >> shift) & 0xFFu) * static_cast<std::uint32_t>(transparency)) >> 8) << shift;
+        return mixed;
+    };
+    struct Case {
+        int transparency;
+        std::uint32_t answer;
+    } cases[] = {{50, weighted(50)}, {100, face}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transparency);
+        manager.Tables().Sections[3].Transparency = c.transparency;
+        const auto answered = static_cast<std::uint32_t>(
+            SendMessage(child->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0));
+        EXPECT_EQ(answered, c.answer);
+    }
 }
 
 TEST_F(CommonData, BackgroundRequestsAnswerFromTheCacheOrTheParent) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -98,6 +99,22 @@ TEST_F(ControlPaint, GraphicChildrenPaintOffscreenAndKeyColouredOnesAreLeftOut) 
     EXPECT_EQ(PixelAt(*target, 15, 13) & 0xFFFFFFu, 0x00FF00u);
     EXPECT_EQ(PixelAt(*target, 14, 12), kTargetBlue);
     EXPECT_EQ(PixelAt(*target, 50, 20), kTargetBlue);
+}
+
+// A child whose painting fails, with any standard error, leaves its backdrop; the others are
+// still drawn and the parent's painting goes on.
+TEST_F(ControlPaint, AChildFailingToPaintLeavesItsBackdrop) {
+    auto* failing = new TsGraphic(&form, 0);
+    failing->SetParent(panel);
+    failing->SetBoundsRect(RECT{10, 10, 30, 30});
+    failing->WindowProc = [](TMessage& message) {
+        if (message.Msg == WM_PAINT) throw std::out_of_range("no such item");
+    };
+    AddPaintingChild(*panel, &form, {40, 10, 60, 30}, 0x0000FF00);  // green
+    auto target = FilledBitmap(100, 50, kTargetBlue);
+    EXPECT_NO_THROW(PaintGraphicChildren(target->Canvas().Handle(), *panel, true, POINT{0, 0}));
+    EXPECT_EQ(PixelAt(*target, 20, 20), kCacheRed) << "the parent's backdrop";
+    EXPECT_EQ(PixelAt(*target, 50, 20) & 0xFFFFFFu, 0x00FF00u);
 }
 
 // Children are painted as on one picture of the parent: a see-through child shows the child it

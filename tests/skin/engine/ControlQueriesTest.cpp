@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 
 namespace parch {
@@ -95,6 +97,42 @@ TEST_F(ControlQueries, BroadcastsStopAtAChildBeingDestroyed) {
     EXPECT_TRUE(first->SkinData.BackgroundDirty);
     EXPECT_FALSE(going->SkinData.BackgroundDirty);
     EXPECT_FALSE(after->SkinData.BackgroundDirty);
+}
+
+// Refreshing a control's children tells each windowed child to paint again, shown or not, and
+// passes over windowless children, children on their way out and, while painting is suspended
+// for an animation, every child.
+TEST_F(ControlQueries, RefreshingChildrenReachesTheWindowedOnesThatStay) {
+    auto* container = new TsPanel(&form, 51);
+    container->SetParent(&form);
+    container->SetBounds(0, 0, 200, 150);
+    auto addPanel = [&](bool visible) {
+        auto* panel = new TsPanel(&form, 51);
+        panel->SetParent(container);
+        panel->SetBounds(10, 10, 40, 30);
+        panel->SetVisible(visible);
+        panel->HandleNeeded();
+        return panel;
+    };
+    TsPanel* shown = addPanel(true);
+    TsPanel* hidden = addPanel(false);
+    TsPanel* going = addPanel(true);
+    auto* graphic = new TsGraphic(&form, 0);
+    graphic->SetParent(container);
+    going->Destroying();
+    auto refreshes = [](const test::SkinnedControl<TPanel>& panel) {
+        return std::count(panel.Commands.begin(), panel.Commands.end(), scResumePainting);
+    };
+    {
+        TsSkinPaintingSuspension animating;
+        RefreshChildControls(*container);
+    }
+    EXPECT_EQ(refreshes(*shown), 0);
+    RefreshChildControls(*container);
+    EXPECT_EQ(refreshes(*shown), 1);
+    EXPECT_EQ(refreshes(*hidden), 1);
+    EXPECT_EQ(refreshes(*going), 0);
+    EXPECT_EQ(std::count(graphic->Commands.begin(), graphic->Commands.end(), scResumePainting), 0);
 }
 
 TEST_F(ControlQueries, UnskinnedWindowsPassBroadcastsDownUnlessFiltered) {

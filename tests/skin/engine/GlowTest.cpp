@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -163,6 +165,36 @@ TEST_F(Glow, NothingToShowGivesNoHandle) {
     EXPECT_EQ(GlowEffectCount(), 0);
 }
 
+// A removed glow's window is released: it goes after the messages already waiting for it.
+// When the manager or the program is going, nothing will handle them, and it goes at once.
+TEST_F(Glow, ARemovedGlowsWindowIsReleasedUnlessItsManagerOrTheProgramIsGoing) {
+    struct Case {
+        const char* name;
+        std::function<void(TsSkinManager&)> remove;
+        bool goneAtOnce;
+    } cases[] = {
+        {"removed", [](TsSkinManager&) { FreeAllGlowEffects(false); }, false},
+        {"manager going", [](TsSkinManager& m) { m.Destroying(); FreeAllGlowEffects(false); }, true},
+        {"program ending", [this](TsSkinManager&) { app.Terminate(); FreeAllGlowEffects(false); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TsSkinManager own;
+        TsGeneralData button = test::MakeSection("BTN", 0x00C0C0C0, 0);
+        button.Glow = 1;
+        test::LoadSections(own, {button});
+        own.Tables().Masks.push_back(test::MakeMask(own, "BTN", "GLOW0", 30, 30, 10));
+        const int handle = ShowGlowEffect({0, 0, 60, 30}, {0, 0, 60, 30}, "BTN", &own, nullptr, 255, 2, "GLOW");
+        ASSERT_GE(handle, 0);
+        HWND window = GlowWindow(handle)->Handle();
+        c.remove(own);
+        EXPECT_EQ(GlowWindow(handle), nullptr);
+        EXPECT_EQ(IsWindow(window) == 0, c.goneAtOnce);
+        display.PumpMessages();
+        EXPECT_FALSE(IsWindow(window));
+    }
+}
+
 TEST_F(Glow, StaleHandlesRemoveNothing) {
     int first = Show({0, 0, 60, 30}, {0, 0, 60, 30});
     int second = Show({0, 50, 60, 80}, {0, 0, 60, 30});
@@ -232,6 +264,7 @@ TEST_F(Glow, ApplyingOrRemovingASkinTakesEveryGlowAway) {
 
         c.change(manager);
         EXPECT_EQ(GlowEffectCount(), 0);
+        display.PumpMessages();  // released windows go once their waiting messages are handled
         EXPECT_FALSE(IsWindow(glowWindow));
         panel->Perform(CM_MOUSELEAVE, 0, 0);
         EXPECT_EQ(GlowEffectCount(), 0);

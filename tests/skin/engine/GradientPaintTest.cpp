@@ -32,6 +32,25 @@ TsGradArray Stops(const char* text) {
     return stops;
 }
 
+// Every stop keeps all five of its fields; empty fields do not count, the percent is clamped,
+// colours below 0 are 0 and an incomplete last group is dropped.
+TEST(GradientPainting, StopsKeepTheirFiveFields) {
+    const TsGradArray stops = Stops("1;2;150;1;7;;-5;3;-1;2;9;4;5");
+    ASSERT_EQ(stops.size(), 2u);
+    struct Expected {
+        std::uint32_t color1, color2;
+        int percent, mode, fifth;
+    } expected[] = {{1, 2, 100, 1, 7}, {0, 3, 0, 2, 9}};
+    for (size_t i = 0; i < stops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stops[i].Color1, expected[i].color1);
+        EXPECT_EQ(stops[i].Color2, expected[i].color2);
+        EXPECT_EQ(stops[i].Percent, expected[i].percent);
+        EXPECT_EQ(stops[i].Mode, expected[i].mode);
+        EXPECT_EQ(stops[i].Reserved, expected[i].fifth);
+    }
+}
+
 TEST(GradientPainting, DownwardStopsShareTheirBoundaryRow) {
     GradientCanvas canvas(4, 100);
     // red 0 -> 200 over the first half, then blue 100 -> 100 to the bottom

@@ -252,6 +252,27 @@ TEST(PixelBlend, MaskMixesAndKeyedCopies) {
     EXPECT_EQ(PixelAt(*dst, 2, 2), 0xFF123456u);
 }
 
+// The key colour is told by its colour bytes alone: an opaque magenta pixel (alpha 255, as
+// every pixel of a converted picture has) is as much a key pixel as one with alpha 0, and the
+// fade and the alpha fill leave both as they are.
+TEST(PixelBlend, FadeAndAlphaFillSkipKeyPixelsWhateverTheirAlpha) {
+    const std::uint32_t keys[] = {TransparentKey, 0xFF000000u | TransparentKey, 0x80000000u | TransparentKey};
+    for (std::uint32_t key : keys) {
+        SCOPED_TRACE(key);
+        auto faded = FilledBitmap(2, 1, key);
+        PixelAt(*faded, 1, 0) = 0xFF000000u;
+        FadeBitmapToColor(*faded, clWhite, 0.5);
+        EXPECT_EQ(PixelAt(*faded, 0, 0), key);
+        EXPECT_NE(PixelAt(*faded, 1, 0), 0xFF000000u) << "other pixels fade";
+
+        auto filled = FilledBitmap(2, 1, key);
+        PixelAt(*filled, 1, 0) = 0x00123456u;
+        SetAlphaInRect(*filled, RECT{0, 0, 2, 1}, 0x40, true);
+        EXPECT_EQ(PixelAt(*filled, 0, 0), key);
+        EXPECT_EQ(PixelAt(*filled, 1, 0), 0x40123456u);
+    }
+}
+
 TEST(PixelBlend, FillsTakeOneRowBitmapsAndClip) {
     auto row = FilledBitmap(5, 1, 0u);
     TacFast32 fast;

@@ -171,6 +171,23 @@ TEST(PngReader, DamagedFilesGiveTheirErrors) {
     }
 }
 
+// A palette whose length is no whole number of entries is refused for its length, before its
+// bytes are read: its CRC, wrong as well here, is never reached.
+TEST(PngReader, APaletteOfAWrongLengthIsRefusedBeforeItsCrc) {
+    std::string png = test::SolidPng(2, 2, 1, 2, 3, 255);
+    const std::size_t afterHeader = 8 + 4 + 4 + 13 + 4;
+    const std::string palette("\x00\x00\x00\x04PLTE\x01\x02\x03\x04\xDE\xAD\xBE\xEF", 16);
+    png.insert(afterHeader, palette);
+    TPNGGraphic picture;
+    TStringStream stream(png);
+    try {
+        picture.LoadFromStream(stream);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Cannot load image. Palette in PNG file is invalid.");
+    }
+}
+
 void ExpectSamePixels(TBitmap& a, TBitmap& b) {
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());

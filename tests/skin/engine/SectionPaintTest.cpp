@@ -78,6 +78,36 @@ TEST_F(SectionPaint, TransparencyMixesTheBackdropIn) {
     }
 }
 
+// The section painting of scroll-bar parts and hint frames takes the texture it is given for
+// the state (none is looked up by the section's name) and decides transparency by the backdrop:
+// an unknown backdrop under a wholly transparent section gives the backdrop's colour.
+TEST_F(SectionPaint, PaintingWithAGivenMaskTakesTheGivenTextureAndTheBackdrop) {
+    auto behind = FilledBitmap(6, 6, 0xFF0000FFu);
+    struct Case {
+        const char* name;
+        int transparency, imagePercent, state, pattern, hotPattern;
+        bool bitmapBackdrop;
+        std::uint32_t atOrigin, besideOrigin;  // pixels (0, 0) and (1, 0)
+    } cases[] = {
+        {"texture of state 0", 0, 100, 0, 0, -1, false, kTextureA, kTextureB},
+        {"no texture given", 0, 0, 0, -1, 0, false, 0xFFC80000u, 0xFFC80000u},
+        {"hot texture given", 0, 100, 1, -1, 0, false, kTextureA, kTextureB},
+        {"clear over a picture", 100, 0, 0, -1, -1, true, 0xFF0000FFu, 0xFF0000FFu},
+        {"clear over a colour", 100, 0, 0, -1, -1, false, 0xFF00FF00u, 0xFF00FF00u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section().Transparency = Section().HotTransparency = c.transparency;
+        Section().ImagePercent = Section().HotImagePercent = c.imagePercent;
+        auto painted = FilledBitmap(4, 4, 0u);
+        PaintSectionWithMask(0, -1, c.pattern, c.hotPattern, "PANEL",
+                             c.bitmapBackdrop ? InitBackgroundSource(behind.get(), 1, 1) : ColourBackdrop(0x00FF00),
+                             c.state, RECT{0, 0, 4, 4}, POINT{0, 0}, *painted, &manager);
+        EXPECT_EQ(PixelAt(*painted, 0, 0) & 0xFFFFFFu, c.atOrigin & 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(*painted, 1, 0) & 0xFFFFFFu, c.besideOrigin & 0xFFFFFFu);
+    }
+}
+
 TEST_F(SectionPaint, TextureAndColourShareByPercent) {
     Section().ImagePercent = 50;
     auto painted = Paint(EmptyBackdrop);

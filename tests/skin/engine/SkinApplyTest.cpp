@@ -194,6 +194,23 @@ TEST_F(SkinApply, FormsOfAnotherManagerAreNotFrozen) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "skinned: applied Ocean"), 1);
 }
 
+// A form that has no window yet (made, never shown) is passed over by the switch: it takes
+// the skin when its window is made. Asking it would make a window for every such form.
+TEST_F(SkinApply, FormsWithoutAWindowAreNotGivenOne) {
+    TForm* unshown = new TForm(&app);
+    TForm* unshownSkinned = new TForm(&app);
+    AddSkinnedForm(unshownSkinned);
+    manager.SetSkinName("Ocean");
+    manager.SetActive(false);
+    EXPECT_FALSE(unshown->HandleAllocated());
+    EXPECT_FALSE(unshownSkinned->HandleAllocated());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "plain: applied Ocean"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "skinned: applied Ocean frozen"), 1);
+    RemoveSkinnedForm(unshownSkinned);
+    delete unshownSkinned;
+    delete unshown;
+}
+
 TEST_F(SkinApply, OnlyTheDefaultManagerInstallsTheCreationHook) {
     TsSkinManager second;
     second.SetSkinDirectory(skins.Path());

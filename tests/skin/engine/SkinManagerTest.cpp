@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -260,12 +262,20 @@ TEST_F(SkinManagerTest, AFailedFirstLoadAppliesNothing) {
     EXPECT_EQ(recorder.events.size(), 3u);  // before, the message, after: nothing applied
 }
 
+// Announced at every reading of the skin: switched to, and read again for a new tint.
 TEST_F(SkinManagerTest, NewerSkinsAreAnnounced) {
     WriteFolderSkin("Future", SkinOptions("8.10", "11"));
+    auto announcements = [&] {
+        return std::count_if(recorder.events.begin(), recorder.events.end(), [](const std::string& event) {
+            return event.rfind("message This version of the skin have not complete support", 0) == 0;
+        });
+    };
     manager.SetSkinName("Future");
     ASSERT_GE(recorder.events.size(), 2u);
     EXPECT_EQ(recorder.events[1].rfind("message This version of the skin have not complete support", 0), 0u);
     EXPECT_EQ(GlobalColor(), 11);
+    manager.SetHueOffset(30);
+    EXPECT_EQ(announcements(), 2);
 }
 
 TEST_F(SkinManagerTest, TurningOffRemovesTheSkin) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/SysUtils.h"
+#include "framework/graphics/JPEGImage.h"
 #include "skin/engine/sGradient.h"
 #include "skin/engine/sSkinReader.h"
 #include "tests/skin/engine/SkinFixtures.h"
@@ -156,6 +157,37 @@ TEST(SkinImageValues, PicturesFromTheirOwnFiles) {
     EXPECT_EQ(tables.MasterBitmap->Width(), 198);
     EXPECT_EQ(tables.MasterBitmap->PixelFormat(), pf32bit);
     EXPECT_EQ(tables.MasterBitmap->ScanLine(349)[197 * 4 + 3], 255);
+}
+
+// A grey JPEG file of the size given.
+std::string GreyJpeg(int width, int height) {
+    TBitmap bitmap(width, height, pf24bit);
+    bitmap.Canvas().Brush().SetColor(static_cast<TColor>(0x808080));
+    bitmap.Canvas().FillRect(RECT{0, 0, width, height});
+    TJPEGImage jpeg;
+    jpeg.AssignBitmap(bitmap);
+    TMemoryStream stream;
+    jpeg.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+// JPEG textures of 900,000 pixels or more stay compressed in the pattern table; smaller ones are
+// decoded once into opaque 32-bit textures of the mask table.
+TEST(SkinImageValues, LargeJpegTexturesStayCompressedSmallOnesAreDecoded) {
+    SkinText skin(WithVersion("7.50", "[PANEL]\nPATTERN=big.jpg\nHOTPATTERN=small.jpeg\n"),
+                  {{"big.jpg", GreyJpeg(1000, 900)}, {"small.jpeg", GreyJpeg(1000, 899)}});
+    TsSkinTables tables = skin.Read();
+    ASSERT_EQ(tables.Patterns.size(), 1u);
+    EXPECT_EQ(tables.Patterns[0].SectionName, "PANEL");
+    EXPECT_EQ(tables.Patterns[0].KeyName, "PATTERN");
+    EXPECT_EQ(FindOwnMaskIndex(tables, "PANEL", "PATTERN"), -1);
+    const TsMaskData& small = MaskOf(tables, "PANEL", "HOTPATTERN");
+    EXPECT_EQ(small.ImageKind, ikTexture);
+    ASSERT_NE(small.Picture, nullptr);
+    EXPECT_EQ(small.Picture->PixelFormat(), pf32bit);
+    EXPECT_EQ(small.Picture->Width(), 1000);
+    EXPECT_EQ(small.Picture->Height(), 899);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(small.Picture->ScanLine(450))[500] >> 24, 0xFFu);
 }
 
 TEST(SkinImageValues, NamesThatLeaveTheSkinFolderNameNothing) {
