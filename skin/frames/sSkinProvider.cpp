@@ -1056,7 +1056,8 @@ int TsSkinProvider::CodeForPosition(int position) const {
     }
     bool help = (form_->BorderIcons() & biHelp) != 0;
     switch (position) {
-        case 1: return systemMenuRemoved_ ? HTCLOSE : HTCLIENT;
+        // A form whose system menu has no Close cannot be closed from its title.
+        case 1: return !systemMenuRemoved_ ? HTCLIENT : VisibleClose() ? HTCLOSE : HTNOWHERE;
         case 2:
             if (VisibleMax()) {
                 if (EnabledMax() || (EnabledRestore() && !minimized)) return HTMAXBUTTON;
@@ -1252,7 +1253,10 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
     POINT frame = ScreenToFrame(screen);
     bool overPressed = ButtonCodeAt(frame) == code;
     CancelPress();
-    if (!overPressed) return;
+    // A user button hears of every release of its press, wherever it happens: its handler
+    // may have begun something on the press.
+    const bool userButton = code >= kUserTitleButtonHitBase && code - kUserTitleButtonHitBase < titleButtons_.Count();
+    if (!overPressed && !userButton) return;
     bool maximized = form_->WindowState() == wsMaximized;
     bool minimized = form_->WindowState() == wsMinimized;
     switch (code) {

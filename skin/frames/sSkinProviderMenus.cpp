@@ -143,7 +143,8 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
         case WM_NCRBUTTONUP: {
             if (!HasBorder()) return false;
             POINT at = PointFromLParam(message.LParam);
-            int code = HitTest(at);
+            // The border window's title is taller than the form's own: it measures its own.
+            int code = borderForm_ ? borderForm_->HitTest(at) : HitTest(at);
             if (code == HTCAPTION || code == HTSYSMENU) {
                 SetHotButton(0);
                 PopupSystemMenu(at.x, at.y);

@@ -206,7 +206,8 @@ void TsSkinProvider::PaintTitleContent(TBitmap& image, int titleIndex, int title
                       manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)], behind);
     };
     if (SystemMenuRemoved()) {
-        drawButton(buttons_.Close, VisibleClose());
+        // Without Close in the system menu the button keeps its place but is not shown.
+        if (VisibleClose()) drawButton(buttons_.Close, true);
         if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
         if (VisibleMin()) drawButton(buttons_.Min, MinimizeButtonRestores() ? EnabledRestore() : EnabledMin());
         if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
