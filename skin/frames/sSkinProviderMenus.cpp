@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Menus.h"
+#include "framework/Scrolling.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Input.h"
 #include "platform/win/MenuBar.h"
@@ -256,16 +257,26 @@ void TsSkinProvider::HookMergedMenu() {
 
 void TsSkinProvider::HookFormMenus(bool on) {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    if (manager == nullptr || passive_) return;
+    // Menus are drawn by the default manager's look: another manager's would be shown nowhere.
+    if (manager == nullptr || passive_ || !manager->IsDefault()) return;
     TsSkinableMenus& menus = SkinableMenusOf(*manager);
     if (form_->Menu() != nullptr) {
         menus.HookMainMenu(form_->Menu(), on);
         for (int i = 0; i < form_->Menu()->Items()->Count(); ++i)
             menus.HookItemTree(form_->Menu()->Items()->Items(i), on && manager->SkinnedPopups());
     }
-    for (int i = 0; i < form_->ComponentCount(); ++i)
-        if (auto* popup = dynamic_cast<TPopupMenu*>(form_->Components(i)); popup != nullptr && popup != systemMenu_)
+    HookPopupMenusOwnedBy(*form_, menus, on);
+}
+
+// The popup menus of the owner, and of the frames on it, which own theirs.
+void TsSkinProvider::HookPopupMenusOwnedBy(TComponent& owner, TsSkinableMenus& menus, bool on) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+        TComponent* component = owner.Components(i);
+        if (auto* popup = dynamic_cast<TPopupMenu*>(component); popup != nullptr && popup != systemMenu_)
             menus.HookPopupMenu(popup, on);
+        else if (auto* frame = dynamic_cast<TCustomFrame*>(component))
+            HookPopupMenusOwnedBy(*frame, menus, on);
+    }
 }
 
 }  // namespace parch

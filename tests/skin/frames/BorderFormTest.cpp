@@ -794,7 +794,7 @@ TEST_F(BorderFormTest, MenuLineSpansTheFormAfterItGrows) {
 
 // The layer goes with whatever ends first, and nothing touches it afterwards.
 TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
-    enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden };
+    enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden, Disallowed };
     struct Case {
         const char* Name;
         Ending How;
@@ -803,6 +803,7 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         {"form freed", Ending::FormFreed},
         {"skin removed", Ending::SkinRemoved},
         {"form hidden", Ending::FormHidden},
+        {"extended borders disallowed", Ending::Disallowed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -818,6 +819,7 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
                 break;
             case Ending::SkinRemoved: manager.SetActive(false); break;
             case Ending::FormHidden: form->Hide(); break;
+            case Ending::Disallowed: provider->SetAllowExtBorders(false); break;
         }
         display.PumpMessages();
         EXPECT_FALSE(IsWindow(layer));
@@ -836,6 +838,20 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         if (c.How == Ending::SkinRemoved) {
             manager.SetActive(true);
             display.PumpMessages();
+        }
+        if (c.How == Ending::Disallowed) {
+            // The shadow beside the form is gone from the screen, and the form paints its own
+            // skinned title; allowed again, the border window is back.
+            const RECT formRect = BorderTestWindowRect(form->Handle());
+            EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.left - 3, (formRect.top + formRect.bottom) / 2}),
+                      BorderTestScreenPixel(POINT{5, 5}));
+            const std::uint32_t title = PixelAt(*provider->SkinData().CacheBitmap, 120, 8);
+            EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.left + 120, formRect.top + 8}),
+                      RGB((title >> 16) & 0xFF, (title >> 8) & 0xFF, title & 0xFF));
+            provider->SetAllowExtBorders(true);
+            display.PumpMessages();
+            ASSERT_NE(provider->BorderForm(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
         }
         delete form;
     }

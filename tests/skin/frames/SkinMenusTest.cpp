@@ -17,6 +17,7 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 #include "framework/Screen.h"
+#include "framework/Scrolling.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
@@ -548,6 +549,48 @@ TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
         }
     EXPECT_EQ(ring, 2 * (width + height) - 5);
     EXPECT_EQ(faint, 0) << "first at " << firstFaint;
+}
+
+// A frame put on the skinned form later brings its own popup menu: when the form comes forward
+// again the popup shows in the skin as the form's own do.
+TEST_F(SkinMenusTest, AFramesPopupMadeLaterIsSkinnedWhenTheFormComesForward) {
+    new TsSkinProvider(form);
+    Show();
+    auto* frame = new TFrame(form);
+    frame->SetParent(form);
+    frame->SetBounds(10, 10, 200, 120);
+    auto* popup = new TPopupMenu(frame);
+    TMenuItem* open = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    auto* other = new TForm(&app);
+    other->SetBounds(500, 300, 200, 150);
+    other->Show();
+    display.PumpMessages();
+    SetForegroundWindow(form->Handle());
+    display.PumpMessages();
+    ASSERT_EQ(GetForegroundWindow(), form->Handle());
+
+    std::unique_ptr<TBitmap> screen;
+    RECT window{};
+    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
+        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == open->Command() && !screen)
+            PostMessage(form->Handle(), kMenuStep, 0, 0);
+        if (m.Msg == kMenuStep) {
+            screen = Screenshot();
+            GetWindowRect(PopupWindow(), &window);
+            display.PressKey(VK_ESCAPE);
+            return;
+        }
+        inherited(m);
+    });
+    popup->Popup(150, 120);
+    app.ProcessMessages();
+    steps.Leave();
+
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    EXPECT_EQ(At(*screen, window.left + 2, window.bottom - 3), ColorToRGB(SectionColor("MAINMENU", false)));
+    delete other;
 }
 
 // A press that opens a popup menu never sees its release (the menu's loop takes it): the menu's
