@@ -112,6 +112,28 @@ protected:
 
     static COLORREF At(TBitmap& bitmap, int x, int y) { return GetPixel(bitmap.Canvas().Handle(), x, y) & 0xFFFFFF; }
 
+    // The screen while the popup shows at (150, 120) with its first item selected (the items and
+    // the border are painted then), and the popup's window; null when it never showed so.
+    std::unique_ptr<TBitmap> PictureOfPopup(TPopupMenu& popup, TMenuItem& first, RECT& window) {
+        std::unique_ptr<TBitmap> screen;
+        auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
+            if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == first.Command() && !screen)
+                PostMessage(form->Handle(), kMenuStep, 0, 0);
+            if (m.Msg == kMenuStep) {
+                screen = Screenshot();
+                GetWindowRect(PopupWindow(), &window);
+                display.PressKey(VK_ESCAPE);
+                return;
+            }
+            inherited(m);
+        });
+        popup.Popup(150, 120);
+        app.ProcessMessages();
+        steps.Leave();
+        return screen;
+    }
+
     // The darkest pixel inside r: where the text ink lies.
     static int DarkestIn(TBitmap& bitmap, RECT r) {
         int darkest = 3 * 255;
@@ -494,24 +516,8 @@ TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
     Show();
     Menus().HookPopupMenu(popup, true);
 
-    std::unique_ptr<TBitmap> screen;
     RECT window{};
-    // The first item selected means the items and the border are painted.
-    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
-        if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
-        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == open->Command() && !screen)
-            PostMessage(form->Handle(), kMenuStep, 0, 0);
-        if (m.Msg == kMenuStep) {
-            screen = Screenshot();
-            GetWindowRect(PopupWindow(), &window);
-            display.PressKey(VK_ESCAPE);
-            return;
-        }
-        inherited(m);
-    });
-    popup->Popup(150, 120);
-    app.ProcessMessages();
-    steps.Leave();
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *open, window);
 
     ASSERT_TRUE(screen) << "the popup never showed its first item selected";
     const int width = window.right - window.left, height = window.bottom - window.top;
@@ -570,23 +576,8 @@ TEST_F(SkinMenusTest, AFramesPopupMadeLaterIsSkinnedWhenTheFormComesForward) {
     display.PumpMessages();
     ASSERT_EQ(GetForegroundWindow(), form->Handle());
 
-    std::unique_ptr<TBitmap> screen;
     RECT window{};
-    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
-        if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
-        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == open->Command() && !screen)
-            PostMessage(form->Handle(), kMenuStep, 0, 0);
-        if (m.Msg == kMenuStep) {
-            screen = Screenshot();
-            GetWindowRect(PopupWindow(), &window);
-            display.PressKey(VK_ESCAPE);
-            return;
-        }
-        inherited(m);
-    });
-    popup->Popup(150, 120);
-    app.ProcessMessages();
-    steps.Leave();
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *open, window);
 
     ASSERT_TRUE(screen) << "the popup never showed its first item selected";
     EXPECT_EQ(At(*screen, window.left + 2, window.bottom - 3), ColorToRGB(SectionColor("MAINMENU", false)));
