@@ -257,6 +257,8 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     if (!IsSkinnedNow()) {
         if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild)
             PassMDIChildDestroy(message, inherited);
+        else if (ReleasedHideAnimates(message))
+            HideAnimated(message, inherited);
         else if (PassThroughHideAnimates(message))
             HidePassingThrough(message, inherited);
         else

@@ -650,6 +650,7 @@ private:
     class PassThroughFormSource;
     bool PassThroughHideAnimates(const TMessage& message) const;
     void HidePassingThrough(TMessage& message, const TWndMethod& inherited);
+    bool ReleasedHideAnimates(const TMessage& message) const;
     bool ShowsAnimated() const;
     void ShowAnimated(TMessage& message, const TWndMethod& inherited);
     bool HidesAnimated() const;

@@ -229,6 +229,11 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             }
             return ShowWindowNotice(message, inherited);
         case WM_SYSCOMMAND: return HandleAnimationSysCommand(message, inherited);
+        case CM_RELEASE:
+            // The form is freed next and hidden only while it is destroyed, when the skin no
+            // longer paints it: the hide fades the picture it shows now.
+            if (HidesAnimated()) TakeHideSnapshot();
+            return false;
         case WM_SETTINGCHANGE:
             // The taskbar may have moved: a picture flies to where it is now.
             if (message.WParam == SPI_SETWORKAREA)
@@ -490,6 +495,12 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     hideSnapshot_.reset();
     // A snapshot the hide did not take leaves the border window: it goes with the hidden form.
     if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+}
+
+bool TsSkinProvider::ReleasedHideAnimates(const TMessage& message) const {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    return message.Msg == WM_WINDOWPOSCHANGED && position != nullptr && (position->flags & SWP_HIDEWINDOW) &&
+           anim_.HideSnapshot && (form_->ComponentState() & csDestroying);
 }
 
 // What the hide of a form the skin does not draw sees: the window as the window system draws it.
