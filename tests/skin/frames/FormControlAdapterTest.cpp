@@ -45,6 +45,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinColoredLabel.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acBarAdapters.h"
@@ -65,6 +66,7 @@
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/AdapterFaceCells.h"
 #include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {
@@ -1184,6 +1186,65 @@ TEST_F(FormControlAdapter, FormControlsShowTheSectionNotTheDialogLook) {
     };
     EXPECT_GT(nearPixels(kSectionFont), 0);
     EXPECT_EQ(nearPixels(RGB(0, 0, 0)), 0) << "black text";
+    delete form;
+}
+
+// A skinned combo box printed (as a form's picture is taken) shows the skin's frame and button
+// as the screen does, and its text in the field; each printed picture stands right of its screen
+// picture in combo_printed_beside_screen.png.
+TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
+    std::vector<TComboBox*> combos;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        for (TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown}) {
+            auto* combo = Child<TComboBox>(f, 10, 10 + 40 * static_cast<int>(combos.size()), 150, 24);
+            combo->SetStyle(style);
+            combo->Items().Add("Reports");
+            combo->Items().Add("Pages");
+            combo->SetItemIndex(0);
+            combos.push_back(combo);
+        }
+    });
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    const test::ScreenShot shot;
+    constexpr int kRowHeight = 40;
+    TBitmap sheet(2 * 150 + 30, static_cast<int>(combos.size()) * kRowHeight + 10, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    for (size_t i = 0; i < combos.size(); ++i) {
+        SCOPED_TRACE(i);
+        TComboBox* combo = combos[i];
+        auto* adapter = dynamic_cast<TacComboBoxWnd*>(GetAdapterOfWnd(combo->Handle()));
+        ASSERT_NE(adapter, nullptr);
+        const RECT r = test::WindowRect(combo->Handle());
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        ASSERT_LT(height, kRowHeight);
+        TBitmap printed(width, height, pf32bit);
+        SendMessage(combo->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        // Frame and button exactly as on screen; the field, where the text is written, holds ink.
+        const RECT button = adapter->GetButtonRect();
+        const RECT field{3, 3, button.left, height - 3};
+        const COLORREF fieldGround = GetPixel(printed.Canvas().Handle(), field.right - 2, height / 2) & 0xFFFFFF;
+        int differing = 0, printedInk = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const COLORREF onPrint = GetPixel(printed.Canvas().Handle(), x, y) & 0xFFFFFF;
+                if (x >= field.left && x < field.right && y >= field.top && y < field.bottom) {
+                    printedInk += onPrint != fieldGround;
+                    continue;
+                }
+                differing += onPrint != shot.Pixel(r.left + x, r.top + y);
+            }
+        EXPECT_EQ(differing, 0) << "of the frame's and the button's pixels";
+        EXPECT_GT(printedInk, 20) << "the text is written";
+        const int row = 10 + static_cast<int>(i) * kRowHeight;
+        const std::unique_ptr<TBitmap> onScreen = test::ShownFace(r);
+        BitBlt(sheet.Canvas().Handle(), 10, row, width, height, onScreen->Canvas().Handle(), 0, 0, SRCCOPY);
+        BitBlt(sheet.Canvas().Handle(), width + 20, row, width, height, printed.Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    SetAlphaInRect(sheet, RECT{0, 0, sheet.Width(), sheet.Height()}, 255, false);
+    SavePng(sheet.Handle(), test::PicturePath("combo_printed_beside_screen.png"));
     delete form;
 }
 
