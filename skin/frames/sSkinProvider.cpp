@@ -656,6 +656,9 @@ void TsSkinProvider::UpdateSysMenuStyle(bool on) {
         systemMenuRemoved_ = true;
     } else if (!on && systemMenuRemoved_) {
         SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style | WS_SYSMENU));
+        // The window system draws the small icon again from the one it is given.
+        const LRESULT icon = SendMessage(window, WM_GETICON, ICON_SMALL, 0);
+        SendMessage(window, WM_SETICON, ICON_SMALL, icon);
         systemMenuRemoved_ = false;
     }
 }
@@ -1087,8 +1090,10 @@ int TsSkinProvider::HitTest(POINT screen) {
     POINT frame = ScreenToFrame(screen);
     if (int mdi = MDIButtonAt(frame)) return mdi;
     LayOutTitleButtons();
-    int code = CodeForPosition(ButtonAtPosition(frame));
-    if (code != HTCLIENT) return code;
+    // A disabled user button answers as the client: it is not the caption to drag by.
+    const int position = ButtonAtPosition(frame);
+    const int code = CodeForPosition(position);
+    if (code != HTCLIENT || position > 0) return code;
 
     HWND window = form_->Handle();
     int width = form_->Width();

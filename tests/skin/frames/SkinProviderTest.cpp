@@ -467,6 +467,9 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     const RECT& minimize = provider->CaptionButton(HTMINBUTTON).Rect;
     EXPECT_LT(disabled.Button.Rect.right, minimize.left);
     EXPECT_LT(working.Button.Rect.right, disabled.Button.Rect.left);
+    // A disabled button is no button: the provider answers the client, and the window system
+    // takes the place for its caption.
+    EXPECT_EQ(provider->HitTest(ScreenCentre(form, disabled.Button.Rect)), HTCLIENT);
     EXPECT_EQ(HitAt(form, ScreenCentre(form, disabled.Button.Rect)), HTCAPTION);
     POINT at = ScreenCentre(form, working.Button.Rect);
     EXPECT_EQ(HitAt(form, at), kUserTitleButtonHitBase + 2);
