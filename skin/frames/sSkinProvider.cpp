@@ -191,6 +191,8 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
     skinData_->SetSkinSection("FORM");
     skinData_->ControlKind = kProviderControlKind;
     if (passive_) return;
+    // The skin paints the client from its own picture: a second buffer would only copy it again.
+    if (!(ComponentState() & csDesigning)) form_->SetDoubleBuffered(false);
 
     link_ = form_->WindowProcChain().Join(
         [this](TMessage& message, const TWndMethod& inherited) { FormWndProc(message, inherited); });
@@ -694,6 +696,15 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
 }
 
 void TsSkinProvider::RedrawFrameNow() {
+    // A running animation shows its own pictures; a hidden form shows nothing to redraw.
+    if (anim_.InAnimation || !form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return;
+    // A maximized child's title lies in its parent's frame.
+    if (form_->FormStyle() == fsMDIChild && form_->WindowState() == wsMaximized) {
+        if (TsSkinProvider* parent = MDIParentProvider()) {
+            parent->skinData_->BackgroundDirty = true;
+            parent->RepaintButtons();
+        }
+    }
     RepaintButtons();
 }
 
