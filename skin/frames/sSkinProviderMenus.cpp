@@ -66,12 +66,17 @@ void TsSkinProvider::PopupWindowsSystemMenu(int x, int y) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };
     TWindowState state = form_->WindowState();
+    // Out of sight of the window system while its menu changes: it would draw its own caption
+    // over the skinned one.
+    const LONG_PTR style = GetWindowLongPtr(window, GWL_STYLE);
+    SetWindowLongPtr(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
     enable(SC_RESTORE, queries.VisibleRestore() && queries.EnabledRestore());
     enable(SC_MOVE, state != wsMinimized && queries.EnabledMove());
     enable(SC_SIZE, queries.VisibleSize() && state == wsNormal && queries.EnabledSize());
     enable(SC_MINIMIZE, queries.VisibleMin() && queries.EnabledMin());
     enable(SC_MAXIMIZE, queries.VisibleMax() && queries.EnabledMax());
     enable(SC_CLOSE, queries.VisibleClose());
+    SetWindowLongPtr(window, GWL_STYLE, style);
     UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window, nullptr));
     if (command != 0) PostMessage(window, WM_SYSCOMMAND, command, 0);
 }
