@@ -50,7 +50,7 @@ constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
     {nullptr, TacAdapterKind::GridEh, "EDIT"},              // GridEh
     {nullptr, TacAdapterKind::VirtualTree, "EDIT"},         // VirtualTree
     {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},  // PageControl
-    {"systabcontrol32", TacAdapterKind::None, ""},          // TabControl
+    {nullptr, TacAdapterKind::TabControl, "PAGECONTROL"},   // TabControl
     {nullptr, TacAdapterKind::ToolBarVCL, "TOOLBAR"},       // ToolBar
     {nullptr, TacAdapterKind::StatusBar, "STATUSBAR"},      // StatusBar
     {nullptr, TacAdapterKind::None, ""},                    // SpeedButton: windowless, see AddGraphControl

@@ -742,9 +742,9 @@ public:
     using TButton::TButton;
 };
 
-// The list a class is in decides its adapter, whatever button style its window has: an
-// owner-drawn button listed as a button shows the button's face, a default push button listed as
-// a check box is painted as one.
+// The list a class is in decides its adapter, whatever style its window has: an owner-drawn
+// button listed as a button shows the button's face, a default push button listed as a check box
+// is painted as one, and an owner-drawn tab control listed as a tab control is adapted.
 TEST_F(FormControlAdapter, TheListNotTheButtonStyleDecidesTheAdapter) {
     constexpr COLORREF kButtonFace = RGB(40, 170, 210);
     const int index = GetSectionIndex(&manager, "BUTTON");
@@ -756,12 +756,17 @@ TEST_F(FormControlAdapter, TheListNotTheButtonStyleDecidesTheAdapter) {
     manager.FillThirdLists(false);
     TWinControl* drawn = nullptr;
     TButton* listedAsCheckBox = nullptr;
+    TTabControl* tabs = nullptr;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
         drawn = PlaceOn<OwnerDrawnButton>(f, 10, 10, 100, 28);
         listedAsCheckBox = PlaceOn<DefaultPushButton>(f, 10, 50, 120, 24);
         listedAsCheckBox->SetDefault(true);
         listedAsCheckBox->SetCaption("Listed");
+        tabs = PlaceOn<TTabControl>(f, 10, 90, 200, 80);
+        tabs->SetOwnerDraw(true);
+        tabs->Tabs().Add("Drawn");
     });
+    EXPECT_TRUE(AdapterIs<TacTabControlWnd>(GetAdapterOfWnd(tabs->Handle())));
     ASSERT_EQ(GetWindowLongPtr(drawn->Handle(), GWL_STYLE) & 0x0F, BS_OWNERDRAW);
     ASSERT_EQ(GetWindowLongPtr(listedAsCheckBox->Handle(), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
     EXPECT_TRUE(AdapterIs<TacBtnWnd>(GetAdapterOfWnd(drawn->Handle())));
