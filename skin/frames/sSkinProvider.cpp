@@ -1281,10 +1281,8 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
         case HTMINBUTTON: SendSysCommand(minimized ? SC_RESTORE : SC_MINIMIZE); return;
         case HTMAXBUTTON: {
             const bool mdiChild = form_->FormStyle() == fsMDIChild;
-            if (maximized && EnabledRestore())
-                SendSysCommand(SC_RESTORE);
-            else if (EnabledMax())
-                SendSysCommand(SC_MAXIMIZE);
+            // A maximized form is restored, never maximized again.
+            if (EnabledMax() || (maximized && EnabledRestore())) SendSysCommand(maximized ? SC_RESTORE : SC_MAXIMIZE);
             // Which child stands in the parent's frame is told by its next activation.
             if (mdiChild) ClearActiveMDIChild();
             return;
