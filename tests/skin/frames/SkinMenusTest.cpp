@@ -114,7 +114,9 @@ protected:
 
     // The screen while the popup shows at (150, 120) with its first item selected (the items and
     // the border are painted then), and the popup's window; null when it never showed so.
-    std::unique_ptr<TBitmap> PictureOfPopup(TPopupMenu& popup, TMenuItem& first, RECT& window) {
+    // whileShown runs once the picture is taken, before the popup closes.
+    std::unique_ptr<TBitmap> PictureOfPopup(TPopupMenu& popup, TMenuItem& first, RECT& window,
+                                            const std::function<void()>& whileShown = {}) {
         std::unique_ptr<TBitmap> screen;
         auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
             if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
@@ -123,6 +125,7 @@ protected:
             if (m.Msg == kMenuStep) {
                 screen = Screenshot();
                 GetWindowRect(PopupWindow(), &window);
+                if (whileShown) whileShown();
                 display.PressKey(VK_ESCAPE);
                 return;
             }
@@ -555,6 +558,30 @@ TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
         }
     EXPECT_EQ(ring, 2 * (width + height) - 5);
     EXPECT_EQ(faint, 0) << "first at " << firstFaint;
+}
+
+// A popup in two columns shows the popup's body in the strip between them, from top to bottom.
+TEST_F(SkinMenusTest, AColumnBreakShowsThePopupsBodyBetweenTheColumns) {
+    new TsSkinProvider(form);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* open = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    Add(popup->Items(), "&Close");
+    TMenuItem* second = Add(popup->Items(), "&Second column");
+    second->SetBreak(mbBreak);
+    Show();
+    Menus().HookPopupMenu(popup, true);
+    RECT secondRect{};
+    RECT window{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(
+        *popup, *open, window, [&] { GetMenuItemRect(form->Handle(), popup->Handle(), 3, &secondRect); });
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    ASSERT_GT(secondRect.left, window.left + 20);
+    const COLORREF body = ColorToRGB(SectionColor("MAINMENU", false));
+    int other = 0;
+    for (int y = window.top + 4; y < window.bottom - 4; ++y)
+        for (int x = secondRect.left - 4; x < secondRect.left; ++x) other += At(*screen, x, y) != body;
+    EXPECT_EQ(other, 0) << "strip pixels that are not the popup's body";
 }
 
 // A frame put on the skinned form later brings its own popup menu: when the form comes forward
