@@ -584,6 +584,40 @@ TEST_F(SkinMenusTest, AColumnBreakShowsThePopupsBodyBetweenTheColumns) {
     EXPECT_EQ(other, 0) << "strip pixels that are not the popup's body";
 }
 
+// A popup item whose caption starts with character 8 is written against the item's right end,
+// the others from the left after the glyph column.
+TEST_F(SkinMenusTest, ACaptionStartingWithCharacterEightStandsRight) {
+    new TsSkinProvider(form);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* left = Add(popup->Items(), "Left");
+    Add(popup->Items(), "\x08Right");
+    Show();
+    Menus().HookPopupMenu(popup, true);
+    RECT items[2]{};
+    RECT window{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *left, window, [&] {
+        for (UINT i = 0; i < 2; ++i) GetMenuItemRect(form->Handle(), popup->Handle(), i, &items[i]);
+    });
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    // The middle of the ink along the item's middle rows, against the item's middle.
+    auto inkCentre = [&](const RECT& r) {
+        const COLORREF ground = At(*screen, r.right - 3, (r.top + r.bottom) / 2);
+        long sum = 0, count = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (std::abs(Brightness(At(*screen, x, y)) - Brightness(ground)) > 150) {
+                    sum += x;
+                    ++count;
+                }
+        return count > 0 ? static_cast<int>(sum / count) : -1;
+    };
+    const int middle = (items[1].left + items[1].right) / 2;
+    EXPECT_GT(inkCentre(items[1]), middle) << "character 8 writes the caption at the right";
+    const int leftInk = inkCentre(items[0]);
+    EXPECT_GE(leftInk, 0);
+    EXPECT_LT(leftInk, middle);
+}
+
 // A frame put on the skinned form later brings its own popup menu: when the form comes forward
 // again the popup shows in the skin as the form's own do.
 TEST_F(SkinMenusTest, AFramesPopupMadeLaterIsSkinnedWhenTheFormComesForward) {
