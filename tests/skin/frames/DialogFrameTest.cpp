@@ -382,6 +382,38 @@ TEST_F(DialogFrameTest, ARightToLeftDialogWritesItsCaptionAtTheRight) {
     }
 }
 
+// With glowing allowed, the caption of a dialog whose title section asks for a text glow is
+// written over a glow of the section's colour; without it there is none.
+TEST_F(DialogFrameTest, TheCaptionGlowsWhenTheSectionAsksAndGlowingIsAllowed) {
+    for (TsGeneralData& section : manager.Tables().Sections)
+        for (TsGenState& state : section.StateProps) {
+            state.GlowSize = 6;
+            state.GlowColor = RGB(255, 0, 0);
+        }
+    for (bool glowing : {true, false}) {
+        SCOPED_TRACE(glowing ? "glowing" : "not glowing");
+        manager.Effects.AllowGlowing = glowing;
+        HWND dialog = MakeDialog(kMessageBoxStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        const RECT w = WindowRect(dialog);
+        const test::ScreenShot shot;
+        int reddish = 0;
+        for (int y = w.top; y < w.top + adapter->TitleHeight(); ++y)
+            for (int x = w.left; x < w.right; ++x) {
+                const COLORREF c = shot.Pixel(x, y);
+                reddish += GetRValue(c) > GetGValue(c) + 60 && GetRValue(c) > GetBValue(c) + 60;
+            }
+        if (glowing)
+            EXPECT_GT(reddish, 20);
+        else
+            EXPECT_EQ(reddish, 0);
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+}
+
 TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
     for (DWORD style :
          {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
