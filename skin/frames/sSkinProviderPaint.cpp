@@ -126,6 +126,9 @@ bool TsSkinProvider::CacheSizeChanged() const {
 void TsSkinProvider::PaintAll() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !form_->HandleAllocated()) return;
+    // Not while the window is still being made, nor while a translucent move shows the picture
+    // taken when it began; nor without a section to paint.
+    if ((form_->ControlState() & csCreating) || anim_.Blending || skinData_->SectionIndex < 0) return;
     SIZE size = FrameImageSize();
     int width = size.cx;
     int height = size.cy;
