@@ -788,6 +788,33 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
 
 // Each caption of the line shows whole inside its cell: its ink is as wide as the caption's when
 // drawn alone, and the cell's outer columns show the line, not letters nor a face of the item.
+// A menu too wide for its form wraps to a second line: the skinned line is as high as both,
+// and the items of the second line are written on it as those of the first.
+TEST_F(SkinMenusTest, AMenuLineThatWrapsShowsBothLines) {
+    auto* menu = new TMainMenu(form);
+    for (const char* caption : {"File", "Edit", "View", "Insert", "Format", "Tools", "Table", "Window", "Help"})
+        Add(Add(menu->Items(), caption), "Item");
+    form->SetMenu(menu);
+    form->SetBounds(60, 60, 170, 240);
+    auto* provider = new TsSkinProvider(form);
+    Show();
+    const RECT bar = win::MenuBarRect(form->Handle());
+    const std::vector<RECT> cells = win::MenuBarItemRects(form->Handle(), bar);
+    ASSERT_FALSE(cells.empty());
+    ASSERT_GT(cells.back().top, cells.front().top) << "the menu does not wrap";
+    ASSERT_TRUE(provider->MenuLineImage());
+    EXPECT_GE(provider->MenuLineImage()->Height(), bar.bottom - bar.top);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    auto screen = Screenshot();
+    SavePng(screen->Handle(), PicturePath("skinned_menu_line_wrapped-headless.png"));
+    for (const RECT& first : {cells.front(), cells.back()}) {
+        RECT cell = first;
+        OffsetRect(&cell, window.left, window.top);
+        EXPECT_LT(DarkestIn(*screen, cell), 3 * 150) << "no caption in the cell at " << first.left << "," << first.top;
+    }
+}
+
 TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
     auto* menu = new TMainMenu(form);
     const std::vector<std::string> captions{"File", "View", "Help", "Window"};
