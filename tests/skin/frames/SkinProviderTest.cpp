@@ -389,6 +389,25 @@ TEST_F(SkinProviderTest, CaptionDoubleClickMaximizesWhenAllowed) {
     }
 }
 
+// The press on the title icon opens the system menu at once; a double click there still closes
+// the form, once.
+TEST_F(SkinProviderTest, IconDoubleClickClosesThoughThePressOpensTheMenu) {
+    TForm* form = MakeForm();
+    int closes = 0;
+    form->OnClose = [&closes](TObject*, TCloseAction& action) {
+        ++closes;
+        action = caNone;
+    };
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    const POINT icon = ScreenCentre(form, provider->IconRect());
+    ASSERT_EQ(HitAt(form, icon), HTSYSMENU);
+    display.DoubleClick(icon.x, icon.y);
+    display.PumpMessages();
+    EXPECT_EQ(closes, 1);
+    delete form;
+}
+
 TEST_F(SkinProviderTest, LostCaptureCancelsThePress) {
     TForm* form = MakeForm();
     Show(form);
