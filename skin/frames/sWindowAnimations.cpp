@@ -186,9 +186,15 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 if (!HideKeepsBorderWindow()) UpdateBorderForm(false);
                 return false;
             }
+            // A child shows inside its parent's client, which its parent's skin already holds.
+            if (form_->FormStyle() == fsMDIChild) return false;
+            if (form_->FormStyle() == fsMDIForm) UpdateMDIArea(true);
             anim_.HideSnapshot = false;
             if (dynamic_cast<TacMinTimer*>(animTimer_.get()) != nullptr) FreeAnimationTimer();
             LinkSkinEditor(form_->Handle());
+            // Menus and controls added while the form was hidden take the skin as it shows.
+            HookFormMenus(true);
+            AdaptControls();
             // A border window let go at the last hide is made again: the show's picture holds it.
             if (drawNonClientArea_) UpdateBorderForm(true);
             if (!ShowsAnimated()) return false;
