@@ -83,9 +83,8 @@ public:
     // The band the caption is written in, at the top of the frame.
     RECT CaptionArea();
     void PrepareCache() override;
-    // In a dialog only the frame and caption are painted (with the non-client area and on
+    // In dialog mode only the frame and caption are painted (with the non-client area and on
     // WM_PAINT); the inside shows what the dialog painted there.
-    bool DialogMode = false;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

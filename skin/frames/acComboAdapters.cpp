@@ -1,6 +1,8 @@
 #include "skin/frames/acComboAdapters.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "framework/StdCtrls.h"
 #include "framework/graphics/Bitmap.h"
@@ -336,21 +338,11 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (Destroyed()) return result;
             HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : GetWindowDC(h);
             if (!dc) return result;
-            skinData_.BackgroundDirty = true;
-            const bool simple = (ComboStyle(h) & 3) == CBS_SIMPLE;
-            if (simple)
-                PaintSimpleFrame();
-            else
-                SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, scRebuildCache), 0);
-            if (skinData_.CacheBitmap) {
-                TBitmap& cache = *skinData_.CacheBitmap;
-                CopyFrameStrips(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0,
-                                kComboFrameWidth);
-                if (!simple) PaintButton(dc);
-            }
+            PaintSkinOver(dc);
             if (!wParam) ReleaseDC(h, dc);
             return result;
         }
+        case WM_PRINT: PrintSkinned(reinterpret_cast<HDC>(wParam)); return 0;
         case WM_ERASEBKGND: return 1;
         case WM_NCCALCSIZE: {
             // A combo's scroll-bar styles are its list's: the combo itself has no bars to make
@@ -389,6 +381,82 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         default: return EditWndProc(msg, wParam, lParam);
     }
+}
+
+// The skin's frame, and the button but on a simple combo, laid over what the combo painted into
+// a DC of its whole window.
+void TacComboBoxWnd::PaintSkinOver(HDC dc) {
+    const bool simple = RebuildFace();
+    if (!skinData_.CacheBitmap) return;
+    TBitmap& cache = *skinData_.CacheBitmap;
+    CopyFrameStrips(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, kComboFrameWidth);
+    if (!simple) PaintButton(dc);
+}
+
+// The face in the cache made anew; true for a simple combo, whose face is its edit field's.
+bool TacComboBoxWnd::RebuildFace() {
+    const HWND h = Handle();
+    skinData_.BackgroundDirty = true;
+    const bool simple = (ComboStyle(h) & 3) == CBS_SIMPLE;
+    if (simple)
+        PaintSimpleFrame();
+    else
+        SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, scRebuildCache), 0);
+    return simple;
+}
+
+// A picture of the combo (a form printing its children): the skin's face with the combo's text
+// written on it and the button.
+void TacComboBoxWnd::PrintSkinned(HDC dc) {
+    const HWND h = Handle();
+    skinData_.SetUpdating(true);
+    if (!ColorsApplied()) SetSkinColors();
+    if (Destroyed()) return;
+    skinData_.SetUpdating(false);
+    const bool simple = RebuildFace();
+    UpdateWndCache(skinData_, h, DialogMode, FrameState(), OwnerControl());
+    if (!dc || !skinData_.CacheBitmap) return;
+    TBitmap& cache = *skinData_.CacheBitmap;
+    WritePrintedText(cache);
+    FillMaskCornersFromBackdrop(skinData_, 0, h, DialogMode);
+    BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);
+    if (!simple) PaintButton(dc);
+}
+
+// The current item's text (the window's text without one) in the field left of the button; a
+// focused drop-down list shows it selected.
+void TacComboBoxWnd::WritePrintedText(TBitmap& cache) {
+    const HWND h = Handle();
+    const RECT button = GetButtonRect();
+    const SIZE size = GetWindowGeometry(h).size;
+    const bool rightToLeft = (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
+    RECT field = rightToLeft ? RECT{button.right, kComboFrameWidth, size.cx - kComboFrameWidth, size.cy - kComboFrameWidth}
+                             : RECT{kComboFrameWidth, kComboFrameWidth, button.left, size.cy - kComboFrameWidth};
+    if ((ComboStyle(h) & 3) == CBS_SIMPLE) field.right = size.cx - kComboFrameWidth;
+    std::string text;
+    const LRESULT index = SendMessage(h, CB_GETCURSEL, 0, 0);
+    if (index >= 0) {
+        text.resize(static_cast<size_t>(std::max<LRESULT>(0, SendMessage(h, CB_GETLBTEXTLEN, index, 0))));
+        SendMessage(h, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    } else {
+        text.resize(static_cast<size_t>(std::max<LRESULT>(0, SendMessage(h, WM_GETTEXTLENGTH, 0, 0))) + 1);
+        text.resize(static_cast<size_t>(SendMessage(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    }
+    text.resize(std::strlen(text.c_str()));
+    TCanvas& canvas = cache.Canvas();
+    if (TWinControl* owner = OwnerControl()) canvas.Font().Assign(owner->Font());
+    const bool selected = (ComboStyle(h) & 3) == CBS_DROPDOWNLIST && GetFocus() == h;
+    if (selected) {
+        canvas.Brush().SetColor(clHighlight);
+        canvas.FillRect(field);
+        canvas.Font().SetColor(clHighlightText);
+        canvas.Brush().SetStyle(bsClear);
+        canvas.TextOut(field.left + 1, field.top + 1, text);
+        DrawFocusRect(canvas.Handle(), &field);
+        return;
+    }
+    canvas.Brush().SetStyle(bsClear);
+    canvas.TextOut(field.left, field.top, text);
 }
 
 // The edit field of a simple combo: the frame as high as one item and its margins, at the top of

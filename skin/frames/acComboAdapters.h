@@ -57,6 +57,10 @@ private:
     LRESULT OnCtlColorListBox(WPARAM wParam, LPARAM lParam);
     // A simple combo's edit field: its frame only as high as one item and the margins.
     void PaintSimpleFrame();
+    void PaintSkinOver(HDC dc);
+    bool RebuildFace();
+    void PrintSkinned(HDC dc);
+    void WritePrintedText(TBitmap& cache);
     void DropListAdapter();
     void RepaintButton();
     // The focus flag from where the focus stands: on the combo or on its inner edit.

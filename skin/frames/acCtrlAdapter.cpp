@@ -37,12 +37,12 @@ struct CtrlAdapterKindRow {
 };
 constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
     {"edit", TacAdapterKind::None, ""},                     // Edit
-    {"button", TacAdapterKind::None, ""},                   // Button
+    {nullptr, TacAdapterKind::Button, "BUTTON"},            // Button
     {nullptr, TacAdapterKind::BitBtn, "BUTTON"},            // BitBtn
-    {"button", TacAdapterKind::None, ""},                   // CheckBox (the style says check box or radio)
+    {nullptr, TacAdapterKind::CheckBox, "CHECKBOX"},        // CheckBox
     {"combobox", TacAdapterKind::None, ""},                 // ComboBox
     {nullptr, TacAdapterKind::Grid, "EDIT"},                // Grid
-    {"button", TacAdapterKind::None, ""},                   // GroupBox (the style says group box)
+    {nullptr, TacAdapterKind::GroupBox, "GROUPBOX"},        // GroupBox
     {"syslistview32", TacAdapterKind::None, ""},            // ListView
     {nullptr, TacAdapterKind::FormPanel, ""},               // Panel
     {"systreeview32", TacAdapterKind::None, ""},            // TreeView
@@ -50,19 +50,14 @@ constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
     {nullptr, TacAdapterKind::GridEh, "EDIT"},              // GridEh
     {nullptr, TacAdapterKind::VirtualTree, "EDIT"},         // VirtualTree
     {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},  // PageControl
-    {"systabcontrol32", TacAdapterKind::None, ""},          // TabControl
+    {nullptr, TacAdapterKind::TabControl, "PAGECONTROL"},   // TabControl
     {nullptr, TacAdapterKind::ToolBarVCL, "TOOLBAR"},       // ToolBar
     {nullptr, TacAdapterKind::StatusBar, "STATUSBAR"},      // StatusBar
     {nullptr, TacAdapterKind::None, ""},                    // SpeedButton: windowless, see AddGraphControl
     {"listbox", TacAdapterKind::None, ""},                  // ScrollControl
     {"msctls_updown32", TacAdapterKind::None, ""},          // UpDownBtn
 };
-constexpr int kCtrlAdapterCheckBoxKind = 3;
-constexpr int kCtrlAdapterGroupBoxKind = 6;
 constexpr int kCtrlAdapterScrollControlKind = 18;
-constexpr DWORD kCtrlAdapterButtonTypeMask = 0x0F;
-constexpr DWORD kCtrlAdapterCheckBoxType = 0x03;  // BS_AUTOCHECKBOX
-constexpr DWORD kCtrlAdapterGroupBoxType = 0x07;  // BS_GROUPBOX
 
 bool CtrlAdapterAnswersSkinned(TControl* control) {
     return SendSkinQuery(control, scIsSkinned) == 1;
@@ -81,11 +76,9 @@ int ThirdPartyKindOf(const TsSkinManager& manager, const std::string& className)
 TacAdapterChoice ThirdPartyChoice(int kind, DWORD style, DWORD exStyle, bool visible) {
     if (kind < 0 || kind >= ThirdPartyKindCount) return {};
     const CtrlAdapterKindRow& row = kCtrlAdapterKinds[kind];
+    // The list a control is in decides its adapter; a window class the table knows is asked only
+    // for kinds whose adapter depends on the window's style.
     if (!row.windowClass) return TacAdapterChoice{row.kind, row.section};
-    // A control listed as a check box or group box is one whatever its button style says.
-    if (kind == kCtrlAdapterCheckBoxKind && (style & kCtrlAdapterButtonTypeMask) == 0)
-        style |= kCtrlAdapterCheckBoxType;
-    if (kind == kCtrlAdapterGroupBoxKind) style = (style & ~kCtrlAdapterButtonTypeMask) | kCtrlAdapterGroupBoxType;
     return ChooseChildAdapter(row.windowClass, style, exStyle, visible);
 }
 

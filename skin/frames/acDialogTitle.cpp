@@ -590,7 +590,8 @@ LRESULT TacDialogWnd::OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (TacTitleButton* b = MutableButton(code)) b->State = 0;
         RepaintTitleButton(code);
         hotCode_ = 0;
-        return 0;
+        // The window system hears where a minimize press ended, as it would without the skin.
+        return code == HTMINBUTTON ? BaseProc(msg, wParam, lParam) : 0;
     }
     switch (code) {
         case HTMINBUTTON:

@@ -129,12 +129,6 @@ DWORD DialsStyle(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
 }
 
-template <class Adapter>
-Adapter* DialsInDialogMode(Adapter* adapter) {
-    adapter->DialogMode = true;
-    return adapter;
-}
-
 // A framework panel inside a dialog, readied for the skin.
 TacMainWnd* DialsPanelAdapter(TacProvider& provider, HWND window, const std::string& section, TsSkinManager* manager) {
     TWinControl* panel = TWinControl::FindControl(window);
@@ -248,10 +242,10 @@ bool TacProvider::AdaptChild(HWND window) {
                            static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), IsWindowVisible(window) != 0);
     if (choice.kind == TacAdapterKind::None) return true;
     if (choice.clearsSkipOwnPaint && dialogAdapter_) dialogAdapter_->SkipOwnPaint = false;
-    adaptingDialogChild_ = true;
     TacMainWnd* adapter = MakeChildAdapter(window, choice, manager);
-    adaptingDialogChild_ = false;
-    if (adapter) skinnedControls_.push_back(adapter);
+    if (!adapter) return true;
+    adapter->DialogMode = true;
+    skinnedControls_.push_back(adapter);
     return true;
 }
 
@@ -267,17 +261,13 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
     switch (choice.kind) {
         case K::Static: return new TacStaticWnd(window, manager, section, owner);
         case K::TransPanel: return new TacTransPanelWnd(window, manager, section, owner);
-        case K::Edit: return DialsInDialogMode(new TacEditWnd(window, manager, section, repaint, owner));
-        case K::GroupBox: {
-            // In a dialog the group's inside is the dialog's to paint; on a form it is the group's.
-            auto* group = new TacGroupBoxWnd(window, manager, section, owner);
-            return adaptingDialogChild_ ? DialsInDialogMode(group) : group;
-        }
+        case K::Edit: return new TacEditWnd(window, manager, section, repaint, owner);
+        case K::GroupBox: return new TacGroupBoxWnd(window, manager, section, owner);
         case K::Button: return new TacBtnWnd(window, manager, section, owner);
         case K::CheckBox: return new TacCheckBoxWnd(window, manager, section, owner);
-        case K::ComboBox: return DialsInDialogMode(new TacComboBoxWnd(window, manager, section, repaint, owner));
+        case K::ComboBox: return new TacComboBoxWnd(window, manager, section, repaint, owner);
         case K::Sizer: return new TacSizerWnd(window, manager, section, owner);
-        case K::ListView: return DialsInDialogMode(new TacListViewWnd(window, manager, section, repaint, owner));
+        case K::ListView: return new TacListViewWnd(window, manager, section, repaint, owner);
         case K::Spin: {
             auto* spin = new TacSpinWnd(window, manager, section, owner);
             spin->PaintOffsetX = 2;
@@ -286,7 +276,7 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::Track: return new TacTrackWnd(window, manager, section, owner);
         case K::Link: return new TacLinkWnd(window, manager, section, owner);
         case K::ToolBar: return new TacToolBarWnd(window, manager, section, owner);
-        case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint, owner));
+        case K::TreeView: return new TacTreeViewWnd(window, manager, section, repaint, owner);
         case K::Edge: return new TacEdgeWnd(window, manager, section, owner);
         case K::Icon: return new TacIconWnd(window, manager, section, owner);
         // A framework panel inside a dialog is painted for its control when there is one.

@@ -109,8 +109,6 @@ private:
     TsSkinProvider* formSkinProvider_ = nullptr;
     std::vector<TacMainWnd*> skinnedControls_;
     bool leftScrollBar_ = false;
-    // Set while a dialog's own child window is being adapted (not a framework control on a form).
-    bool adaptingDialogChild_ = false;
 };
 
 // When this many skinned dialogs are visible, a further one is skinned only with a tool bar.

@@ -31,8 +31,6 @@ public:
     void SetColor(TColor value) { color_ = value; }
     TColor EdgeColor() const { return edgeColor_; }
     bool ColorsApplied() const { return colorsApplied_; }
-    // Dialogs paint their own controls' faces: a plain frame is drawn instead of the section.
-    bool DialogMode = false;
 
     // Width of the frame around the client area (the client's top in window coordinates).
     int FrameWidth() const;

@@ -70,6 +70,9 @@ public:
     void Release();
     // The window's text, read when the adapter joins and after each WM_SETTEXT.
     const std::string& Text() const { return text_; }
+    // Made while a dialog's children were adapted: the dialog paints its controls' faces, so a
+    // plain frame and the system's colours are used instead of the section's.
+    bool DialogMode = false;
 
 protected:
     // Joins the chain; descendants call it once they are fully built.

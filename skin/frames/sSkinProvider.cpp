@@ -191,6 +191,8 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
     skinData_->SetSkinSection("FORM");
     skinData_->ControlKind = kProviderControlKind;
     if (passive_) return;
+    // The skin paints the client from its own picture: a second buffer would only copy it again.
+    if (!(ComponentState() & csDesigning)) form_->SetDoubleBuffered(false);
 
     link_ = form_->WindowProcChain().Join(
         [this](TMessage& message, const TWndMethod& inherited) { FormWndProc(message, inherited); });
@@ -257,6 +259,8 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     if (!IsSkinnedNow()) {
         if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild)
             PassMDIChildDestroy(message, inherited);
+        else if (ReleasedHideAnimates(message))
+            HideAnimated(message, inherited);
         else if (PassThroughHideAnimates(message))
             HidePassingThrough(message, inherited);
         else
@@ -654,6 +658,9 @@ void TsSkinProvider::UpdateSysMenuStyle(bool on) {
         systemMenuRemoved_ = true;
     } else if (!on && systemMenuRemoved_) {
         SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style | WS_SYSMENU));
+        // The window system draws the small icon again from the one it is given.
+        const LRESULT icon = SendMessage(window, WM_GETICON, ICON_SMALL, 0);
+        SendMessage(window, WM_SETICON, ICON_SMALL, icon);
         systemMenuRemoved_ = false;
     }
 }
@@ -689,6 +696,15 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
 }
 
 void TsSkinProvider::RedrawFrameNow() {
+    // A running animation shows its own pictures; a hidden form shows nothing to redraw.
+    if (anim_.InAnimation || !form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return;
+    // A maximized child's title lies in its parent's frame.
+    if (form_->FormStyle() == fsMDIChild && form_->WindowState() == wsMaximized) {
+        if (TsSkinProvider* parent = MDIParentProvider()) {
+            parent->skinData_->BackgroundDirty = true;
+            parent->RepaintButtons();
+        }
+    }
     RepaintButtons();
 }
 
@@ -1056,7 +1072,8 @@ int TsSkinProvider::CodeForPosition(int position) const {
     }
     bool help = (form_->BorderIcons() & biHelp) != 0;
     switch (position) {
-        case 1: return systemMenuRemoved_ ? HTCLOSE : HTCLIENT;
+        // A form whose system menu has no Close cannot be closed from its title.
+        case 1: return !systemMenuRemoved_ ? HTCLIENT : VisibleClose() ? HTCLOSE : HTNOWHERE;
         case 2:
             if (VisibleMax()) {
                 if (EnabledMax() || (EnabledRestore() && !minimized)) return HTMAXBUTTON;
@@ -1084,8 +1101,10 @@ int TsSkinProvider::HitTest(POINT screen) {
     POINT frame = ScreenToFrame(screen);
     if (int mdi = MDIButtonAt(frame)) return mdi;
     LayOutTitleButtons();
-    int code = CodeForPosition(ButtonAtPosition(frame));
-    if (code != HTCLIENT) return code;
+    // A disabled user button answers as the client: it is not the caption to drag by.
+    const int position = ButtonAtPosition(frame);
+    const int code = CodeForPosition(position);
+    if (code != HTCLIENT || position > 0) return code;
 
     HWND window = form_->Handle();
     int width = form_->Width();
@@ -1252,17 +1271,18 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
     POINT frame = ScreenToFrame(screen);
     bool overPressed = ButtonCodeAt(frame) == code;
     CancelPress();
-    if (!overPressed) return;
+    // A user button hears of every release of its press, wherever it happens: its handler
+    // may have begun something on the press.
+    const bool userButton = code >= kUserTitleButtonHitBase && code - kUserTitleButtonHitBase < titleButtons_.Count();
+    if (!overPressed && !userButton) return;
     bool maximized = form_->WindowState() == wsMaximized;
     bool minimized = form_->WindowState() == wsMinimized;
     switch (code) {
         case HTMINBUTTON: SendSysCommand(minimized ? SC_RESTORE : SC_MINIMIZE); return;
         case HTMAXBUTTON: {
             const bool mdiChild = form_->FormStyle() == fsMDIChild;
-            if (maximized && EnabledRestore())
-                SendSysCommand(SC_RESTORE);
-            else if (EnabledMax())
-                SendSysCommand(SC_MAXIMIZE);
+            // A maximized form is restored, never maximized again.
+            if (EnabledMax() || (maximized && EnabledRestore())) SendSysCommand(maximized ? SC_RESTORE : SC_MAXIMIZE);
             // Which child stands in the parent's frame is told by its next activation.
             if (mdiChild) ClearActiveMDIChild();
             return;

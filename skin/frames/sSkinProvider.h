@@ -172,6 +172,7 @@ void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect);
 class TacMinTimer;
 class TacMoveTimer;
 class TacScrollWnd;
+class TsSkinableMenus;
 
 // The size grip in the lower right corner of a form's client area.
 enum TsGripMode { gmNone, gmRightBottom };
@@ -226,8 +227,10 @@ public:
     bool SystemMenuRemoved() const { return systemMenuRemoved_; }
 
     // ---- Border window (extended borders and shadow)
-    // A form may use the border window when the skin manager has extended borders on.
-    bool AllowExtBorders = true;
+    // A form may use the border window when the skin manager has extended borders on; a change
+    // takes or gives up the border window at once and redraws the frame.
+    bool AllowExtBorders() const { return allowExtBorders_; }
+    void SetAllowExtBorders(bool value);
     TacBorderForm* BorderForm() const { return borderForm_.get(); }
     // Creates the border window when on and the form qualifies, frees it otherwise.
     void UpdateBorderForm(bool on);
@@ -433,6 +436,7 @@ private:
     void PopupWindowsSystemMenu(int x, int y);
     // Puts the skinned menus' handlers on the form's menus (or takes them away).
     void HookFormMenus(bool on);
+    void HookPopupMenusOwnedBy(TComponent& owner, TsSkinableMenus& menus, bool on);
 
     bool HasBigButtons() const;
     // A minimized MDI child's minimize button restores it.
@@ -538,6 +542,7 @@ private:
 
     TCustomForm* form_ = nullptr;
     std::unique_ptr<TsCommonData> skinData_;
+    bool allowExtBorders_ = true;
     std::unique_ptr<TacBorderForm> borderForm_;
     bool inNcActivate_ = false;
     TsTitleButtons titleButtons_{this};
@@ -645,6 +650,7 @@ private:
     class PassThroughFormSource;
     bool PassThroughHideAnimates(const TMessage& message) const;
     void HidePassingThrough(TMessage& message, const TWndMethod& inherited);
+    bool ReleasedHideAnimates(const TMessage& message) const;
     bool ShowsAnimated() const;
     void ShowAnimated(TMessage& message, const TWndMethod& inherited);
     bool HidesAnimated() const;

@@ -49,12 +49,21 @@ SIZE BorderWindowSizeOf(HWND window) {
 
 bool TsSkinProvider::QualifiesForBorderForm() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    if (!manager || !manager->Active() || !manager->ExtendedBorders() || !AllowExtBorders) return false;
+    if (!manager || !manager->Active() || !manager->ExtendedBorders() || !allowExtBorders_) return false;
     if (passive_ || !drawNonClientArea_ || !form_->HandleAllocated() || (form_->ComponentState() & csDestroying))
         return false;
     if (form_->BorderStyle() == bsNone || form_->FormStyle() == fsMDIChild || form_->Parent() != nullptr) return false;
     if (BorderProviderStyle(form_->Handle(), GWL_STYLE) & WS_CHILD) return false;
     return skinData_->IsSkinned(true);
+}
+
+void TsSkinProvider::SetAllowExtBorders(bool value) {
+    allowExtBorders_ = value;
+    if (ComponentState() & csLoading) return;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    UpdateBorderForm(manager && manager->ExtendedBorders());
+    skinData_->BackgroundDirty = true;
+    if (form_->HandleAllocated()) RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
 void TsSkinProvider::UpdateBorderForm(bool on) {

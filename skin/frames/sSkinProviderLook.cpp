@@ -143,7 +143,10 @@ void TsSkinProvider::AlignCaption(RECT& text, int captionWidth, int addedWidth) 
     int needed = captionWidth + addedWidth + (addedWidth > 0 ? 4 : 0);
     int width = text.right - text.left;
     if (alignment == taRightJustify) {
-        if (needed + 4 <= width) text.left = text.right - needed - 4;
+        // The caption, the added title and the 4 pixels between them (or at the end) end at the
+        // right edge.
+        const int rightJustified = captionWidth + addedWidth + 4;
+        if (rightJustified <= width) text.left = text.right - rightJustified;
     } else if (alignment == taCenter) {
         text.left = std::max<LONG>(text.left, text.left + (width - needed) / 2);
         text.right = std::min<LONG>(text.left + captionWidth, text.right);

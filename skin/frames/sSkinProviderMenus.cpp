@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Menus.h"
+#include "framework/Scrolling.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Input.h"
 #include "platform/win/MenuBar.h"
@@ -65,12 +66,17 @@ void TsSkinProvider::PopupWindowsSystemMenu(int x, int y) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };
     TWindowState state = form_->WindowState();
+    // Out of sight of the window system while its menu changes: it would draw its own caption
+    // over the skinned one.
+    const LONG_PTR style = GetWindowLongPtr(window, GWL_STYLE);
+    SetWindowLongPtr(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
     enable(SC_RESTORE, queries.VisibleRestore() && queries.EnabledRestore());
     enable(SC_MOVE, state != wsMinimized && queries.EnabledMove());
     enable(SC_SIZE, queries.VisibleSize() && state == wsNormal && queries.EnabledSize());
     enable(SC_MINIMIZE, queries.VisibleMin() && queries.EnabledMin());
     enable(SC_MAXIMIZE, queries.VisibleMax() && queries.EnabledMax());
     enable(SC_CLOSE, queries.VisibleClose());
+    SetWindowLongPtr(window, GWL_STYLE, style);
     UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window, nullptr));
     if (command != 0) PostMessage(window, WM_SYSCOMMAND, command, 0);
 }
@@ -143,7 +149,8 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
         case WM_NCRBUTTONUP: {
             if (!HasBorder()) return false;
             POINT at = PointFromLParam(message.LParam);
-            int code = HitTest(at);
+            // The border window's title is taller than the form's own: it measures its own.
+            int code = borderForm_ ? borderForm_->HitTest(at) : HitTest(at);
             if (code == HTCAPTION || code == HTSYSMENU) {
                 SetHotButton(0);
                 PopupSystemMenu(at.x, at.y);
@@ -255,16 +262,26 @@ void TsSkinProvider::HookMergedMenu() {
 
 void TsSkinProvider::HookFormMenus(bool on) {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    if (manager == nullptr || passive_) return;
+    // Menus are drawn by the default manager's look: another manager's would be shown nowhere.
+    if (manager == nullptr || passive_ || !manager->IsDefault()) return;
     TsSkinableMenus& menus = SkinableMenusOf(*manager);
     if (form_->Menu() != nullptr) {
         menus.HookMainMenu(form_->Menu(), on);
         for (int i = 0; i < form_->Menu()->Items()->Count(); ++i)
             menus.HookItemTree(form_->Menu()->Items()->Items(i), on && manager->SkinnedPopups());
     }
-    for (int i = 0; i < form_->ComponentCount(); ++i)
-        if (auto* popup = dynamic_cast<TPopupMenu*>(form_->Components(i)); popup != nullptr && popup != systemMenu_)
+    HookPopupMenusOwnedBy(*form_, menus, on);
+}
+
+// The popup menus of the owner, and of the frames on it, which own theirs.
+void TsSkinProvider::HookPopupMenusOwnedBy(TComponent& owner, TsSkinableMenus& menus, bool on) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+        TComponent* component = owner.Components(i);
+        if (auto* popup = dynamic_cast<TPopupMenu*>(component); popup != nullptr && popup != systemMenu_)
             menus.HookPopupMenu(popup, on);
+        else if (auto* frame = dynamic_cast<TCustomFrame*>(component))
+            HookPopupMenusOwnedBy(*frame, menus, on);
+    }
 }
 
 }  // namespace parch

@@ -126,6 +126,9 @@ bool TsSkinProvider::CacheSizeChanged() const {
 void TsSkinProvider::PaintAll() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !form_->HandleAllocated()) return;
+    // Not while the window is still being made, nor while a translucent move shows the picture
+    // taken when it began; nor without a section to paint.
+    if ((form_->ControlState() & csCreating) || anim_.Blending || skinData_->SectionIndex < 0) return;
     SIZE size = FrameImageSize();
     int width = size.cx;
     int height = size.cy;
@@ -206,7 +209,8 @@ void TsSkinProvider::PaintTitleContent(TBitmap& image, int titleIndex, int title
                       manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)], behind);
     };
     if (SystemMenuRemoved()) {
-        drawButton(buttons_.Close, VisibleClose());
+        // Without Close in the system menu the button keeps its place but is not shown.
+        if (VisibleClose()) drawButton(buttons_.Close, true);
         if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
         if (VisibleMin()) drawButton(buttons_.Min, MinimizeButtonRestores() ? EnabledRestore() : EnabledMin());
         if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);

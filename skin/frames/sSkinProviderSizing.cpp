@@ -6,6 +6,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
@@ -186,9 +187,10 @@ void TsSkinProvider::DrawDragFrame() {
 
 void TsSkinProvider::DragTo(POINT screen) {
     if (!drag_.Dragging) return;
+    // Back at the press point the outline is the form's own again: released there, the form
+    // stays as it is.
     int dx = screen.x - drag_.Anchor.x;
     int dy = screen.y - drag_.Anchor.y;
-    if (dx == 0 && dy == 0) return;
     DrawDragFrame();
     const RECT& start = drag_.Start;
     RECT& r = drag_.Outline;
@@ -206,7 +208,7 @@ void TsSkinProvider::DragTo(POINT screen) {
         if (kind == HTRIGHT || kind == HTTOPRIGHT || kind == HTBOTTOMRIGHT)
             r.right = std::clamp<LONG>(start.right + dx, start.left + drag_.MinSize.cx, start.left + drag_.MaxSize.cx);
     }
-    drag_.Moved = true;
+    drag_.Moved = !EqualRect(&r, &start);
     DrawDragFrame();
 }
 

@@ -186,9 +186,15 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 if (!HideKeepsBorderWindow()) UpdateBorderForm(false);
                 return false;
             }
+            // A child shows inside its parent's client, which its parent's skin already holds.
+            if (form_->FormStyle() == fsMDIChild) return false;
+            if (form_->FormStyle() == fsMDIForm) UpdateMDIArea(true);
             anim_.HideSnapshot = false;
             if (dynamic_cast<TacMinTimer*>(animTimer_.get()) != nullptr) FreeAnimationTimer();
             LinkSkinEditor(form_->Handle());
+            // Menus and controls added while the form was hidden take the skin as it shows.
+            HookFormMenus(true);
+            AdaptControls();
             // A border window let go at the last hide is made again: the show's picture holds it.
             if (drawNonClientArea_) UpdateBorderForm(true);
             if (!ShowsAnimated()) return false;
@@ -229,6 +235,11 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             }
             return ShowWindowNotice(message, inherited);
         case WM_SYSCOMMAND: return HandleAnimationSysCommand(message, inherited);
+        case CM_RELEASE:
+            // The form is freed next and hidden only while it is destroyed, when the skin no
+            // longer paints it: the hide fades the picture it shows now.
+            if (HidesAnimated()) TakeHideSnapshot();
+            return false;
         case WM_SETTINGCHANGE:
             // The taskbar may have moved: a picture flies to where it is now.
             if (message.WParam == SPI_SETWORKAREA)
@@ -490,6 +501,12 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     hideSnapshot_.reset();
     // A snapshot the hide did not take leaves the border window: it goes with the hidden form.
     if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+}
+
+bool TsSkinProvider::ReleasedHideAnimates(const TMessage& message) const {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    return message.Msg == WM_WINDOWPOSCHANGED && position != nullptr && (position->flags & SWP_HIDEWINDOW) &&
+           anim_.HideSnapshot && (form_->ComponentState() & csDestroying);
 }
 
 // What the hide of a form the skin does not draw sees: the window as the window system draws it.

@@ -166,7 +166,9 @@ TEST_F(AdapterFamilies, EveryAdapterLeavesAtDestroyBeforeItsChildWindowsGo) {
             display.PumpMessages();
             ASSERT_NE(combo->ListAdapter(), nullptr);
         }
-        if (auto* list = dynamic_cast<TacListViewWnd*>(adapter.get())) ASSERT_NE(list->Header(), nullptr);
+        if (auto* list = dynamic_cast<TacListViewWnd*>(adapter.get())) {
+            ASSERT_NE(list->Header(), nullptr);
+        }
         HWND child = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 8, 8, h, nullptr, nullptr, nullptr);
         LeavingProbe probe{h, adapter.get()};
         SetWindowSubclass(child, &ProbeParentOnDestroy, 9, reinterpret_cast<DWORD_PTR>(&probe));

@@ -794,7 +794,7 @@ TEST_F(BorderFormTest, MenuLineSpansTheFormAfterItGrows) {
 
 // The layer goes with whatever ends first, and nothing touches it afterwards.
 TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
-    enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden };
+    enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden, Disallowed };
     struct Case {
         const char* Name;
         Ending How;
@@ -803,6 +803,7 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         {"form freed", Ending::FormFreed},
         {"skin removed", Ending::SkinRemoved},
         {"form hidden", Ending::FormHidden},
+        {"extended borders disallowed", Ending::Disallowed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -818,6 +819,7 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
                 break;
             case Ending::SkinRemoved: manager.SetActive(false); break;
             case Ending::FormHidden: form->Hide(); break;
+            case Ending::Disallowed: provider->SetAllowExtBorders(false); break;
         }
         display.PumpMessages();
         EXPECT_FALSE(IsWindow(layer));
@@ -836,6 +838,20 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         if (c.How == Ending::SkinRemoved) {
             manager.SetActive(true);
             display.PumpMessages();
+        }
+        if (c.How == Ending::Disallowed) {
+            // The shadow beside the form is gone from the screen, and the form paints its own
+            // skinned title; allowed again, the border window is back.
+            const RECT formRect = BorderTestWindowRect(form->Handle());
+            EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.left - 3, (formRect.top + formRect.bottom) / 2}),
+                      BorderTestScreenPixel(POINT{5, 5}));
+            const std::uint32_t title = PixelAt(*provider->SkinData().CacheBitmap, 120, 8);
+            EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.left + 120, formRect.top + 8}),
+                      RGB((title >> 16) & 0xFF, (title >> 8) & 0xFF, title & 0xFF));
+            provider->SetAllowExtBorders(true);
+            display.PumpMessages();
+            ASSERT_NE(provider->BorderForm(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
         }
         delete form;
     }
@@ -932,7 +948,8 @@ TEST_F(BorderFormTest, ABorderWindowWaitsForARunningAnimationToEnd) {
 }
 
 // The hide animation fades the picture of the whole form, extended frame and shadow included,
-// where the form stood: every part of it at one and the same opacity.
+// where the form stood: every part of it at one and the same opacity; also when the form's close
+// frees it, and it is no longer painted when it disappears.
 TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
     auto* below = new TForm(&app);
     below->SetBorderStyle(bsNone);
@@ -940,62 +957,75 @@ TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
     below->SetColor(static_cast<TColor>(0x00A000));
     below->Show();
     display.PumpMessages();
-    TForm* form = MakeForm();
-    form->SetColor(static_cast<TColor>(0xF0F0F0));
-    TsSkinProvider* provider = Skin(form);
-    TacBorderForm& border = *provider->BorderForm();
-    RECT layer = BorderTestWindowRect(border.LayerHandle());
-    RECT shadow = border.GetShadowSize();
-    RECT formRect = BorderTestWindowRect(form->Handle());
-    POINT title{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 6};
-    POINT client{(formRect.left + formRect.right) / 2, (formRect.top + formRect.bottom) / 2};
-    POINT rightBorder{layer.right - shadow.right - 2, client.y};
-    POINT bottomLeft{layer.left + shadow.left + 2, layer.bottom - shadow.bottom - 2};
-    std::vector<POINT> points{title, client, rightBorder, bottomLeft};
-    std::vector<COLORREF> shown;
-    for (POINT p : points) shown.push_back(BorderTestScreenPixel(p));
-    const COLORREF green = 0x00A000;
+    for (bool freedByClose : {false, true}) {
+        SCOPED_TRACE(freedByClose ? "freed by its close" : "hidden");
+        manager.AnimEffects.FormHide.Active = false;
+        TForm* form = MakeForm();
+        form->SetColor(static_cast<TColor>(0xF0F0F0));
+        TsSkinProvider* provider = Skin(form);
+        TacBorderForm& border = *provider->BorderForm();
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        RECT shadow = border.GetShadowSize();
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        POINT title{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 6};
+        POINT client{(formRect.left + formRect.right) / 2, (formRect.top + formRect.bottom) / 2};
+        POINT rightBorder{layer.right - shadow.right - 2, client.y};
+        POINT bottomLeft{layer.left + shadow.left + 2, layer.bottom - shadow.bottom - 2};
+        std::vector<POINT> points{title, client, rightBorder, bottomLeft};
+        std::vector<COLORREF> shown;
+        for (POINT p : points) shown.push_back(BorderTestScreenPixel(p));
+        const COLORREF green = 0x00A000;
 
-    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
-    form->Hide();
-    ASSERT_TRUE(HideAnimationRunning());
-    EXPECT_EQ(provider->BorderForm()->LayerHandle(), nullptr);
-    for (int frame = 0; frame < 3 && HideAnimationRunning(); ++frame) {
-        SCOPED_TRACE(frame);
-        int alpha = HideAnimationAlpha();
-        if (frame == 1) {
-            HBITMAP screen = CaptureScreen();
-            EXPECT_TRUE(SavePng(screen, PicturePath("border_window_hide_fading.png")));
-            DeleteObject(screen);
+        manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+        if (freedByClose) {
+            form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+            form->Close();
+            display.PumpMessages();
+            form = nullptr;
+        } else {
+            form->Hide();
+            EXPECT_EQ(provider->BorderForm()->LayerHandle(), nullptr);
         }
-        // Each point shows its old colour over the green below at the animation's opacity.
-        for (size_t i = 0; i < points.size(); ++i) {
-            SCOPED_TRACE(i);
-            COLORREF now = BorderTestScreenPixel(points[i]);
-            for (int shift : {0, 8, 16}) {
-                int from = static_cast<int>((shown[i] >> shift) & 0xFF);
-                int back = static_cast<int>((green >> shift) & 0xFF);
-                int expected = back + (from - back) * alpha / 255;
-                EXPECT_NEAR(static_cast<int>((now >> shift) & 0xFF), expected, 4);
+        ASSERT_TRUE(HideAnimationRunning());
+        for (int frame = 0; frame < 3 && HideAnimationRunning(); ++frame) {
+            SCOPED_TRACE(frame);
+            int alpha = HideAnimationAlpha();
+            if (frame == 1 && !freedByClose) {
+                HBITMAP screen = CaptureScreen();
+                EXPECT_TRUE(SavePng(screen, PicturePath("border_window_hide_fading.png")));
+                DeleteObject(screen);
             }
+            // Each point shows its old colour over the green below at the animation's opacity.
+            for (size_t i = 0; i < points.size(); ++i) {
+                SCOPED_TRACE(i);
+                COLORREF now = BorderTestScreenPixel(points[i]);
+                for (int shift : {0, 8, 16}) {
+                    int from = static_cast<int>((shown[i] >> shift) & 0xFF);
+                    int back = static_cast<int>((green >> shift) & 0xFF);
+                    int expected = back + (from - back) * alpha / 255;
+                    EXPECT_NEAR(static_cast<int>((now >> shift) & 0xFF), expected, 4);
+                }
+            }
+            display.AdvanceTime(12);
+            display.PumpMessages();
         }
-        display.AdvanceTime(12);
-        display.PumpMessages();
+        if (form) {
+            // The picture goes on without the form, and shown again the form has its border window.
+            form->Show();
+            display.PumpMessages();
+            ASSERT_NE(provider->BorderForm(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
+            form->Hide();
+            delete form;
+        }
+        for (int i = 0; i < 8; ++i) {
+            display.AdvanceTime(12);
+            display.PumpMessages();
+        }
+        EXPECT_FALSE(HideAnimationRunning());
+        EXPECT_EQ(BorderTestScreenPixel(title), green);
+        EXPECT_EQ(BorderTestScreenPixel(client), green);
     }
-    // The picture goes on without the form, and shown again the form has its border window.
-    form->Show();
-    display.PumpMessages();
-    ASSERT_NE(provider->BorderForm(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
-    form->Hide();
-    delete form;
-    for (int i = 0; i < 8; ++i) {
-        display.AdvanceTime(12);
-        display.PumpMessages();
-    }
-    EXPECT_FALSE(HideAnimationRunning());
-    EXPECT_EQ(BorderTestScreenPixel(title), green);
-    EXPECT_EQ(BorderTestScreenPixel(client), green);
     delete below;
 }
 

@@ -338,6 +338,82 @@ TEST_F(DialogFrameTest, FrameKindTitleSectionAndButtonImagesFollowTheStyle) {
 
 // ---- Hit-testing
 
+// A dialog that reads right to left writes its caption at the right end of its title, next to
+// the buttons; the others at the left, next to the icon. The caption's ink is found where a
+// dialog with a caption differs from the same dialog without one.
+TEST_F(DialogFrameTest, ARightToLeftDialogWritesItsCaptionAtTheRight) {
+    for (DWORD exStyle : {DWORD{0}, static_cast<DWORD>(WS_EX_RTLREADING)}) {
+        SCOPED_TRACE(exStyle != 0 ? "right to left" : "left to right");
+        auto titlePixels = [&](const std::string& title, int& width, int& rows) {
+            HWND dialog = MakeDialog(kMessageBoxStyle, exStyle, title);
+            TacDialogWnd* adapter = DialogAdapterOf(dialog);
+            EXPECT_NE(adapter, nullptr);
+            rows = adapter ? adapter->TitleHeight() : 0;
+            width = WindowRect(dialog).right - WindowRect(dialog).left;
+            HBITMAP shown = CaptureWindow(dialog);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, shown);
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(shown);
+            DestroyWindow(dialog);
+            display.PumpMessages();
+            return pixels;
+        };
+        int width = 0, rows = 0;
+        const std::vector<COLORREF> captioned = titlePixels("Parchwise", width, rows);
+        const std::vector<COLORREF> bare = titlePixels("", width, rows);
+        ASSERT_EQ(captioned.size(), bare.size());
+        long sum = 0, count = 0;
+        for (size_t i = 0; i < captioned.size(); ++i)
+            if (captioned[i] != bare[i]) {
+                sum += static_cast<long>(i % static_cast<size_t>(width));
+                ++count;
+            }
+        ASSERT_GT(count, 20) << "no caption ink in the title";
+        const long inkCentre = sum / count;
+        if (exStyle != 0)
+            EXPECT_GT(inkCentre, width / 2);
+        else
+            EXPECT_LT(inkCentre, width / 2);
+    }
+}
+
+// With glowing allowed, the caption of a dialog whose title section asks for a text glow is
+// written over a glow of the section's colour; without it there is none.
+TEST_F(DialogFrameTest, TheCaptionGlowsWhenTheSectionAsksAndGlowingIsAllowed) {
+    for (TsGeneralData& section : manager.Tables().Sections)
+        for (TsGenState& state : section.StateProps) {
+            state.GlowSize = 6;
+            state.GlowColor = RGB(255, 0, 0);
+        }
+    for (bool glowing : {true, false}) {
+        SCOPED_TRACE(glowing ? "glowing" : "not glowing");
+        manager.Effects.AllowGlowing = glowing;
+        HWND dialog = MakeDialog(kMessageBoxStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        const RECT w = WindowRect(dialog);
+        const test::ScreenShot shot;
+        int reddish = 0;
+        for (int y = w.top; y < w.top + adapter->TitleHeight(); ++y)
+            for (int x = w.left; x < w.right; ++x) {
+                const COLORREF c = shot.Pixel(x, y);
+                reddish += GetRValue(c) > GetGValue(c) + 60 && GetRValue(c) > GetBValue(c) + 60;
+            }
+        if (glowing)
+            EXPECT_GT(reddish, 20);
+        else
+            EXPECT_EQ(reddish, 0);
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+}
+
 TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
     for (DWORD style :
          {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {

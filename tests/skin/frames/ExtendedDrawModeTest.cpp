@@ -94,7 +94,9 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
         const int middle = image.Width() / 2;
         const std::uint32_t title = c.Active ? kModeOneActiveTitle : kModeOneInactiveTitle;
         const int titleRows = provider->CaptionHeight(true);
-        if (c.Mode == 1) ASSERT_LE(shadow.top + titleRows, kModeOneTitleRows) << "the title lies in the picture's top border";
+        if (c.Mode == 1) {
+            ASSERT_LE(shadow.top + titleRows, kModeOneTitleRows) << "the title lies in the picture's top border";
+        }
         for (int y : {shadow.top + 5, shadow.top + titleRows - 2}) {
             SCOPED_TRACE(y);
             if (c.Mode == 1)

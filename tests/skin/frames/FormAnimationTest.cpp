@@ -271,6 +271,59 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
 }
 
+// A form closed fades out whether its close hides it or frees it (freed, it is no longer painted
+// when it disappears: its picture is the one it showed when it closed), closed by the program or
+// through the window's close. A refused close leaves the form as it was.
+TEST_F(FormAnimationTest, ClosingFadesTheFormOutWhetherItIsHiddenOrFreed) {
+    manager.AnimEffects.FormShow.Active = false;
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    const POINT centre{260, 220};
+    const COLORREF desktop = ScreenPixel(centre);
+    const struct {
+        const char* name;
+        TCloseAction action;
+        bool windowClose;
+    } cases[] = {{"hidden", caHide, false},
+                 {"freed", caFree, false},
+                 {"freed through the window's close", caFree, true},
+                 {"refused", caNone, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCloseAction action = c.action;
+        TForm* form = MakeForm();
+        bool freed = false;
+        form->OnClose = [action](TObject*, TCloseAction& chosen) { chosen = action; };
+        form->OnDestroy = [&freed](TObject*) { freed = true; };
+        form->Show();
+        display.PumpMessages();
+        const COLORREF shown = ScreenPixel(centre);
+        ASSERT_NE(shown, desktop);
+
+        if (c.windowClose)
+            PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+        else
+            form->Close();
+        display.PumpMessages();
+        EXPECT_EQ(freed, action == caFree);
+        if (action == caNone) {
+            EXPECT_FALSE(HideAnimationRunning());
+            EXPECT_TRUE(IsWindowVisible(form->Handle()));
+            EXPECT_EQ(ScreenPixel(centre), shown);
+            delete form;
+            continue;
+        }
+        ASSERT_TRUE(HideAnimationRunning());
+        // The form's picture, a step down from opaque, where the form stood.
+        const int alpha = AlphaFromPixels(ScreenPixel(centre), desktop, shown);
+        EXPECT_GT(alpha, 150);
+        EXPECT_LT(alpha, 255);
+        for (int i = 0; i < 8; ++i) Tick(12);
+        EXPECT_FALSE(HideAnimationRunning());
+        EXPECT_EQ(ScreenPixel(centre), desktop);
+        if (!freed) delete form;
+    }
+}
+
 // The application window going at the program's end fades the main form out at once, frame by
 // frame, and the form's own hide afterwards does not fade it a second time.
 TEST_F(FormAnimationTest, TheMainFormFadesOutOnceWhenTheProgramEnds) {

@@ -148,12 +148,15 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
         bool Extended;
         bool Active;
         bool SkinnedFrame;
+        bool DoubleBuffered = false;  // the form's own choice, which the skin's painting replaces
     };
     for (const Case& c : {Case{"active", false, true, true}, Case{"inactive", false, false, true},
-                          Case{"border window", true, true, true}, Case{"window system's frame", false, true, false}}) {
+                          Case{"border window", true, true, true}, Case{"window system's frame", false, true, false},
+                          Case{"double buffered", false, true, true, true}}) {
         SCOPED_TRACE(c.Name);
         manager.SetExtendedBorders(c.Extended);
         TForm* form = MakeForm();
+        form->SetDoubleBuffered(c.DoubleBuffered);
         auto* provider = new TsSkinProvider(form);
         // The form keeps its own colour, so the skin's face can be told from it.
         provider->SetUseGlobalColor(false);

@@ -45,6 +45,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinColoredLabel.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acBarAdapters.h"
@@ -65,6 +66,7 @@
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/AdapterFaceCells.h"
 #include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {
@@ -721,6 +723,62 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
     }
 }
 
+// A button its owner draws, as other libraries make them.
+class OwnerDrawnButton : public TButtonControl {
+public:
+    using TButtonControl::TButtonControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TButtonControl::CreateParams(params);
+        CreateSubClass(params, "Button");
+        params.Style |= BS_OWNERDRAW;
+    }
+};
+
+// A push button of another library's class.
+class DefaultPushButton : public TButton {
+public:
+    using TButton::TButton;
+};
+
+// The list a class is in decides its adapter, whatever style its window has: an owner-drawn
+// button listed as a button shows the button's face, a default push button listed as a check box
+// is painted as one, and an owner-drawn tab control listed as a tab control is adapted.
+TEST_F(FormControlAdapter, TheListNotTheButtonStyleDecidesTheAdapter) {
+    constexpr COLORREF kButtonFace = RGB(40, 170, 210);
+    const int index = GetSectionIndex(&manager, "BUTTON");
+    ASSERT_GE(index, 0);
+    TsGeneralData& section = manager.Tables().Sections[static_cast<std::size_t>(index)];
+    section.Color = section.HotColor = section.StateProps[0].Color = section.StateProps[1].Color = kButtonFace;
+    manager.ThirdParty.WriteKindList(1, "TButton\r\nOwnerDrawnButton");
+    manager.ThirdParty.WriteKindList(3, "TCheckBox\r\nTRadioButton\r\nDefaultPushButton");
+    manager.FillThirdLists(false);
+    TWinControl* drawn = nullptr;
+    TButton* listedAsCheckBox = nullptr;
+    TTabControl* tabs = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        drawn = PlaceOn<OwnerDrawnButton>(f, 10, 10, 100, 28);
+        listedAsCheckBox = PlaceOn<DefaultPushButton>(f, 10, 50, 120, 24);
+        listedAsCheckBox->SetDefault(true);
+        listedAsCheckBox->SetCaption("Listed");
+        tabs = PlaceOn<TTabControl>(f, 10, 90, 200, 80);
+        tabs->SetOwnerDraw(true);
+        tabs->Tabs().Add("Drawn");
+    });
+    EXPECT_TRUE(AdapterIs<TacTabControlWnd>(GetAdapterOfWnd(tabs->Handle())));
+    ASSERT_EQ(GetWindowLongPtr(drawn->Handle(), GWL_STYLE) & 0x0F, BS_OWNERDRAW);
+    ASSERT_EQ(GetWindowLongPtr(listedAsCheckBox->Handle(), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+    EXPECT_TRUE(AdapterIs<TacBtnWnd>(GetAdapterOfWnd(drawn->Handle())));
+    EXPECT_TRUE(AdapterIs<TacCheckBoxWnd>(GetAdapterOfWnd(listedAsCheckBox->Handle())));
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    const RECT whole{0, 0, 100, 28};
+    EXPECT_GT(test::CountPixels(drawn->Handle(), whole, kButtonFace), 100 * 28 / 2);
+    EXPECT_EQ(test::CountPixels(listedAsCheckBox->Handle(), RECT{0, 0, 120, 24}, kButtonFace), 0);
+    delete form;
+}
+
 // Stands for the skinned controls' frame adapter: registered under its class name, it takes
 // the frame's skin commands as that adapter does (the frame answers that it is skinned).
 class StandInFrameAdapter : public TComponent, public IPublishedProperties {
@@ -920,7 +978,9 @@ TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(labels[i]->Font().Color(), rows[i].recoloured ? manager.GetGlobalFontColor() : clRed);
-        if (rows[i].recoloured) EXPECT_EQ(labels[i]->ControlStyle() & csOpaque, 0u);
+        if (rows[i].recoloured) {
+            EXPECT_EQ(labels[i]->ControlStyle() & csOpaque, 0u);
+        }
     }
     auto* gone = PlaceOn<TLabel>(form, 10, 70, 120, 20);
     provider->CtrlAdapter()->AdaptAll();
@@ -1065,6 +1125,131 @@ TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
     // Nothing painted later brings an old picture back.
     display.PumpMessages();
     for (const Face& face : faces) EXPECT_EQ(shown(face), kNewColor) << face.section << " after the queue ran";
+    delete form;
+}
+
+// Controls on a form take the skin's frame and the section's colours: the plain frame and the
+// system's colours are a dialog's, whose own painting shows around its controls. The section is
+// given colours of its own so that the system's would show; the form is kept in
+// skinned_form_controls.png to look at.
+TEST_F(FormControlAdapter, FormControlsShowTheSectionNotTheDialogLook) {
+    constexpr COLORREF kSectionColor = RGB(200, 230, 180);
+    constexpr COLORREF kSectionFont = RGB(150, 20, 120);
+    const int index = GetSectionIndex(&manager, "EDIT");
+    ASSERT_GE(index, 0);
+    TsGeneralData& edit = manager.Tables().Sections[static_cast<std::size_t>(index)];
+    edit.Color = edit.HotColor = edit.StateProps[0].Color = edit.StateProps[1].Color = kSectionColor;
+    edit.FontColor = edit.HotFontColor = edit.StateProps[0].FontColor = edit.StateProps[1].FontColor = kSectionFont;
+    TListView* view = nullptr;
+    TTreeView* tree = nullptr;
+    std::vector<TWinControl*> controls;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        auto* line = Child<TEdit>(f, 10, 10, 150, 24);
+        line->SetText("An edit");
+        auto* list = Child<TListBox>(f, 10, 44, 150, 70);
+        list->Items().Add("List item");
+        auto* combo = Child<TComboBox>(f, 10, 124, 150, 24);
+        view = Child<TListView>(f, 180, 10, 200, 80);
+        view->SetViewStyle(vsList);
+        for (const char* name : {"One", "Two"}) view->Items().Add()->SetCaption(name);
+        tree = Child<TTreeView>(f, 180, 100, 200, 80);
+        controls = {line, Child<TMemo>(f, 10, 158, 150, 60), list, combo, view, tree};
+    });
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    HBITMAP picture = CaptureWindow(form->Handle());
+    SavePng(picture, test::PicturePath("skinned_form_controls.png"));
+    DeleteObject(picture);
+
+    const test::ScreenShot shot;
+    const COLORREF border = static_cast<COLORREF>(manager.SkinData().BorderColor);
+    const COLORREF window = static_cast<COLORREF>(ColorToRGB(clWindow));
+    for (TWinControl* control : controls) {
+        SCOPED_TRACE(control->ClassName());
+        ASSERT_TRUE(IsAdapted(control));
+        // The plain frame: the skin's border colour round the system's window colour.
+        const RECT r = test::WindowRect(control->Handle());
+        bool plain = true;
+        for (int x = r.left + 2; x < r.right - 2; ++x)
+            plain = plain && shot.Pixel(x, r.top) == border && shot.Pixel(x, r.top + 1) == window;
+        EXPECT_FALSE(plain) << "the frame is the plain one of a dialog's control";
+    }
+    // The lists' insides and the list view's text are in the section's colours.
+    EXPECT_EQ(shot.ClientPixel(view->Handle(), view->ClientWidth() - 3, view->ClientHeight() - 3), kSectionColor);
+    EXPECT_EQ(shot.ClientPixel(tree->Handle(), tree->ClientWidth() - 3, tree->ClientHeight() - 3), kSectionColor);
+    // The text is smoothed into the background: its darkest ink is near the font colour.
+    auto nearPixels = [&](COLORREF colour) {
+        int near = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < view->ClientWidth(); ++x) {
+                const COLORREF pixel = shot.ClientPixel(view->Handle(), x, y);
+                near += std::abs(GetRValue(pixel) - GetRValue(colour)) + std::abs(GetGValue(pixel) - GetGValue(colour)) +
+                            std::abs(GetBValue(pixel) - GetBValue(colour)) <
+                        60;
+            }
+        return near;
+    };
+    EXPECT_GT(nearPixels(kSectionFont), 0);
+    EXPECT_EQ(nearPixels(RGB(0, 0, 0)), 0) << "black text";
+    delete form;
+}
+
+// A skinned combo box printed (as a form's picture is taken) shows the skin's frame and button
+// as the screen does, and its text in the field; each printed picture stands right of its screen
+// picture in combo_printed_beside_screen.png.
+TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
+    std::vector<TComboBox*> combos;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        for (TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown}) {
+            auto* combo = Child<TComboBox>(f, 10, 10 + 40 * static_cast<int>(combos.size()), 150, 24);
+            combo->SetStyle(style);
+            combo->Items().Add("Reports");
+            combo->Items().Add("Pages");
+            combo->SetItemIndex(0);
+            combos.push_back(combo);
+        }
+    });
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    const test::ScreenShot shot;
+    constexpr int kRowHeight = 40;
+    TBitmap sheet(2 * 150 + 30, static_cast<int>(combos.size()) * kRowHeight + 10, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    for (size_t i = 0; i < combos.size(); ++i) {
+        SCOPED_TRACE(i);
+        TComboBox* combo = combos[i];
+        auto* adapter = dynamic_cast<TacComboBoxWnd*>(GetAdapterOfWnd(combo->Handle()));
+        ASSERT_NE(adapter, nullptr);
+        const RECT r = test::WindowRect(combo->Handle());
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        ASSERT_LT(height, kRowHeight);
+        TBitmap printed(width, height, pf32bit);
+        SendMessage(combo->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        // Frame and button exactly as on screen; the field, where the text is written, holds ink.
+        const RECT button = adapter->GetButtonRect();
+        const RECT field{3, 3, button.left, height - 3};
+        const COLORREF fieldGround = GetPixel(printed.Canvas().Handle(), field.right - 2, height / 2) & 0xFFFFFF;
+        int differing = 0, printedInk = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const COLORREF onPrint = GetPixel(printed.Canvas().Handle(), x, y) & 0xFFFFFF;
+                if (x >= field.left && x < field.right && y >= field.top && y < field.bottom) {
+                    printedInk += onPrint != fieldGround;
+                    continue;
+                }
+                differing += onPrint != shot.Pixel(r.left + x, r.top + y);
+            }
+        EXPECT_EQ(differing, 0) << "of the frame's and the button's pixels";
+        EXPECT_GT(printedInk, 20) << "the text is written";
+        const int row = 10 + static_cast<int>(i) * kRowHeight;
+        const std::unique_ptr<TBitmap> onScreen = test::ShownFace(r);
+        BitBlt(sheet.Canvas().Handle(), 10, row, width, height, onScreen->Canvas().Handle(), 0, 0, SRCCOPY);
+        BitBlt(sheet.Canvas().Handle(), width + 20, row, width, height, printed.Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    SetAlphaInRect(sheet, RECT{0, 0, sheet.Width(), sheet.Height()}, 255, false);
+    SavePng(sheet.Handle(), test::PicturePath("combo_printed_beside_screen.png"));
     delete form;
 }
 

@@ -191,11 +191,13 @@ TEST_F(FormLookTest, AlignedCaptionRectangle) {
         RECT Expected;
     } cases[] = {
         {"left", taLeftJustify, false, 60, 30, {10, 2, 210, 22}},
-        {"right", taRightJustify, false, 60, 30, {112, 2, 210, 22}},
+        // Caption, added title and 4 pixels end at the right edge.
+        {"right", taRightJustify, false, 60, 30, {116, 2, 210, 22}},
+        {"right, no added title", taRightJustify, false, 60, 0, {146, 2, 210, 22}},
         {"centre", taCenter, false, 60, 30, {63, 2, 123, 22}},
         {"centre, no added title", taCenter, false, 60, 0, {80, 2, 140, 22}},
         {"centre, too wide", taCenter, false, 300, 0, {10, 2, 210, 22}},
-        {"left, right to left", taLeftJustify, true, 60, 30, {112, 2, 210, 22}},
+        {"left, right to left", taLeftJustify, true, 60, 30, {116, 2, 210, 22}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -104,22 +104,48 @@ TEST_F(FormSizingTest, MaximizedFormCoversTheWorkAreaWithItsFrameOutside) {
     EXPECT_EQ(rect.bottom, 560 + frame);
 }
 
+// The outline follows the pointer and the form takes the outline's place and size on release;
+// a pointer that comes back to where it was pressed leaves the form as it was.
 TEST_F(FormSizingTest, OutlineDragMovesTheFormOnRelease) {
     provider->ResizeMode = rmBorder;
-    RECT start = WindowRect();
-    Drag(POINT{start.left + 80, start.top + 12}, POINT{start.left + 130, start.top + 42});
-    EXPECT_TRUE(provider->BorderDragging());
-    EXPECT_EQ(WindowRect().left, start.left);  // only the outline moves meanwhile
-    EXPECT_TRUE(OutlineShown());
-    display.MouseUp();
-    display.PumpMessages();
-    EXPECT_FALSE(provider->BorderDragging());
-    EXPECT_FALSE(OutlineShown());
-    RECT moved = WindowRect();
-    EXPECT_EQ(moved.left, start.left + 50);
-    EXPECT_EQ(moved.top, start.top + 30);
-    EXPECT_EQ(moved.right - moved.left, start.right - start.left);
-    EXPECT_EQ(GetCapture(), nullptr);
+    const RECT start = WindowRect();
+    const POINT caption{start.left + 80, start.top + 12};
+    const POINT rightEdge{start.right - 1, start.top + 100};
+    const struct {
+        const char* name;
+        POINT press;
+        POINT way;  // where the pointer goes from the press
+        bool back;  // and comes back to the press point before the release
+        RECT change;
+    } cases[] = {
+        {"moved", caption, {50, 30}, false, {50, 30, 50, 30}},
+        {"moved and brought back", caption, {50, 30}, true, {0, 0, 0, 0}},
+        {"sized", rightEdge, {40, 0}, false, {0, 0, 40, 0}},
+        {"sized and brought back", rightEdge, {40, 0}, true, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SetBounds(start.left, start.top, start.right - start.left, start.bottom - start.top);
+        display.PumpMessages();
+        Drag(c.press, POINT{c.press.x + c.way.x, c.press.y + c.way.y});
+        if (c.back) {
+            display.MoveMouse(c.press.x, c.press.y);
+            display.PumpMessages();
+        }
+        EXPECT_TRUE(provider->BorderDragging());
+        EXPECT_EQ(WindowRect().left, start.left);  // only the outline moves meanwhile
+        EXPECT_TRUE(OutlineShown());
+        display.MouseUp();
+        display.PumpMessages();
+        EXPECT_FALSE(provider->BorderDragging());
+        EXPECT_FALSE(OutlineShown());
+        const RECT now = WindowRect();
+        EXPECT_EQ(now.left, start.left + c.change.left);
+        EXPECT_EQ(now.top, start.top + c.change.top);
+        EXPECT_EQ(now.right, start.right + c.change.right);
+        EXPECT_EQ(now.bottom, start.bottom + c.change.bottom);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
 }
 
 // Losing the mouse ends the drag: outline erased, form where it was, and the next drag starts

@@ -139,6 +139,40 @@ TEST_F(FormWindowProcTest, ChangesThatRepaintTheFrame) {
     delete form;
 }
 
+// A change of the system's settings makes the frame picture anew at its next paint: what the
+// skin had changed meanwhile shows; a paint without it shows the picture kept.
+TEST_F(FormWindowProcTest, ASettingsChangePaintsTheFramePictureAnew) {
+    TForm* form = ShownSkinnedForm();
+    const int rows = provider->TopAreaHeight();
+    auto titleBand = [&] {
+        HBITMAP shown = CaptureWindow(form->Handle());
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, shown);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < form->Width(); ++x) pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(shown);
+        return pixels;
+    };
+    const std::vector<COLORREF> before = titleBand();
+    for (TsGeneralData& section : manager.Tables().Sections) {
+        section.Color = section.HotColor = 0x3A7FC4;
+        section.GradientPercent = section.HotGradientPercent = 0;
+        for (TsGenState& state : section.StateProps) {
+            state.Color = 0x3A7FC4;
+            state.GradientPercent = 0;
+        }
+    }
+    SendMessage(form->Handle(), WM_NCPAINT, 1, 0);
+    EXPECT_EQ(titleBand(), before) << "the kept picture";
+    SendMessage(form->Handle(), WM_SETTINGCHANGE, 0, 0);
+    SendMessage(form->Handle(), WM_NCPAINT, 1, 0);
+    EXPECT_NE(titleBand(), before) << "a picture made anew";
+    delete form;
+}
+
 // A menu of the form opening reaches the form also while popups are not skinned: the form
 // updates its items' actions there, and the window system's menus would otherwise show stale
 // enabled and checked states.

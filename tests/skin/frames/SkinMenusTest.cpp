@@ -17,6 +17,7 @@
 #include "framework/ImgList.h"
 #include "framework/Menus.h"
 #include "framework/Screen.h"
+#include "framework/Scrolling.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
@@ -110,6 +111,31 @@ protected:
     }
 
     static COLORREF At(TBitmap& bitmap, int x, int y) { return GetPixel(bitmap.Canvas().Handle(), x, y) & 0xFFFFFF; }
+
+    // The screen while the popup shows at (150, 120) with its first item selected (the items and
+    // the border are painted then), and the popup's window; null when it never showed so.
+    // whileShown runs once the picture is taken, before the popup closes.
+    std::unique_ptr<TBitmap> PictureOfPopup(TPopupMenu& popup, TMenuItem& first, RECT& window,
+                                            const std::function<void()>& whileShown = {}) {
+        std::unique_ptr<TBitmap> screen;
+        auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
+            if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == first.Command() && !screen)
+                PostMessage(form->Handle(), kMenuStep, 0, 0);
+            if (m.Msg == kMenuStep) {
+                screen = Screenshot();
+                GetWindowRect(PopupWindow(), &window);
+                if (whileShown) whileShown();
+                display.PressKey(VK_ESCAPE);
+                return;
+            }
+            inherited(m);
+        });
+        popup.Popup(150, 120);
+        app.ProcessMessages();
+        steps.Leave();
+        return screen;
+    }
 
     // The darkest pixel inside r: where the text ink lies.
     static int DarkestIn(TBitmap& bitmap, RECT r) {
@@ -493,24 +519,8 @@ TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
     Show();
     Menus().HookPopupMenu(popup, true);
 
-    std::unique_ptr<TBitmap> screen;
     RECT window{};
-    // The first item selected means the items and the border are painted.
-    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
-        if (m.Msg == WM_INITMENUPOPUP && !screen) display.PressKey(VK_DOWN);
-        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == open->Command() && !screen)
-            PostMessage(form->Handle(), kMenuStep, 0, 0);
-        if (m.Msg == kMenuStep) {
-            screen = Screenshot();
-            GetWindowRect(PopupWindow(), &window);
-            display.PressKey(VK_ESCAPE);
-            return;
-        }
-        inherited(m);
-    });
-    popup->Popup(150, 120);
-    app.ProcessMessages();
-    steps.Leave();
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *open, window);
 
     ASSERT_TRUE(screen) << "the popup never showed its first item selected";
     const int width = window.right - window.left, height = window.bottom - window.top;
@@ -548,6 +558,91 @@ TEST_F(SkinMenusTest, PopupHasAnEdgeOverAWhiteGround) {
         }
     EXPECT_EQ(ring, 2 * (width + height) - 5);
     EXPECT_EQ(faint, 0) << "first at " << firstFaint;
+}
+
+// A popup in two columns shows the popup's body in the strip between them, from top to bottom.
+TEST_F(SkinMenusTest, AColumnBreakShowsThePopupsBodyBetweenTheColumns) {
+    new TsSkinProvider(form);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* open = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    Add(popup->Items(), "&Close");
+    TMenuItem* second = Add(popup->Items(), "&Second column");
+    second->SetBreak(mbBreak);
+    Show();
+    Menus().HookPopupMenu(popup, true);
+    RECT secondRect{};
+    RECT window{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(
+        *popup, *open, window, [&] { GetMenuItemRect(form->Handle(), popup->Handle(), 3, &secondRect); });
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    ASSERT_GT(secondRect.left, window.left + 20);
+    const COLORREF body = ColorToRGB(SectionColor("MAINMENU", false));
+    int other = 0;
+    for (int y = window.top + 4; y < window.bottom - 4; ++y)
+        for (int x = secondRect.left - 4; x < secondRect.left; ++x) other += At(*screen, x, y) != body;
+    EXPECT_EQ(other, 0) << "strip pixels that are not the popup's body";
+}
+
+// A popup item whose caption starts with character 8 is written against the item's right end,
+// the others from the left after the glyph column.
+TEST_F(SkinMenusTest, ACaptionStartingWithCharacterEightStandsRight) {
+    new TsSkinProvider(form);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* left = Add(popup->Items(), "Left");
+    Add(popup->Items(), "\x08Right");
+    Show();
+    Menus().HookPopupMenu(popup, true);
+    RECT items[2]{};
+    RECT window{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *left, window, [&] {
+        for (UINT i = 0; i < 2; ++i) GetMenuItemRect(form->Handle(), popup->Handle(), i, &items[i]);
+    });
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    // The middle of the ink along the item's middle rows, against the item's middle.
+    auto inkCentre = [&](const RECT& r) {
+        const COLORREF ground = At(*screen, r.right - 3, (r.top + r.bottom) / 2);
+        long sum = 0, count = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (std::abs(Brightness(At(*screen, x, y)) - Brightness(ground)) > 150) {
+                    sum += x;
+                    ++count;
+                }
+        return count > 0 ? static_cast<int>(sum / count) : -1;
+    };
+    const int middle = (items[1].left + items[1].right) / 2;
+    EXPECT_GT(inkCentre(items[1]), middle) << "character 8 writes the caption at the right";
+    const int leftInk = inkCentre(items[0]);
+    EXPECT_GE(leftInk, 0);
+    EXPECT_LT(leftInk, middle);
+}
+
+// A frame put on the skinned form later brings its own popup menu: when the form comes forward
+// again the popup shows in the skin as the form's own do.
+TEST_F(SkinMenusTest, AFramesPopupMadeLaterIsSkinnedWhenTheFormComesForward) {
+    new TsSkinProvider(form);
+    Show();
+    auto* frame = new TFrame(form);
+    frame->SetParent(form);
+    frame->SetBounds(10, 10, 200, 120);
+    auto* popup = new TPopupMenu(frame);
+    TMenuItem* open = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    auto* other = new TForm(&app);
+    other->SetBounds(500, 300, 200, 150);
+    other->Show();
+    display.PumpMessages();
+    SetForegroundWindow(form->Handle());
+    display.PumpMessages();
+    ASSERT_EQ(GetForegroundWindow(), form->Handle());
+
+    RECT window{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *open, window);
+
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    EXPECT_EQ(At(*screen, window.left + 2, window.bottom - 3), ColorToRGB(SectionColor("MAINMENU", false)));
+    delete other;
 }
 
 // A press that opens a popup menu never sees its release (the menu's loop takes it): the menu's
@@ -693,6 +788,33 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
 
 // Each caption of the line shows whole inside its cell: its ink is as wide as the caption's when
 // drawn alone, and the cell's outer columns show the line, not letters nor a face of the item.
+// A menu too wide for its form wraps to a second line: the skinned line is as high as both,
+// and the items of the second line are written on it as those of the first.
+TEST_F(SkinMenusTest, AMenuLineThatWrapsShowsBothLines) {
+    auto* menu = new TMainMenu(form);
+    for (const char* caption : {"File", "Edit", "View", "Insert", "Format", "Tools", "Table", "Window", "Help"})
+        Add(Add(menu->Items(), caption), "Item");
+    form->SetMenu(menu);
+    form->SetBounds(60, 60, 170, 240);
+    auto* provider = new TsSkinProvider(form);
+    Show();
+    const RECT bar = win::MenuBarRect(form->Handle());
+    const std::vector<RECT> cells = win::MenuBarItemRects(form->Handle(), bar);
+    ASSERT_FALSE(cells.empty());
+    ASSERT_GT(cells.back().top, cells.front().top) << "the menu does not wrap";
+    ASSERT_TRUE(provider->MenuLineImage());
+    EXPECT_GE(provider->MenuLineImage()->Height(), bar.bottom - bar.top);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    auto screen = Screenshot();
+    SavePng(screen->Handle(), PicturePath("skinned_menu_line_wrapped-headless.png"));
+    for (const RECT& first : {cells.front(), cells.back()}) {
+        RECT cell = first;
+        OffsetRect(&cell, window.left, window.top);
+        EXPECT_LT(DarkestIn(*screen, cell), 3 * 150) << "no caption in the cell at " << first.left << "," << first.top;
+    }
+}
+
 TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
     auto* menu = new TMainMenu(form);
     const std::vector<std::string> captions{"File", "View", "Help", "Window"};

@@ -20,6 +20,7 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
@@ -277,6 +278,52 @@ TEST_F(SkinProviderTest, TitleButtonClicksGiveOneCommandOrNone) {
     delete form;
 }
 
+// A form whose system menu has no Close cannot be closed from its title: the close button is
+// not shown (its place shows the bare title, row by row of one colour), answers no hit and a
+// click there closes nothing; the other buttons keep working.
+TEST_F(SkinProviderTest, WithoutCloseInTheSystemMenuTheCloseButtonIsGone) {
+    TForm* form = MakeForm();
+    Show(form);
+    auto recorder = RecordSysCommands(form);
+    auto* provider = new TsSkinProvider(form);
+    ASSERT_TRUE(DeleteMenu(GetSystemMenu(form->Handle(), 0), SC_CLOSE, MF_BYCOMMAND));
+    provider->RedrawFrameNow();
+    display.PumpMessages();
+    provider->LayOutTitleButtons();
+    const RECT closeRect = provider->CaptionButton(HTCLOSE).Rect;
+    ASSERT_GT(closeRect.right, closeRect.left);
+    const POINT close = ScreenCentre(form, closeRect);
+    const POINT maximize = ScreenCentre(form, provider->CaptionButton(HTMAXBUTTON).Rect);
+
+    HBITMAP shown = CaptureWindow(form->Handle());
+    SavePng(shown, PicturePath("form_without_close.png"));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shown);
+    int unevenRows = 0;
+    for (int y = closeRect.top; y < closeRect.bottom; ++y)
+        for (int x = closeRect.left + 1; x < closeRect.right; ++x)
+            if (GetPixel(dc, x, y) != GetPixel(dc, closeRect.left, y)) {
+                ++unevenRows;
+                break;
+            }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shown);
+    EXPECT_EQ(unevenRows, 0) << "a close button shows";
+
+    // The provider answers nothing there; the window takes the place for its caption.
+    EXPECT_EQ(provider->HitTest(close), HTNOWHERE);
+    EXPECT_EQ(HitAt(form, close), HTCAPTION);
+    commands.clear();
+    Click(close, close);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), SC_CLOSE), 0);
+    EXPECT_TRUE(form->Visible());
+    commands.clear();
+    Click(maximize, maximize);
+    EXPECT_EQ(commands, std::vector<UINT>{SC_MAXIMIZE});
+    delete form;
+}
+
 // Hovering a button paints it hot in the window; leaving it paints it normal again.
 TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
     // Without glowing the frame itself shows the state (no fading window over the button).
@@ -340,6 +387,25 @@ TEST_F(SkinProviderTest, CaptionDoubleClickMaximizesWhenAllowed) {
         EXPECT_EQ(commands, c.Expected);
         delete form;
     }
+}
+
+// The press on the title icon opens the system menu at once; a double click there still closes
+// the form, once.
+TEST_F(SkinProviderTest, IconDoubleClickClosesThoughThePressOpensTheMenu) {
+    TForm* form = MakeForm();
+    int closes = 0;
+    form->OnClose = [&closes](TObject*, TCloseAction& action) {
+        ++closes;
+        action = caNone;
+    };
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    const POINT icon = ScreenCentre(form, provider->IconRect());
+    ASSERT_EQ(HitAt(form, icon), HTSYSMENU);
+    display.DoubleClick(icon.x, icon.y);
+    display.PumpMessages();
+    EXPECT_EQ(closes, 1);
+    delete form;
 }
 
 TEST_F(SkinProviderTest, LostCaptureCancelsThePress) {
@@ -420,12 +486,24 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     const RECT& minimize = provider->CaptionButton(HTMINBUTTON).Rect;
     EXPECT_LT(disabled.Button.Rect.right, minimize.left);
     EXPECT_LT(working.Button.Rect.right, disabled.Button.Rect.left);
+    // A disabled button is no button: the provider answers the client, and the window system
+    // takes the place for its caption.
+    EXPECT_EQ(provider->HitTest(ScreenCentre(form, disabled.Button.Rect)), HTCLIENT);
     EXPECT_EQ(HitAt(form, ScreenCentre(form, disabled.Button.Rect)), HTCAPTION);
     POINT at = ScreenCentre(form, working.Button.Rect);
     EXPECT_EQ(HitAt(form, at), kUserTitleButtonHitBase + 2);
 
     Click(at, at);
     EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+    EXPECT_TRUE(commands.empty());
+    // Released off the button, the press still ends with its release.
+    events.clear();
+    display.AdvanceTime(GetDoubleClickTime() + 1);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    Click(at, POINT{window.left + 150, window.top + 120});
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+    EXPECT_EQ(provider->PressedCode(), 0);
     EXPECT_TRUE(commands.empty());
 
     // The collection belongs to the provider; a button taken out leaves the title and the

@@ -23,6 +23,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sSystemMenu.h"
 #include "tests/platform/display/OnScreenCheck.h"
@@ -218,15 +219,19 @@ TEST_F(SystemMenuTest, KeyboardIconAndCaptionOpenTheSkinnedMenu) {
         RECT popup{};
         int count = 0;
     };
-    enum class Route { AltSpace, IconClick, CaptionRightClick };
+    enum class Route { AltSpace, IconClick, CaptionRightClick, LowCaptionRightClick };
     const struct {
         const char* what;
         Route route;
         bool belowIcon;
-    } cases[] = {{"Alt+Space", Route::AltSpace, true},
-                 {"left click on the title icon", Route::IconClick, true},
-                 {"right click on the caption", Route::CaptionRightClick, false}};
+        bool borderWindow;
+    } cases[] = {{"Alt+Space", Route::AltSpace, true, false},
+                 {"left click on the title icon", Route::IconClick, true, false},
+                 {"right click on the caption", Route::CaptionRightClick, false, false},
+                 {"right click on the border window's caption", Route::CaptionRightClick, false, true},
+                 {"right click low on the border window's taller caption", Route::LowCaptionRightClick, false, true}};
     for (const auto& c : cases) {
+        manager.SetExtendedBorders(c.borderWindow);
         CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
         TsSkinProvider& provider = ProviderOf(*form);
         ASSERT_TRUE(provider.SystemMenuRemoved()) << c.what;
@@ -247,7 +252,17 @@ TEST_F(SystemMenuTest, KeyboardIconAndCaptionOpenTheSkinnedMenu) {
         GetWindowRect(form->Handle(), &window);
         const RECT icon = provider.IconRect();
         const POINT onIcon{window.left + (icon.left + icon.right) / 2, window.top + (icon.top + icon.bottom) / 2};
-        const POINT onCaption{window.left + 150, onIcon.y};
+        POINT onCaption{window.left + 150, onIcon.y};
+        if (c.route == Route::LowCaptionRightClick) {
+            TacBorderForm& border = *provider.BorderForm();
+            // The lowest row of the caption the border window shows above the client.
+            auto captionRow = [&](int y) {
+                const POINT at{onCaption.x, y};
+                return WindowFromPoint(at) == border.LayerHandle() && border.HitTest(at) == HTCAPTION;
+            };
+            while (captionRow(onCaption.y + 1)) ++onCaption.y;
+            ASSERT_GT(onCaption.y, onIcon.y) << c.what;
+        }
         SetForegroundWindow(form->Handle());
         display.PumpMessages();
         switch (c.route) {
@@ -257,7 +272,10 @@ TEST_F(SystemMenuTest, KeyboardIconAndCaptionOpenTheSkinnedMenu) {
                 display.KeyUp(VK_MENU);
                 break;
             case Route::IconClick: display.Click(onIcon.x, onIcon.y); break;
-            case Route::CaptionRightClick: display.Click(onCaption.x, onCaption.y, HeadlessDisplay::Button::Right); break;
+            case Route::CaptionRightClick:
+            case Route::LowCaptionRightClick:
+                display.Click(onCaption.x, onCaption.y, HeadlessDisplay::Button::Right);
+                break;
         }
         display.PumpMessages();
         EXPECT_EQ(opened.count, 1) << c.what;
