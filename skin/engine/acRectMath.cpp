@@ -22,8 +22,9 @@ bool IsBetween(int v, int a, int b) {
     return a <= b ? v >= a && v <= b : v >= b && v <= a;
 }
 
+// Halves go to the even neighbour, as every other rounding of the skin's percentages does.
 int ScaleToPercentRange(int p, int base) {
-    return static_cast<int>(std::lround((100.0 - base) * p / 100.0 + base));
+    return static_cast<int>(std::nearbyint((100.0 - base) * p / 100.0 + base));
 }
 
 }  // namespace parch

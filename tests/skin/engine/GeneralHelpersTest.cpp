@@ -32,6 +32,9 @@ TEST(GeneralHelpers, RectangleTests) {
     EXPECT_TRUE(IsBetween(5, 10, 0));
     EXPECT_FALSE(IsBetween(11, 10, 0));
     EXPECT_EQ(ScaleToPercentRange(50, 20), 60);
+    // 50.5 and 51.5: halves to the even neighbour
+    EXPECT_EQ(ScaleToPercentRange(1, 50), 50);
+    EXPECT_EQ(ScaleToPercentRange(3, 50), 52);
 }
 
 TEST(GeneralHelpers, WordsOverCharacterSets) {
