@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <utility>
 #include <string>
@@ -513,6 +516,48 @@ TEST(TrueTypeFontData, StandardFacesAreTheFilesFontconfigFinds) {
         EXPECT_EQ(opened.Data, read.Data) << family;
         EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << family;
     }
+}
+
+// An installed face of 100 MiB or more is not read: the family is drawn with Arial's face
+// instead. Fontconfig sees a folder of its own here (a sparse copy of DejaVu Sans grown past the
+// limit, and Liberation Sans answering to Arial); its configuration is read once a process, so
+// the case runs in a program of its own.
+TEST(TrueTypeFontData, AnInstalledFaceOverTheLimitGivesArialsFace) {
+    const fs::path folder = fs::temp_directory_path() / ("large-face-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "fonts");
+    const fs::path large = folder / "fonts" / "DejaVuSans.ttf";
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", large);
+    fs::resize_file(large, static_cast<std::uintmax_t>(kInstalledFontDataLimit) + 1);
+    fs::create_symlink("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                       folder / "fonts" / "LiberationSans-Regular.ttf");
+    const fs::path config = folder / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                             "<fontconfig><dir>" << (folder / "fonts").string() << "</dir><cachedir>"
+                          << (folder / "cache").string() << "</cachedir>"
+                             "<alias><family>Arial</family><prefer><family>Liberation Sans</family></prefer>"
+                             "</alias></fontconfig>\n";
+    const oracle::ToolResult run = oracle::RunCommand(
+        "PARCH_LARGE_FACE_FONTS=" + oracle::Quote(config.string()) + " PARCH_LARGE_FACE=" + oracle::Quote(large.string()) +
+        " " + oracle::Quote(fs::read_symlink("/proc/self/exe").string()) +
+        " --gtest_filter=TrueTypeFontData.DISABLED_LargeFaceInItsOwnProgram --gtest_also_run_disabled_tests 2>&1");
+    fs::remove_all(folder);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+}
+
+TEST(TrueTypeFontData, DISABLED_LargeFaceInItsOwnProgram) {
+    const char* large = std::getenv("PARCH_LARGE_FACE");
+    const char* fonts = std::getenv("PARCH_LARGE_FACE_FONTS");
+    ASSERT_TRUE(large && fonts);
+    // Set here, before the first match: the program's own start pins the test fonts.
+    setenv("FONTCONFIG_FILE", fonts, 1);
+    EXPECT_EQ(FontMatcher().Match("DejaVu Sans", 0, false).path, large) << "fontconfig finds the large face";
+    const std::string taken = GetFontData("DejaVu Sans", false, false).Data;
+    const std::string arial =
+        ReadSfntFontData("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0).Data;
+    ASSERT_FALSE(arial.empty());
+    EXPECT_TRUE(taken == arial) << "the face taken is " << taken.size() << " bytes, not Arial's " << arial.size();
 }
 
 // A face opened for drawing is mapped from a package's file and read from any other; either
