@@ -313,7 +313,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             if (form_->ControlState() & csCreating) return;
             if (LOWORD(message.WParam) == WA_ACTIVE) {
                 // Menus added while the form was inactive take the skin when it comes forward.
-                if (!(ComponentState() & csDesigning)) HookFormMenus(true);
+                if (!(ComponentState() & csDesigning)) HookMenus(true);
                 SystemMenu().UpdateItems(false);
                 if (form_->BorderStyle() == bsNone) RefreshChildControls(*form_);
             }
@@ -487,7 +487,7 @@ void TsSkinProvider::RemoveSkin(TMessage& message) {
     UpdateMDIArea(false);
     if (!(form_->ComponentState() & csDestroying)) {
         UpdateSysMenuStyle(false);
-        HookFormMenus(false);
+        HookMenus(false);
         DropRegion();
         RefreshMainMenu();
         if (form_->FormStyle() == fsMDIForm && form_->ClientHandle())
@@ -575,7 +575,7 @@ void TsSkinProvider::PrepareForm() {
     UpdateSysMenuStyle(true);
     UpdateButtonImages();
     regionChanged_ = true;
-    HookFormMenus(true);
+    HookMenus(true);
     UpdateBorderForm(true);
     AdaptControls();
     TellControlsTheBackgroundKind();
@@ -622,7 +622,7 @@ void TsSkinProvider::TakePendingIndexes() {
     skinData_->BackgroundDirty = true;
     // The form (and the controls that take its colour) leave clBtnFace for the skin's colour.
     if (useGlobalColor_) ApplyGlobalColor();
-    HookFormMenus(true);
+    HookMenus(true);
     UpdateBorderForm(true);
     UpdateMDIArea(true);
     UpdateFormScrollBars();
@@ -674,7 +674,7 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
         if (!form_->Showing() || !IsSkinnedNow()) return;
         skinData_->BackgroundDirty = true;
         regionChanged_ = true;
-        HookFormMenus(true);
+        HookMenus(true);
         UpdateBorderForm(true);
         RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
         UpdateFormScrollBars();
@@ -688,7 +688,7 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     HideCaptionCover();
     hotCode_ = -1;
     UpdateBorderForm(false);
-    HookFormMenus(false);
+    HookMenus(false);
     ReleaseScrollWnd();
     UpdateSysMenuStyle(false);
     if (form_->Showing()) DropRegion();

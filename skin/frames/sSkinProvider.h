@@ -435,7 +435,7 @@ private:
     void PaintMenuLine(TBitmap& image);
     void PopupWindowsSystemMenu(int x, int y);
     // Puts the skinned menus' handlers on the form's menus (or takes them away).
-    void HookFormMenus(bool on);
+    void HookMenus(bool on);
     void HookPopupMenusOwnedBy(TComponent& owner, TsSkinableMenus& menus, bool on);
 
     bool HasBigButtons() const;

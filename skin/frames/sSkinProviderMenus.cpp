@@ -260,7 +260,7 @@ void TsSkinProvider::HookMergedMenu() {
     for (int i = 0; i < root->Count(); ++i) menus.HookItemTree(root->Items(i), true);
 }
 
-void TsSkinProvider::HookFormMenus(bool on) {
+void TsSkinProvider::HookMenus(bool on) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     // Menus are drawn by the default manager's look: another manager's would be shown nowhere.
     if (manager == nullptr || passive_ || !manager->IsDefault()) return;

@@ -193,7 +193,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             if (dynamic_cast<TacMinTimer*>(animTimer_.get()) != nullptr) FreeAnimationTimer();
             LinkSkinEditor(form_->Handle());
             // Menus and controls added while the form was hidden take the skin as it shows.
-            HookFormMenus(true);
+            HookMenus(true);
             AdaptControls();
             // A border window let go at the last hide is made again: the show's picture holds it.
             if (drawNonClientArea_) UpdateBorderForm(true);
