@@ -553,7 +553,15 @@ void TCustomForm::ApplyPosition() {
             if (!over && Application) over = Application->MainForm();
             break;
         case poScreenCenter:
-        case poDesktopCenter: break;
+        case poDesktopCenter:
+            // A form shown modally is a dialog: it comes up where the window system puts
+            // centred dialogs, over the window the user works in (when there is one).
+            if (HWND owner = GetWindow(Handle(), GW_OWNER); modal_ && win::WindowDialogIsFor(owner)) {
+                const POINT at = win::CentredDialogPosition(owner, SIZE{Width(), Height()});
+                SetBounds(at.x, at.y, Width(), Height());
+                return;
+            }
+            break;
         default: return;
     }
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -771,6 +779,7 @@ void TCustomForm::Dispatch(TMessage& message) {
         case WM_INITMENUPOPUP:
         case WM_MEASUREITEM:
         case WM_DRAWITEM:
+        case WM_MENUCHAR:
         case WM_MENUSELECT:
             if (!DispatchMenuMessage(menu_, message)) TScrollingWinControl::Dispatch(message);
             return;

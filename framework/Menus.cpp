@@ -9,6 +9,7 @@
 #include "base/Exceptions.h"
 #include "framework/Actions.h"
 #include "framework/Screen.h"
+#include "framework/StdCtrls.h"
 #include "framework/graphics/MeasuringDC.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
@@ -935,6 +936,21 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
     return true;
 }
 
+// A letter typed in a menu of owner-drawn items, whose texts the window system does not know:
+// the enabled item whose caption underlines the letter is chosen, as the underline promises.
+// 0 (nothing chosen) when none does.
+LRESULT AnswerMenuChar(WPARAM wParam, LPARAM lParam) {
+    auto* menu = reinterpret_cast<HMENU>(lParam);
+    const auto typed = static_cast<char16_t>(LOWORD(wParam));
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    for (int position = 0; position < count; ++position) {
+        HMENU sub = GetSubMenu(menu, position);
+        TMenuItem* item = sub ? TMenuItem::FromHandle(sub) : TMenuItem::FromCommand(GetMenuItemID(menu, position));
+        if (item && item->Enabled() && IsAccel(typed, item->Caption())) return (MNC_EXECUTE << 16) | position;
+    }
+    return 0;
+}
+
 }  // namespace menumessages
 
 bool DispatchMenuMessage(TMainMenu* formMenu, TMessage& message) {
@@ -961,6 +977,9 @@ bool DispatchMenuMessage(TMainMenu* formMenu, TMessage& message) {
             message.Result = 1;
             return true;
         }
+        case WM_MENUCHAR:
+            message.Result = menumessages::AnswerMenuChar(message.WParam, message.LParam);
+            return message.Result != 0;
         case WM_MENUSELECT: {
             if (!Application) return false;
             TMenuItem* item = menumessages::ItemOfSelection(message.WParam, message.LParam);

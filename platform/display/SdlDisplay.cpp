@@ -141,6 +141,25 @@ Uint32 PopupKind(HWND hwnd) {
     return 0;
 }
 
+// The part of the window X shows: all of it, but for a maximized top-level window, whose frame
+// the window system lays just outside the work area so that only its inside shows. X shows a
+// window whole wherever it lies (and places one larger than the screen where it likes): there
+// the window is shown cut to the work area, as a screen's edge cuts it elsewhere.
+RECT ShownPlace(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    if (!IsZoomed(hwnd) || GetParent(hwnd)) return r;
+    const RECT work = win::WorkArea();
+    RECT inside{};
+    return IntersectRect(&inside, &r, &work) ? inside : r;
+}
+
+// Whether the user may give the window another size (by its frame): a window manager may then
+// resize it too.
+bool Resizable(HWND hwnd) {
+    return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_THICKFRAME) != 0 && !PopupKind(hwnd);
+}
+
 // The shown windows with their places on the screen, bottom first.
 std::vector<std::pair<HWND, RECT>> SceneOf(const std::vector<HWND>& shown) {
     std::vector<std::pair<HWND, RECT>> scene;
@@ -295,6 +314,7 @@ void SdlDisplay::MirrorWindows() {
             minimized_.erase(it->first);
             pointerPassesThrough_.erase(it->first);
             learnedPlaces_.erase(it->first);
+            sizesAsked_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -313,8 +333,7 @@ void SdlDisplay::MirrorWindows() {
     }
     scene_ = std::move(scene);
     for (HWND hwnd : shown) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
+        const RECT r = ShownPlace(hwnd);
         const int w = std::max(1, static_cast<int>(r.right - r.left)),
                   h = std::max(1, static_cast<int>(r.bottom - r.top));
         // A minimized window that was never shown waits for its restore.
@@ -325,11 +344,14 @@ void SdlDisplay::MirrorWindows() {
             // Made hidden: what it will cover is read first.
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | PopupKind(hwnd);
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+            if (Resizable(hwnd)) flags |= SDL_WINDOW_RESIZABLE;
             window = SDL_CreateWindow(WindowTitle(hwnd).c_str(), r.left, r.top, w, h, flags);
             if (!window) {
                 windows_.erase(hwnd);
                 continue;
             }
+            sizesAsked_[hwnd] = {{w, h}};
+            if (flags & SDL_WINDOW_RESIZABLE) TellSizeLimits(hwnd, window);
             FollowKeyEventsOnly(window);
             LearnDesktopUnder(r, window);
             learnedPlaces_[hwnd] = r;
@@ -348,7 +370,9 @@ void SdlDisplay::MirrorWindows() {
         }
         if (x != r.left || y != r.top) SDL_SetWindowPosition(window, r.left, r.top);
         if (cw != w || ch != h) {
-            SDL_SetWindowSize(window, w, h);
+            Resize(hwnd, window, {w, h});
+            // Back at its own size (restored, say), the window tells its limits again.
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) TellSizeLimits(hwnd, window);
             wholeDue_.insert(hwnd);
         }
         FollowPointerPassing(hwnd, window);
@@ -405,7 +429,7 @@ void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const Regi
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &cw, &ch);
     if (cw != w || ch != h) {
-        SDL_SetWindowSize(window, w, h);
+        Resize(hwnd, window, {w, h});
         wholeDue_.insert(hwnd);
     }
     if (x != at.x || y != at.y) SDL_SetWindowPosition(window, at.x, at.y);
@@ -429,6 +453,70 @@ bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
     if (!hwnd || !IsIconic(hwnd)) return false;
     if (restoring_.emplace(hwnd, GetTickCount64()).second) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     return true;
+}
+
+// The window manager minimized a window of its own accord (its button, a taskbar, a key of
+// its own): the window system minimizes it as the user's minimize command would, so that the
+// windows it keeps with it (a skin's border, laid over its frame and left alone by the window
+// manager) go too, and a click where it stood reaches nothing of it.
+void SdlDisplay::MinimizeIfShown(HWND hwnd) {
+    if (!hwnd || IsIconic(hwnd) || minimized_.count(hwnd) || restoring_.count(hwnd)) return;
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !(SDL_GetWindowFlags(it->second) & SDL_WINDOW_MINIMIZED)) return;
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+// X tells the window's new size, whoever gave it: the sizes the display asked for itself come
+// back in their order, and any other is the window manager's (a user's drag on its frame),
+// which the window system takes as the window's own resizing.
+void SdlDisplay::FollowOutsideResize(HWND hwnd, SIZE size) {
+    if (!hwnd) return;
+    std::vector<SIZE>& asked = sizesAsked_[hwnd];
+    auto ours = std::find_if(asked.begin(), asked.end(), [size](SIZE s) { return s.cx == size.cx && s.cy == size.cy; });
+    if (ours != asked.end()) {
+        asked.erase(asked.begin(), ours + 1);
+        return;
+    }
+    if (!Resizable(hwnd) || IsIconic(hwnd) || IsZoomed(hwnd)) return;
+    // Within the window's limits, whatever the window manager made of them.
+    MINMAXINFO info = win::DefaultMinMaxInfo(hwnd);
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const LONG w = std::clamp(size.cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+    const LONG h = std::clamp(size.cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    if (r.right - r.left == w && r.bottom - r.top == h) return;
+    SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A window the user may resize tells the window manager the sizes it may take: those the window
+// system allows it (made resizable, SDL would tell none), widened to the size it has now, as SDL
+// would otherwise resize it into them.
+void SdlDisplay::TellSizeLimits(HWND hwnd, SDL_Window* window) {
+    MINMAXINFO info = win::DefaultMinMaxInfo(hwnd);
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_SetWindowMinimumSize(window, std::clamp(static_cast<int>(info.ptMinTrackSize.x), 1, w),
+                             std::clamp(static_cast<int>(info.ptMinTrackSize.y), 1, h));
+    if (info.ptMaxTrackSize.x > 0 && info.ptMaxTrackSize.y > 0)
+        SDL_SetWindowMaximumSize(window, std::max(static_cast<int>(info.ptMaxTrackSize.x), w),
+                                 std::max(static_cast<int>(info.ptMaxTrackSize.y), h));
+}
+
+// Gives the window's picture on X the size, whatever limits it told the window manager: SDL
+// would keep it inside them, and the window system places its windows itself (the caption of a
+// minimized window is smaller than any window the user may size).
+void SdlDisplay::Resize(HWND hwnd, SDL_Window* window, SIZE size) {
+    const int w = static_cast<int>(size.cx), h = static_cast<int>(size.cy);
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    SDL_GetWindowMinimumSize(window, &minW, &minH);
+    SDL_GetWindowMaximumSize(window, &maxW, &maxH);
+    if (w < minW || h < minH) SDL_SetWindowMinimumSize(window, std::min(w, minW), std::min(h, minH));
+    if ((maxW && w > maxW) || (maxH && h > maxH))
+        SDL_SetWindowMaximumSize(window, std::max(w, maxW), std::max(h, maxH));
+    SDL_SetWindowSize(window, w, h);
+    sizesAsked_[hwnd].push_back(size);
 }
 
 // Input that comes while a restore is asked for and not yet done waits for it: the window
@@ -511,8 +599,7 @@ void SdlDisplay::Show(HWND hwnd, SDL_Window* window, const RegionRects& damage, 
         ShowPainted(hwnd, window, damage);
         return;
     }
-    RECT r;
-    GetWindowRect(hwnd, &r);
+    const RECT r = ShownPlace(hwnd);
     const RECT screen = win::ScreenRect();
     RECT part{};
     IntersectRect(&part, &r, &screen);
@@ -523,15 +610,17 @@ void SdlDisplay::Show(HWND hwnd, SDL_Window* window, const RegionRects& damage, 
     if (picture) DeleteObject(picture);
 }
 
-// An ordinary window shows its own picture: what changed of it, or all of it when due.
+// An ordinary window shows its own picture: what changed of the part shown, or all of it when
+// due.
 void SdlDisplay::ShowPainted(HWND hwnd, SDL_Window* window, const RegionRects& damage) {
     RECT r;
     GetWindowRect(hwnd, &r);
-    const RECT whole{0, 0, r.right - r.left, r.bottom - r.top};
-    const RECT changed = wholeDue_.count(hwnd) ? whole : damage.Intersected(whole).Bounds();
+    RECT shown = ShownPlace(hwnd);
+    OffsetRect(&shown, -r.left, -r.top);
+    const RECT changed = wholeDue_.count(hwnd) ? shown : damage.Intersected(shown).Bounds();
     if (IsRectEmpty(&changed)) return;
     HBITMAP picture = CaptureWindowPart(hwnd, changed);
-    Send(hwnd, window, picture, {changed.left, changed.top});
+    Send(hwnd, window, picture, {changed.left - shown.left, changed.top - shown.top});
     if (picture) DeleteObject(picture);
 }
 
@@ -685,8 +774,7 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
     const bool crossed = CrossedIntoAnotherWindow(sdlWindowId);
     if (!hwnd || crossed || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
         return PointerOnScreen(nullptr);
-    RECT r{};
-    GetWindowRect(hwnd, &r);
+    const RECT r = ShownPlace(hwnd);
     return {r.left + x, r.top + y};
 }
 
@@ -768,6 +856,9 @@ void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
                 win::InjectMouseMove(PointerOnScreen(nullptr));
             if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
                 RestoreIfMinimized(WindowOf(event.window.windowID));
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) MinimizeIfShown(WindowOf(event.window.windowID));
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+                FollowOutsideResize(WindowOf(event.window.windowID), {event.window.data1, event.window.data2});
             // An uncovered window is drawn again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 if (HWND hwnd = WindowOf(event.window.windowID)) wholeDue_.insert(hwnd);

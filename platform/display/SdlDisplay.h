@@ -61,6 +61,10 @@ private:
     void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     HWND MinimizedBeneath(HWND hwnd) const;
     bool RestoreIfMinimized(HWND hwnd);
+    void MinimizeIfShown(HWND hwnd);
+    void FollowOutsideResize(HWND hwnd, SIZE size);
+    void TellSizeLimits(HWND hwnd, SDL_Window* window);
+    void Resize(HWND hwnd, SDL_Window* window, SIZE size);
     bool HeldUntilReady(const SDL_Event& event);
     void ReleaseHeldInput();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
@@ -91,6 +95,8 @@ private:
     std::vector<std::uint32_t> desktop_;
     SIZE desktopSize_{};
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
+    // The sizes asked of X for each window whose news X has not brought back yet, in their order.
+    std::unordered_map<HWND, std::vector<SIZE>> sizesAsked_;
     std::unordered_set<HWND> minimized_;
     std::unordered_set<HWND> pointerPassesThrough_;  // shaped in X to take no input
     // Windows asked to restore that the window system has not restored yet (with the tick of the

@@ -84,22 +84,20 @@ RECT MapUnits(SIZE base, int x, int y, int cx, int cy) {
     return {left, top, left + MulDiv(cx, base.cx, 4), top + MulDiv(cy, base.cy, 8)};
 }
 
-// Where a top-level dialog goes: centred on the work area (DS_CENTER), else at its template
-// position from the owner's client origin; kept inside the work area either way.
+POINT KeptInWorkArea(POINT at, SIZE size) {
+    const RECT work = WorkArea();
+    return {std::max(work.left, std::min(at.x, work.right - size.cx)),
+            std::max(work.top, std::min(at.y, work.bottom - size.cy))};
+}
+
+// Where a top-level dialog goes: centred on the window it is shown for (DS_CENTER), else at its
+// template position from the owner's client origin; kept inside the work area either way.
 POINT TopLevelPosition(const DialogTemplate& t, DWORD style, HWND owner, SIZE base, SIZE windowSize) {
-    RECT work = WorkArea();
-    POINT at;
-    if (style & DS_CENTER) {
-        at = {work.left + (work.right - work.left - windowSize.cx) / 2,
-              work.top + (work.bottom - work.top - windowSize.cy) / 2};
-    } else {
-        RECT r = MapUnits(base, t.x, t.y, 0, 0);
-        at = {r.left, r.top};
-        if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &at);
-    }
-    at.x = std::max(work.left, std::min(at.x, work.right - windowSize.cx));
-    at.y = std::max(work.top, std::min(at.y, work.bottom - windowSize.cy));
-    return at;
+    if (style & DS_CENTER) return CentredDialogPosition(owner, windowSize);
+    RECT r = MapUnits(base, t.x, t.y, 0, 0);
+    POINT at{r.left, r.top};
+    if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &at);
+    return KeptInWorkArea(at, windowSize);
 }
 
 struct Creation {
@@ -369,6 +367,20 @@ SIZE FontBaseUnits(HFONT font) {
     DeleteDC(dc);
     int width = (extent.cx / 26 + 1) / 2;
     return {std::max(1, width), std::max(1, static_cast<int>(tm.tmHeight))};
+}
+
+HWND WindowDialogIsFor(HWND owner) {
+    for (HWND candidate : {owner ? GetAncestor(owner, GA_ROOT) : nullptr, GetActiveWindow()})
+        if (candidate && IsWindowVisible(candidate) && !IsIconic(candidate)) return candidate;
+    return nullptr;
+}
+
+POINT CentredDialogPosition(HWND owner, SIZE size) {
+    RECT over = WorkArea();
+    if (HWND window = WindowDialogIsFor(owner)) GetWindowRect(window, &over);
+    const POINT centred{over.left + (over.right - over.left - size.cx) / 2,
+                        over.top + (over.bottom - over.top - size.cy) / 2};
+    return dialogs::KeptInWorkArea(centred, size);
 }
 
 INT_PTR RunModalDialog(HWND dialog, HWND owner, const ModalFilter& filter) {

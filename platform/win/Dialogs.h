@@ -93,4 +93,14 @@ SIZE FontBaseUnits(HFONT font);
 using ModalFilter = std::function<bool(MSG&)>;
 INT_PTR RunModalDialog(HWND dialog, HWND owner, const ModalFilter& filter = {});
 
+// The window a dialog shown for `owner` (may be null) comes up over: the window the user works
+// in, the owner's top-level window when it is shown and not minimized, else the thread's active
+// window; null when neither is.
+HWND WindowDialogIsFor(HWND owner);
+// Where a centred dialog of the size goes, shown for `owner`: centred on the window it is for,
+// so that it comes up where the eyes are and not at the screen's centre, maybe far from a moved
+// window; on the work area when there is none. It is kept inside the work area. Every centred
+// dialog takes it: template dialogs (DS_CENTER), message boxes, and the framework's dialog forms.
+POINT CentredDialogPosition(HWND owner, SIZE size);
+
 }  // namespace parch::win

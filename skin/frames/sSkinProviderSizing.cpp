@@ -89,6 +89,9 @@ bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited
 
 bool TsSkinProvider::SnapToWorkArea(WINDOWPOS& position) {
     if (settingRegion_ || (form_->ComponentState() & csLoading) || form_->WindowState() == wsMaximized) return false;
+    // A maximize (or a minimize) places the window before the form hears of its new state: the
+    // window's own state says it, and its place is the work area's, not one to snap.
+    if (IsZoomed(form_->Handle()) || IsIconic(form_->Handle())) return false;
     if ((position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return false;
     RECT window{};
     GetWindowRect(form_->Handle(), &window);

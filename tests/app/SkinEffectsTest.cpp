@@ -262,9 +262,9 @@ TEST_F(SkinEffectsTest, MainWindowFadesIn) {
 // The file dialog of "Add PDF" is a system dialog: it fades in as dialogs do.
 TEST_F(SkinEffectsTest, FileDialogFadesIn) {
     RunDesktop([&](TMainForm& form) {
-        // The dialog comes up in the middle of the screen: with the window at the left edge,
-        // the dialog's middle fades in over the bare desktop.
-        form.SetBounds(0, 0, form.Width(), form.Height());
+        // The dialog comes up centred on the window, kept on the screen: with the window almost
+        // wholly beyond the screen's left edge, the dialog's middle fades in over the bare desktop.
+        form.SetBounds(40 - form.Width(), 0, form.Width(), form.Height());
         Pump();
         const ScreenBefore before;
         std::vector<COLORREF> frames;

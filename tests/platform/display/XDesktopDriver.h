@@ -196,6 +196,46 @@ public:
                    &event);
         XSync(display_, False);
     }
+    // Asks the window manager to minimize the window, as its own title button or a taskbar does.
+    void Iconify(Window w) {
+        XIconifyWindow(display_, w, DefaultScreen(display_));
+        XSync(display_, False);
+    }
+    // Asks the window manager to give the window this size, as a user's drag on the frame the
+    // window manager draws (or its keyboard resizing) does.
+    void AskForSize(Window w, int width, int height) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = Intern("_NET_MOVERESIZE_WINDOW");
+        event.xclient.format = 32;
+        // Static gravity, width and height given, the request of a pager (the user's own).
+        event.xclient.data.l[0] = 10 | (1 << 10) | (1 << 11) | (2 << 12);
+        event.xclient.data.l[3] = width;
+        event.xclient.data.l[4] = height;
+        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XSync(display_, False);
+    }
+    // The sizes the window tells window managers it may take (its normal size hints); zero
+    // where it tells none.
+    struct SizeLimits {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+    SizeLimits SizeLimitsOf(Window w) {
+        SizeLimits limits;
+        XSizeHints* hints = XAllocSizeHints();
+        long supplied = 0;
+        if (hints && XGetWMNormalHints(display_, w, hints, &supplied)) {
+            if (hints->flags & PMinSize) limits.minWidth = hints->min_width, limits.minHeight = hints->min_height;
+            if (hints->flags & PMaxSize) limits.maxWidth = hints->max_width, limits.maxHeight = hints->max_height;
+        }
+        if (hints) XFree(hints);
+        return limits;
+    }
+    // The screen's size.
+    int ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+    int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
     // ----- the clipboard -----
 

@@ -105,13 +105,52 @@ TEST_F(Dialogs, DialogUnitsFollowTheFont) {
     EXPECT_GT(HIWORD(static_cast<DWORD>(units)), 0);
 }
 
-TEST_F(Dialogs, CentredDialogsSitInTheMiddleOfTheWorkArea) {
-    HWND dlg = Create(TwoButtons(WS_POPUP | WS_CAPTION | DS_CENTER));
-    RECT r = test::WindowRect(dlg);
-    RECT work = display.WorkArea();
-    EXPECT_LE(std::abs((r.left + r.right) - (work.left + work.right)), 1);
-    EXPECT_LE(std::abs((r.top + r.bottom) - (work.top + work.bottom)), 1);
-    EXPECT_FALSE(IsWindowVisible(dlg));
+// A centred dialog comes up over the window it is shown for, wherever that stands: its owner's
+// top-level window when that is shown, else the active window, else the work area's middle;
+// never beyond the work area.
+TEST_F(Dialogs, CentredDialogsComeOverTheWindowTheyAreFor) {
+    const RECT work = display.WorkArea();
+    const struct {
+        const char* Name;
+        RECT OwnerPlace;
+        DWORD OwnerStyle;        // 0: the dialog has no owner
+        bool ParentIsAChild;     // the dialog is made for a control of the owner
+        bool OtherWindowActive;  // another window is shown and active
+        RECT Over;               // where the dialog is centred
+    } kCases[] = {
+        {"no window", {}, 0, false, false, work},
+        {"moved owner", {30, 40, 430, 340}, WS_OVERLAPPEDWINDOW | WS_VISIBLE, false, false, {30, 40, 430, 340}},
+        {"control of a moved owner",
+         {50, 20, 650, 420},
+         WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+         true,
+         false,
+         {50, 20, 650, 420}},
+        {"hidden owner, active window", {30, 40, 430, 340}, WS_OVERLAPPEDWINDOW, false, true, {300, 200, 700, 500}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        HWND active =
+            c.OtherWindowActive ? rec.Create("active", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, c.Over) : nullptr;
+        HWND owner = c.OwnerStyle ? rec.Create("owner", c.OwnerStyle, nullptr, c.OwnerPlace) : nullptr;
+        if (active) SetActiveWindow(active);
+        HWND parent = c.ParentIsAChild ? rec.Create("control", WS_CHILD | WS_VISIBLE, owner) : owner;
+        HWND dlg = Create(TwoButtons(WS_POPUP | WS_CAPTION | DS_CENTER), parent);
+        ASSERT_TRUE(dlg);
+        const RECT r = test::WindowRect(dlg);
+        EXPECT_LE(std::abs((r.left + r.right) - (c.Over.left + c.Over.right)), 1);
+        EXPECT_LE(std::abs((r.top + r.bottom) - (c.Over.top + c.Over.bottom)), 1);
+        EXPECT_FALSE(IsWindowVisible(dlg));
+        for (HWND w : {dlg, owner, active})
+            if (w) DestroyWindow(w);
+    }
+    // Over a window at the screen's corner, the dialog stays on the work area.
+    HWND corner = rec.Create("corner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr,
+                             {work.left - 100, work.top - 80, work.left + 100, work.top + 120});
+    HWND dlg = Create(TwoButtons(WS_POPUP | WS_CAPTION | DS_CENTER), corner);
+    const RECT r = test::WindowRect(dlg);
+    EXPECT_EQ(r.left, work.left);
+    EXPECT_EQ(r.top, work.top);
 }
 
 TEST_F(Dialogs, ChildDialogsAreControlParents) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/display/PngFile.h"
@@ -214,10 +215,14 @@ TEST_F(MessageBoxes, ModalityAndPlacementFlags) {
         char title[32];
         GetWindowText(box, title, sizeof title);
         EXPECT_STREQ(title, "Error");  // a null caption
-        // Centred on the work area.
+        // With no owner, centred on the window the user worked in (the last one shown), inside
+        // the work area.
         RECT r = test::WindowRect(box);
+        RECT over = test::WindowRect(second);
         RECT work = display.WorkArea();
-        EXPECT_LE(std::abs((r.left + r.right) - (work.left + work.right)), 1);
+        const LONG width = r.right - r.left;
+        const LONG centred = (over.left + over.right - width) / 2;
+        EXPECT_LE(std::abs(r.left - std::clamp(centred, work.left, work.right - width)), 1);
         display.PressKey(VK_RETURN);
     });
     EXPECT_TRUE(IsWindowEnabled(first));
