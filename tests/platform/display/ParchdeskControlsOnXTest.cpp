@@ -32,6 +32,8 @@ constexpr ItemBox kItemBoxes[] = {{"image-format", {694, 469}, {630, 462, 684, 4
 
 constexpr POINT kDocumentList{270, 280};
 constexpr RECT kItemCount{480, 605, 545, 625};  // "checked / listed" under the document list
+constexpr RECT kListHeader{8, 121, 480, 136};
+constexpr RECT kFirstRowName{46, 139, 320, 151};  // the first row's file name, right of its pictures
 constexpr POINT kOutputBox{660, 606};
 constexpr POINT kStartButton{896, 599};
 // In the folder dialog's window: the tree's top row (the desktop's), the expander of Home under
@@ -148,6 +150,33 @@ TEST_P(ParchdeskControlsOnX, FolderCreatedInTheDialogIsRenamedAndUsed) {
     EXPECT_EQ(opened, (documents / "mine").string());
     EXPECT_TRUE(fs::exists(documents / "mine" / "sample.txt"));
     EXPECT_FALSE(fs::exists(documents / "New folder2")) << "the run made the old name anew";
+}
+
+// While documents are read the list's redrawing is suspended: it keeps its last picture, header
+// and rows, also behind the password prompt (it went blank).
+TEST_P(ParchdeskControlsOnX, TheListKeepsItsPictureWhileDocumentsAreRead) {
+    const fs::path docs = work_ / "docs";
+    fs::create_directories(docs);
+    fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", docs / "plain.pdf");
+    const std::string command = "qpdf --encrypt secret secret 256 -- '" + (docs / "plain.pdf").string() + "' '" +
+                                (docs / "locked.pdf").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const std::vector<long> noDocuments = Patch(kItemCount);
+    ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, {(docs / "plain.pdf").string()}), "");
+    ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != noDocuments; })) << "nothing was listed";
+    ASSERT_TRUE(HoldsStill(main_));
+    const std::vector<long> header = Patch(kListHeader), row = Patch(kFirstRowName);
+
+    ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, {(docs / "locked.pdf").string()}), "");
+    std::vector<Window> seen;
+    ASSERT_TRUE(WaitUntil([&] { return !(seen = OtherWindows()).empty(); })) << "no password prompt";
+    ASSERT_TRUE(HoldsStill(seen.front()));
+    const bool kept = Patch(kListHeader) == header && Patch(kFirstRowName) == row;
+    SaveShot(kept ? "list-behind-the-prompt" : "list-blank-behind-the-prompt");
+    EXPECT_TRUE(kept) << "the list lost its picture while the documents were read";
+    x_->Tap(XK_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskControlsOnX, testing::Values(false, true),
