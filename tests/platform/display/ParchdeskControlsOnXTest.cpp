@@ -4,6 +4,7 @@
 
 #include "tests/platform/display/OnScreenCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@ using onscreen::WaitUntil;
 
 // Places in the main window (from its top-left corner), as the form lays it out.
 constexpr POINT kDeselectAllButton{130, 613};
+constexpr POINT kImageFormatText{650, 469};
 struct ItemBox {
     const char* Name;
     POINT Arrow;  // the button that drops the list
@@ -177,6 +179,31 @@ TEST_P(ParchdeskControlsOnX, TheListKeepsItsPictureWhileDocumentsAreRead) {
     EXPECT_TRUE(kept) << "the list lost its picture while the documents were read";
     x_->Tap(XK_Escape);
     ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); }));
+}
+
+// A hint shows its body to its last column and row, with no black edge there (a soft shadow's mask
+// that started black left one).
+TEST_P(ParchdeskControlsOnX, AHintHasNoBlackEdge) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    MoveTo(kImageFormatText);
+    Window hint = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (Window w : x_->ViewableWindowsOf(program_->Pid())) {
+            const xdesktop::Place p = x_->PlaceOf(w);
+            if (x_->TypeOf(w) == "_NET_WM_WINDOW_TYPE_TOOLTIP" && p.width < home_.width / 2) hint = w;
+        }
+        return hint != 0;
+    })) << "no hint came up";
+    ASSERT_TRUE(HoldsStill(hint));
+    const xdesktop::Place at = x_->PlaceOf(hint);
+    const std::vector<long> right = ScreenPatch(RECT{at.x + at.width - 1, at.y, at.x + at.width, at.y + at.height});
+    const std::vector<long> bottom = ScreenPatch(RECT{at.x, at.y + at.height - 1, at.x + at.width, at.y + at.height});
+    const auto black = [](const std::vector<long>& line) {
+        return std::count_if(line.begin(), line.end(), [](long c) { return (c & 0xFFFFFF) == 0; });
+    };
+    SaveShot("hint");
+    EXPECT_LT(black(right), static_cast<long>(right.size()) / 2) << "the hint's right column is black";
+    EXPECT_LT(black(bottom), static_cast<long>(bottom.size()) / 2) << "the hint's bottom row is black";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskControlsOnX, testing::Values(false, true),
