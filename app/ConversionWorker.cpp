@@ -133,8 +133,10 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             anySucceeded = true;
             continue;
         }
-        // Pages the stop left out, each page run so far complete: no verdict on the pass.
+        // Pages the stop left out, each page run so far complete: no verdict on the pass, though
+        // a page that failed before the stop still shows.
         if (outcome.Stopped && !cancel_->Cancelled()) {
+            if (!outcome.Output.empty() && !std::exchange(anyFailed, true)) showFailed();
             cutShort = true;
             break;
         }

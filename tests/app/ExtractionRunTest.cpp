@@ -635,6 +635,7 @@ struct StopCase {
     bool SeparatePages;
     bool Images;
     bool StopOnError;
+    bool FirstPageFails = false;  // then the document shows the failure, still checked
 };
 
 class StoppedDocumentTest : public RunBehaviourTest, public ::testing::WithParamInterface<StopCase> {};
@@ -645,8 +646,10 @@ TEST_P(StoppedDocumentTest, LeavesOutWhatFollowsTheEngineRun) {
     const std::string release = docs.Path() + "release";
     // Page 2 (per page) or the whole range (at once) holds until released; every run writes
     // its text file, as the engine does.
-    InstallEngine("textract.bin", "for last; do :; done; case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started +
-                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done;; esac; : > \"$last\"; exit 0");
+    const std::string firstPage = c.FirstPageFails ? "*'-f 1 -l 1 '*) echo 'Syntax Error: damaged'; exit 1;; " : "";
+    InstallEngine("textract.bin", "for last; do :; done; case \"$*\" in " + firstPage + "*'-f 2 '*|*'-f 1 -l 3 '*) touch '" +
+                                      started + "'; while [ ! -e '" + release +
+                                      "' ]; do sleep 0.02; done;; esac; : > \"$last\"; exit 0");
     const std::string document = docs.Path() + "three.pdf";
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document},
                                  docs.Path())
@@ -673,7 +676,7 @@ TEST_P(StoppedDocumentTest, LeavesOutWhatFollowsTheEngineRun) {
         form.sBitBtnStartClick(&form);
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Row(form, 0)[5], "picture 0");
+        EXPECT_EQ(Row(form, 0)[5], c.FirstPageFails ? "picture 6" : "picture 0");
         EXPECT_EQ(Row(form, 0)[6], "checked");
         EXPECT_EQ(Row(form, 1)[5], "picture 0") << "the next document was run";
         EXPECT_EQ(Row(form, 1)[6], "checked");
@@ -696,6 +699,7 @@ const StopCase kStopCases[] = {
     {"PerPageTextOnly", true, false, false},
     {"PerPageWithStopOnError", true, false, true},
     {"WholeRangeWithItsImagePass", false, true, false},
+    {"PerPageAfterAFailedPage", true, false, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedDocumentTest, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.Name); });
