@@ -67,10 +67,13 @@ void TConversionProcess::RunDocuments() {
 void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch, EngineSession& engines) {
     ListItemValues item;
     const std::string programFolder = form_.Shared().AppFolder;
-    // A document is done only when every pass it asks for ran to its end and succeeded: one
-    // whose pass failed or was left out by a stop keeps its check for the next Start.
-    bool done = true;
-    bool anyRan = false;
+    // A pass that succeeds unchecks the document; one that fails shows the failed picture at
+    // once and keeps the check. A failure wins the picture over a success of the other pass, and
+    // a document the stop cut short (a pass or pages left out) gets no verdict at all: it keeps
+    // its check, and its picture unless a pass failed.
+    bool anySucceeded = false;
+    bool anyFailed = false;
+    bool cutShort = false;
     const auto showFailed = [this, index, &item] {
         OnGui([this, index, &item] {
             form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false);
@@ -94,8 +97,8 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             // A pass run page by page moves the gauge as its pages are written; any other
             // counts as it starts.
             form_.SetProgress((++passesDone - (wanted && options.SeparatePages ? 1 : 0)) * kProgressStepsPerPass);
-            // A stop asked for meanwhile ends the run after this document: it is finished first.
-            if (!wanted) return;
+            // A stop asked for meanwhile leaves this pass out.
+            if (!wanted || Terminated()) return;
             params = DesktopRunParameters(options, item.Job, textPass);
             stopOnError = options.StopOnError;
             // A pass run page by page names each page as it starts.
@@ -103,6 +106,10 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
         };
         OnGui(startPass);
         if (!item.Checked) return;
+        if (wanted && !params) {
+            cutShort = true;
+            break;
+        }
         if (!params) continue;
         if (!textPass) engines.AwaitPrepared();
         const int passStart = (passesDone - 1) * kProgressStepsPerPass;
@@ -114,17 +121,27 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             const int progress = passStart + done * kProgressStepsPerPass / std::max(total, 1);
             Queue([this, progress] { form_.SetProgress(progress); });
         };
+        pages.StopAsked = [this] { return Terminated(); };
         const PassOutcome outcome = RunExtractionPass(*params, programFolder, scratch, *cancel_, pages);
-        anyRan = true;
         // An engine that succeeded but printed something: shown where a failure's output shows,
         // as a warning; the pass stands and the run goes on.
         if (stopOnError && !outcome.Warnings.empty()) {
             warningText_ = item.Job.Path + "\r\n\r\n" + outcome.Warnings;
             OnGui([this] { form_.Prompts().Message(warningText_, mtWarning, {mbOK}); });
         }
-        if (outcome.Succeeded) continue;
-        // A failure shows at once; the check stays for the next Start.
-        if (std::exchange(done, false)) showFailed();
+        if (outcome.Succeeded) {
+            anySucceeded = true;
+            continue;
+        }
+        // Pages the stop left out, each page run so far complete: no verdict on the pass, though
+        // a page that failed before the stop still shows.
+        if (outcome.Stopped && !cancel_->Cancelled()) {
+            if (!outcome.Output.empty() && !std::exchange(anyFailed, true)) showFailed();
+            cutShort = true;
+            break;
+        }
+        // A failure shows at once.
+        if (!std::exchange(anyFailed, true)) showFailed();
         // A stop the user asked for is no failure of the engine.
         if (stopOnError && !outcome.Stopped) {
             errorText_ = item.Job.Path + "\r\n\r\n" + outcome.Output;
@@ -133,8 +150,8 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             return;
         }
     }
-    if (!anyRan || !done) return;
-    const int picture = StatusPicture(kPictureDone, item.Job.Password);
+    if (cutShort || !anySucceeded) return;
+    const int picture = StatusPicture(anyFailed ? kPictureFailed : kPictureDone, item.Job.Password);
     Later([this, index, picture] { form_.SetItemStatus(index, picture, true); });
 }
 

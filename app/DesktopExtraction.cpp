@@ -18,6 +18,8 @@ const char* const kImageErrorText =
 
 const char* const kEngineEndedText = "The extraction engine was stopped!";
 
+const char* const kDpiOutOfRangeText = "The image's DPI must be a whole number from 1 to 65535!";
+
 namespace {
 
 // Parchcli's "-imf" value for the image-format box's text; empty keeps the engine's kind.
@@ -128,7 +130,7 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
     std::string warnings;
     const std::int32_t lastPage = std::min(params.LastPage, params.PageCount);
     for (std::int32_t page = params.FirstPage; page <= lastPage; ++page) {
-        if (cancel.Cancelled()) {
+        if (cancel.Cancelled() || progress.StopAsked()) {
             // The pages left out make the pass unfinished, whatever the pages before gave.
             outcome.Succeeded = false;
             outcome.Stopped = true;

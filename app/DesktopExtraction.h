@@ -61,14 +61,19 @@ extern const char* const kImageErrorText;
 struct PageProgress {
     std::function<void(std::int32_t page)> Starts;
     std::function<void(int done, int total)> Done;
+    // A stop that lets the page in work finish and leaves out the pages after it.
+    std::function<bool()> StopAsked = [] { return false; };
 };
 
 // Runs the engine of the pass in the program folder, for the whole range or page by page.
 // Images go through the run's scratch folder; the engines can be ended through cancel, which
-// also leaves out the pages not yet run.
+// also leaves out the pages not yet run, as a stop asked for through the progress does.
 PassOutcome RunExtractionPass(RunParameters params, const std::string& programFolder, const ScratchFolder& scratch,
                               ProcessCancel& cancel, const PageProgress& progress);
 
 extern const char* const kEngineEndedText;
+
+// Start refuses a resolution typed into the DPI box that no image can record.
+extern const char* const kDpiOutOfRangeText;
 
 }  // namespace parch

@@ -814,6 +814,12 @@ void TMainForm::sBitBtnStartClick(TObject*) {
         prompts_->Message("Please select at least one PDF file from the list!", mtWarning, {mbOK});
         return;
     }
+    // A resolution no image format records would be dropped without a word.
+    const std::string dpi = Trim(sComboBoxDPI->Text());
+    if (dpi != "-" && !IsResolution(dpi)) {
+        prompts_->Message(kDpiOutOfRangeText, mtWarning, {mbOK});
+        return;
+    }
     const std::string output = Trim(sFilenameEditOutput->Text());
     if (!output.empty() && FileExists(output)) {
         if (prompts_->Message(output + " already exists.\r\nDo you want to replace it?", mtConfirmation,

@@ -295,9 +295,12 @@ void LostFocus(Combo& c, HWND next) {
 
 LRESULT DialogCode(const Combo& c, LPARAM lp) {
     LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+    if (!c.dropped) return code;
+    // An open list takes Enter and Escape itself: as dialog keys they pressed a button of the
+    // window and left the list open. A caller that names no message asks about those keys.
     const MSG* msg = reinterpret_cast<const MSG*>(lp);
-    if (c.dropped && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
+    if (!msg) return code | DLGC_WANTALLKEYS;
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) code |= DLGC_WANTMESSAGE;
     return code;
 }
 

@@ -48,11 +48,17 @@ POINT ClientOriginInTop(const Window* w, const Window* top) {
 // Removes from region the areas of the visible windows in siblings that stand before `stop`
 // (above it in z-order), each at its place in the top-level window; the siblings' parent's
 // client area starts at parentClient there.
+// A window whose redrawing is suspended (WM_SETREDRAW) keeps its last picture: its place is
+// still its own, where neither its parent nor a sibling below paints.
+bool HoldsItsPlace(const Window* w) {
+    return (w->style & WS_VISIBLE) || w->paint.frozen;
+}
+
 void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop,
                       POINT parentClient) {
     for (const Window* s : siblings) {
         if (s == stop || region.Empty()) break;
-        if (!(s->style & WS_VISIBLE)) continue;
+        if (!HoldsItsPlace(s)) continue;
         // Most siblings lie apart from the area; their shapes need not be built.
         const RECT place = Moved(s->windowRect, parentClient.x, parentClient.y);
         if (!HasArea(Intersection(place, region.Bounds()))) continue;
@@ -60,7 +66,7 @@ void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings,
     }
 }
 
-// Removes from region the areas of the visible children of w, whose client area starts at
+// Removes from region the areas of the shown children of w, whose client area starts at
 // clientOrigin in the top-level window. A child shows only inside its parent's client area:
 // the part reaching past it leaves the frame (the scroll bars) to w.
 void CutChildren(RegionRects& region, const Window* w, POINT clientOrigin) {
@@ -68,7 +74,7 @@ void CutChildren(RegionRects& region, const Window* w, POINT clientOrigin) {
                       clientOrigin.y + (w->clientRect.bottom - w->clientRect.top)};
     for (const Window* c : w->children) {
         if (region.Empty()) break;
-        if (!(c->style & WS_VISIBLE)) continue;
+        if (!HoldsItsPlace(c)) continue;
         const RECT place = Moved(c->windowRect, clientOrigin.x, clientOrigin.y);
         if (!HasArea(Intersection(Intersection(place, client), region.Bounds()))) continue;
         region = Combined(region, ShapeOf(c).Offsetted(place.left, place.top).Intersected(client), RGN_DIFF);
@@ -126,6 +132,7 @@ void ForEachVisibilityInput(const Window* w, bool windowArea, DWORD dcxFlags, bo
     const auto window = [&](const Window* x) {
         put(reinterpret_cast<std::intptr_t>(x));
         put(x->style);
+        put(x->paint.frozen);
         put(x->isRoot);
         rect(x->windowRect);
         rect(x->clientRect);

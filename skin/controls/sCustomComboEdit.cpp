@@ -414,8 +414,8 @@ void TsCustomComboEdit::UpdateEditRect() {
     if (Parent() == nullptr || !HandleAllocated()) return;
     const int left = BorderStyle() != bsNone && !Ctl3D() ? 2 : 0;
     const int buttonWidth = ButtonShown() ? button_->Width() : 0;
-    RECT r{left, 0, ClientWidth() - buttonWidth, ClientHeight()};
-    SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+    // One line takes margins, not a text rectangle: the text stops short of the button.
+    SendMessage(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(left, buttonWidth));
 }
 
 int TsCustomComboEdit::PaintState() const {
@@ -465,7 +465,8 @@ void TsCustomComboEdit::PaintBorder(HDC dc) {
 
 void TsCustomComboEdit::CreateParams(TCreateParams& params) {
     TsMaskEdit::CreateParams(params);
-    params.Style |= ES_MULTILINE | WS_CLIPCHILDREN;
+    // One line: the text names a file or a folder, a line break (Ctrl+Enter) has no place in it.
+    params.Style |= WS_CLIPCHILDREN;
 }
 
 void TsCustomComboEdit::CreateWnd() {

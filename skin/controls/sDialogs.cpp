@@ -70,7 +70,8 @@ TPathDialogForm::TPathDialogForm(TComponent* owner) : TForm(owner) {
     sShellTreeView1->SetShowRoot(false);
     sShellTreeView1->SetTabOrder(0);
     sShellTreeView1->SkinData().SetSkinSection("EDIT");
-    sShellTreeView1->SetObjectTypes({TacShellObjectType::otFolders, TacShellObjectType::otHidden});
+    // Hidden folders are programs' settings and caches, no place to choose for output.
+    sShellTreeView1->SetObjectTypes({TacShellObjectType::otFolders});
     sShellTreeView1->SetUseShellImages(true);
     sShellTreeView1->SetAutoRefresh(false);
     sShellTreeView1->SetShowExt(TacShowExtension::seSystem);
@@ -232,7 +233,15 @@ void TPathDialogForm::sBitBtn1Click(TObject*) {
 }
 
 void TPathDialogForm::sBitBtn2Click(TObject*) {
-    SetModalResult(sShellTreeView1->IsEditing() ? mrNone : mrCancel);
+    if (!sShellTreeView1->IsEditing()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    // Cancel (and Escape, which reaches it) while a caption is edited gives the caption up and
+    // keeps the dialog; left open, the box renamed the folder at the next Enter.
+    SetModalResult(mrNone);
+    SendMessage(sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, 1, 0);
+    sShellTreeView1->SetFocus();
 }
 
 void TPathDialogForm::sBitBtn3Click(TObject*) {
@@ -250,13 +259,14 @@ void TPathDialogForm::sBitBtn3Click(TObject*) {
     for (TTreeNode* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
         auto* folder = static_cast<TacShellFolder*>(child->Data());
         if (!folder || folder->ParsingName() != name) continue;
+        // The new folder is selected where the user made it: looked up by its path, the same
+        // folder could be found through another branch (Computer for one under Home).
         child->SetSelected(true);
         sShellTreeView1->SetFocus();
         child->Expand(false);
+        // Its row whole in view first, so that the rename box opens over it.
+        child->MakeVisible();
         child->EditText();
-        sShellTreeView1->SetPath(name);
-        // Its row whole in view, once the tree has laid out the rows it just read.
-        if (TTreeNode* made = sShellTreeView1->Selected()) made->MakeVisible();
         return;
     }
 }

@@ -229,14 +229,20 @@ void PaintSoftShadow(TBitmap& bitmap, RECT r, int transparency, TColor color, in
     canvas.Pen().SetStyle(psClear);
     canvas.Brush().SetStyle(bsSolid);
     auto grey = [](int level) { return static_cast<TColor>(level | (level << 8) | (level << 16)); };
+    // White keeps the picture: what no ring covers (the corners outside the rounding) stays as
+    // it was instead of taking the pure shadow colour.
+    canvas.Brush().SetColor(grey(255));
+    canvas.FillRect(RECT{0, 0, width, height});
+    // A shape drawn without a pen leaves out its last column and row; one more on the right and
+    // at the bottom makes each ring as wide there as on the left and at the top.
     for (int k = 0; k <= s; ++k) {
         int level =
             k == 0 ? 255 : floorLevel + static_cast<int>(std::nearbyint((255.0 - floorLevel) / (s + 1) * (s + 1 - k)));
         canvas.Brush().SetColor(grey(ClampToByte(level)));
-        canvas.RoundRect(k, k, width - k, height - k, rr, rr);
+        canvas.RoundRect(k, k, width - k + 1, height - k + 1, rr, rr);
     }
     canvas.Brush().SetColor(grey(floorLevel));
-    canvas.RoundRect(s, s, width - s, height - s, s, s);
+    canvas.RoundRect(s, s, width - s + 1, height - s + 1, s, s);
     ApplyColorMask(*picture, *mask, color);
     for (int y = 0; y < height; ++y)
         std::copy_n(reinterpret_cast<const std::uint32_t*>(picture->ScanLine(y)), width,

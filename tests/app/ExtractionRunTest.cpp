@@ -203,48 +203,55 @@ protected:
     }
 };
 
-TEST_F(RunBehaviourTest, FailedTextPassKeepsTheCheckAndTheFailedPicture) {
-    InstallEngine("textract.bin", "echo 'Syntax Error: damaged'; exit 1");
+// A pass that succeeds unchecks its document; a failed pass shows the failed picture, also over
+// the other pass's success, and leaves the check as it was: only a document whose every pass
+// failed keeps it for the next Start.
+struct FailedPassCase {
+    const char* Name;
+    bool TextFails;
+    bool ImagesFail;
+    const char* Check;  // what the run leaves
+    const char* ListInfo;
+};
+
+class FailedPassTest : public RunBehaviourTest, public ::testing::WithParamInterface<FailedPassCase> {};
+
+TEST_P(FailedPassTest, ShowsTheFailedPictureAndUnchecksAfterASuccess) {
+    const FailedPassCase& c = GetParam();
+    if (c.TextFails) InstallEngine("textract.bin", "echo 'Syntax Error: damaged'; exit 1");
+    if (c.ImagesFail) InstallEngine("iextract.bin", "echo 'Syntax Error: damaged'; exit 1");
     RunDesktop([&](TMainForm& form) {
         AddAll(form, Inputs(3));
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
         Start(form);
         EXPECT_EQ(form.sGaugeProcess->MaxValue(), 6 * kProgressStepsPerPass);
         for (int i = 0; i < 3; ++i) {
-            // The image pass succeeded, the text pass failed: the document counts as failed.
             EXPECT_EQ(Row(form, i)[5], "picture 6") << i;
-            EXPECT_EQ(Row(form, i)[6], "checked") << i;
+            EXPECT_EQ(Row(form, i)[6], c.Check) << i;
         }
+        EXPECT_EQ(form.sLabelListInfo->Caption(), c.ListInfo);
         EXPECT_TRUE(prompts.Messages.empty());
-        EXPECT_TRUE(fs::exists(docs.Path() + "out/doc1-1.jpg") || fs::exists(docs.Path() + "out/doc1-1.bmp"));
     });
+    EXPECT_EQ(fs::exists(docs.Path() + "out/doc1.txt"), !c.TextFails);
+    EXPECT_EQ(fs::exists(docs.Path() + "out/doc1-1.jpg") || fs::exists(docs.Path() + "out/doc1-1.bmp"), !c.ImagesFail);
     ExpectNothingLeftInTemp();
 }
 
-// The other order: the text pass succeeds and the image pass fails. The document still counts
-// as failed and keeps its check, so the next Start runs its image pass again.
-TEST_F(RunBehaviourTest, FailedImagePassKeepsTheCheckAfterASuccessfulTextPass) {
-    InstallEngine("iextract.bin", "echo 'Syntax Error: damaged'; exit 1");
-    RunDesktop([&](TMainForm& form) {
-        AddAll(form, Inputs(2));
-        form.sFilenameEditOutput->SetText(docs.Path() + "out");
-        Start(form);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(Row(form, i)[5], "picture 6") << i;
-            EXPECT_EQ(Row(form, i)[6], "checked") << i;
-        }
-        EXPECT_EQ(form.sLabelListInfo->Caption(), "2 / 2");
-    });
-    EXPECT_TRUE(fs::exists(docs.Path() + "out/doc1.txt"));
-    ExpectNothingLeftInTemp();
-}
+const FailedPassCase kFailedPassCases[] = {
+    {"TextPass", true, false, "unchecked", "0 / 3"},
+    {"ImagePassAfterASuccessfulTextPass", false, true, "unchecked", "0 / 3"},
+    {"BothPasses", true, true, "checked", "3 / 3"},
+};
+INSTANTIATE_TEST_SUITE_P(Verdicts, FailedPassTest, ::testing::ValuesIn(kFailedPassCases),
+                         [](const ::testing::TestParamInfo<FailedPassCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RunBehaviourTest, ListInfoCountsWhatARunLeavesChecked) {
-    // The second document fails and keeps its check; the last one passes after it.
+    // The second document's only pass fails and it keeps its check; the last one passes after it.
     InstallEngine("textract.bin", "case \"$*\" in *doc2.pdf*) echo 'Syntax Error: damaged'; exit 1;; esac");
     RunDesktop([&](TMainForm& form) {
         AddAll(form, Inputs(3));
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
         EXPECT_EQ(form.sLabelListInfo->Caption(), "3 / 3");
         Start(form);
         EXPECT_EQ(Row(form, 0)[6], "unchecked");
@@ -399,9 +406,10 @@ TEST_F(RunBehaviourTest, OutputFolderThatCannotBeMadeFailsEveryPass) {
     ExpectNothingLeftInTemp();
 }
 
-// A stop finishes the document in work, both its passes, and leaves the rest untouched; the
-// note that says so comes at once, while the document is still being extracted.
-TEST_F(RunBehaviourTest, StopFinishesTheCurrentDocumentAndLeavesTheRestUntouched) {
+// A stop lets the engine run in work finish and leaves out every pass after it: the document in
+// work gets no verdict and, with the rest, stays untouched. The note that says so comes at once,
+// while the engine still runs.
+TEST_F(RunBehaviourTest, StopLetsTheEngineRunFinishAndLeavesTheRestUntouched) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
     InstallEngine("textract.bin",
@@ -425,10 +433,8 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentDocumentAndLeavesTheRestUntouched
         EXPECT_TRUE(runningAtTheNote) << "the note came after the run";
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        // Both its passes ran: the first document is done.
-        EXPECT_EQ(Row(form, 0)[5], "picture 4");
-        EXPECT_EQ(Row(form, 0)[6], "unchecked");
-        for (int i = 1; i < 4; ++i) {
+        // The first document's image pass was left out: it is neither done nor failed.
+        for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(Row(form, i)[5], "picture 0") << i;
             EXPECT_EQ(Row(form, i)[6], "checked") << i;
         }
@@ -440,6 +446,7 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentDocumentAndLeavesTheRestUntouched
         EXPECT_TRUE(form.sListViewPDF->Enabled());
     });
     EXPECT_FALSE(fs::exists(record)) << "a stopped run opened the output folder";
+    EXPECT_TRUE(ListFiles(docs.Path() + "out", "doc1-*.jpg").empty()) << "the image pass ran after the stop";
     ExpectNothingLeftInTemp();
 }
 
@@ -550,6 +557,56 @@ TEST_F(RunBehaviourTest, OutputNamingAFileIsReplacedByAFolderOnYesOnly) {
     EXPECT_TRUE(fs::exists(target + "/doc1.txt"));
 }
 
+// A resolution no image records is refused at Start with a word, as Parchcli refuses it; the
+// ends of the range are taken.
+TEST_F(RunBehaviourTest, DpiOutsideWhatImagesRecordIsRefused) {
+    struct Case {
+        const char* Typed;
+        bool Refused;
+    };
+    const Case cases[] = {{"0", true}, {"65536", true}, {"-5", true}, {"1", false}, {"65535", false}};
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxTextEnabled->SetChecked(false);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Typed);
+            form.sListViewPDF->Items()[0]->SetChecked(true);
+            SetCombo(form.sComboBoxDPI, c.Typed);
+            ASSERT_EQ(form.sComboBoxDPI->Text(), c.Typed);
+            prompts.Messages.clear();
+            Start(form);
+            if (c.Refused) {
+                ASSERT_EQ(prompts.Messages.size(), 1u);
+                EXPECT_EQ(prompts.Messages[0].Text, kDpiOutOfRangeText);
+                EXPECT_EQ(prompts.Messages[0].Type, mtWarning);
+                EXPECT_EQ(Row(form, 0)[6], "checked") << "no run";
+            } else {
+                EXPECT_TRUE(prompts.Messages.empty()) << prompts.Messages.front().Text;
+                EXPECT_EQ(Row(form, 0)[6], "unchecked") << "the run went";
+            }
+        }
+    });
+    ExpectNothingLeftInTemp();
+}
+
+// Start puts the preview prompt back, whatever left it out meanwhile, before the run changes
+// anything of the list.
+TEST_F(RunBehaviourTest, StartShowsThePreviewPrompt) {
+    const std::string started = docs.Path() + "started";
+    InstallEngine("textract.bin", "touch '" + started + "'; while [ ! -e '" + docs.Path() + "release' ]; do sleep 0.02; done");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sPanelContent->SetCaption("");
+        form.sBitBtnStartClick(&form);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        EXPECT_EQ(form.sPanelContent->Caption(), "Click on the list to preview");
+        docs.Write("release", "");
+        ASSERT_TRUE(WaitIdle(form));
+    });
+}
+
 TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
     const std::string started = docs.Path() + "started";
     // Ignores SIGTERM, so only the SIGKILL that follows ends it.
@@ -570,25 +627,29 @@ TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
     ExpectNothingLeftInTemp();
 }
 
-// A stop lets the document in work finish, whether its pages are written one by one or its pass
-// runs the whole range, and with its image pass: it ends done, unchecked, as any finished one.
+// A stop lets the engine run in work finish, whether it writes one page or the whole range, and
+// leaves out the pages and the image pass after it: the document keeps its check and picture,
+// for the next Start to extract it whole.
 struct StopCase {
     const char* Name;
     bool SeparatePages;
     bool Images;
     bool StopOnError;
+    bool FirstPageFails = false;  // then the document shows the failure, still checked
 };
 
 class StoppedDocumentTest : public RunBehaviourTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(StoppedDocumentTest, IsFinishedFirst) {
+TEST_P(StoppedDocumentTest, LeavesOutWhatFollowsTheEngineRun) {
     const StopCase& c = GetParam();
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
     // Page 2 (per page) or the whole range (at once) holds until released; every run writes
     // its text file, as the engine does.
-    InstallEngine("textract.bin", "for last; do :; done; case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started +
-                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done;; esac; : > \"$last\"; exit 0");
+    const std::string firstPage = c.FirstPageFails ? "*'-f 1 -l 1 '*) echo 'Syntax Error: damaged'; exit 1;; " : "";
+    InstallEngine("textract.bin", "for last; do :; done; case \"$*\" in " + firstPage + "*'-f 2 '*|*'-f 1 -l 3 '*) touch '" +
+                                      started + "'; while [ ! -e '" + release +
+                                      "' ]; do sleep 0.02; done;; esac; : > \"$last\"; exit 0");
     const std::string document = docs.Path() + "three.pdf";
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document},
                                  docs.Path())
@@ -615,18 +676,21 @@ TEST_P(StoppedDocumentTest, IsFinishedFirst) {
         form.sBitBtnStartClick(&form);
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Row(form, 0)[5], "picture 4");
-        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        EXPECT_EQ(Row(form, 0)[5], c.FirstPageFails ? "picture 6" : "picture 0");
+        EXPECT_EQ(Row(form, 0)[6], "checked");
         EXPECT_EQ(Row(form, 1)[5], "picture 0") << "the next document was run";
         EXPECT_EQ(Row(form, 1)[6], "checked");
         ASSERT_EQ(prompts.Messages.size(), 2u) << prompts.Messages.back().Text;
         EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
     });
     if (c.SeparatePages) {
-        EXPECT_TRUE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the pages after the stop were left out";
+        EXPECT_TRUE(fs::exists(docs.Path() + "out/three-p2.txt")) << "the page in work was cut short";
+        EXPECT_FALSE(fs::exists(docs.Path() + "out/three-p3.txt")) << "a page after the stop ran";
+    } else {
+        EXPECT_TRUE(fs::exists(docs.Path() + "out/three.txt")) << "the engine run in work was cut short";
     }
     if (c.Images) {
-        EXPECT_FALSE(ListFiles(docs.Path() + "out", "three-*.jpg").empty()) << "the image pass was left out";
+        EXPECT_TRUE(ListFiles(docs.Path() + "out", "three-*.jpg").empty()) << "the image pass ran after the stop";
     }
     ExpectNothingLeftInTemp();
 }
@@ -635,6 +699,7 @@ const StopCase kStopCases[] = {
     {"PerPageTextOnly", true, false, false},
     {"PerPageWithStopOnError", true, false, true},
     {"WholeRangeWithItsImagePass", false, true, false},
+    {"PerPageAfterAFailedPage", true, false, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedDocumentTest, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.Name); });

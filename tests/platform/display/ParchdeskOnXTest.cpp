@@ -352,10 +352,11 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
 
 // ----- stopping a run -----
 
-// Stopped while its pages are written one by one, a document is finished first: the note that
-// says so shows at once, while its pages are still being written; it then shows success,
-// unchecked, as the document done before it, and the one after it is left as it was.
-TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
+// Stopped while its pages are written one by one, a document gets the page in work finished and
+// no more: the note shows at once, while its pages are still being written; the document cut short
+// then keeps its check and its picture, as the one after it does, while the document done before
+// it shows success, unchecked.
+TEST_P(ParchdeskOnX, StoppedRunLeavesOutThePagesAfterThePageInWork) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     const fs::path docs = work_ / "docs";
@@ -372,6 +373,9 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
         idleOptions));
     const std::vector<long> checked = Patch(RowPart(2, kRowCheck));
     const std::vector<long> waiting = Patch(RowPart(2, kRowPicture));
+    // The second row is shaded: its own faces.
+    const std::vector<long> checkedLong = Patch(RowPart(1, kRowCheck));
+    const std::vector<long> waitingLong = Patch(RowPart(1, kRowPicture));
     // With no output folder, the pages are written beside the document. Without its check the
     // run would write each document whole, and end before Stop could be given.
     ClickAt(kSeparatePages);
@@ -400,7 +404,7 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
     x_->MoveTo(away.x, away.y);
     XDriver::Pause();
     ClickAt(kStartButton);
-    // Yes to stopping: the note comes while the long document is still being written.
+    // Yes to stopping: the note comes; the run may end behind it once the page in work is written.
     const Window confirmation = AwaitOtherWindow();
     ASSERT_NE(confirmation, 0u) << "no confirmation";
     ASSERT_TRUE(HoldsStill(confirmation));
@@ -410,24 +414,22 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<Window> shown = OtherWindows();
         note = shown.size() == 1 && shown.front() != confirmation ? shown.front() : 0;
-        return note != 0 || !ShowsStop();
-    }));
+        return note != 0;
+    })) << "no note";
     SaveShot("note");
-    ASSERT_NE(note, 0u) << "the note came only after the run had ended";
-    EXPECT_LT(pagesWritten("b-long-"), 99) << "the note came only once the document was finished";
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(note).viewable; })) << "the note stays";
-    // The run ends once the document is finished: the window then holds still.
+    // The run ends once the page in work is written: the window then holds still.
     ASSERT_TRUE(WaitUntil([&] { return !ShowsStop(); }, std::chrono::seconds(300))) << "the run did not end";
     x_->MoveTo(away.x, away.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
-    EXPECT_EQ(pagesWritten("b-long-"), 99) << "the document in work was not finished";
+    EXPECT_LT(pagesWritten("b-long-"), 99) << "the pages after the stop were written";
     EXPECT_EQ(pagesWritten("c-after-"), 0) << "the run went on after the stop";
     const std::vector<long> success = Patch(RowPart(0, kRowPicture));
     EXPECT_NE(success, waiting) << "the document done shows no success";
-    EXPECT_NE(Patch(RowPart(1, kRowPicture)), waiting) << "the finished document shows no success";
-    EXPECT_NE(Patch(RowPart(1, kRowCheck)), checked) << "the finished document keeps its check";
+    EXPECT_EQ(Patch(RowPart(1, kRowPicture)), waitingLong) << "the document cut short shows a verdict";
+    EXPECT_EQ(Patch(RowPart(1, kRowCheck)), checkedLong) << "the document cut short lost its check";
     EXPECT_EQ(Patch(RowPart(2, kRowCheck)), checked) << "the document after the stop lost its check";
     EXPECT_EQ(Patch(RowPart(2, kRowPicture)), waiting) << "the document after the stop changed its picture";
 }

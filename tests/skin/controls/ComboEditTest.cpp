@@ -11,6 +11,7 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sCustomComboEdit.h"
+#include "skin/controls/sTooledit.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -120,6 +121,25 @@ TEST_F(ComboEdit, EnterIsConsumedAndEscapeReachesTheForm) {
     Type("\x1b");
     EXPECT_EQ(edit->Text(), "x");  // no line break in the edit
     ASSERT_EQ(seen.size(), 2u);
+}
+
+// Ctrl+Enter is no line break: the combo edit and the directory edit built on it hold one line,
+// which a caller takes as a name ("reports", never "reports\r\n").
+TEST_F(ComboEdit, ControlEnterLeavesOneLine) {
+    auto* folder = Child<TsDirectoryEdit>(form, 10, 40, 150, 21);
+    folder->HandleNeeded();
+    for (TsCustomComboEdit* target : {edit, static_cast<TsCustomComboEdit*>(folder)}) {
+        target->SetText("reports");
+        target->SetFocus();
+        target->SetSelStart(7);
+        display.KeyDown(VK_CONTROL);
+        display.PressKey(VK_RETURN);
+        display.KeyUp(VK_CONTROL);
+        display.PumpMessages();
+        display.TypeText("x");
+        display.PumpMessages();
+        EXPECT_EQ(target->Text(), "reportsx") << (target == edit ? "combo edit" : "directory edit");
+    }
 }
 
 TEST_F(ComboEdit, HiddenButtonLeavesTheWholeWidthToTheText) {

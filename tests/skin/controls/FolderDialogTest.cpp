@@ -147,6 +147,110 @@ TEST_F(FolderDialog, KeysCreateTwiceRenameAndOk) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Create under Desktop > Home > a folder: the new folder is made and selected where the user is,
+// with the rename box over its row (the tree went to the same folder reached through Computer,
+// with the box over an unrelated row, and the rename left that selection on the old name).
+// Escape gives up the rename and keeps the dialog; Enter renames, and OK takes the new name.
+TEST_F(FolderDialog, CreateUnderHomeRenamesWhereTheUserIs) {
+    const std::string home = test::PinShellEnvironment().home;
+    fs::remove_all(home + "/Dokumente/New folder1");
+    fs::remove_all(home + "/Dokumente/mine");
+    TsPathDialog dialog(nullptr);
+    dialog.DialogOptions.Include(TSelectDirOpt::sdAllowCreate);
+    auto childNamed = [](TTreeNode* parent, const std::string& caption) -> TTreeNode* {
+        for (TTreeNode* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+            if (child->Text() == caption) return child;
+        return nullptr;
+    };
+    auto editRect = [](TPathDialogForm& form) {
+        RECT r{};
+        HWND edit = reinterpret_cast<HWND>(SendMessage(form.sShellTreeView1->Handle(), TVM_GETEDITCONTROL, 0, 0));
+        if (!edit) return r;
+        GetWindowRect(edit, &r);
+        MapWindowPoints(nullptr, form.sShellTreeView1->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    std::vector<std::string> seen;
+    bool escapeKeptTheDialog = false;
+    WhenShown([&](TPathDialogForm& form) {
+        TTreeNode* desktop = form.sShellTreeView1->Items().GetFirstNode();
+        ASSERT_NE(desktop, nullptr);
+        desktop->Expand(false);
+        TTreeNode* homeNode = nullptr;
+        for (TTreeNode* child = desktop->GetFirstChild(); child; child = child->GetNextSibling())
+            if (auto* folder = static_cast<TacShellFolder*>(child->Data()); folder && folder->ParsingName() == home)
+                homeNode = child;
+        ASSERT_NE(homeNode, nullptr) << "no home under the desktop";
+        homeNode->Expand(false);
+        TTreeNode* documents = childNamed(homeNode, "Dokumente");
+        ASSERT_NE(documents, nullptr);
+        documents->SetSelected(true);
+        form.sShellTreeView1->SetFocus();
+        display.PumpMessages();
+
+        Click(form.sBitBtn3);
+        TTreeNode* made = form.sShellTreeView1->Selected();
+        ASSERT_NE(made, nullptr);
+        // The folder read again is a node of its own; its place in the tree is what counts.
+        documents = made->Parent();
+        ASSERT_NE(documents, nullptr);
+        EXPECT_EQ(documents->Text(), "Dokumente");
+        EXPECT_EQ(documents->Parent(), homeNode) << "the selection left the branch the user was in";
+        EXPECT_TRUE(form.sShellTreeView1->IsEditing());
+        const RECT row = made->DisplayRect(true);
+        const RECT box = editRect(form);
+        EXPECT_LT(box.top, row.bottom) << "the rename box is not over the new folder's row";
+        EXPECT_GT(box.bottom, row.top) << "the rename box is not over the new folder's row";
+        seen.push_back(Selected(form));
+
+        SetWindowText(reinterpret_cast<HWND>(SendMessage(form.sShellTreeView1->Handle(), TVM_GETEDITCONTROL, 0, 0)),
+                      "given up");
+        Press(VK_ESCAPE);
+        escapeKeptTheDialog = form.Visible();
+        EXPECT_FALSE(form.sShellTreeView1->IsEditing()) << "Escape left the rename box";
+        seen.push_back(Selected(form));
+
+        documents->SetSelected(true);
+        Click(form.sBitBtn3);  // New folder2, renamed
+        HWND edit = reinterpret_cast<HWND>(SendMessage(form.sShellTreeView1->Handle(), TVM_GETEDITCONTROL, 0, 0));
+        ASSERT_NE(edit, nullptr);
+        SetWindowText(edit, "mine");
+        Press(VK_RETURN);
+        EXPECT_FALSE(form.sShellTreeView1->IsEditing());
+        seen.push_back(Selected(form));
+        Click(form.sBitBtn1);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(escapeKeptTheDialog);
+    const std::string documents = home + "/Dokumente/";
+    EXPECT_EQ(seen, (std::vector<std::string>{documents + "New folder1", documents + "New folder1", documents + "mine"}));
+    EXPECT_EQ(dialog.Path, documents + "mine");
+    EXPECT_TRUE(fs::is_directory(documents + "New folder1")) << "Escape keeps the folder under its first name";
+    EXPECT_FALSE(fs::exists(documents + "given up")) << "Escape renamed the folder";
+    fs::remove_all(documents + "given up");
+    EXPECT_TRUE(fs::is_directory(documents + "mine"));
+    fs::remove_all(documents + "New folder1");
+    fs::remove_all(documents + "mine");
+}
+
+// Hidden folders (a dot before the name) are programs' settings and caches: the tree leaves them
+// out, ".cache" beside the user's own folders among them.
+TEST_F(FolderDialog, HiddenFoldersAreLeftOut) {
+    fs::create_directories(root + "/.cache/thumbnails");
+    fs::create_directories(root + "/alpha/.config");
+    TsPathDialog dialog(nullptr);
+    dialog.Root = root;
+    dialog.Path = root + "/alpha/beta";
+    std::vector<std::string> listed;
+    WhenShown([&](TPathDialogForm& form) {
+        for (TTreeNode* node = form.sShellTreeView1->Items().GetFirstNode(); node; node = node->GetNext())
+            listed.push_back(node->Text());
+        Click(form.sBitBtn2);
+    });
+    dialog.Execute();
+    EXPECT_EQ(listed, (std::vector<std::string>{"tree", "alpha", "beta", "gamma"}));
+}
+
 // Execute's answer and Path, and the current folder: OK answers true even for a selection that
 // names no folder any more (Path then keeps its value); a start folder that exists becomes the
 // current one unless NoChangeDir.

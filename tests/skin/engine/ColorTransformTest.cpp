@@ -130,5 +130,28 @@ TEST(ColorTransform, SoftShadowFallsFromTheEdgeToTheFloor) {
         EXPECT_NEAR(static_cast<int>((PixelAt(*untouched, 4, 4) >> (8 * c)) & 0xFF), (0x336699 >> (8 * c)) & 0xFF, 1);
 }
 
+// The shadow is the same on all four sides: its right column and bottom row fade out as its left
+// column and top row do, at every transparency, with or without rounded corners.
+TEST(ColorTransform, SoftShadowFadesOnEverySide) {
+    const int width = 61, height = 23;
+    for (const int transparency : {0, 30, 70}) {
+        for (const int radius : {0, 4}) {
+            SCOPED_TRACE(::testing::Message() << "transparency " << transparency << ", radius " << radius);
+            auto bitmap = FilledBitmap(width, height, 0xFFFFFFFFu);
+            PaintSoftShadow(*bitmap, RECT{0, 0, width, height}, transparency, clBlack, 4, radius);
+            const auto level = [&](int x, int y) { return static_cast<int>(PixelAt(*bitmap, x, y) & 0xFF); };
+            for (int y = 0; y < height; ++y) {
+                EXPECT_GT(level(width - 1, y), 0) << "right column, row " << y;
+                EXPECT_EQ(level(width - 1, y), level(0, y)) << "row " << y;
+            }
+            for (int x = 0; x < width; ++x) {
+                EXPECT_GT(level(x, height - 1), 0) << "bottom row, column " << x;
+                EXPECT_EQ(level(x, height - 1), level(x, 0)) << "column " << x;
+            }
+            EXPECT_EQ(level(width - 2, height / 2), level(1, height / 2));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parch
