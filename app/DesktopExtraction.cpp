@@ -68,11 +68,15 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
         if (auto failure = TextFileIsTheDocument(command.Arguments().back(), params.InputPath))
             return {false, std::move(*failure)};
     }
+    // A run the user ended takes back its text file, as it takes back its images.
+    std::optional<UnfinishedTextFile> textFile;
+    if (params.TextMode) textFile.emplace(command.Arguments().back());
     const ProcessResult run = RunCommandCaptured(command.Arguments(), programFolder, kept, &cancel);
     if (cancel.Cancelled()) {
         if (!params.TextMode) DiscardScratchImages(scratch.Path());
         return {false, kEngineEndedText, true};
     }
+    if (textFile) textFile->Finished();
     const EngineVerdict verdict = JudgeEngineRun(command.Arguments().front(), run);
     if (!verdict.Succeeded) {
         if (!params.TextMode) DiscardScratchImages(scratch.Path());

@@ -609,10 +609,12 @@ TEST_F(RunBehaviourTest, StartShowsThePreviewPrompt) {
 
 TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
     const std::string started = docs.Path() + "started";
-    // Ignores SIGTERM, so only the SIGKILL that follows ends it.
-    InstallEngine("textract.bin", "trap '' TERM; touch '" + started + "'; while true; do sleep 0.05; done");
+    // Ignores SIGTERM, so only the SIGKILL that follows ends it; it has written half its text.
+    InstallEngine("textract.bin", "trap '' TERM; for last; do :; done; echo half > \"$last\"; touch '" + started +
+                                      "'; while true; do sleep 0.05; done");
     RunDesktop([&](TMainForm& form) {
         AddAll(form, Inputs(2));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
         prompts.Answers = {mrYes, mrYes};
@@ -624,6 +626,7 @@ TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
         EXPECT_EQ(Row(form, 0)[6], "checked");
         EXPECT_EQ(Row(form, 1)[5], "picture 0");
     });
+    EXPECT_TRUE(ListFiles(docs.Path() + "out", "*.txt").empty()) << "the ended engine's half text was kept";
     ExpectNothingLeftInTemp();
 }
 
