@@ -31,10 +31,7 @@ protected:
         test::LoadSections(manager, {button, test::MakeSection("PLAIN", 0, 0)});
         manager.Tables().Masks.push_back(test::MakeMask(manager, "BTN", "GLOW0", 30, 30, 10));
     }
-    void TearDown() override {
-        FreeAllGlowEffects(false);
-        display.PumpMessages();  // the released glow windows go
-    }
+    void TearDown() override { FreeAllGlowEffects(false); }
 
     int Show(RECT r, RECT v, int margin = 2, const char* section = "BTN") {
         return ShowGlowEffect(r, v, section, &manager, nullptr, 255, margin, "GLOW");
