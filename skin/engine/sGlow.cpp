@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/win/WindowLong.h"
@@ -68,13 +69,32 @@ std::unique_ptr<TBitmap> TacGlowEffect::PrepareAlphaBitmap(int width, int height
     return bitmap;
 }
 
+// Released glow windows until they go: still the program's, though no glow holds them.
+class ReleasedGlowWindows {
+public:
+    static void Release(std::unique_ptr<TForm> window) {
+        static auto* kept = new ReleasedGlowWindows;
+        TForm* form = window.release();
+        kept->windows_.push_back(form);
+        form->FreeNotification(&kept->watch_);
+        form->Release();
+    }
+
+private:
+    ReleasedGlowWindows()
+        : watch_([this](TComponent* gone) { std::erase(windows_, gone); }) {}
+
+    std::vector<TComponent*> windows_;
+    TComponentWatch watch_;
+};
+
 TacGlowEffect::~TacGlowEffect() {
     RestoreWindowProcedure();
     // Freed after the messages already waiting for it, unless nobody will handle them any more:
     // the manager or the program is going.
     const bool going = (manager_.ComponentState() & csDestroying) != 0 ||
                        (Application != nullptr && Application->Terminated());
-    if (window_ != nullptr && !going) window_.release()->Release();
+    if (window_ != nullptr && !going) ReleasedGlowWindows::Release(std::move(window_));
 }
 
 void TacGlowEffect::CreateWindow() {
