@@ -149,14 +149,13 @@ protected:
         const POINT p = At(inWindow);
         x_->MoveTo(p.x, p.y);
     }
-    // Types the text with the keys, as a user does.
+    // Types the text with the keys, as a user does. A printable ASCII character's code is its
+    // key symbol; other text cannot be typed on the server's keyboard.
     void Type(const std::string& text) {
-        for (char c : text)
-            x_->Tap(c == '/'   ? XK_slash
-                    : c == '.' ? XK_period
-                    : c == '-' ? XK_minus
-                    : c == '_' ? XK_underscore
-                               : static_cast<KeySym>(c));
+        for (const char c : text) {
+            ASSERT_TRUE(c >= ' ' && c <= '~') << "no key types byte " << int(static_cast<unsigned char>(c));
+            ASSERT_TRUE(x_->Tap(static_cast<KeySym>(c))) << "no key types '" << c << "'";
+        }
     }
     void Chord(KeySym held, KeySym key) {
         x_->Key(held, true);

@@ -226,18 +226,25 @@ protected:
 
 // ----- file drops -----
 
-// Writes count copies of the sample document, named so that their order shows.
-std::vector<std::string> Documents(const fs::path& folder, int count) {
+// Writes a copy of the sample document under each name, in the folder.
+std::vector<std::string> Documents(const fs::path& folder, const std::vector<std::string>& names) {
     fs::create_directories(folder);
     std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        // Descending names: an order taken from sorting would show.
-        const fs::path path = folder / ("doc-" + std::to_string(100 - i) + ".pdf");
+    for (const std::string& name : names) {
+        const fs::path path = folder / name;
         fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", path,
                       fs::copy_options::overwrite_existing);
         paths.push_back(path.string());
     }
     return paths;
+}
+
+// Writes count copies of the sample document, named so that their order shows.
+std::vector<std::string> Documents(const fs::path& folder, int count) {
+    std::vector<std::string> names;
+    // Descending names: an order taken from sorting would show.
+    for (int i = 0; i < count; ++i) names.push_back("doc-" + std::to_string(100 - i) + ".pdf");
+    return Documents(folder, names);
 }
 
 std::vector<std::string> Lines(const fs::path& file) {
@@ -250,18 +257,25 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
+// Dropped files join the list in their order, with names as users give them (underscores,
+// spaces, letters beyond ASCII, "%" and other bytes a URI escapes), and the list saves them.
 TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     std::vector<std::string> expected;
-    for (int count : {1, 2, 25}) {
-        SCOPED_TRACE(std::to_string(count) + " files");
-        const std::vector<std::string> paths = Documents(work_ / ("drop" + std::to_string(count)), count);
+    // Names as users give them: in a URI their bytes are escaped, and come back whole.
+    const std::vector<std::string> usersNames = {"notes_v2.pdf", "with two  spaces.pdf", "Ünïcödé €.pdf",
+                                                 "report%20final.pdf", "#1 (copy) & more.pdf"};
+    std::vector<std::vector<std::string>> drops;
+    for (int count : {1, 2, 25}) drops.push_back(Documents(work_ / ("drop" + std::to_string(count)), count));
+    drops.push_back(Documents(work_ / "My_Files" / "Été 2026", usersNames));
+    for (const std::vector<std::string>& paths : drops) {
+        SCOPED_TRACE(paths.front());
         // The reading ends (Start comes back in place of Stop) with the options as they were
         // before it; a busy window would refuse the commands below.
         ASSERT_NO_FATAL_FAILURE(DropOnList(paths, idleOptions));
         expected.insert(expected.end(), paths.begin(), paths.end());
-        SaveShot("after-drop-of-" + std::to_string(count));
+        SaveShot("after-drop-of-" + std::to_string(paths.size()));
     }
     // The list as the program saves it (Ctrl+S, a file name, Enter).
     const fs::path saved = work_ / "list.lst";
@@ -289,7 +303,15 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
     Type(saved.string());
     x_->Tap(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return Lines(saved).size() == expected.size(); })) << "the list was not saved";
+    // A list short of a name is shown whole below.
+    WaitUntil([&] { return Lines(saved).size() == expected.size(); });
+    if (!fs::exists(saved)) {
+        SaveShot("list-not-saved");
+        // A name typed wrong shows where the list went.
+        for (const auto& entry : fs::recursive_directory_iterator(work_))
+            if (entry.path().extension() == ".lst") std::cerr << "a list was saved as " << entry.path() << "\n";
+    }
+    ASSERT_TRUE(fs::exists(saved)) << "the list was not saved";
     EXPECT_EQ(Lines(saved), expected);
 }
 

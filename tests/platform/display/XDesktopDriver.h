@@ -5,6 +5,7 @@
 // source of our own. Include it after every header of ours: the X headers define names (None,
 // Status, Bool...) that would clash with them.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,9 +70,18 @@ public:
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
         XSync(display_, False);
     }
-    void Tap(KeySym sym) {
+    // Presses and releases the key that types the symbol, with Shift held when the symbol is
+    // the key's shifted one ("_", "A"): the key alone would type "-" or "a". False, typing
+    // nothing, when no key of the keyboard makes the symbol.
+    bool Tap(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0) return false;
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        if (shifted) Key(XK_Shift_L, true);
         Key(sym, true);
         Key(sym, false);
+        if (shifted) Key(XK_Shift_L, false);
+        return true;
     }
     // A user's moment between two steps (SDL reads the pointer's position before a press).
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
@@ -322,8 +333,29 @@ public:
         Button(false);
         SendDnd(target, "XdndDrop", {static_cast<long>(source), 0, CurrentTime, 0, 0});
         std::string list;
-        for (const std::string& path : paths) list += "file://" + path + "\r\n";
+        for (const std::string& path : paths) list += FileUri(path) + "\r\n";
         return ServeUntilFinished(selection, uriList, list);
+    }
+
+    // The URI a file manager gives a local path: every byte but the unreserved ones and "/" as
+    // %XX, so that spaces, "%" and UTF-8 letters arrive as the path's own bytes.
+    static std::string FileUri(const std::string& path) {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string uri = "file://";
+        for (const char c : path) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                               (byte >= '0' && byte <= '9') ||
+                               std::string_view("-._~/").find(c) != std::string_view::npos;
+            if (plain) {
+                uri += c;
+            } else {
+                uri += '%';
+                uri += kHex[byte >> 4];
+                uri += kHex[byte & 0xF];
+            }
+        }
+        return uri;
     }
 
 private:
