@@ -259,8 +259,10 @@ function(parch_test target)
     set_property(GLOBAL PROPERTY PARCH_TEST_PCH_OWNER ${target})
   endif()
   # A folder of its own for the program's scratch files: the system's temporary folder while its
-  # cases run.
-  set(scratch ${PARCH_TEST_SCRATCH_DIR}/${target})
+  # cases run. Named with hyphens: the on-screen cases type paths under it, and a path typed
+  # without the Shift key depends on fewer key events arriving in turn.
+  string(REPLACE "_" "-" scratchName ${target})
+  set(scratch ${PARCH_TEST_SCRATCH_DIR}/${scratchName})
   file(APPEND ${CMAKE_BINARY_DIR}/TestScratch.cmake "file(MAKE_DIRECTORY \"${scratch}\")\n")
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=${scratch}")

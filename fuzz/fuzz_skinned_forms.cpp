@@ -292,7 +292,7 @@ private:
         provider.SnapBuffer = in_.Byte() % 24;
         provider.AllowAnimation = (flags & 4) != 0;
         provider.AllowBlendOnMoving = (flags & 8) != 0;
-        provider.AllowExtBorders = (flags & 16) != 0;
+        provider.SetAllowExtBorders((flags & 16) != 0);
         provider.MakeSkinMenu = (flags & 32) != 0;
         provider.SetShowAppIcon((flags & 64) != 0);
         if (flags & 128) {
