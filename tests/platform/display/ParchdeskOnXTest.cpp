@@ -384,8 +384,11 @@ TEST_P(ParchdeskOnX, StoppedRunLeavesOutThePagesAfterThePageInWork) {
     const fs::path docs = work_ / "docs";
     fs::create_directories(docs);
     const fs::path sample = fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf";
+    // Long enough that a loaded machine cannot write every page while the stop is being given
+    // (99 pages were written in that time under the sanitizers beside other work).
+    constexpr int kLongPages = 999;
     std::string pages;
-    for (int i = 0; i < 33; ++i) pages += " " + Quoted(sample) + " 1-3";
+    for (int i = 0; i < kLongPages / 3; ++i) pages += " " + Quoted(sample) + " 1-3";
     ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()),
               0);
     ASSERT_EQ(std::system(("qpdf --empty --pages" + pages + " -- " + Quoted(docs / "b-long.pdf")).c_str()), 0);
@@ -446,7 +449,7 @@ TEST_P(ParchdeskOnX, StoppedRunLeavesOutThePagesAfterThePageInWork) {
     x_->MoveTo(away.x, away.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
-    EXPECT_LT(pagesWritten("b-long-"), 99) << "the pages after the stop were written";
+    EXPECT_LT(pagesWritten("b-long-"), kLongPages) << "the pages after the stop were written";
     EXPECT_EQ(pagesWritten("c-after-"), 0) << "the run went on after the stop";
     const std::vector<long> success = Patch(RowPart(0, kRowPicture));
     EXPECT_NE(success, waiting) << "the document done shows no success";
