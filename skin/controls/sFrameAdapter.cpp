@@ -449,11 +449,17 @@ void TsFrameAdapter::PrepareCache() {
         cache.SetSize(frame_->Width(), frame_->Height());
         cache.Canvas().Font().Assign(frame_->Font());
         RECT all{0, 0, frame_->Width(), frame_->Height()};
-        if (frame_->Parent() != nullptr)
-            PaintControlFaceOnParent(data, *frame_->Parent(), 0, all, POINT{frame_->Left(), frame_->Top()}, cache,
-                                     true);
-        else
-            PaintControlFace(data, EmptyBackdrop, 0, all, POINT{0, 0}, cache, true);
+        // The whole face, hue and saturation included, over what the parent shows behind the frame.
+        TsBackgroundSource backdrop = EmptyBackdrop;
+        POINT offset{0, 0};
+        if (frame_->Parent() != nullptr) {
+            TsBackgroundRequest request;
+            request.R = frame_->BoundsRect();
+            GetControlBackdrop(request, *frame_->Parent(), false);
+            backdrop = BackdropFromQuery(request);
+            offset = POINT{frame_->Left(), frame_->Top()};
+        }
+        PaintControlFace(data, backdrop, 0, all, offset, cache, true);
     }
     data.BackgroundDirty = false;
 }

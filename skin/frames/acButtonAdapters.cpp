@@ -116,7 +116,14 @@ int TacBtnWnd::ButtonState() const {
 
 TFont* TacBtnWnd::CaptionFont() {
     if (TWinControl* owner = OwnerControl()) return &owner->Font();
-    return messageFont_.Font();
+    if (!captionInWindowFont_) return messageFont_.Font();
+    const HFONT given = reinterpret_cast<HFONT>(SendMessage(Handle(), WM_GETFONT, 0, 0));
+    LOGFONT logical{};
+    if (!given || GetObject(given, sizeof logical, &logical) != static_cast<int>(sizeof logical))
+        return messageFont_.Font();
+    // A copy: the window keeps its own font.
+    windowFont_.SetHandle(CreateFontIndirect(&logical));
+    return &windowFont_;
 }
 
 int TacBtnWnd::MaxCaptionWidth() {
@@ -301,6 +308,7 @@ TacCheckBoxWnd::TacCheckBoxWnd(HWND handle, TsSkinManager* manager, const std::s
                                TWinControl* ownerControl)
     : TacBtnWnd(handle, manager, section.empty() ? std::string("CHECKBOX") : section, ownerControl) {
     ownerDraw_ = (BtnStyle(handle) & BS_OWNERDRAW) == BS_OWNERDRAW;
+    captionInWindowFont_ = true;
 }
 
 TacCheckBoxWnd::~TacCheckBoxWnd() = default;
@@ -473,7 +481,9 @@ LRESULT TacCheckBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TacGroupBoxWnd::TacGroupBoxWnd(HWND handle, TsSkinManager* manager, const std::string& section,
                                TWinControl* ownerControl)
-    : TacBtnWnd(handle, manager, section.empty() ? std::string("GROUPBOX") : section, ownerControl) {}
+    : TacBtnWnd(handle, manager, section.empty() ? std::string("GROUPBOX") : section, ownerControl) {
+    captionInWindowFont_ = true;
+}
 
 TacGroupBoxWnd::~TacGroupBoxWnd() = default;
 

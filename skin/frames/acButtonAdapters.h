@@ -33,7 +33,8 @@ protected:
     virtual SIZE GlyphSize() { return SIZE{0, 0}; }
     virtual int MaxCaptionWidth();
     SIZE TextSize();
-    // The font captions are written in: the control's, else the system's message font.
+    // The font captions are written in: the control's, else, for a bare window, the window's own
+    // font where the kind takes it and there is one, else the system's message font.
     TFont* CaptionFont();
     void PaintTo(HDC given);
     void Redraw(UINT flags);
@@ -50,6 +51,11 @@ protected:
 
     TsCommonData skinData_{nullptr, true};
     TacSystemFont messageFont_{5};
+    // Check boxes and group boxes write a bare window's caption in the font it was given.
+    bool captionInWindowFont_ = false;
+
+private:
+    TFont windowFont_;
 };
 
 class TacCheckBoxWnd : public TacBtnWnd {

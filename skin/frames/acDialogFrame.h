@@ -183,6 +183,7 @@ private:
     void PaintTitleButtons(TBitmap& image);
     void PlaceTitleButton(TBitmap& image, TacTitleButton& button, int imageIndex, bool enabled, int& x, int spacing);
     int ButtonImage(const TacTitleButton& button, bool& disabled) const;
+    int RestoreImage() const;
     void RepaintTitleButton(int code);
     // The button drawn in the state into the painted image and the window, over the clean title.
     void DrawTitleButtonNow(TacTitleButton& button, int state);

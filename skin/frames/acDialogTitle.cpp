@@ -243,9 +243,16 @@ void TacDialogWnd::PaintTitleIcon(TBitmap& image) {
         }
 }
 
+// The restore picture: the global section's, else the dialog's own section's.
+int TacDialogWnd::RestoreImage() const {
+    const TsSkinManager* manager = SkinManager();
+    const int global = DlgTitleMask(manager, "BICONNORM");
+    if (global >= 0 || !manager) return global;
+    return manager->GetMaskIndex(skinData_.SectionIndex, skinData_.SkinSection(), "BICONNORM");
+}
+
 // The image a button shows now; disabled tells whether it is drawn faded.
 int TacDialogWnd::ButtonImage(const TacTitleButton& button, bool& disabled) const {
-    const TsSkinManager* manager = SkinManager();
     disabled = false;
     if (&button == &buttonClose_) {
         disabled = !CloseEnabled();
@@ -254,7 +261,7 @@ int TacDialogWnd::ButtonImage(const TacTitleButton& button, bool& disabled) cons
     if (&button == &buttonMax_) {
         if (Maximized()) {
             disabled = !RestoreEnabled();
-            const int normal = DlgTitleMask(manager, "BICONNORM");
+            const int normal = RestoreImage();
             return normal >= 0 ? normal : button.ImageIndex;
         }
         disabled = !MaxEnabled();
@@ -263,7 +270,7 @@ int TacDialogWnd::ButtonImage(const TacTitleButton& button, bool& disabled) cons
     if (&button == &buttonMin_) {
         if (Iconic()) {
             disabled = !RestoreEnabled();
-            const int normal = DlgTitleMask(manager, "BICONNORM");
+            const int normal = RestoreImage();
             return normal >= 0 ? normal : button.ImageIndex;
         }
         disabled = !MinEnabled();

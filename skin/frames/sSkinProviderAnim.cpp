@@ -285,7 +285,8 @@ void TacSBAnimation::CheckMouseLeave() {
 
 bool TsSkinProvider::AnimatesButtons() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    if (!manager || !manager->Effects.GetAllowGlowing()) return false;
+    // A border window shows the fades on its own layer, glowing or not.
+    if (!manager || (!manager->Effects.GetAllowGlowing() && !borderForm_)) return false;
     if (!form_->HandleAllocated() || form_->FormStyle() == fsMDIChild) return false;
     return !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
 }

@@ -698,7 +698,8 @@ bool TsSkinProvider::HandleMDIChildSysCommand(TMessage& message, const TWndMetho
                 message.Result = 0;
                 return true;
             }
-            RestoreMDIChild(message, inherited, maximized);
+            // A minimized child restored may come back maximized: the parent's frame waits too.
+            RestoreMDIChild(message, inherited, maximized || IsIconic(form_->Handle()));
             return true;
         // The parent's menu line takes the keyboard's menu commands; the child does not.
         case SC_KEYMENU: message.Result = 0; return true;

@@ -230,6 +230,43 @@ TEST_F(FrameAdapterFixture, AKeptCacheIsShownUntilReleased) {
     }
 }
 
+// A cached frame's hue and saturation turn its face as they turn any other skinned control's:
+// the frame shows the face its untinted twin would show, turned.
+TEST_F(FrameAdapterFixture, ACachedFaceTakesTheFramesHueAndSaturation) {
+    TsCommonData& data = adapter->SkinData();
+    data.SetSkinSection("FORMTITLE");  // a gradient: painted through the cache
+    data.UpdateIndexes();
+    ASSERT_TRUE(data.NeedsSkinPainting());
+    auto untintedFace = [&] {
+        auto bitmap = NewPf32Bitmap(frame->Width(), frame->Height());
+        PaintControlFaceOnParent(data, *form, 0, RECT{0, 0, frame->Width(), frame->Height()},
+                                 POINT{frame->Left(), frame->Top()}, *bitmap, true);
+        return bitmap;
+    };
+    auto untinted = untintedFace();
+    struct Case {
+        int hue;
+        int saturation;
+    };
+    const Case cases[] = {{120, 0}, {0, -100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hue " << c.hue << " saturation " << c.saturation);
+        data.HUEOffset = c.hue;
+        data.Saturation = c.saturation;
+        auto expected = untintedFace();
+        ApplyHueAndSaturation(data, *expected);
+        ASSERT_GT(test::DifferingPixels(*expected, *untinted), 0) << "the tint must show on this face";
+        data.BackgroundDirty = true;
+        RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
+        display.PumpMessages();
+        auto shown = test::ScreenImage(*form, *frame);
+        const int x = 4, y = frame->Height() - 4;  // a corner clear of the children
+        EXPECT_EQ(test::PixelAt(*shown, x, y) & 0xFFFFFF, test::PixelAt(*expected, x, y) & 0xFFFFFF);
+        EXPECT_EQ(test::PixelAt(*shown, frame->Width() / 2, 4) & 0xFFFFFF,
+                  test::PixelAt(*expected, frame->Width() / 2, 4) & 0xFFFFFF);
+    }
+}
+
 TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildren) {
     struct Case {
         const char* section;

@@ -12,6 +12,7 @@
 #include "framework/Messages.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/Rects.h"
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/Compositor.h"
@@ -24,6 +25,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinTables.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 #include "tests/skin/frames/MouseDragFixture.h"
@@ -699,6 +701,56 @@ TEST_F(AdapterFamilies, GroupBoxFrameStartsHalfWayDownItsCaption) {
     EXPECT_EQ(WindowPixel(h, 1, half + 1), FamilyColour("GROUPBOX"));
     EXPECT_EQ(WindowPixel(h, 150, 100), FamilyColour("GROUPBOX"));
     EXPECT_EQ(WindowPixel(h, caption.left + 1, half + 1), kFamilyBackdrop) << "the caption's band shows the backdrop";
+}
+
+// A bare check box or group box writes its caption in the font its window was given (a dialog's
+// font), not in the system's message font: a large font gives a taller caption.
+TEST_F(AdapterFamilies, BareCheckAndGroupBoxesWriteInTheWindowsFont) {
+    // The rows of the cache where the caption's ink lies: the text colour, not the face's.
+    auto inkRows = [](TBitmap& cache, int fromX) {
+        int rows = 0;
+        for (int y = 0; y < cache.Height(); ++y) {
+            const std::uint32_t ground = test::PixelAt(cache, cache.Width() - 1, y) & 0xFFFFFF;
+            for (int x = fromX; x < cache.Width(); ++x)
+                if ((test::PixelAt(cache, x, y) & 0xFFFFFF) != ground) {
+                    ++rows;
+                    break;
+                }
+        }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        DWORD style;
+        std::function<int(HWND)> captionHeight;
+    };
+    const Case cases[] = {
+        {"check box", BS_AUTOCHECKBOX, [&](HWND h) {
+             TacCheckBoxWnd adapter(h, &manager, "");
+             adapter.PrepareCache();
+             return inkRows(*adapter.SkinData().CacheBitmap, adapter.GlyphRect().right + 2);
+         }},
+        {"group box", BS_GROUPBOX, [&](HWND h) {
+             TacGroupBoxWnd adapter(h, &manager, "");
+             const RECT caption = adapter.CaptionArea();
+             return static_cast<int>(caption.bottom - caption.top);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int heights[2] = {};
+        for (int large = 0; large < 2; ++large) {
+            HWND h = Make("Button", "Options", c.style, {20, 20, 260, 80});
+            HFONT font = CreateFont(large ? -36 : -9, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                    "Liberation Sans");
+            SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+            heights[large] = c.captionHeight(h);
+            DestroyWindow(h);
+            DeleteObject(font);
+        }
+        EXPECT_GT(heights[0], 0);
+        EXPECT_GT(heights[1], heights[0] + 12);
+    }
 }
 
 // Paints the window's client area in one colour behind the adapter's back, to see what a later

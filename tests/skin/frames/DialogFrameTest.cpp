@@ -583,6 +583,34 @@ TEST_F(DialogFrameTest, MaximizeAndMinimizeButtonsSendTheirCommands) {
     EXPECT_EQ(DialogLogs()[dialog].sysCommands, (std::vector<WPARAM>{SC_MAXIMIZE, SC_RESTORE, SC_MINIMIZE}));
 }
 
+// A maximized dialog's maximize button shows the restore picture: the global section's, or,
+// in a skin whose global section has none, the dialog's own section's.
+TEST_F(DialogFrameTest, AMaximizedDialogShowsTheRestorePictureOfEitherSection) {
+    const int restore = manager.FindOwnMaskIndex("GLOBALINFO", "BICONNORM");
+    ASSERT_GE(restore, 0);
+    TsMaskData& restoreMask = manager.Tables().Masks[static_cast<size_t>(restore)];
+    std::vector<std::uint32_t> shown[2];
+    for (int own = 0; own < 2; ++own) {
+        HWND dialog = MakeDialog(kSizeableDialogStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        if (own) restoreMask.SectionName = adapter->SkinData().SkinSection();
+        SendMessage(dialog, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        display.PumpMessages();
+        ASSERT_TRUE(IsZoomed(dialog));
+        adapter->PaintAll();
+        TBitmap& image = *adapter->SkinData().CacheBitmap;
+        const RECT r = adapter->Button(HTMAXBUTTON)->Rect;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) shown[own].push_back(PixelAt(image, x, y));
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+    restoreMask.SectionName = "GLOBALINFO";
+    ASSERT_FALSE(shown[0].empty());
+    EXPECT_EQ(shown[0], shown[1]);
+}
+
 // ---- The system menu
 
 TEST_F(DialogFrameTest, SystemMenuItemsFollowTheDialog) {

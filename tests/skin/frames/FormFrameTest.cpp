@@ -665,37 +665,43 @@ TEST_F(TitleButtonFadeTest, WindowGoingStopsTheFades) {
 }
 
 // A form with a border window (extended borders) fades its buttons too, over the button as the
-// border window shows it.
+// border window shows it, whether or not the skin's glowing is allowed.
 TEST_F(TitleButtonFadeTest, WithABorderWindowTheButtonsFade) {
-    manager.SetExtendedBorders(true);
-    TForm* bordered = MakeForm();
-    bordered->SetBounds(200, 150, 320, 200);
-    Show(bordered);
-    auto* borderedProvider = new TsSkinProvider(bordered);
-    display.PumpMessages();
-    ASSERT_NE(borderedProvider->BorderForm(), nullptr);
-    HWND layer = borderedProvider->BorderForm()->LayerHandle();
-    ASSERT_NE(layer, nullptr);
-    borderedProvider->LayOutTitleButtons();
-    RECT image{};
-    GetWindowRect(layer, &image);
-    const RECT button = borderedProvider->CaptionButton(HTCLOSE).Rect;
-    const RECT onScreen{image.left + button.left, image.top + button.top, image.left + button.right,
-                        image.top + button.bottom};
-    POINT centre = Centre(onScreen);
-    display.MoveMouse(centre.x, centre.y);
-    display.PumpMessages();
-    const TacSBAnimation* fade = borderedProvider->CaptionButton(HTCLOSE).Animation.get();
-    ASSERT_NE(fade, nullptr);
-    ASSERT_NE(fade->GlowForm(), nullptr);
-    RECT fadeRect{};
-    GetWindowRect(fade->GlowForm()->Handle(), &fadeRect);
-    EXPECT_NEAR((fadeRect.left + fadeRect.right) / 2.0, centre.x, 1.0);
-    EXPECT_NEAR((fadeRect.top + fadeRect.bottom) / 2.0, centre.y, 1.0);
-    Tick(11);
-    EXPECT_EQ(fade->FadeSteps, -1);
-    SavePng(CaptureScreen(), PicturePath("title_button_faded_in_bordered.png"));
-    delete bordered;
+    for (bool glowing : {true, false}) {
+        SCOPED_TRACE(glowing ? "glowing" : "not glowing");
+        manager.Effects.AllowGlowing = glowing;
+        manager.SetExtendedBorders(true);
+        TForm* bordered = MakeForm();
+        bordered->SetBounds(200, 150, 320, 200);
+        Show(bordered);
+        auto* borderedProvider = new TsSkinProvider(bordered);
+        display.PumpMessages();
+        ASSERT_NE(borderedProvider->BorderForm(), nullptr);
+        HWND layer = borderedProvider->BorderForm()->LayerHandle();
+        ASSERT_NE(layer, nullptr);
+        borderedProvider->LayOutTitleButtons();
+        RECT image{};
+        GetWindowRect(layer, &image);
+        const RECT button = borderedProvider->CaptionButton(HTCLOSE).Rect;
+        const RECT onScreen{image.left + button.left, image.top + button.top, image.left + button.right,
+                            image.top + button.bottom};
+        POINT centre = Centre(onScreen);
+        display.MoveMouse(centre.x, centre.y);
+        display.PumpMessages();
+        const TacSBAnimation* fade = borderedProvider->CaptionButton(HTCLOSE).Animation.get();
+        ASSERT_NE(fade, nullptr);
+        ASSERT_NE(fade->GlowForm(), nullptr);
+        RECT fadeRect{};
+        GetWindowRect(fade->GlowForm()->Handle(), &fadeRect);
+        EXPECT_NEAR((fadeRect.left + fadeRect.right) / 2.0, centre.x, 1.0);
+        EXPECT_NEAR((fadeRect.top + fadeRect.bottom) / 2.0, centre.y, 1.0);
+        Tick(11);
+        EXPECT_EQ(fade->FadeSteps, -1);
+        if (glowing) SavePng(CaptureScreen(), PicturePath("title_button_faded_in_bordered.png"));
+        display.MoveMouse(closeOnScreen.left - 120, closeOnScreen.top + 80);
+        display.PumpMessages();
+        delete bordered;
+    }
 }
 
 // The form may go while its buttons fade: nothing ticks on afterwards.

@@ -10,9 +10,13 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "framework/Messages.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Regions.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sCommonData.h"
@@ -159,6 +163,32 @@ TEST_F(FormSkinCommandsTest, CommandsActOnTheForm) {
     EXPECT_EQ(provider->RedrawLockCount(), 1);
     Command(scScrollNotify2);
     EXPECT_EQ(provider->RedrawLockCount(), 0);
+}
+
+// The form's own manager removing its skin gives the form its system menu, its shape and its
+// menu bar back: the bar is built again by the window system, told through the menu's change.
+TEST_F(FormSkinCommandsTest, TheOwnSkinsRemovalGivesTheFormItsOwnFrameBack) {
+    auto* menu = new TMainMenu(form);
+    auto* item = new TMenuItem(menu->Items());
+    item->SetCaption("File");
+    menu->Items()->Add(item);
+    form->SetMenu(menu);
+    display.PumpMessages();
+    auto style = [&] { return static_cast<DWORD>(GetWindowLongPtr(form->Handle(), GWL_STYLE)); };
+    auto hasRegion = [&] {
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const bool shaped = GetWindowRgn(form->Handle(), region) != ERROR;
+        DeleteObject(region);
+        return shaped;
+    };
+    ASSERT_EQ(style() & WS_SYSMENU, 0u);
+    ASSERT_TRUE(hasRegion()) << "the skin's corners shape the form";
+    reachedForm.clear();
+    Command(scSkinRemoved, 0, reinterpret_cast<LPARAM>(&manager));
+    EXPECT_NE(style() & WS_SYSMENU, 0u);
+    EXPECT_FALSE(hasRegion());
+    EXPECT_TRUE(Reached(CM_MENUCHANGED)) << "the menu bar is built again";
+    EXPECT_FALSE(provider->SkinData().IsSkinned(true));
 }
 
 // The mouse leaving the form (told by command 30) leaves no title button hot.

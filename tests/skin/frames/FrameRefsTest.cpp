@@ -219,6 +219,9 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
                 display.PumpMessages();
             }
             ASSERT_EQ(provider->CaptionButton(cell.HotCode).State, cell.Pressed ? 2 : 1);
+            // Over a border window the buttons fade even without glowing; the frame shows the
+            // state once the fade is taken away.
+            if (cell.Border) provider->StopButtonAnimations();
         }
         provider->PaintAll();
         if (cell.Border) provider->BorderForm()->UpdateBorderWindow(true, 255);

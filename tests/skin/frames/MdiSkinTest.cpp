@@ -1780,8 +1780,9 @@ TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedLooksTheSameOnScreen) 
     EXPECT_EQ(CompareWindowsOnScreen({main->Handle()}, "mdi_child_made_while_maximized-screen.png"), "");
 }
 
-// A maximized child's minimize and restore hold the parent's painting while the window system
-// carries them out; the parent is painted when they are done. Other commands, whose default
+// A maximized child's minimize and restore, and a minimized child's restore, hold the parent's
+// painting while the window system carries them out; the parent is painted when they are done.
+// Other commands, whose default
 // handling may run a menu or a move loop, and a normal child's commands leave the parent free.
 // The keyboard's menu command stops at the child: the parent's menu line takes the keyboard. No
 // hold outlives its command.
@@ -1792,9 +1793,11 @@ TEST_F(MdiChildLifeTest, AMaximizedChildsMinimizeAndRestoreHoldTheParentWhileThe
         UINT command;
         bool held;
         bool passedOn;
+        bool minimized = false;
     } cases[] = {
         {"minimize", true, SC_MINIMIZE, true, true},
         {"restore", true, SC_RESTORE, true, true},
+        {"restore, minimized child", false, SC_RESTORE, true, true, true},
         {"next window", true, SC_NEXTWINDOW, false, true},
         {"keyboard menu", true, SC_KEYMENU, false, false},
         {"minimize, normal child", false, SC_MINIMIZE, false, true},
@@ -1812,6 +1815,8 @@ TEST_F(MdiChildLifeTest, AMaximizedChildsMinimizeAndRestoreHoldTheParentWhileThe
         });
         display.PumpMessages();
         if (c.maximized) Maximize(report);
+        if (c.minimized) SendMessage(report->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_EQ(IsIconic(report->Handle()) != 0, c.minimized);
         ASSERT_EQ(provider->ShowsMDIButtons(), c.maximized);
         MdiTestCounter parentSeen;
         parentSeen.Join(main->Handle());

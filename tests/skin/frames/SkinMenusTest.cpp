@@ -815,6 +815,7 @@ TEST_F(SkinMenusTest, AMenuLineThatWrapsShowsBothLines) {
     }
 }
 
+// Menu-line captions stand whole in the middle of their cells.
 TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
     auto* menu = new TMainMenu(form);
     const std::vector<std::string> captions{"File", "View", "Help", "Window"};
@@ -855,6 +856,7 @@ TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
         EXPECT_GT(first, cell.left);
         EXPECT_LT(end, cell.right);
         EXPECT_GE(end - first, aloneEnd - aloneFirst) << "the caption lost columns";
+        EXPECT_NEAR((first + end) / 2.0, (cell.left + cell.right) / 2.0, 2.0) << "the caption stands in the middle";
         // No box of its own round an item that is not hot: its edge shows the line behind it.
         LONG x = cells[i].left - bar.left, y = (bar.bottom - bar.top) / 2;
         EXPECT_EQ(At(*screen, cell.left, cell.top + y), At(*provider->MenuLineImage(), x, y));
