@@ -109,6 +109,26 @@ const MouseButtonKeys& KeysOf(win::MouseButton button) {
     return kMouseButtons[static_cast<std::size_t>(button)];
 }
 
+// X's modifiers before a key event go on as an event of the display's own, in their place
+// among SDL's events (held input keeps its order); it never enters SDL's queue.
+constexpr Uint32 kModifiersBeforeKey = SDL_USEREVENT;
+constexpr Sint32 kShiftHeld = 1, kControlHeld = 2;
+
+SDL_Event ModifiersEvent(const KeyModifiers& modifiers) {
+    SDL_Event event{};
+    event.type = kModifiersBeforeKey;
+    event.user.code = (modifiers.shift ? kShiftHeld : 0) | (modifiers.control ? kControlHeld : 0);
+    return event;
+}
+
+// A modifier the window system holds down that X had up is released: SDL dropped its release.
+void ReleaseModifiersUpOnX(Sint32 heldOnX) {
+    constexpr std::pair<UINT, Sint32> kModifiers[] = {{VK_SHIFT, kShiftHeld}, {VK_CONTROL, kControlHeld}};
+    for (const auto& [virtualKey, held] : kModifiers)
+        if (!(heldOnX & held) && (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000))
+            win::InjectKey(virtualKey, false);
+}
+
 void InjectText(const char* utf8) {
     // ASCII arrives with its key, which TranslateMessage turns into WM_CHAR already.
     for (char32_t c : DecodeUtf8(utf8)) {
@@ -233,6 +253,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+    // X's own key events tell the modifiers truly held (see ModifiersBeforeKey).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // Composed text follows the focused window's wish (started at once unless it is closed).
     win::SetTextInputBackend([](bool open) {
         if (open)
@@ -533,7 +555,8 @@ bool SdlDisplay::HeldUntilReady(const SDL_Event& event) {
         case SDL_MOUSEWHEEL:
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-        case SDL_TEXTINPUT: break;
+        case SDL_TEXTINPUT:
+        case kModifiersBeforeKey: break;
         default: return false;
     }
     const bool pressBehindUnreadInput = event.type == SDL_MOUSEBUTTONDOWN && pressesWaitForReading_ && GetInputState();
@@ -789,7 +812,13 @@ bool SdlDisplay::CrossedIntoAnotherWindow(unsigned sdlWindowId) {
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
-    Deliver(event, std::nullopt);
+    if (event.type != SDL_SYSWMEVENT) {
+        Deliver(event, std::nullopt);
+        return;
+    }
+    // SDL keeps a message of the window system only until the next event is read.
+    if (const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event))
+        Deliver(ModifiersEvent(*modifiers), std::nullopt);
 }
 
 // Where on the screen X had a mouse event happen: a held event keeps it, as the pointer may be
@@ -835,6 +864,7 @@ void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
             if (UINT vk = VirtualKeyOf(event.key.keysym.sym)) win::InjectKey(vk, event.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT: InjectText(event.text.text); break;
+        case kModifiersBeforeKey: ReleaseModifiersUpOnX(event.user.code); break;
         // SDL tells a drop one file at a time: the files of one drop go to the window together.
         case SDL_DROPBEGIN: dropping_ = true; break;
         case SDL_DROPFILE:

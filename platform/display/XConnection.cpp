@@ -116,6 +116,19 @@ void FollowKeyEventsOnly(SDL_Window* window) {
 #endif
 }
 
+std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != KeyPress && x.type != KeyRelease) return std::nullopt;
+    return KeyModifiers{(x.xkey.state & ShiftMask) != 0, (x.xkey.state & ControlMask) != 0};
+#else
+    (void)event;
+    return std::nullopt;
+#endif
+}
+
 bool LetPointerThrough(SDL_Window* window, bool through) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;

@@ -3,8 +3,10 @@
 // headers define names (None, Status, Bool...) that clash with ours.
 
 #include <cstdint>
+#include <optional>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace parch {
 
@@ -26,6 +28,17 @@ bool WindowManagerRuns(SDL_Window* window);
 // window to another arrives as separate keys. The window system follows the keys' own events:
 // the window asks X for no such news.
 void FollowKeyEventsOnly(SDL_Window* window);
+
+// The modifiers X held down just before a key event of its own, told by SDL as a message of
+// the window system (SDL_SYSWMEVENT); nothing for any other event. SDL takes a key's release
+// with a press of the same key queued close behind it for auto-repeat and drops the release:
+// typed quickly, Shift stayed down for SDL from one shifted letter to the next, and the letters
+// between came out in upper case. Each X key event carries the modifiers as they truly were.
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false;
+};
+std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event);
 
 // Whether X lets the pointer through the window to the windows beneath it: a press there is
 // told as one on the window beneath. False when SDL does not show the window through X or X

@@ -349,6 +349,21 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     }
 }
 
+// Text typed quickly, shifted keys among plain ones, comes out as typed: a Shift released and
+// pressed again within the same moment was once taken for held on, and the letters after it
+// came out in upper case ("SAVED_LIST_OF_Names").
+TEST_P(ParchdeskOnX, PrefixBoxKeepsShiftedAndPlainKeysTypedQuickly) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPrefixBox));
+    for (const char* typed : {"Saved_List_Of_Names", "a_B_c_D_e", "Keep_All_Bookkeeping"}) {
+        SCOPED_TRACE(typed);
+        SelectAllOfBox();
+        x_->Tap(XK_BackSpace);
+        Type(typed);
+        EXPECT_EQ(BoxText(kPrefixBox), typed);
+    }
+}
+
 // A page beyond the last, typed into the page box, shows the last page, and so does the box.
 TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
