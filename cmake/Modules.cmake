@@ -259,8 +259,7 @@ function(parch_test target)
     set_property(GLOBAL PROPERTY PARCH_TEST_PCH_OWNER ${target})
   endif()
   # A folder of its own for the program's scratch files: the system's temporary folder while its
-  # cases run. Named with hyphens: the on-screen cases type paths under it, and a path typed
-  # without the Shift key depends on fewer key events arriving in turn.
+  # cases run, named after the program (with hyphens, as the other folders of the tree are).
   string(REPLACE "_" "-" scratchName ${target})
   set(scratch ${PARCH_TEST_SCRATCH_DIR}/${scratchName})
   file(APPEND ${CMAKE_BINARY_DIR}/TestScratch.cmake "file(MAKE_DIRECTORY \"${scratch}\")\n")
