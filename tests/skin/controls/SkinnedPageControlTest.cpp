@@ -654,6 +654,26 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+// Arrows that came while the control was read are skinned once it is loaded.
+TEST_F(SkinnedPageControl, ArrowsMadeWhileReadAreSkinnedWhenLoaded) {
+    auto* control = Child<TsPageControl>(form, 10, 10, 120, 220);
+    control->BeginLoading();
+    for (int i = 0; i < 8; ++i) {
+        auto* page = new TsTabSheet(form);
+        page->SetText("Page " + std::to_string(i));
+        page->SetPageControl(control);
+    }
+    control->HandleNeeded();
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr) << "eight tabs do not fit in 120 pixels";
+    ASSERT_EQ(control->UpDownAdapter(), nullptr) << "nothing is adapted while the control is read";
+    static_cast<TComponent*>(control)->Loaded();
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    EXPECT_EQ(control->UpDownAdapter()->Handle(), arrows);
+    delete control;
+}
+
 // Padding that makes the tabs too wide for the control brings the arrows, skinned, at once.
 TEST_F(SkinnedPageControl, TabPaddingLaysTheTabsOutAgain) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});
