@@ -1558,7 +1558,9 @@ void TsPageControl::WndProc(TMessage& message) {
             PaintMessage(message);
             return;
         case WM_ERASEBKGND:
-            if (!data.PaintSuspended && !SkinPaintingSuspended()) PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            // A see-through face is drawn by the paint, over what lies behind; the erase has a plain one.
+            if (!data.PaintSuspended && !SkinPaintingSuspended() && (data.StateFlags & sfPlainBackground) != 0)
+                PaintSkinned(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return;
         case WM_PRINT:

@@ -654,6 +654,24 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+// The erase draws the face only where the paint leaves it out: for a plain background. A
+// see-through one is drawn by the paint, over what lies behind, and the erase leaves it alone.
+TEST_F(SkinnedPageControl, TheEraseDrawsOnlyAPlainFace) {
+    for (int transparency : {0, 50}) {
+        manager.Tables().Sections[0].Transparency = transparency;
+        TsPageControl* control = NewControl({ttTab, ttTab});
+        control->SkinData().UpdateBackgroundKind(false);
+        const bool plain = (control->SkinData().StateFlags & sfPlainBackground) != 0;
+        ASSERT_EQ(plain, transparency == 0);
+        auto erased = test::FilledBitmap(control->Width(), control->Height(), 0xFF123456u);
+        control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased->Canvas().Handle()), 0);
+        const RECT page = control->PageAreaRect();
+        const bool drawn = (PixelAt(*erased, page.left + 1, page.top + 1) & 0xFFFFFF) != 0x123456u;
+        EXPECT_EQ(drawn, plain) << "transparency " << transparency;
+        delete control;
+    }
+}
+
 // Arrows that came while the control was read are skinned once it is loaded.
 TEST_F(SkinnedPageControl, ArrowsMadeWhileReadAreSkinnedWhenLoaded) {
     auto* control = Child<TsPageControl>(form, 10, 10, 120, 220);
