@@ -672,6 +672,24 @@ TEST_F(SkinnedPageControl, TheEraseDrawsOnlyAPlainFace) {
     }
 }
 
+// A paint that is due when the mouse comes onto a tab is drawn while the move is handled, before
+// the tab under the mouse lights up: the tab's picture is not lost under it, and nothing stays
+// unpainted.
+TEST_F(SkinnedPageControl, APaintDueWhenTheMouseComesOnATabIsDrawnFirst) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    const RECT page = control->PageAreaRect();
+    const RECT tab = control->TabRectEx(1, false);
+    Scribble(control->Handle());
+    InvalidateRect(control->Handle(), nullptr, 1);
+    control->Perform(WM_MOUSEMOVE, 0, MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(control->Handle(), &pending, false)) << "the due paint was drawn";
+    auto shown = test::ScreenImage(*form, *control);
+    EXPECT_NE(PixelAt(*shown, page.left + 1, page.top + 1) & 0xFFFFFF, kScribble) << "the page area's frame";
+    EXPECT_EQ(PixelAt(*shown, tab.left + 3, tab.top + 3) & 0xFFFFFF, kTabHotFace) << "the tab under the mouse";
+    delete control;
+}
+
 // Arrows that came while the control was read are skinned once it is loaded.
 TEST_F(SkinnedPageControl, ArrowsMadeWhileReadAreSkinnedWhenLoaded) {
     auto* control = Child<TsPageControl>(form, 10, 10, 120, 220);
