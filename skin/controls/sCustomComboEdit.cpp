@@ -378,8 +378,7 @@ void TsCustomComboEdit::PopupDropDown() {
         TCustomForm* after =
             Application != nullptr && Application->MainForm() != nullptr ? Application->MainForm() : parentForm;
         HWND insertAfter = after != nullptr && after->HandleAllocated() ? after->Handle() : HWND_TOP;
-        SetWindowPos(Popup->Handle(), insertAfter, at.x, at.y, PopupWidth, PopupHeight,
-                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SetWindowPos(Popup->Handle(), insertAfter, at.x, at.y, PopupWidth, PopupHeight, SWP_SHOWWINDOW);
     }
     Popup->SetVisible(true);
 }

@@ -22,6 +22,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinText.h"
@@ -243,6 +244,13 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
             }
             return true;
         }
+        case scResumePainting:
+            // The header is a window of its own: it is drawn again here, with the list.
+            if (data.CheckUpdating()) return false;
+            data.PrintTarget = nullptr;
+            data.SetUpdating(false);
+            PaintHeader();
+            return true;
         case scGraphicMouseLeave:
             // Another control turned hot: the mouse is no longer over the header.
             if (adapter_ != nullptr) adapter_->ForgetHoverColumn();
@@ -294,6 +302,13 @@ void TsCustomListView::MouseLeftList() {
     GetCursorPos(&cursor);
     if (adapter_->Header() != nullptr && WindowFromPoint(cursor) == adapter_->Header()) return;
     adapter_->ForgetHoverColumn();
+}
+
+void TsCustomListView::PaintHeader() {
+    HWND header = adapter_ != nullptr ? adapter_->Header() : nullptr;
+    if (header == nullptr) return;
+    TsWindowDCScope dc(header);
+    if (dc.Handle() != nullptr) adapter_->PaintHeader(dc.Handle());
 }
 
 // Columns that stop being clickable leave no header section lit or held: the header starts

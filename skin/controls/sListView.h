@@ -68,6 +68,8 @@ private:
     bool SubItemLeftToSkin(TListItem& item, int column);
     // Header sections forget the mouse once it has left the list and its header.
     void MouseLeftList();
+    // The skinned header drawn now into its own window.
+    void PaintHeader();
     // Whether the item is under the mouse where it is being drawn; makes it the hot item.
     bool TakesHotItem(TListItem& item, RECT bounds);
     void InvalidateItem(int index);

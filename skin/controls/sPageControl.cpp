@@ -348,7 +348,11 @@ void TsPageControl::UpdateUpDown() {
 void TsPageControl::Loaded() {
     TsSkinnedControl::Loaded();
     const int active = ActivePageIndex();
-    if (active >= 0) TPageControl::SetActivePage(Pages(FirstSelectablePage(active)));
+    if (active < 0) return;
+    // What came while the control was read is adapted now: the page's controls and the arrows.
+    RequestControlAdapter(ActivePage());
+    UpdateUpDown();
+    TPageControl::SetActivePage(Pages(FirstSelectablePage(active)));
 }
 
 UINT TsPageControl::CaptionReadingFlags() const {
@@ -909,7 +913,7 @@ void TsPageControl::DrawRotatedCaption(TCanvas& canvas, const std::string& capti
     const TFontStyles style = canvas.Font().Style();
     HFONT rotated = CreateFont(canvas.Font().Height(), 0, -2700, -2700, (style & fsBold) ? 700 : 400,
                                (style & fsItalic) ? 1 : 0, (style & fsUnderline) ? 1 : 0, (style & fsStrikeOut) ? 1 : 0,
-                               DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+                               canvas.Font().Charset(), 0, 0, 0, 0, face.c_str());
     HDC dc = canvas.Handle();
     HGDIOBJ previous = SelectObject(dc, rotated);
     SetTextColor(dc, ColorToRGB(color));
@@ -1554,7 +1558,9 @@ void TsPageControl::WndProc(TMessage& message) {
             PaintMessage(message);
             return;
         case WM_ERASEBKGND:
-            if (!data.PaintSuspended && !SkinPaintingSuspended()) PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            // A see-through face is drawn by the paint, over what lies behind; the erase has a plain one.
+            if (!data.PaintSuspended && !SkinPaintingSuspended() && (data.StateFlags & sfPlainBackground) != 0)
+                PaintSkinned(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return;
         case WM_PRINT:

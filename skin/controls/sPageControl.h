@@ -102,6 +102,8 @@ struct TsTabLayout {
 class TsPageControl : public TsSkinnedControl<TPageControl> {
 public:
     static constexpr int kCloseButtonSize = 15;
+    // Kept for whoever reads it; the control's own tabs do not fade.
+    TacAnimatEvents AnimatEvents = 1u << aeGlobalDef;
 
     explicit TsPageControl(TComponent* owner);
     ~TsPageControl() override;

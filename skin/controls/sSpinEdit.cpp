@@ -170,12 +170,9 @@ TColor TsTimerSpeedButton::ArrowColor() const {
 }
 
 void TsTimerSpeedButton::DrawArrow(TCanvas& canvas, TColor color, RECT r) const {
-    int x0 = r.left + ((r.right - r.left) - 9) / 2;
-    int y0 = r.top + ((r.bottom - r.top) - 5) / 2;
-    if (down_) {
-        ++x0;
-        ++y0;
-    }
+    // The press shows in the face alone: the arrow keeps its place.
+    const int x0 = r.left + ((r.right - r.left) - 9) / 2;
+    const int y0 = r.top + ((r.bottom - r.top) - 5) / 2;
     POINT up[] = {{x0 + 1, y0 + 4}, {x0 + 7, y0 + 4}, {x0 + 4, y0 + 1}};
     POINT down[] = {{x0 + 1, y0 + 1}, {x0 + 7, y0 + 1}, {x0 + 4, y0 + 4}};
     canvas.Pen().SetColor(color);

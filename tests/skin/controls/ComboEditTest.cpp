@@ -192,6 +192,7 @@ TEST_F(ComboEdit, ButtonDropsDownAndClosesThePopup) {
     edit->ClickButton();
     display.PumpMessages();
     ASSERT_TRUE(popup->Visible());
+    EXPECT_EQ(GetActiveWindow(), popup->Handle()) << "the dropped popup takes the keys";
     EXPECT_EQ(popup->Width(), 120);
     EXPECT_EQ(popup->Height(), 80);
     const POINT below = form->ClientToScreen({edit->Left(), edit->Top() + edit->Height()});

@@ -266,6 +266,42 @@ TEST_F(ShellListView, ReportViewShowsTheFoldersColumns) {
     delete list;
 }
 
+// Every folder shown in the report view gets its own columns afresh, in the folder's order, each
+// as wide as its characters in the list's font; none is left over from the folder before.
+TEST_F(ShellListView, EachFolderBuildsItsOwnColumns) {
+    struct Column {
+        const char* caption;
+        TAlignment alignment;
+        int characters;
+    };
+    struct Case {
+        std::string folder;
+        std::vector<Column> columns;
+    };
+    const Case cases[] = {
+        {root, {{"Name", taLeftJustify, 25}, {"Size", taRightJustify, 10}, {"Type", taLeftJustify, 10},
+                {"Modified", taLeftJustify, 14}}},
+        {"rfMyComputer", {{"Name", taLeftJustify, 25}, {"Type", taLeftJustify, 10}}},
+        {root + "/alpha", {{"Name", taLeftJustify, 25}, {"Size", taRightJustify, 10}, {"Type", taLeftJustify, 10},
+                           {"Modified", taLeftJustify, 14}}},
+    };
+    CountingShellList* list = NewList(root, vsReport);
+    for (const Case& c : cases) {
+        list->SetRoot(c.folder);
+        display.PumpMessages();
+        ASSERT_EQ(list->Columns().Count(), static_cast<int>(c.columns.size())) << c.folder;
+        const int unit = list->Columns()[0]->Width() / c.columns[0].characters;
+        EXPECT_GT(unit, 0) << c.folder;
+        for (int i = 0; i < list->Columns().Count(); ++i) {
+            const Column& expected = c.columns[static_cast<std::size_t>(i)];
+            EXPECT_EQ(list->Columns()[i]->Caption(), expected.caption) << c.folder << " column " << i;
+            EXPECT_EQ(list->Columns()[i]->Alignment(), expected.alignment) << c.folder << " column " << i;
+            EXPECT_EQ(list->Columns()[i]->Width(), expected.characters * unit) << c.folder << " column " << i;
+        }
+    }
+    delete list;
+}
+
 TEST_F(ShellListView, KeysNavigateIntoFoldersAndBackUp) {
     fs::create_directories(root + "/alpha/inner");
     std::ofstream(root + "/alpha/inside.txt") << "i";

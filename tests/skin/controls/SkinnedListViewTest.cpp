@@ -164,6 +164,27 @@ TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
     }
 }
 
+// When the skin's painting resumes after an update, the list draws its header at once, so a
+// header overdrawn meanwhile does not stay so until something else repaints it.
+TEST_F(SkinnedListView, TheHeaderIsDrawnWhenPaintingResumes) {
+    TsListView* list = NewReport(true, false);
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+    list->SkinData().BeginUpdate();
+    HDC dc = GetWindowDC(header);
+    FillRectWithColor(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, static_cast<TColor>(0x00FF00FF));
+    ReleaseDC(header, dc);
+    list->SkinData().EndUpdate(false);
+    list->Perform(SkinCommandMessage, SkinCommandWParam(scResumePainting), 0);
+    const auto shown = test::ScreenImage(*form, *list);
+    EXPECT_EQ(PixelAt(*shown, topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, kHeaderFace);
+    delete list;
+}
+
 // Header sections answer the mouse as the columns do: only clickable columns light up under the
 // mouse (when the list highlights headers) and look pressed under the left button.
 // Columns made unclickable while a section is lit and held leave no section lit or held.

@@ -654,6 +654,62 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+// The erase draws the face only where the paint leaves it out: for a plain background. A
+// see-through one is drawn by the paint, over what lies behind, and the erase leaves it alone.
+TEST_F(SkinnedPageControl, TheEraseDrawsOnlyAPlainFace) {
+    for (int transparency : {0, 50}) {
+        manager.Tables().Sections[0].Transparency = transparency;
+        TsPageControl* control = NewControl({ttTab, ttTab});
+        control->SkinData().UpdateBackgroundKind(false);
+        const bool plain = (control->SkinData().StateFlags & sfPlainBackground) != 0;
+        ASSERT_EQ(plain, transparency == 0);
+        auto erased = test::FilledBitmap(control->Width(), control->Height(), 0xFF123456u);
+        control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased->Canvas().Handle()), 0);
+        const RECT page = control->PageAreaRect();
+        const bool drawn = (PixelAt(*erased, page.left + 1, page.top + 1) & 0xFFFFFF) != 0x123456u;
+        EXPECT_EQ(drawn, plain) << "transparency " << transparency;
+        delete control;
+    }
+}
+
+// A paint that is due when the mouse comes onto a tab is drawn while the move is handled, before
+// the tab under the mouse lights up: the tab's picture is not lost under it, and nothing stays
+// unpainted.
+TEST_F(SkinnedPageControl, APaintDueWhenTheMouseComesOnATabIsDrawnFirst) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    const RECT page = control->PageAreaRect();
+    const RECT tab = control->TabRectEx(1, false);
+    Scribble(control->Handle());
+    InvalidateRect(control->Handle(), nullptr, 1);
+    control->Perform(WM_MOUSEMOVE, 0, MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(control->Handle(), &pending, false)) << "the due paint was drawn";
+    auto shown = test::ScreenImage(*form, *control);
+    EXPECT_NE(PixelAt(*shown, page.left + 1, page.top + 1) & 0xFFFFFF, kScribble) << "the page area's frame";
+    EXPECT_EQ(PixelAt(*shown, tab.left + 3, tab.top + 3) & 0xFFFFFF, kTabHotFace) << "the tab under the mouse";
+    delete control;
+}
+
+// Arrows that came while the control was read are skinned once it is loaded.
+TEST_F(SkinnedPageControl, ArrowsMadeWhileReadAreSkinnedWhenLoaded) {
+    auto* control = Child<TsPageControl>(form, 10, 10, 120, 220);
+    control->BeginLoading();
+    for (int i = 0; i < 8; ++i) {
+        auto* page = new TsTabSheet(form);
+        page->SetText("Page " + std::to_string(i));
+        page->SetPageControl(control);
+    }
+    control->HandleNeeded();
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr) << "eight tabs do not fit in 120 pixels";
+    ASSERT_EQ(control->UpDownAdapter(), nullptr) << "nothing is adapted while the control is read";
+    static_cast<TComponent*>(control)->Loaded();
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    EXPECT_EQ(control->UpDownAdapter()->Handle(), arrows);
+    delete control;
+}
+
 // Padding that makes the tabs too wide for the control brings the arrows, skinned, at once.
 TEST_F(SkinnedPageControl, TabPaddingLaysTheTabsOutAgain) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});

@@ -267,6 +267,45 @@ TEST_F(SpinEdit, AGlyphReplacesTheArrowOfItsHalf) {
     EXPECT_EQ(redPixels(0, button.Height()), 0);
 }
 
+// The arrow of a half stays where it is while the half is held down; only the face shows the
+// press.
+TEST_F(SpinEdit, AHeldHalfKeepsItsArrowInPlace) {
+    TsSpinButton& button = spin->Button();
+    const int middle = button.Height() / 2;
+    // The bounds of the up half's pixels that differ from its face in its middle row's first
+    // column inside the edge.
+    auto arrowBounds = [&] {
+        auto shown = test::RepaintedImage(display, *form, button);
+        RECT r{button.Width(), middle, -1, -1};
+        const std::uint32_t face = test::PixelAt(*shown, 2, middle / 2) & 0xFFFFFF;
+        for (int y = 2; y < middle - 1; ++y)
+            for (int x = 2; x < button.Width() - 2; ++x)
+                if ((test::PixelAt(*shown, x, y) & 0xFFFFFF) != face) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x + 1);
+                    r.bottom = std::max<LONG>(r.bottom, y + 1);
+                }
+        return r;
+    };
+    for (bool skinned : {true, false}) {
+        manager.SkinData().SkinActive = skinned;
+        spin->SkinData().UpdateIndexes();
+        const RECT released = arrowBounds();
+        ASSERT_GT(released.right, released.left) << "skinned " << skinned << ": an arrow is drawn";
+        display.MoveMouse(UpHalf().x, UpHalf().y);
+        display.MouseDown();
+        display.PumpMessages();
+        const RECT held = arrowBounds();
+        display.MouseUp();
+        display.PumpMessages();
+        EXPECT_EQ(held.left, released.left) << "skinned " << skinned;
+        EXPECT_EQ(held.top, released.top) << "skinned " << skinned;
+        EXPECT_EQ(held.right, released.right) << "skinned " << skinned;
+        EXPECT_EQ(held.bottom, released.bottom) << "skinned " << skinned;
+    }
+}
+
 TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
     spin->SetDecimalPlaces(0);
     struct Step {
