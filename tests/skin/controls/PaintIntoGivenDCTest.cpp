@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,8 @@
 
 namespace parch {
 namespace {
+
+using test::PixelAt;
 
 constexpr std::uint32_t kUntouched = 0xFF123456u;
 
