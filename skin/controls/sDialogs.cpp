@@ -221,27 +221,24 @@ void TPathDialogForm::sShellTreeView1Change(TObject*, TTreeNode*) {
     sBitBtn3->SetEnabled(folder);
 }
 
-void TPathDialogForm::sBitBtn1Click(TObject*) {
-    if (!sShellTreeView1->IsEditing()) {
-        SetModalResult(mrOk);
-        return;
-    }
-    // The new caption is taken and the dialog stays.
+// A button pressed while a folder's caption is edited ends the edit (taking the caption, or
+// giving it up) and keeps the dialog; false when nothing was edited.
+bool TPathDialogForm::EndCaptionEdit(bool giveUp) {
+    if (!sShellTreeView1->IsEditing()) return false;
     SetModalResult(mrNone);
-    SendMessage(sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, 0, 0);
+    SendMessage(sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, giveUp ? 1 : 0, 0);
     sShellTreeView1->SetFocus();
+    return true;
 }
 
+void TPathDialogForm::sBitBtn1Click(TObject*) {
+    if (!EndCaptionEdit(false)) SetModalResult(mrOk);
+}
+
+// Cancel (and Escape, which reaches it) while a caption is edited gives the caption up and keeps
+// the dialog; left open, the box renamed the folder at the next Enter.
 void TPathDialogForm::sBitBtn2Click(TObject*) {
-    if (!sShellTreeView1->IsEditing()) {
-        SetModalResult(mrCancel);
-        return;
-    }
-    // Cancel (and Escape, which reaches it) while a caption is edited gives the caption up and
-    // keeps the dialog; left open, the box renamed the folder at the next Enter.
-    SetModalResult(mrNone);
-    SendMessage(sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, 1, 0);
-    sShellTreeView1->SetFocus();
+    if (!EndCaptionEdit(true)) SetModalResult(mrCancel);
 }
 
 void TPathDialogForm::sBitBtn3Click(TObject*) {

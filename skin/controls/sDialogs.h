@@ -45,6 +45,7 @@ public:
     // The first "New folder<N>" below the selected folder that names no existing folder; empty
     // when every number is taken.
     std::string NewFolderName() const;
+    bool EndCaptionEdit(bool giveUp);
     // Shows the root-button column and widens the form for it, or hides it.
     void ShowRootColumn(bool show);
 
