@@ -25,6 +25,9 @@ constexpr int kFirstRowTop = 137;
 constexpr int kRowHeight = 16;
 // A blank stretch of a row: the left part of its page count (the page range would open a box).
 constexpr int kRowBlankX = 330;
+// The stretch of a row that shows the file's name.
+constexpr int kNameLeft = 40;
+constexpr int kNameRight = 300;
 
 // The internal skin's selection: its focused face and the unfocused one.
 constexpr long kSelectionFocused = 0x4682B4;
@@ -52,10 +55,13 @@ TEST_P(ParchdeskListOnX, TheSelectedRowShowsTheSkinsSelection) {
         fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", docs / name);
         paths.push_back((docs / name).string());
     }
-    const long emptyRow = PixelAt(RowPoint(2));
+    // The file name column of the third row, a line of text high. The name shown is the file's
+    // whole path, shortened to fit: which glyph falls on a given pixel depends on where the case
+    // runs, so the row is looked at as a whole.
+    const RECT thirdName{kNameLeft, kFirstRowTop + 2 * kRowHeight + 2, kNameRight, kFirstRowTop + 3 * kRowHeight - 2};
+    const std::vector<long> emptyRow = Patch(thirdName);
     ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, paths), "");
-    // Listed: the third row has a face of its own now (a file name, the shading of odd rows).
-    ASSERT_TRUE(WaitUntil([&] { return PixelAt(POINT{60, RowPoint(2).y}) != emptyRow; })) << "nothing was listed";
+    ASSERT_TRUE(WaitUntil([&] { return Patch(thirdName) != emptyRow; })) << "nothing was listed";
     ASSERT_TRUE(HoldsStill(main_)) << "the reading did not come to an end";
 
     // A click on the second row selects it and gives the list the focus.
