@@ -16,6 +16,7 @@
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowProcs.h"
+#include "platform/win/WindowSideTable.h"
 #include "platform/win/WindowTree.h"
 
 namespace parch {
@@ -77,6 +78,7 @@ void FreeWindow(Window* w) {
     for (auto& [other, ow] : s.windows)
         if (ow->owner == w) ow->owner = nullptr;
     ForgetWindow(h);
+    ForgetInSideTables(h);
     if (w->windowClass) --w->windowClass->windowCount;
     s.windows.erase(h);
 }
