@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
@@ -683,6 +685,16 @@ void StretchBitmapRect(TBitmap& dst, RECT to, TBitmap& src, RECT from) {
     painter.Piece(to, from, PieceKind::Opaque);
 }
 
+void StretchBitmapRectSmooth(TBitmap& dst, RECT to, TBitmap& src, RECT from) {
+    if (dst.PixelFormat() != pf32bit || src.PixelFormat() != pf32bit) return;
+    if (RectWidth(to) <= 0 || RectHeight(to) <= 0 || RectWidth(from) <= 0 || RectHeight(from) <= 0) return;
+    HDC target = dst.Canvas().Handle();
+    const int oldMode = SetStretchBltMode(target, HALFTONE);
+    StretchBlt(target, to.left, to.top, RectWidth(to), RectHeight(to), src.Canvas().Handle(), from.left, from.top,
+               RectWidth(from), RectHeight(from), SRCCOPY);
+    SetStretchBltMode(target, oldMode);
+}
+
 namespace {
 
 RECT RectAt(int left, int top, int width, int height) {
@@ -690,9 +702,11 @@ RECT RectAt(int left, int top, int width, int height) {
 }
 
 // One piece of a nine-part copy: tiled or stretched by mode; nothing for other modes.
-void CopyPiece(TBitmap& dst, RECT to, TBitmap& src, RECT from, int mode) {
+void CopyPiece(TBitmap& dst, RECT to, TBitmap& src, RECT from, int mode, bool smooth) {
     if (mode == 0)
         TileBitmapRect(dst, to, src, from);
+    else if (mode == 1 && smooth)
+        StretchBitmapRectSmooth(dst, to, src, from);
     else if (mode == 1)
         StretchBitmapRect(dst, to, src, from);
 }
@@ -700,7 +714,7 @@ void CopyPiece(TBitmap& dst, RECT to, TBitmap& src, RECT from, int mode) {
 }  // namespace
 
 void StretchKeepingCorners(TBitmap& dst, TBitmap& src, RECT to, RECT from, RECT margins, RECT innerMargins,
-                           RECT edgeModes, int centreMode, bool drawCentre) {
+                           RECT edgeModes, int centreMode, bool drawCentre, bool smooth) {
     const int l = margins.left, t = margins.top, r = margins.right, b = margins.bottom;
     const int li = std::min(l, innerMargins.left), ti = std::min(t, innerMargins.top);
     const int ri = std::min(r, innerMargins.right), bi = std::min(b, innerMargins.bottom);
@@ -721,19 +735,19 @@ void StretchKeepingCorners(TBitmap& dst, TBitmap& src, RECT to, RECT from, RECT 
     const int mh = std::max(0, RectHeight(from) - t - b);
     if (mh > 0) {
         CopyPiece(dst, RECT{to.left, to.top + t, to.left + li, to.bottom - b}, src,
-                  RectAt(from.left, from.top + t, li, mh), edgeModes.left);
+                  RectAt(from.left, from.top + t, li, mh), edgeModes.left, smooth);
         CopyPiece(dst, RECT{to.right - ri, to.top + t, to.right, to.bottom - b}, src,
-                  RectAt(from.right - ri, from.top + t, ri, mh), edgeModes.right);
+                  RectAt(from.right - ri, from.top + t, ri, mh), edgeModes.right, smooth);
     }
     if (mw > 0) {
         CopyPiece(dst, RECT{to.left + l, to.top, to.right - r, to.top + ti}, src,
-                  RectAt(from.left + l, from.top, mw, ti), edgeModes.top);
+                  RectAt(from.left + l, from.top, mw, ti), edgeModes.top, smooth);
         CopyPiece(dst, RECT{to.left + l, to.bottom - bi, to.right - r, to.bottom}, src,
-                  RectAt(from.left + l, from.bottom - bi, mw, bi), edgeModes.bottom);
+                  RectAt(from.left + l, from.bottom - bi, mw, bi), edgeModes.bottom, smooth);
     }
     if (!drawCentre || mw <= 0 || mh <= 0) return;
     CopyPiece(dst, RECT{to.left + l, to.top + t, to.right - r, to.bottom - b}, src,
-              RectAt(from.left + l, from.top + t, mw, mh), centreMode);
+              RectAt(from.left + l, from.top + t, mw, mh), centreMode, smooth);
 }
 
 void CopyThroughMaskCorner(TBitmap& dst, TBitmap& src, RECT dstRect, RECT srcRect, int maskIndex,

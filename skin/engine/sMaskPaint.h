@@ -45,12 +45,17 @@ void DrawMaskGlyph(TBitmap& bitmap, POINT p, int state, int mode, const TsMaskDa
 void TileBitmapRect(TBitmap& dst, RECT to, TBitmap& src, RECT from);
 void StretchBitmapRect(TBitmap& dst, RECT to, TBitmap& src, RECT from);
 
+// The same stretch with each target pixel the average of the source pixels it covers, alpha
+// included (the system's HALFTONE stretching).
+void StretchBitmapRectSmooth(TBitmap& dst, RECT to, TBitmap& src, RECT from);
+
 // Nine-part copy of From of Src into To of Dst: the corners kept at their size (margins as four
 // widths; where an inner margin is smaller the corner narrows below or above it), the edges tiled
 // (mode 0) or stretched (mode 1; other modes draw nothing), the centre when asked, tiled (0) or
-// stretched (1). Pixels are copied opaque and clipped to both bitmaps.
+// stretched (1); smooth stretches by averaging. Pixels are copied opaque and clipped to both
+// bitmaps.
 void StretchKeepingCorners(TBitmap& dst, TBitmap& src, RECT to, RECT from, RECT margins, RECT innerMargins,
-                           RECT edgeModes, int centreMode, bool drawCentre);
+                           RECT edgeModes, int centreMode, bool drawCentre, bool smooth = false);
 // Copies Src from the corner of srcRect into dstRect of Dst (the size limited to what Src holds),
 // only where the reference pixel is the key colour: the destination pixel itself for mask index
 // -1, else the matching pixel of a corner of the mask's first frame (kind 13 top left, 14 top

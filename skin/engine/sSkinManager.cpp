@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "base/ScopedAssign.h"
 #include "base/ComponentWatch.h"
@@ -440,8 +441,9 @@ void TsSkinManager::InitShadowTemplates() {
 }
 
 void TsSkinManager::SetActiveControl(TWinControl* control) {
-    if (control == activeControl_) return;
-    if (activeControl_ != nullptr && activeGraphControl_ != nullptr && !SetActiveGraphControl(nullptr)) return;
+    if (control == activeControl_ && activePlainWindow_ == nullptr) return;
+    const bool windowedHot = activeControl_ != nullptr || activePlainWindow_ != nullptr;
+    if (windowedHot && activeGraphControl_ != nullptr && !SetActiveGraphControl(nullptr)) return;
     ReleaseActiveControl();
     activeControl_ = control;
     if (control == nullptr) return;
@@ -449,7 +451,22 @@ void TsSkinManager::SetActiveControl(TWinControl* control) {
     SendSkinCommand(control, kCommandMouseEntered, reinterpret_cast<LPARAM>(this));
 }
 
+void TsSkinManager::SetActivePlainWindow(HWND window) {
+    if (window == nullptr) {
+        SetActiveControl(nullptr);
+        return;
+    }
+    if (window == activePlainWindow_) return;
+    const bool windowedHot = activeControl_ != nullptr || activePlainWindow_ != nullptr;
+    if (windowedHot && activeGraphControl_ != nullptr && !SetActiveGraphControl(nullptr)) return;
+    ReleaseActiveControl();
+    activePlainWindow_ = window;
+    SendSkinCommandToWnd(window, kCommandMouseEntered, reinterpret_cast<LPARAM>(this));
+}
+
 void TsSkinManager::ReleaseActiveControl() {
+    if (HWND window = std::exchange(activePlainWindow_, nullptr); window != nullptr && IsWindow(window))
+        SendSkinCommandToWnd(window, kCommandMouseLeft, reinterpret_cast<LPARAM>(this));
     TWinControl* previous = activeControl_;
     if (previous == nullptr) return;
     activeControl_ = nullptr;

@@ -268,8 +268,13 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     TControl* ActiveGraphControl() const { return activeGraphControl_; }
     // A windowless control that is hot as well is released first; when it refuses, nothing
-    // changes.
+    // changes. nullptr also releases a hot plain window.
     void SetActiveControl(TWinControl* control);
+    // A plain window (one no control owns, such as a standard control of a dialog) takes the
+    // windowed place the same way and is told through its window; a window gone by then is
+    // not told. nullptr releases whatever windowed control or window is hot.
+    HWND ActivePlainWindow() const { return activePlainWindow_; }
+    void SetActivePlainWindow(HWND window);
     // Releasing (nullptr) is refused while the hot control's skin data still has the mouse
     // inside; a new windowless control releases the windowed one. False when refused.
     bool SetActiveGraphControl(TControl* control);
@@ -363,6 +368,7 @@ private:
     bool hookInstalled_ = false;
     int applicationHookId_ = -1;
     TWinControl* activeControl_ = nullptr;
+    HWND activePlainWindow_ = nullptr;  // never set together with activeControl_
     TControl* activeGraphControl_ = nullptr;
     std::unique_ptr<HotControlWatch> hotWatch_;
     RECT shadowSize_{};

@@ -283,13 +283,16 @@ bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
 }
 
 // The control under the mouse becomes the skin's hot control, which tells it (and the one
-// before it) so that hover looks follow the mouse.
+// before it) so that hover looks follow the mouse. A window no control owns is the hot window
+// itself.
 void TacMainWnd::MakeOwnerActive() {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
-    TWinControl* control = OwnerControl();
-    if (!manager || !control || (manager->ComponentState() & csDesigning)) return;
-    if (!IsWindowEnabled(handle_) || manager->ActiveControl() == control) return;
-    manager->SetActiveControl(control);
+    if (!manager || (manager->ComponentState() & csDesigning) || !IsWindowEnabled(handle_)) return;
+    if (TWinControl* control = OwnerControl()) {
+        if (manager->ActiveControl() != control) manager->SetActiveControl(control);
+        return;
+    }
+    if (manager->ActivePlainWindow() != handle_) manager->SetActivePlainWindow(handle_);
 }
 
 void TacMainWnd::HookOwnerPopupMenu() {

@@ -257,8 +257,8 @@ LRESULT TacSpinWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-// The control under the mouse is the skin's hot one; a move seen outside (the mouse held
-// down and dragged away) gives that up. A window without a control only shows its hover.
+// The control under the mouse (or the window, when no control owns it) is the skin's hot one;
+// a move seen outside (the mouse held down and dragged away) gives that up.
 void TacSpinWnd::FollowMouse() {
     const HWND h = Handle();
     TsSkinManager* manager = TsSkinManager::DefaultManager();
@@ -267,12 +267,15 @@ void TacSpinWnd::FollowMouse() {
     GetCursorPos(&cursor);
     const RECT window = GetWindowGeometry(h).windowRect;
     TWinControl* control = OwnerControl();
+    const bool hot = control ? manager->ActiveControl() == control : manager->ActivePlainWindow() == h;
     if (PtInRect(&window, cursor)) {
-        if (!control || manager->ActiveControl() == control)
+        if (hot)
             RedrawWindow(h, nullptr, nullptr, kSpinRedraw);
-        else
+        else if (control)
             manager->SetActiveControl(control);
-    } else if (control && manager->ActiveControl() == control) {
+        else
+            manager->SetActivePlainWindow(h);
+    } else if (hot) {
         manager->SetActiveControl(nullptr);
     }
 }

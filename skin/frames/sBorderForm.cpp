@@ -209,9 +209,13 @@ void TacBorderForm::PaintExtendedBorder(TBitmap& image, bool active, RECT corner
     }
     const TBitmap* picture = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
     auto& source = const_cast<TBitmap&>(*picture);
+    // The picture's mask asks for a smooth (averaged) stretch with the first bit of its flags.
+    const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(manager->Tables().ConstData.ExBorderMask)];
+    const bool smooth = (mask.DrawFlags & 1) != 0;
     TBitmap stretched(image.Width(), image.Height(), pf32bit);
     StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
-                          RECT{0, 0, source.Width(), source.Height()}, corners, corners, RECT{1, 1, 1, 1}, 1, true);
+                          RECT{0, 0, source.Width(), source.Height()}, corners, corners, RECT{1, 1, 1, 1}, 1, true,
+                          smooth);
     // Straight alpha in the picture; the layered frame image holds it premultiplied.
     PremultiplyAlpha32(stretched);
     for (int y = 0; y < image.Height(); ++y)

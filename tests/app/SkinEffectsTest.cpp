@@ -2,6 +2,7 @@
 // window and the file dialog fading in frame by frame on the virtual clock, and the layered
 // border window with its shadow around the main window.
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/skin/engine/AnimationFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
@@ -295,6 +297,59 @@ TEST_F(SkinEffectsTest, FileDialogFadesIn) {
                 form.Prompts().DesktopPrompts::ChooseFiles("Add PDF", "Portable Document Format (*.pdf)|*.pdf", true);
             });
         ExpectFadeIn(frames, before.Pixel(point), shown, "file dialog");
+    });
+}
+
+// The main window's one title button has neither skin picture nor glyph: it takes its place
+// left of the caption buttons, lights up as a title button under the mouse, and the title shows
+// nothing on it.
+TEST_F(SkinEffectsTest, MainWindowTitleButtonStandsEmptyBesideTheCaptionButtons) {
+    RunDesktop([&](TMainForm& form) {
+        ASSERT_NE(form.sSkinProvider1, nullptr);
+        TsSkinProvider& provider = *form.sSkinProvider1;
+        ASSERT_EQ(provider.TitleButtons().Count(), 1);
+        TsTitleButton& button = provider.TitleButtons().Items(0);
+        provider.LayOutTitleButtons();
+        const RECT user = button.Button.Rect;
+        ASSERT_GT(user.right, user.left);
+        ASSERT_GT(user.bottom, user.top);
+        for (int code : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
+            const RECT caption = provider.CaptionButton(code).Rect;
+            if (caption.right > caption.left) {
+                EXPECT_LE(user.right, caption.left) << code;
+            }
+        }
+
+        // Under the mouse it is the hot title button.
+        ASSERT_NE(provider.BorderForm(), nullptr);
+        const RECT image = ScreenRectOf(provider.BorderForm()->LayerHandle());
+        const POINT over{image.left + (user.left + user.right) / 2, image.top + (user.top + user.bottom) / 2};
+        display.MoveMouse(over.x, over.y);
+        Pump();
+        EXPECT_EQ(provider.HotCode(), kUserTitleButtonHitBase);
+        // Onto a control of the window: the button's fade sees the mouse gone and lets it go.
+        display.MoveMouse(image.left + (image.right - image.left) / 2, image.bottom - 40);
+        Pump();
+        for (int i = 0; i < 30 && provider.HotCode() != 0; ++i) {
+            display.AdvanceTime(20);
+            Pump();
+        }
+        EXPECT_EQ(provider.HotCode(), 0);
+
+        // Its place in the title is painted as if it were not there.
+        auto buttonPixels = [&] {
+            provider.SkinData().BackgroundDirty = true;
+            provider.PaintAll();
+            std::vector<std::uint32_t> pixels;
+            for (int y = user.top; y < user.bottom; ++y)
+                for (int x = user.left; x < user.right; ++x)
+                    pixels.push_back(test::PixelAt(*provider.SkinData().CacheBitmap, x, y));
+            return pixels;
+        };
+        const std::vector<std::uint32_t> shown = buttonPixels();
+        button.SetVisible(false);
+        EXPECT_EQ(buttonPixels(), shown);
+        button.SetVisible(true);
     });
 }
 

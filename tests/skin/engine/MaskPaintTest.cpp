@@ -601,6 +601,35 @@ TEST(KeepingCorners, CornersStayEdgesAndCentreFill) {
     }
 }
 
+// A smooth stretch averages the source pixels a target pixel covers, alpha included; the plain
+// one takes the nearest. Corners stay as they are either way.
+TEST(KeepingCorners, SmoothStretchAveragesTheEdgesAndCentre) {
+    // 8 x 8: 2-pixel corners, every other column of the rest black or white, half transparent.
+    auto source = test::FilledBitmap(8, 8, 0xFF0000FFu);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 2; x < 6; ++x) test::PixelAt(*source, x, y) = (x % 2) ? 0x80FFFFFFu : 0x80000000u;
+    const RECT corners{2, 2, 2, 2};
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "plain");
+        // The middle four columns go into two: each target column covers one black and one white.
+        auto target = test::FilledBitmap(6, 8, 0xFF00FF00u);
+        StretchKeepingCorners(*target, *source, RECT{0, 0, 6, 8}, RECT{0, 0, 8, 8}, corners, corners,
+                              RECT{1, 1, 1, 1}, 1, true, smooth);
+        EXPECT_EQ(test::PixelAt(*target, 0, 0), 0xFF0000FFu) << "a corner";
+        EXPECT_EQ(test::PixelAt(*target, 5, 7), 0xFF0000FFu) << "a corner";
+        for (POINT p : {POINT{2, 0}, POINT{3, 4}, POINT{2, 7}}) {
+            const std::uint32_t pixel = test::PixelAt(*target, p.x, p.y);
+            const int red = static_cast<int>((pixel >> 16) & 0xFF), alpha = static_cast<int>(pixel >> 24);
+            if (smooth) {
+                EXPECT_NEAR(red, 0x80, 2) << p.x << "," << p.y;
+            } else {
+                EXPECT_TRUE(red == 0 || red == 0xFF) << p.x << "," << p.y;
+            }
+            EXPECT_NEAR(alpha, 0x80, 1) << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST(KeepingCorners, CopiesThroughKeyPixelsOnlyAndInsideTheBitmaps) {
     auto source = NineZones();
     auto target = test::FilledBitmap(6, 6, 0xFF000001u);

@@ -1148,6 +1148,45 @@ TEST_F(AdapterFamilies, ComboListAdapterKeepsTheListsSize) {
     display.PumpMessages();
 }
 
+// A combo box no control owns (one of a dialog's) is the skin's hot window while the mouse is
+// over it: its arrow lights, and goes out when the mouse moves to another such window or the
+// hot window is released. A hot window destroyed meanwhile is not told.
+TEST_F(AdapterFamilies, PlainComboIsTheHotWindowUnderTheMouse) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    HWND first = Make("ComboBox", "", CBS_DROPDOWNLIST, {20, 20, 220, 150});
+    HWND second = Make("ComboBox", "", CBS_DROPDOWNLIST, {260, 20, 460, 150});
+    auto firstAdapter = std::make_unique<TacComboBoxWnd>(first, &manager, "", true);
+    auto secondAdapter = std::make_unique<TacComboBoxWnd>(second, &manager, "", true);
+    display.PumpMessages();
+    auto moveOnto = [&](HWND window) {
+        const RECT r = WindowRect(window);
+        display.MoveMouse(r.left + 10, r.top + 5);
+        display.PumpMessages();
+    };
+
+    moveOnto(first);
+    EXPECT_EQ(manager.ActivePlainWindow(), first);
+    EXPECT_TRUE(firstAdapter->SkinData().MouseInside);
+    EXPECT_EQ(firstAdapter->ButtonState(), 1);
+
+    moveOnto(second);
+    EXPECT_EQ(manager.ActivePlainWindow(), second);
+    EXPECT_FALSE(firstAdapter->SkinData().MouseInside);
+    EXPECT_EQ(firstAdapter->ButtonState(), 0);
+    EXPECT_TRUE(secondAdapter->SkinData().MouseInside);
+
+    manager.SetActiveControl(nullptr);
+    EXPECT_EQ(manager.ActivePlainWindow(), nullptr);
+    EXPECT_FALSE(secondAdapter->SkinData().MouseInside);
+
+    moveOnto(second);
+    ASSERT_EQ(manager.ActivePlainWindow(), second);
+    secondAdapter.reset();
+    DestroyWindow(second);
+    manager.SetActiveControl(nullptr);
+    EXPECT_EQ(manager.ActivePlainWindow(), nullptr);
+}
+
 TEST_F(AdapterFamilies, ComboMakesNoRoomForItsListsBars) {
     // The scroll styles of a combo are meant for its list; the combo's own field keeps its width.
     HWND h = Make("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL, {20, 20, 220, 150});

@@ -134,6 +134,42 @@ TEST_F(ExtendedDrawModeTest, TitleIsTheExtendedBorderPictureInModeOne) {
     }
 }
 
+// The picture's mask asks for a smooth stretch with the first bit of its flags: a band of stripes
+// in the title, widened, then shows mixed pixels where a stripe meets the next; without the bit
+// every pixel is one stripe's colour.
+TEST_F(ExtendedDrawModeTest, PictureMaskAsksForASmoothStretch) {
+    constexpr std::uint32_t kDark = 0xFF202020u, kLight = 0xFFE0E0E0u;
+    constexpr int kStripeRow = kModeOneOffset + 1;
+    LoadSkin(1);
+    for (const TBitmap* frame : {manager.ActiveShadowTemplate(), manager.InactiveShadowTemplate()}) {
+        ASSERT_NE(frame, nullptr);
+        auto& picture = const_cast<TBitmap&>(*frame);
+        for (int x = kModeOneSide; x < kModeOneFrame - kModeOneSide; ++x)
+            PixelAt(picture, x, kStripeRow) = x % 2 ? kDark : kLight;
+    }
+    TsMaskData& mask = manager.Tables().Masks[static_cast<size_t>(manager.Tables().ConstData.ExBorderMask)];
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "plain");
+        mask.DrawFlags = static_cast<std::int16_t>(smooth ? 1 : 0);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        ASSERT_NE(provider->BorderForm(), nullptr);
+        TBitmap& image = Painted(*form, *provider, true);
+        int stripes = 0, mixed = 0;
+        for (int x = image.Width() / 4; x < image.Width() / 2; ++x) {
+            const std::uint32_t pixel = PixelAt(image, x, kStripeRow);
+            (pixel == kDark || pixel == kLight ? stripes : mixed)++;
+        }
+        EXPECT_GT(stripes, 0);
+        if (smooth)
+            EXPECT_GT(mixed, 0);
+        else
+            EXPECT_EQ(mixed, 0);
+        delete form;
+        display.PumpMessages();
+    }
+}
+
 // A skin in mode 1 without an extended border picture paints a form as in mode 0: its face and
 // title (the frame and the title were left see-through, the caption floating on the desktop).
 TEST_F(ExtendedDrawModeTest, ModeOneWithoutAPicturePaintsTheFormAsModeZero) {

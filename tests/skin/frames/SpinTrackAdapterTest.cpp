@@ -72,6 +72,21 @@ TEST_F(SpinTrackAdapter, SpinWithoutItsSectionPaintsButtonsAndFollowsTheMouse) {
     EXPECT_EQ(adapter->SecondState, 1);
 }
 
+// An up-down no control owns is the skin's hot window while the mouse is over it, and stops
+// being it when a move is seen outside (the button held and the mouse dragged away).
+TEST_F(SpinTrackAdapter, PlainSpinIsTheHotWindowWhileTheMouseIsOverItOnly) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    HWND h = Make("msctls_updown32", "", 0, {20, 20, 40, 60});
+    auto adapter = std::make_unique<TacSpinWnd>(h, &manager, "");
+    const RECT r = test::WindowRect(h);
+    display.MoveMouse(r.left + 8, r.top + 4);
+    display.PumpMessages();
+    EXPECT_EQ(manager.ActivePlainWindow(), h);
+    display.MoveMouse(r.right + 100, r.bottom + 40);
+    SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 80));
+    EXPECT_EQ(manager.ActivePlainWindow(), nullptr);
+}
+
 // Each half is the control's face: a tint of its skin data shows on both halves alike.
 TEST_F(SpinTrackAdapter, BothHalvesShowTheControlsTintOnce) {
     HWND h = Make("msctls_updown32", "", 0, {20, 20, 40, 60});
