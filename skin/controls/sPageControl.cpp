@@ -399,6 +399,8 @@ void TsPageControl::SetActivePage(TTabSheet* page) {
         return;
     }
     TPageControl::SetActivePage(Pages(FirstSelectablePage(page->PageIndex())));
+    // No tab change draws a page whose tab is hidden: its controls are told to paint.
+    if (!page->TabVisible() && !SkinData().PaintSuspended) RefreshChildControls(*page);
 }
 
 void TsPageControl::SelectPage(int index) {
@@ -406,6 +408,7 @@ void TsPageControl::SelectPage(int index) {
     TsTabSheet* page = Page(index);
     if (page == nullptr || page->TabType() != ttTab) return;
     TPageControl::SetActivePage(page);
+    if (!page->TabVisible()) RefreshChildControls(*page);
 }
 
 void TsPageControl::SetTabIndex(int value) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1033,6 +1034,51 @@ TEST_F(SkinnedPageControl, SkinChangesReachTheControlsOnThePages) {
             EXPECT_EQ(std::count(recorders[i]->Told.begin(), recorders[i]->Told.end(), command), 1)
                 << "command " << command << ", page " << i;
     }
+    delete control;
+}
+
+// A page made active while its tab is hidden gets no tab change to draw it: the controls on it
+// are told to paint (not while the page control's own painting waits).
+TEST_F(SkinnedPageControl, APageWithAHiddenTabTellsItsControlsToPaintWhenMadeActive) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    std::vector<CommandRecorder*> recorders;
+    for (int i = 0; i < control->PageCount(); ++i) {
+        recorders.push_back(new CommandRecorder(form));
+        recorders.back()->SetParent(control->Pages(i));
+        recorders.back()->SetBounds(4, 4, 40, 20);
+    }
+    control->Pages(2)->SetTabVisible(false);
+    display.PumpMessages();
+    auto resumed = [&](int page) {
+        const std::vector<int>& told = recorders[static_cast<std::size_t>(page)]->Told;
+        return std::count(told.begin(), told.end(), scResumePainting);
+    };
+    auto forget = [&] {
+        for (CommandRecorder* recorder : recorders) recorder->Told.clear();
+    };
+    const struct {
+        const char* how;
+        bool suspended;
+        std::function<void()> makeActive;
+        int resumedOnHiddenPage;
+    } cases[] = {
+        {"SelectPage", false, [&] { control->SelectPage(2); }, 1},
+        {"SetActivePage", false, [&] { control->SetActivePage(control->Pages(2)); }, 1},
+        {"SetActivePage while painting waits", true, [&] { control->SetActivePage(control->Pages(2)); }, 0},
+    };
+    for (const auto& c : cases) {
+        control->SelectPage(0);
+        display.PumpMessages();
+        forget();
+        control->SkinData().SetUpdating(c.suspended);
+        c.makeActive();
+        control->SkinData().SetUpdating(false);
+        EXPECT_EQ(resumed(2), c.resumedOnHiddenPage) << c.how;
+        EXPECT_EQ(resumed(0) + resumed(1), 0) << c.how << ": pages with a tab are drawn by the tab change";
+    }
+    forget();
+    control->SelectPage(1);
+    EXPECT_EQ(resumed(1), 0) << "a page with a shown tab";
     delete control;
 }
 
