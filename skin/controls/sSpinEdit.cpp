@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
+#include <string>
 
 #include "base/NumberText.h"
 #include "base/ScopeExit.h"
@@ -51,16 +53,75 @@ bool IsSpinSign(char c) {
 
 // ----- number text -----
 
-std::string SpinValueText(double value, int decimals) {
+namespace {
+
+// The magnitude's first 18 significant digits, rounded, and the power of ten of the first.
+struct SignificantDigits {
+    std::string digits;
+    int exponent = 0;
+};
+
+SignificantDigits EighteenDigits(long double magnitude) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
+    const std::string text = buffer;  // "d.ddddddddddddddddde+XX"
+    SignificantDigits result;
+    result.digits = text.substr(0, 1) + text.substr(2, 17);
+    result.exponent = std::stoi(text.substr(text.find('e') + 1));
+    return result;
+}
+
+// Adds one at the last digit; true when it carried out of the first.
+bool IncrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return false;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+}  // namespace
+
+// As the number is first taken to 18 significant digits and then to the decimals shown, a value
+// typed with a 5 past the last decimal is rounded up as written ("1.005" shows "1.01"), however
+// close to it the binary number lies.
+std::string SpinValueText(long double value, int decimals) {
     decimals = std::clamp(decimals, 0, 18);
     if (!std::isfinite(value)) value = 0;
     // More integer digits than the 18 of the format's precision: scientific notation.
-    if (std::fabs(value) >= 1e18) return FloatToStr(value);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
+    if (std::fabs(value) >= 1e18L) return FloatToStr(static_cast<double>(value));
+    std::string digits = "0";
+    int integerDigits = 1;
+    if (value != 0) {
+        SignificantDigits significant = EighteenDigits(std::fabs(value));
+        integerDigits = significant.exponent + 1;
+        const int kept = integerDigits + decimals;
+        if (kept < 0) {
+            digits.clear();
+        } else if (kept < static_cast<int>(significant.digits.size())) {
+            const bool up = significant.digits[static_cast<size_t>(kept)] >= '5';
+            digits = significant.digits.substr(0, static_cast<size_t>(kept));
+            if (up && IncrementDigits(digits)) ++integerDigits;
+        } else {
+            digits = significant.digits;
+        }
+        if (integerDigits > 18) return FloatToStr(static_cast<double>(value));
+    }
+    // Digits at their places: integer part (at least one digit), then exactly `decimals`.
+    auto digitAt = [&](int place) {
+        return place >= 0 && place < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(place)] : '0';
+    };
+    std::string text;
+    for (int place = 0; place < integerDigits; ++place) text += digitAt(place);
+    if (text.empty()) text = "0";
+    if (decimals > 0) text += kSpinSeparator;
+    for (int place = integerDigits; place < integerDigits + decimals; ++place) text += digitAt(place);
     // A negative value that rounds to zero is shown without its sign.
-    if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    if (value < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, "-");
     return text;
 }
 
@@ -75,7 +136,7 @@ size_t SkipDigits(const std::string& text, size_t& at) {
 
 }  // namespace
 
-bool TryReadSpinNumber(const std::string& text, double& value) {
+bool TryReadSpinNumber(const std::string& text, long double& value) {
     size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == ' ') ++begin;
     while (end > begin && text[end - 1] == ' ') --end;
@@ -98,9 +159,9 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
     // A leading separator reads as "0." does; from_chars takes no "+".
     std::string plain = number.substr(digitsStart);
     if (plain.front() == kSpinSeparator) plain.insert(0, "0");
-    double magnitude = 0;
+    long double magnitude = 0;
     auto [stop, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
-    // A number too small for a double ("2E-600") is still a number: it reads as 0.
+    // A number too small to hold ("2E-6000") is still a number: it reads as 0.
     const size_t exponent = plain.find_first_of("eE");
     if (error == std::errc::result_out_of_range && exponent != std::string::npos && plain[exponent + 1] == '-') {
         magnitude = 0;
@@ -108,6 +169,13 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
     }
     if (error != std::errc() || stop != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
     value = number.front() == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+bool TryReadSpinNumber(const std::string& text, double& value) {
+    long double read = 0;
+    if (!TryReadSpinNumber(text, read) || std::fabs(read) > std::numeric_limits<double>::max()) return false;
+    value = static_cast<double>(read);
     return true;
 }
 
@@ -630,7 +698,7 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
 
 TsDecimalSpinEdit::TsDecimalSpinEdit(TComponent* owner) : TsBaseSpinEdit(owner) {}
 
-double TsDecimalSpinEdit::ClampToBounds(double value) const {
+long double TsDecimalSpinEdit::ClampToBounds(long double value) const {
     // The maximum first, so with crossed bounds the minimum wins every time and a bounded value
     // stays as it is when bounded again.
     if (maxValue_ != 0 && value > maxValue_) value = maxValue_;
@@ -647,7 +715,7 @@ void TsDecimalSpinEdit::WriteText(const std::string& text) {
 
 // The stored value is limited exactly as the text shows it, so Value never disagrees with
 // what the user sees.
-void TsDecimalSpinEdit::SetValue(double value) {
+void TsDecimalSpinEdit::SetValue(long double value) {
     if (!std::isfinite(value)) value = 0;
     value_ = ClampToBounds(value);
     writingText_ = true;
@@ -662,9 +730,9 @@ void TsDecimalSpinEdit::SetValue(double value) {
     }
 }
 
-double TsDecimalSpinEdit::Value() {
+long double TsDecimalSpinEdit::Value() {
     if (!typing_) return value_;
-    double typed = 0;
+    long double typed = 0;
     return TryReadSpinNumber(Text(), typed) ? typed : 0;
 }
 
@@ -689,7 +757,7 @@ void TsDecimalSpinEdit::Change() {
 // Text that is not (yet) a number, such as "", "-", "+", "." or "-.", reads as 0 while typed.
 void TsDecimalSpinEdit::ApplyTyping() {
     if ((ComponentState() & csLoading) != 0 || writingText_) return;
-    double typed = 0;
+    long double typed = 0;
     if (!TryReadSpinNumber(Text(), typed)) typed = 0;
     typing_ = true;
     ScopeExit typingDone([this] { typing_ = false; });
@@ -698,12 +766,12 @@ void TsDecimalSpinEdit::ApplyTyping() {
 
 void TsDecimalSpinEdit::Paste(TMessage& message) {
     if (!EditorEnabled() || ReadOnly()) return;
-    double before = Value();
+    long double before = Value();
     TsBaseSpinEdit::WndProc(message);
-    double pasted = 0;
+    long double pasted = 0;
     if (TryReadSpinNumber(Text(), pasted)) return;
     // The previous value in its shortest form.
-    WriteText(FloatToStr(before));
+    WriteText(FloatToStr(static_cast<double>(before)));
 }
 
 void TsDecimalSpinEdit::WndProc(TMessage& message) {
@@ -762,7 +830,7 @@ void TsDecimalSpinEdit::StepUp() {
         MessageBeep(0);
         return;
     }
-    double current = Value();
+    long double current = Value();
     if (OnUpClick)
         OnUpClick(this);
     else
@@ -774,7 +842,7 @@ void TsDecimalSpinEdit::StepDown() {
         MessageBeep(0);
         return;
     }
-    double current = Value();
+    long double current = Value();
     if (OnDownClick)
         OnDownClick(this);
     else

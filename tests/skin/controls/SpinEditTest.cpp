@@ -63,7 +63,7 @@ TEST_F(SpinEdit, ValueIsStoredLimitedExactlyAsTheTextShowsIt) {
         {0, 10, 1, -3, -3, "-3.0"},  // a bound of 0 is no bound
         {-2, 2, 3, -7, -2, "-2.000"},
         {0, 0, 2, -0.001, -0.001, "0.00"},  // no "-0.00"
-        {0, 0, 0, 2.5, 2.5, "2"},
+        {0, 0, 0, 2.5, 2.5, "3"},  // a half rounds up
         {5, 2, 1, 1.25, 5, "5.0"},  // crossed bounds: the minimum, also when bounded again
         {5, 2, 1, 9, 5, "5.0"},
     };
@@ -174,6 +174,42 @@ TEST_F(SpinEdit, LeavingTheEditShowsTheBoundedValue) {
         display.PumpMessages();
         EXPECT_EQ(spin->Text(), c.text) << c.typed;
         EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.typed;
+    }
+}
+
+// The value holds 18 significant digits, and the text shows it rounded from them: an 18-digit
+// number or a short decimal shown with 18 places comes back as typed, and a 5 typed past the
+// last place shown rounds up whatever binary number lies under it.
+TEST_F(SpinEdit, LeavingTheEditShowsTheNumberAsTyped) {
+    auto* other = Child<TEdit>(form, 10, 50, 60, 22);
+    spin->SetMinValue(0);
+    spin->SetMaxValue(0);
+    struct Case {
+        int decimals;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {0, "123456789012345678", "123456789012345678"},
+        {18, "0.1", "0.100000000000000000"},
+        {2, "1.005", "1.01"},
+        {2, "2.675", "2.68"},
+        {2, "-0.125", "-0.13"},
+        {1, "0.04", "0.0"},
+        {1, "999999999999999999.97", "1E18"},  // 19 integer digits once rounded
+    };
+    for (const Case& c : cases) {
+        spin->SetDecimalPlaces(c.decimals);
+        spin->SetText("");
+        Type(c.typed);
+        other->SetFocus();
+        display.PumpMessages();
+        EXPECT_EQ(spin->Text(), c.shown) << c.typed;
+        long double typed = 0;
+        ASSERT_TRUE(TryReadSpinNumber(c.typed, typed));
+        EXPECT_EQ(spin->Value(), typed) << c.typed << ": the value is kept whole";
+        spin->SetFocus();
+        display.PumpMessages();
     }
 }
 
@@ -350,7 +386,7 @@ TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
     };
     const Case cases[] = {
         {7, "42.25", "42.25", 42.25}, {7, "abc", "7", 7},       {7, "1e5", "1e5", 100000}, {7, " 12 ", " 12 ", 12},
-        {7, "--3", "7", 7},           {7, "-0.5", "-0.5", -0.5}, {7, "1e400", "7", 7},     {1e20, "x", "1E20", 1e20},
+        {7, "--3", "7", 7},           {7, "-0.5", "-0.5", -0.5}, {7, "1e5000", "7", 7},    {1e20, "x", "1E20", 1e20},
         {2.5, "1.2.3", "2.5", 2.5},
     };
     for (const Case& c : cases) {
@@ -376,7 +412,7 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         {"", false, 0},         {"-", false, 0},        {"+", false, 0},      {".", false, 0},
         {"-.", false, 0},       {"1e", false, 0},       {"e5", false, 0},     {"1e+", false, 0},
         {"1.2.3", false, 0},    {"inf", false, 0},      {"nan", false, 0},    {"3-5", false, 0},
-        {"0x10", false, 0},     {"1 2", false, 0},      {"1e400", false, 0},  {"1,5", false, 0},
+        {"0x10", false, 0},     {"1 2", false, 0},      {"1e5000", false, 0}, {"1,5", false, 0},
         {"2E-600", true, 0},    {"-1e-999", true, 0},
     };
     for (const Case& c : cases) {
