@@ -1082,6 +1082,37 @@ TEST_F(SkinnedPageControl, APageWithAHiddenTabTellsItsControlsToPaintWhenMadeAct
     delete control;
 }
 
+// A half see-through tab mixes with what lies behind the control, the active tab as the others:
+// mixed with the control's own picture under it, it took the colour of the tab drawn there
+// before and showed that tab's caption through its own.
+TEST_F(SkinnedPageControl, SeeThroughTabsShowWhatLiesBehindTheControl) {
+    std::vector<TsGeneralData> sections = {test::MakeSection("PAGECONTROL", 0x808080, 0),
+                                           test::MakeSection("GLOBALINFO", 0, 0)};
+    TsGeneralData tab = test::MakeSection("TABTOP", 0xFF0000, 50);
+    tab.StateCount = 3;
+    for (auto& state : tab.StateProps) {
+        state.Color = 0xFF0000;
+        state.Transparency = 50;
+    }
+    sections.push_back(tab);
+    test::LoadSections(manager, sections);
+    form->SetColor(static_cast<TColor>(0x00FF00));
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->SetActivePage(control->Pages(1));
+    display.PumpMessages();
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    auto picture = test::WholeWindowImage(*form, *control);
+    auto pixel = [&](int page) {
+        RECT r = control->TabRectEx(page, page == 1);
+        return test::PixelAt(*picture, r.left + 3, r.top + 4) & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(1), pixel(0)) << "the active tab";
+    EXPECT_EQ(pixel(2), pixel(0));
+    delete control;
+}
+
 // What a page answers for its page control.
 TEST_F(SkinnedPageControl, APageAnswersForItsPageControl) {
     TsPageControl* control = NewControl({ttTab, ttTab});
