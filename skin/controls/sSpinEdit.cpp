@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 
-#include "base/NumberText.h"
 #include "base/ScopeExit.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -55,20 +54,45 @@ bool IsSpinSign(char c) {
 
 namespace {
 
-// The magnitude's first 18 significant digits, rounded, and the power of ten of the first.
+// The shown text's precision: significant digits of a value before its decimals are cut.
+constexpr int kShownDigits = 18;
+// A pasted text that is no number brings the previous value back with at most this many.
+constexpr int kRestoredDigits = 15;
+
+// A non-zero magnitude's first `count` significant digits, rounded, and the power of ten of
+// the first.
 struct SignificantDigits {
     std::string digits;
     int exponent = 0;
 };
 
-SignificantDigits EighteenDigits(long double magnitude) {
+SignificantDigits LeadingDigits(long double magnitude, int count) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
-    const std::string text = buffer;  // "d.ddddddddddddddddde+XX"
+    std::snprintf(buffer, sizeof buffer, "%.*Le", count - 1, magnitude);
+    const std::string text = buffer;  // "d.ddd...de+XX"
     SignificantDigits result;
-    result.digits = text.substr(0, 1) + text.substr(2, 17);
+    result.digits = text.substr(0, 1) + (count > 1 ? text.substr(2, static_cast<size_t>(count - 1)) : "");
     result.exponent = std::stoi(text.substr(text.find('e') + 1));
     return result;
+}
+
+// The general number form over the whole range of the value: at most `count` significant
+// digits, no trailing zeros, and an exponent ("1E400", "-2.5E-7") from `count` integer digits
+// on and below 0.0001.
+std::string GeneralNumberText(long double value, int count) {
+    if (!std::isfinite(value) || value == 0) return "0";
+    SignificantDigits d = LeadingDigits(std::fabs(value), count);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    std::string text = value < 0 ? "-" : "";
+    if (d.exponent >= count || d.exponent < -4) {
+        text += d.digits.front();
+        if (d.digits.size() > 1) text += kSpinSeparator + d.digits.substr(1);
+        return text + "E" + std::to_string(d.exponent);
+    }
+    if (d.exponent < 0) return text + "0" + kSpinSeparator + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
+    const auto integerDigits = static_cast<size_t>(d.exponent + 1);
+    if (d.digits.size() <= integerDigits) return text + d.digits + std::string(integerDigits - d.digits.size(), '0');
+    return text + d.digits.substr(0, integerDigits) + kSpinSeparator + d.digits.substr(integerDigits);
 }
 
 // Adds one at the last digit; true when it carried out of the first.
@@ -93,11 +117,11 @@ std::string SpinValueText(long double value, int decimals) {
     decimals = std::clamp(decimals, 0, 18);
     if (!std::isfinite(value)) value = 0;
     // More integer digits than the 18 of the format's precision: scientific notation.
-    if (std::fabs(value) >= 1e18L) return FloatToStr(static_cast<double>(value));
+    if (std::fabs(value) >= 1e18L) return GeneralNumberText(value, kShownDigits);
     std::string digits = "0";
     int integerDigits = 1;
     if (value != 0) {
-        SignificantDigits significant = EighteenDigits(std::fabs(value));
+        SignificantDigits significant = LeadingDigits(std::fabs(value), kShownDigits);
         integerDigits = significant.exponent + 1;
         const int kept = integerDigits + decimals;
         if (kept < 0) {
@@ -109,7 +133,7 @@ std::string SpinValueText(long double value, int decimals) {
         } else {
             digits = significant.digits;
         }
-        if (integerDigits > 18) return FloatToStr(static_cast<double>(value));
+        if (integerDigits > kShownDigits) return GeneralNumberText(value, kShownDigits);
     }
     // Digits at their places: integer part (at least one digit), then exactly `decimals`.
     auto digitAt = [&](int place) {
@@ -771,7 +795,7 @@ void TsDecimalSpinEdit::Paste(TMessage& message) {
     long double pasted = 0;
     if (TryReadSpinNumber(Text(), pasted)) return;
     // The previous value in its shortest form.
-    WriteText(FloatToStr(static_cast<double>(before)));
+    WriteText(GeneralNumberText(before, kRestoredDigits));
 }
 
 void TsDecimalSpinEdit::WndProc(TMessage& message) {

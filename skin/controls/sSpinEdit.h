@@ -208,7 +208,8 @@ private:
 
 // The spin edits' number text: the value taken to 18 significant digits, then fixed-point with
 // the given decimals (0 to 18, a 5 after the last rounding up), "." as separator, no thousands
-// separators, never "-0"; from 19 integer digits on, scientific notation ("1E20").
+// separators, never "-0"; from 19 integer digits on, scientific notation with up to 18 significant
+// digits ("1E20", "1.5E400").
 std::string SpinValueText(long double value, int decimals);
 // A number as the spin edits read text: blanks around it, an optional sign, digits with at most
 // one "." (digits on at least one side), an optional exponent ("e" or "E", a sign, digits).

@@ -197,11 +197,20 @@ TEST_F(SpinEdit, LeavingTheEditShowsTheNumberAsTyped) {
         {2, "-0.125", "-0.13"},
         {1, "0.04", "0.0"},
         {1, "999999999999999999.97", "1E18"},  // 19 integer digits once rounded
+        {2, "123456789012345678901", "1.23456789012345679E20"},
+        // Keys type no exponent; these are pasted.
+        {2, "1e400", "1E400"},  // past a double's range
+        {0, "-2.5e-4000", "0"},
     };
     for (const Case& c : cases) {
         spin->SetDecimalPlaces(c.decimals);
         spin->SetText("");
-        Type(c.typed);
+        if (c.typed.find('e') == std::string::npos) {
+            Type(c.typed);
+        } else {
+            SetClipboardText(c.typed);
+            spin->Perform(WM_PASTE, 0, 0);
+        }
         other->SetFocus();
         display.PumpMessages();
         EXPECT_EQ(spin->Text(), c.shown) << c.typed;
@@ -379,14 +388,23 @@ TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
 // previous value comes back in its shortest form.
 TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
     struct Case {
-        double before;
+        long double before;
         std::string clipboard;
         std::string text;
-        double value;
+        long double value;
     };
     const Case cases[] = {
-        {7, "42.25", "42.25", 42.25}, {7, "abc", "7", 7},       {7, "1e5", "1e5", 100000}, {7, " 12 ", " 12 ", 12},
-        {7, "--3", "7", 7},           {7, "-0.5", "-0.5", -0.5}, {7, "1e5000", "7", 7},    {1e20, "x", "1E20", 1e20},
+        {7, "42.25", "42.25", 42.25},
+        {7, "abc", "7", 7},
+        {7, "1e5", "1e5", 100000},
+        {7, " 12 ", " 12 ", 12},
+        {7, "--3", "7", 7},
+        {7, "-0.5", "-0.5", -0.5},
+        {7, "1e4000", "1e4000", 1e4000L},  // beyond the doubles, not beyond the value
+        {7, "1e5000", "7", 7},
+        {1e20, "x", "1E20", 1e20},
+        {-1e400L, "x", "-1E400", -1e400L},
+        {0.00001L, "x", "1E-5", 0.00001L},
         {2.5, "1.2.3", "2.5", 2.5},
     };
     for (const Case& c : cases) {
@@ -396,7 +414,7 @@ TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
         SetClipboardText(c.clipboard);
         EXPECT_NO_THROW(spin->Perform(WM_PASTE, 0, 0)) << c.clipboard;
         EXPECT_EQ(spin->Text(), c.text) << c.clipboard;
-        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.clipboard;
+        EXPECT_EQ(spin->Value(), c.value) << c.clipboard;
     }
 }
 
@@ -423,7 +441,7 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         }
     }
     const struct {
-        double value;
+        long double value;
         int decimals;
         const char* text;
     } written[] = {
@@ -432,10 +450,12 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         {-1e20, 0, "-1E20"},
         {-2.345, 2, "-2.35"},
         {-0.001, 2, "0.00"},
+        {1.5e400L, 2, "1.5E400"},  // beyond the doubles, still a number
+        {-1e-400L, 2, "0.00"},
     };
     for (const auto& w : written) {
-        EXPECT_EQ(SpinValueText(w.value, w.decimals), w.text) << w.value;
-        double back = 0;
+        EXPECT_EQ(SpinValueText(w.value, w.decimals), w.text) << w.text;
+        long double back = 0;
         EXPECT_TRUE(TryReadSpinNumber(w.text, back)) << w.text << " reads back";
     }
 }
