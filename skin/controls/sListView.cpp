@@ -205,8 +205,14 @@ void TsCustomListView::SetViewStyle(TViewStyle value) {
     SkinData().BeginUpdate();
     TsSkinnedControl::SetViewStyle(value);
     viewStyleChange_ = false;
+    // Icons are laid out afresh to the list's present width, also when the style stays.
+    constexpr WPARAM kArrangeByStyle = 0;
+    SendMessage(Handle(), LVM_ARRANGE, kArrangeByStyle, 0);
     SkinData().EndUpdate(false);
-    if (SkinData().IsSkinned()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (!SkinData().IsSkinned()) return;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // The header is a window of its own, which the list's redraw leaves as it was.
+    if (ViewStyle() == vsReport) PaintHeader();
 }
 
 bool TsCustomListView::SkinCommand(TMessage& message) {

@@ -479,6 +479,36 @@ TEST_F(SkinnedListView, IconViewsSelectTheWholeItemAndShowCheckBoxes) {
     delete list;
 }
 
+// Setting the view style draws the list at once, in the report style its header with it, and
+// lays the icons out afresh to the list's present width.
+TEST_F(SkinnedListView, SettingTheViewStyleDrawsTheHeaderAndArrangesTheIcons) {
+    TsListView* list = NewReport(true, false);
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+    HDC dc = GetWindowDC(header);
+    FillRectWithColor(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, static_cast<TColor>(0x00FF00FF));
+    ReleaseDC(header, dc);
+    list->SetViewStyle(vsReport);
+    EXPECT_EQ(PixelAt(*test::ScreenImage(*form, *list), topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, kHeaderFace);
+
+    list->SetViewStyle(vsIcon);
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top)
+        << "one line of icons";
+    // Narrowed, the icons keep their places until they are arranged.
+    list->SetBounds(list->Left(), list->Top(), list->Items()[1]->DisplayRect(LVIR_BOUNDS).left + 4, list->Height());
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top);
+    list->SetViewStyle(vsIcon);
+    EXPECT_GT(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top)
+        << "arranged to the narrower list";
+    delete list;
+}
+
 TEST_F(SkinnedListView, WithoutASelectionSectionTheFocusedItemShowsAFocusRectangle) {
     TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
     edit.FontColor = kListText;
