@@ -284,6 +284,11 @@ void TsCustomListView::WndProc(TMessage& message) {
     if (message.Msg == CM_MOUSELEAVE && message.LParam == 0) MouseLeftList();
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_STYLECHANGED && message.WParam == static_cast<WPARAM>(GWL_STYLE)) ForgetHeaderStates();
+    // Shown, the list takes the skin's adapter and selection where a skin came without a refresh.
+    if (message.Msg == CM_SHOWINGCHANGED && SkinData().IsSkinned()) {
+        if (!AdapterFitsSkin()) AttachAdapter();
+        UpdateSelectionIndex();
+    }
     if (DrawsItems() && ListHotTrackingSystem()) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:

@@ -509,6 +509,59 @@ TEST_F(SkinnedListView, SettingTheViewStyleDrawsTheHeaderAndArrangesTheIcons) {
     delete list;
 }
 
+// Every selected row takes the focused or the unfocused selection as the list gains or loses
+// the focus, with no repaint asked for beside the focus change.
+TEST_F(SkinnedListView, EverySelectedRowFollowsTheFocus) {
+    TsListView* list = NewReport(true, false);
+    list->SetMultiSelect(true);
+    list->Items()[1]->SetSelected(true);
+    list->Items()[3]->SetSelected(true);
+    list->Items()[2]->SetFocused(true);
+    display.PumpMessages();
+    auto rowFace = [&](TBitmap& picture, int index) {
+        const RECT row = list->Items()[index]->DisplayRect(LVIR_BOUNDS);
+        return PixelAt(picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF;
+    };
+    for (bool focused : {true, false, true}) {
+        if (focused)
+            list->SetFocus();
+        else
+            parking->SetFocus();
+        display.PumpMessages();
+        auto shown = test::ScreenImage(*form, *list);
+        const std::uint32_t face = focused ? kSelectionFocusedFace : kSelectionFace;
+        EXPECT_EQ(rowFace(*shown, 1), face) << focused;
+        EXPECT_EQ(rowFace(*shown, 3), face) << focused;
+        EXPECT_EQ(test::DifferingPixels(*shown, *Screen(*list)), 0) << focused << ": as a whole repaint shows it";
+    }
+    delete list;
+}
+
+// A list whose window was made before the skin came, and which was told only that the skin was
+// loaded, takes its skinned frame, bars and header when it is hidden and shown.
+TEST_F(SkinnedListView, AListShownAgainTakesTheSkinsAdapter) {
+    std::vector<TsGeneralData> sections = std::move(manager.Tables().Sections);
+    manager.Tables().Sections.clear();
+    TsListView* list = NewReport(true, false);
+    ASSERT_FALSE(list->SkinData().IsSkinned());
+    test::LoadSections(manager, std::move(sections));
+    list->Perform(SkinCommandMessage, SkinCommandWParam(scSkinLoaded), reinterpret_cast<LPARAM>(&manager));
+    ASSERT_TRUE(list->SkinData().IsSkinned());
+    ASSERT_EQ(list->ScrollAdapter(), nullptr);
+    list->SetVisible(false);
+    display.PumpMessages();
+    list->SetVisible(true);
+    display.PumpMessages();
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+    EXPECT_EQ(PixelAt(*Screen(*list), topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, kHeaderFace);
+    delete list;
+}
+
 TEST_F(SkinnedListView, WithoutASelectionSectionTheFocusedItemShowsAFocusRectangle) {
     TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
     edit.FontColor = kListText;
