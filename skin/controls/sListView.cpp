@@ -157,6 +157,7 @@ public:
 protected:
     bool HeaderSectionsLightUp() const override { return list_.ColumnClick() && list_.HighlightHeaders; }
     bool HeaderSectionsPress() const override { return list_.ColumnClick(); }
+    bool FitsHeaderCaptions() const override { return true; }
     // The list becomes the manager's hot control, so the next control that turns hot tells it.
     void HeaderSectionLit() override {
         if (TsSkinManager* manager = list_.SkinData().GetSkinManager()) manager->SetActiveControl(&list_);

@@ -185,6 +185,66 @@ TEST_F(SkinnedListView, TheHeaderIsDrawnWhenPaintingResumes) {
     delete list;
 }
 
+// Header captions: a text 6 pixels wider than its ink; right and centred captions keep their
+// place while they fit, and otherwise start 6 pixels in (never cut at the left); a sort arrow
+// stands 6 pixels right of the text.
+TEST_F(SkinnedListView, HeaderCaptionsFitTheirSectionsAndTheSortArrowStandsBesideThem) {
+    constexpr std::uint32_t kArrow = 0x606060;
+    manager.Tables().Sections.push_back(test::MakeSection("SCROLLBTNTOP", kButtonFace, 0));
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "SCROLLBTNTOP", "GLYPHMASK", 7, 5, 0));
+    TsListView* list = NewReport(true, false);
+    TBitmap measure(1, 1, pf32bit);
+    measure.Canvas().Font().Assign(list->Font());
+    const std::string wide = "A caption wider than its column";
+    struct Column {
+        const char* caption;
+        TAlignment alignment;
+        int width;
+    };
+    const Column columns[] = {{"Name", taLeftJustify, 110}, {"Name", taRightJustify, 110}, {wide.c_str(), taCenter, 70}};
+    for (int i = 0; i < 3; ++i) {
+        TListColumn* column = list->Columns()[i];
+        column->SetCaption(columns[i].caption);
+        column->SetAlignment(columns[i].alignment);
+        column->SetWidth(columns[i].width);
+    }
+    list->Columns()[0]->SetSortIndicator(siAscending);
+    display.PumpMessages();
+    HWND header = list->ScrollAdapter()->Header();
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT origin = list->ScreenToClient(POINT{r.left, r.top});
+    auto shown = Screen(*list);
+    const int rowY = origin.y + (r.bottom - r.top) / 2;
+    // The first and last column of text ink (dark) in a section, from its left edge.
+    auto inkColumns = [&](int left, int width) {
+        std::pair<int, int> ink{-1, -1};
+        for (int x = 0; x < width; ++x)
+            for (int y = origin.y + 1; y < origin.y + (r.bottom - r.top) - 1; ++y)
+                if (test::ChannelOf(PixelAt(*shown, origin.x + left + x, y), 1) < 0x50) {
+                    if (ink.first < 0) ink.first = x;
+                    ink.second = x;
+                }
+        return ink;
+    };
+    const int extent = measure.Canvas().TextWidth("Name");
+    const auto leftInk = inkColumns(0, 110);
+    const auto rightInk = inkColumns(110, 110);
+    ASSERT_GE(leftInk.first, 0);
+    ASSERT_GE(rightInk.first, 0);
+    // Left: the text starts at 4; right: it ends 4 pixels in, and 6 more than its ink before.
+    EXPECT_EQ(rightInk.first - leftInk.first, (110 - 4 - (extent + 6)) - 4) << "right-aligned caption";
+    int arrowLeft = -1;
+    for (int x = 0; x < 110 && arrowLeft < 0; ++x)
+        if ((PixelAt(*shown, origin.x + x, rowY) & 0xFFFFFF) == kArrow) arrowLeft = x;
+    EXPECT_EQ(arrowLeft, 4 + extent + 6 + 6) << "the sort arrow";
+    const auto centredInk = inkColumns(220, 70);
+    EXPECT_GE(centredInk.first, 6) << "a caption too wide starts 6 pixels in";
+    EXPECT_LE(centredInk.first, 8);
+    EXPECT_LT(centredInk.second, 70 - 4);
+    delete list;
+}
+
 // Header sections answer the mouse as the columns do: only clickable columns light up under the
 // mouse (when the list highlights headers) and look pressed under the left button.
 // Columns made unclickable while a section is lit and held leave no section lit or held.
