@@ -18,7 +18,9 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/controls/sFade.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
@@ -36,6 +38,7 @@ namespace {
 constexpr char kSpinSection[] = "SPEEDBUTTON_SMALL";
 constexpr unsigned kFirstRepeatDelay = 400;
 constexpr unsigned kRepeatInterval = 100;
+constexpr unsigned kFadeFrameInterval = 10;  // as the skinned buttons' fades step
 constexpr int kMinSpinWidth = 15;
 constexpr char kSpinSeparator = '.';  // the system decimal separator here, in any locale
 
@@ -305,7 +308,58 @@ void TsTimerSpeedButton::PaintTo(HDC dc, POINT at, const TsBackgroundSource& bac
         if (down_) OffsetRect(&focus, 1, 1);
         DrawFocusRect(face->Canvas().Handle(), &focus);
     }
+    if (fadeFrom_ != nullptr && fadeFrom_->Width() == Width() && fadeFrom_->Height() == Height()) {
+        // The frame: the picture the fade started from, giving way to the new look.
+        auto frame = NewPf32Bitmap(Width(), Height());
+        BitBlt(frame->Canvas().Handle(), 0, 0, Width(), Height(), fadeFrom_->Canvas().Handle(), 0, 0, SRCCOPY);
+        BlendBitmaps(*frame, *face, FadeFrameAlpha(fadeLevel_, fadeSteps_));
+        face = std::move(frame);
+    }
     BitBlt(dc, at.x, at.y, Width(), Height(), face->Canvas().Handle(), 0, 0, SRCCOPY);
+    shownFace_ = std::move(face);
+}
+
+const TsGeneralData* TsTimerSpeedButton::SkinnedSection() const {
+    TsEdit* edit = owner_.OwnerEdit();
+    if (edit == nullptr || !edit->SkinData().IsSkinned()) return nullptr;
+    TsSkinManager* manager = edit->SkinData().GetSkinManager();
+    return manager != nullptr ? SpinSectionRecord(manager, GetSectionIndex(manager, kSpinSection)) : nullptr;
+}
+
+void TsTimerSpeedButton::LookChanged(TacAnimatEvent event) {
+    const TsGeneralData* section = SkinnedSection();
+    TsEdit* edit = owner_.OwnerEdit();
+    const bool half = event == aeMouseDown || event == aeMouseUp;
+    const int steps = section != nullptr ? (half ? section->FadingIterations / 2 : section->FadingIterations) : 0;
+    const bool canFade = section != nullptr && section->FadingEnabled && steps > 0 && !SkinLoading && !FadingStopped &&
+                         AnimatEventAllowed(event, 1u << aeGlobalDef, edit->SkinData().GetSkinManager()) &&
+                         shownFace_ != nullptr && shownFace_->Width() == Width() && shownFace_->Height() == Height() &&
+                         owner_.HandleAllocated() && IsWindowVisible(owner_.Handle());
+    if (!canFade) {
+        StopFade();
+        return;
+    }
+    // From what shows now, a fade's frame included: a fade turned back goes on from there.
+    fadeFrom_ = std::move(shownFace_);
+    fadeSteps_ = steps;
+    fadeLevel_ = 1;
+    if (!fadeTimer_) {
+        fadeTimer_ = std::make_unique<TTimer>(nullptr);
+        fadeTimer_->SetInterval(kFadeFrameInterval);
+        fadeTimer_->SetOnTimer([this](TObject*) { FadeTick(); });
+    }
+    fadeTimer_->SetEnabled(false);
+    fadeTimer_->SetEnabled(true);
+}
+
+void TsTimerSpeedButton::FadeTick() {
+    if (++fadeLevel_ > fadeSteps_) StopFade();
+    owner_.Invalidate();
+}
+
+void TsTimerSpeedButton::StopFade() {
+    if (fadeTimer_) fadeTimer_->SetEnabled(false);
+    fadeFrom_.reset();
 }
 
 // ----- TsSpinButton -----
@@ -408,10 +462,14 @@ TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
 }
 
 void TsSpinButton::SetHotButton(TsTimerSpeedButton* button) {
-    bool changed = upButton_->MouseInside != (button == upButton_.get()) ||
-                   downButton_->MouseInside != (button == downButton_.get());
-    upButton_->MouseInside = button == upButton_.get();
-    downButton_->MouseInside = button == downButton_.get();
+    bool changed = false;
+    for (TsTimerSpeedButton* half : {upButton_.get(), downButton_.get()}) {
+        const bool inside = half == button;
+        if (half->MouseInside == inside) continue;
+        half->MouseInside = inside;
+        half->LookChanged(inside ? aeMouseEnter : aeMouseLeave);
+        changed = true;
+    }
     if (changed) Invalidate();
 }
 
@@ -424,6 +482,7 @@ void TsSpinButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     pressedButton_ = pressed;
     SetMouseCapture(true);
     pressed->MouseDown();
+    pressed->LookChanged(aeMouseDown);
     Invalidate();
 }
 
@@ -435,6 +494,7 @@ void TsSpinButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     SetMouseCapture(false);
     Invalidate();
     released->MouseUp(ButtonAt(x, y) == released);
+    released->LookChanged(aeMouseUp);
 }
 
 void TsSpinButton::MouseMove(TShiftState shift, int x, int y) {

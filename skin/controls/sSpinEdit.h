@@ -13,6 +13,7 @@
 
 #include "framework/Timer.h"
 #include "skin/controls/sEdit.h"
+#include "skin/engine/sConst.h"
 
 namespace parch {
 
@@ -47,9 +48,18 @@ public:
     bool Repeating() const;
     // A picture drawn instead of the arrow; empty: the arrow.
     TBitmap& Glyph() { return *glyph_; }
+    // The half's look changed on the mouse event: where its section fades, the half fades from
+    // the picture it showed to the new look over the section's frames (half of them for a press
+    // or a release); otherwise the new look shows at the next paint.
+    void LookChanged(TacAnimatEvent event);
+    bool Fading() const { return fadeFrom_ != nullptr; }
 
 private:
     void TimerTick(TObject* sender);
+    void FadeTick();
+    void StopFade();
+    // The section record the half is drawn from while the edit is skinned, else nullptr.
+    const TsGeneralData* SkinnedSection() const;
     void DrawArrow(TCanvas& canvas, TColor color, RECT r) const;
     TColor ArrowColor() const;
 
@@ -59,6 +69,13 @@ private:
     RECT bounds_{0, 0, 0, 0};
     std::unique_ptr<TTimer> repeatTimer_;
     std::unique_ptr<TBitmap> glyph_ = std::make_unique<TBitmap>();
+    // What the half showed at its last paint, a fade's frame included; the picture a running
+    // fade starts from; its timer, the frame reached and the frames in all.
+    std::unique_ptr<TBitmap> shownFace_;
+    std::unique_ptr<TBitmap> fadeFrom_;
+    std::unique_ptr<TTimer> fadeTimer_;
+    int fadeLevel_ = 0;
+    int fadeSteps_ = 0;
 };
 
 class TsSpinButton : public TWinControl {

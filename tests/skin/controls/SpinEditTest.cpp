@@ -314,6 +314,51 @@ TEST_F(SpinEdit, AGlyphReplacesTheArrowOfItsHalf) {
 
 // The arrow of a half stays where it is while the half is held down; only the face shows the
 // press.
+// Where the halves' section fades, a half fades to its hot look as the mouse comes and back as it
+// goes, frame by frame on the clock; where it does not, the new look shows at once.
+TEST_F(SpinEdit, AHalfFadesBetweenItsLooksWhereItsSectionFades) {
+    TsGeneralData* section = nullptr;
+    for (TsGeneralData& s : manager.Tables().Sections)
+        if (s.SectionName == "SPEEDBUTTON_SMALL") section = &s;
+    ASSERT_NE(section, nullptr);
+    section->Color = section->StateProps[0].Color = 0x808080;
+    section->HotColor = section->StateProps[1].Color = 0x202020;
+    section->FadingIterations = 6;
+    TsSpinButton& button = spin->Button();
+    const POINT away = form->ClientToScreen({200, 80});
+    auto face = [&] { return test::PixelAt(*test::ScreenImage(*form, button), 2, 2) & 0xFF; };
+    for (bool fading : {true, false}) {
+        SCOPED_TRACE(fading ? "fading" : "not fading");
+        section->FadingEnabled = fading;
+        spin->SkinData().UpdateIndexes();
+        display.MoveMouse(away.x, away.y);
+        display.PumpMessages();
+        RunClock(200);
+        const auto normal = test::PixelAt(*test::RepaintedImage(display, *form, button), 2, 2) & 0xFF;
+        display.MoveMouse(UpHalf().x, UpHalf().y);
+        display.PumpMessages();
+        RunClock(20);
+        const auto partway = face();
+        RunClock(200);
+        const auto hot = face();
+        ASSERT_LT(hot, normal);
+        if (fading) {
+            EXPECT_GT(partway, hot) << "on its way";
+            EXPECT_LT(partway, normal) << "on its way";
+        } else {
+            EXPECT_EQ(partway, hot) << "at once";
+        }
+        display.MoveMouse(away.x, away.y);
+        display.PumpMessages();
+        RunClock(20);
+        if (fading) {
+            EXPECT_LT(face(), normal) << "fading back";
+        }
+        RunClock(200);
+        EXPECT_EQ(face(), normal);
+    }
+}
+
 TEST_F(SpinEdit, AHeldHalfKeepsItsArrowInPlace) {
     TsSpinButton& button = spin->Button();
     const int middle = button.Height() / 2;
