@@ -18,6 +18,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowTree.h"
 #include "skin/controls/sFade.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
