@@ -44,7 +44,7 @@ bool StillBeingTyped(const std::string& text) {
 
 void Check(TsDecimalSpinEdit& spin) {
     const std::string text = spin.Text();
-    double shown = 0;
+    long double shown = 0;
     if (!TryReadSpinNumber(text, shown)) {
         if (!StillBeingTyped(text)) Fail("text neither converts nor is being typed", text);
         shown = 0;
@@ -124,7 +124,7 @@ void Run(fuzzing::FuzzInput& in) {
     other->SetFocus();
     world.display.PumpMessages();
     Check(*spin);
-    double shown = 0;
+    long double shown = 0;
     if (!TryReadSpinNumber(spin->Text(), shown)) Fail("text after leaving is no number", spin->Text());
     if (spin->Text() != SpinValueText(spin->Value(), spin->DecimalPlaces()))
         Fail("text after leaving is not the value with its decimals", spin->Text());

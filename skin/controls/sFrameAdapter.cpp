@@ -151,7 +151,7 @@ void TsFrameAdapter::FrameWndProc(TMessage& message, const TWndMethod& inherited
         inherited(message);
         return;
     }
-    if (LifecycleCommand(message, inherited)) return;
+    if (LifecycleCommand(message)) return;
     if (!FrameSkinned()) {
         if ((message.Msg == CM_VISIBLECHANGED || message.Msg == CM_SHOWINGCHANGED) && frame_->HandleAllocated() &&
             !FrameIsGoing(*frame_)) {
@@ -170,7 +170,7 @@ void TsFrameAdapter::FrameWndProc(TMessage& message, const TWndMethod& inherited
 }
 
 // Commands answered alike whether the frame is skinned or not; true when done.
-bool TsFrameAdapter::LifecycleCommand(TMessage& message, const TWndMethod& inherited) {
+bool TsFrameAdapter::LifecycleCommand(TMessage& message) {
     if (message.Msg != SkinCommandMessage) return false;
     TsCommonData& data = *skinData_;
     bool own = reinterpret_cast<TsSkinManager*>(message.LParam) == data.GetSkinManager();
@@ -222,8 +222,8 @@ bool TsFrameAdapter::LifecycleCommand(TMessage& message, const TWndMethod& inher
                     RedrawWindow(frame_->Handle(), nullptr, nullptr,
                                  RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             }
-            inherited(message);
-            return true;
+            // Then handled as any other command: by the skin while it is on, else by the frame.
+            return false;
         }
         default: return false;
     }

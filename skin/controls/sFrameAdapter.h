@@ -41,7 +41,7 @@ public:
 private:
     void AfterConstruction();
     void FrameWndProc(TMessage& message, const TWndMethod& inherited);
-    bool LifecycleCommand(TMessage& message, const TWndMethod& inherited);
+    bool LifecycleCommand(TMessage& message);
     void SkinnedWndProc(TMessage& message, const TWndMethod& inherited);
     void SkinnedCommand(TMessage& message);
     void HandlePaint(HDC dc);

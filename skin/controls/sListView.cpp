@@ -157,6 +157,7 @@ public:
 protected:
     bool HeaderSectionsLightUp() const override { return list_.ColumnClick() && list_.HighlightHeaders; }
     bool HeaderSectionsPress() const override { return list_.ColumnClick(); }
+    bool FitsHeaderCaptions() const override { return true; }
     // The list becomes the manager's hot control, so the next control that turns hot tells it.
     void HeaderSectionLit() override {
         if (TsSkinManager* manager = list_.SkinData().GetSkinManager()) manager->SetActiveControl(&list_);
@@ -205,8 +206,14 @@ void TsCustomListView::SetViewStyle(TViewStyle value) {
     SkinData().BeginUpdate();
     TsSkinnedControl::SetViewStyle(value);
     viewStyleChange_ = false;
+    // Icons are laid out afresh to the list's present width, also when the style stays.
+    constexpr WPARAM kArrangeByStyle = 0;
+    SendMessage(Handle(), LVM_ARRANGE, kArrangeByStyle, 0);
     SkinData().EndUpdate(false);
-    if (SkinData().IsSkinned()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (!SkinData().IsSkinned()) return;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // The header is a window of its own, which the list's redraw leaves as it was.
+    if (ViewStyle() == vsReport) PaintHeader();
 }
 
 bool TsCustomListView::SkinCommand(TMessage& message) {
@@ -278,6 +285,11 @@ void TsCustomListView::WndProc(TMessage& message) {
     if (message.Msg == CM_MOUSELEAVE && message.LParam == 0) MouseLeftList();
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_STYLECHANGED && message.WParam == static_cast<WPARAM>(GWL_STYLE)) ForgetHeaderStates();
+    // Shown, the list takes the skin's adapter and selection where a skin came without a refresh.
+    if (message.Msg == CM_SHOWINGCHANGED && SkinData().IsSkinned()) {
+        if (!AdapterFitsSkin()) AttachAdapter();
+        UpdateSelectionIndex();
+    }
     if (DrawsItems() && ListHotTrackingSystem()) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:

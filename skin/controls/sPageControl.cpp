@@ -399,6 +399,8 @@ void TsPageControl::SetActivePage(TTabSheet* page) {
         return;
     }
     TPageControl::SetActivePage(Pages(FirstSelectablePage(page->PageIndex())));
+    // No tab change draws a page whose tab is hidden: its controls are told to paint.
+    if (!page->TabVisible() && !SkinData().PaintSuspended) RefreshChildControls(*page);
 }
 
 void TsPageControl::SelectPage(int index) {
@@ -406,6 +408,7 @@ void TsPageControl::SelectPage(int index) {
     TsTabSheet* page = Page(index);
     if (page == nullptr || page->TabType() != ttTab) return;
     TPageControl::SetActivePage(page);
+    if (!page->TabVisible()) RefreshChildControls(*page);
 }
 
 void TsPageControl::SetTabIndex(int value) {
@@ -870,12 +873,11 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         shownState = std::min(state, std::max(data.StateCount - 1, 0));
         fontColor = static_cast<TColor>(state != 0 ? data.HotFontColor : data.FontColor);
         canvas.Font().SetColor(fontColor);
-        TBitmap* cache = SkinData().CacheBitmap.get();
-        TsBackgroundSource backdrop = cache != nullptr ? InitBackgroundSource(cache, r.left, r.top) : EmptyBackdrop;
-        if (cache != nullptr)
-            BitBlt(bitmap->Canvas().Handle(), 0, 0, width, height, cache->Canvas().Handle(), r.left, r.top, SRCCOPY);
-        PaintSkinSection(section, name, backdrop, shownState, RECT{0, 0, width, height}, POINT{r.left, r.top}, *bitmap,
-                         manager);
+        // A see-through tab shows what lies behind the control, as the tab strip does; the
+        // control's own picture under a tab holds the tab as drawn last.
+        const TsBackgroundSource backdrop = SkinData().GetParentBackground();
+        PaintSkinSection(section, name, backdrop, shownState, RECT{0, 0, width, height},
+                         POINT{Left() + r.left, Top() + r.top}, *bitmap, manager);
     }
     if (OwnerDraw()) {
         DrawOwnerTab(pageIndex, state, r, *bitmap, dc);

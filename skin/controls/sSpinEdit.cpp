@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
+#include <string>
 
-#include "base/NumberText.h"
 #include "base/ScopeExit.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -17,7 +18,10 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowTree.h"
+#include "skin/controls/sFade.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
@@ -35,6 +39,7 @@ namespace {
 constexpr char kSpinSection[] = "SPEEDBUTTON_SMALL";
 constexpr unsigned kFirstRepeatDelay = 400;
 constexpr unsigned kRepeatInterval = 100;
+constexpr unsigned kFadeFrameInterval = 10;  // as the skinned buttons' fades step
 constexpr int kMinSpinWidth = 15;
 constexpr char kSpinSeparator = '.';  // the system decimal separator here, in any locale
 
@@ -51,16 +56,100 @@ bool IsSpinSign(char c) {
 
 // ----- number text -----
 
-std::string SpinValueText(double value, int decimals) {
+namespace {
+
+// The shown text's precision: significant digits of a value before its decimals are cut.
+constexpr int kShownDigits = 18;
+// A pasted text that is no number brings the previous value back with at most this many.
+constexpr int kRestoredDigits = 15;
+
+// A non-zero magnitude's first `count` significant digits, rounded, and the power of ten of
+// the first.
+struct SignificantDigits {
+    std::string digits;
+    int exponent = 0;
+};
+
+SignificantDigits LeadingDigits(long double magnitude, int count) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", count - 1, magnitude);
+    const std::string text = buffer;  // "d.ddd...de+XX"
+    SignificantDigits result;
+    result.digits = text.substr(0, 1) + (count > 1 ? text.substr(2, static_cast<size_t>(count - 1)) : "");
+    result.exponent = std::stoi(text.substr(text.find('e') + 1));
+    return result;
+}
+
+// The general number form over the whole range of the value: at most `count` significant
+// digits, no trailing zeros, and an exponent ("1E400", "-2.5E-7") from `count` integer digits
+// on and below 0.0001.
+std::string GeneralNumberText(long double value, int count) {
+    if (!std::isfinite(value) || value == 0) return "0";
+    SignificantDigits d = LeadingDigits(std::fabs(value), count);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    std::string text = value < 0 ? "-" : "";
+    if (d.exponent >= count || d.exponent < -4) {
+        text += d.digits.front();
+        if (d.digits.size() > 1) text += kSpinSeparator + d.digits.substr(1);
+        return text + "E" + std::to_string(d.exponent);
+    }
+    if (d.exponent < 0) return text + "0" + kSpinSeparator + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
+    const auto integerDigits = static_cast<size_t>(d.exponent + 1);
+    if (d.digits.size() <= integerDigits) return text + d.digits + std::string(integerDigits - d.digits.size(), '0');
+    return text + d.digits.substr(0, integerDigits) + kSpinSeparator + d.digits.substr(integerDigits);
+}
+
+// Adds one at the last digit; true when it carried out of the first.
+bool IncrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return false;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+}  // namespace
+
+// As the number is first taken to 18 significant digits and then to the decimals shown, a value
+// typed with a 5 past the last decimal is rounded up as written ("1.005" shows "1.01"), however
+// close to it the binary number lies.
+std::string SpinValueText(long double value, int decimals) {
     decimals = std::clamp(decimals, 0, 18);
     if (!std::isfinite(value)) value = 0;
     // More integer digits than the 18 of the format's precision: scientific notation.
-    if (std::fabs(value) >= 1e18) return FloatToStr(value);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
+    if (std::fabs(value) >= 1e18L) return GeneralNumberText(value, kShownDigits);
+    std::string digits = "0";
+    int integerDigits = 1;
+    if (value != 0) {
+        SignificantDigits significant = LeadingDigits(std::fabs(value), kShownDigits);
+        integerDigits = significant.exponent + 1;
+        const int kept = integerDigits + decimals;
+        if (kept < 0) {
+            digits.clear();
+        } else if (kept < static_cast<int>(significant.digits.size())) {
+            const bool up = significant.digits[static_cast<size_t>(kept)] >= '5';
+            digits = significant.digits.substr(0, static_cast<size_t>(kept));
+            if (up && IncrementDigits(digits)) ++integerDigits;
+        } else {
+            digits = significant.digits;
+        }
+        if (integerDigits > kShownDigits) return GeneralNumberText(value, kShownDigits);
+    }
+    // Digits at their places: integer part (at least one digit), then exactly `decimals`.
+    auto digitAt = [&](int place) {
+        return place >= 0 && place < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(place)] : '0';
+    };
+    std::string text;
+    for (int place = 0; place < integerDigits; ++place) text += digitAt(place);
+    if (text.empty()) text = "0";
+    if (decimals > 0) text += kSpinSeparator;
+    for (int place = integerDigits; place < integerDigits + decimals; ++place) text += digitAt(place);
     // A negative value that rounds to zero is shown without its sign.
-    if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    if (value < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, "-");
     return text;
 }
 
@@ -75,7 +164,7 @@ size_t SkipDigits(const std::string& text, size_t& at) {
 
 }  // namespace
 
-bool TryReadSpinNumber(const std::string& text, double& value) {
+bool TryReadSpinNumber(const std::string& text, long double& value) {
     size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == ' ') ++begin;
     while (end > begin && text[end - 1] == ' ') --end;
@@ -98,9 +187,9 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
     // A leading separator reads as "0." does; from_chars takes no "+".
     std::string plain = number.substr(digitsStart);
     if (plain.front() == kSpinSeparator) plain.insert(0, "0");
-    double magnitude = 0;
+    long double magnitude = 0;
     auto [stop, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
-    // A number too small for a double ("2E-600") is still a number: it reads as 0.
+    // A number too small to hold ("2E-6000") is still a number: it reads as 0.
     const size_t exponent = plain.find_first_of("eE");
     if (error == std::errc::result_out_of_range && exponent != std::string::npos && plain[exponent + 1] == '-') {
         magnitude = 0;
@@ -108,6 +197,13 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
     }
     if (error != std::errc() || stop != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
     value = number.front() == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+bool TryReadSpinNumber(const std::string& text, double& value) {
+    long double read = 0;
+    if (!TryReadSpinNumber(text, read) || std::fabs(read) > std::numeric_limits<double>::max()) return false;
+    value = static_cast<double>(read);
     return true;
 }
 
@@ -213,7 +309,58 @@ void TsTimerSpeedButton::PaintTo(HDC dc, POINT at, const TsBackgroundSource& bac
         if (down_) OffsetRect(&focus, 1, 1);
         DrawFocusRect(face->Canvas().Handle(), &focus);
     }
+    if (fadeFrom_ != nullptr && fadeFrom_->Width() == Width() && fadeFrom_->Height() == Height()) {
+        // The frame: the picture the fade started from, giving way to the new look.
+        auto frame = NewPf32Bitmap(Width(), Height());
+        BitBlt(frame->Canvas().Handle(), 0, 0, Width(), Height(), fadeFrom_->Canvas().Handle(), 0, 0, SRCCOPY);
+        BlendBitmaps(*frame, *face, FadeFrameAlpha(fadeLevel_, fadeSteps_));
+        face = std::move(frame);
+    }
     BitBlt(dc, at.x, at.y, Width(), Height(), face->Canvas().Handle(), 0, 0, SRCCOPY);
+    shownFace_ = std::move(face);
+}
+
+const TsGeneralData* TsTimerSpeedButton::SkinnedSection() const {
+    TsEdit* edit = owner_.OwnerEdit();
+    if (edit == nullptr || !edit->SkinData().IsSkinned()) return nullptr;
+    TsSkinManager* manager = edit->SkinData().GetSkinManager();
+    return manager != nullptr ? SpinSectionRecord(manager, GetSectionIndex(manager, kSpinSection)) : nullptr;
+}
+
+void TsTimerSpeedButton::LookChanged(TacAnimatEvent event) {
+    const TsGeneralData* section = SkinnedSection();
+    TsEdit* edit = owner_.OwnerEdit();
+    const bool half = event == aeMouseDown || event == aeMouseUp;
+    const int steps = section != nullptr ? (half ? section->FadingIterations / 2 : section->FadingIterations) : 0;
+    const bool canFade = section != nullptr && section->FadingEnabled && steps > 0 && !SkinLoading && !FadingStopped &&
+                         AnimatEventAllowed(event, 1u << aeGlobalDef, edit->SkinData().GetSkinManager()) &&
+                         shownFace_ != nullptr && shownFace_->Width() == Width() && shownFace_->Height() == Height() &&
+                         owner_.HandleAllocated() && IsWindowVisible(owner_.Handle());
+    if (!canFade) {
+        StopFade();
+        return;
+    }
+    // From what shows now, a fade's frame included: a fade turned back goes on from there.
+    fadeFrom_ = std::move(shownFace_);
+    fadeSteps_ = steps;
+    fadeLevel_ = 1;
+    if (!fadeTimer_) {
+        fadeTimer_ = std::make_unique<TTimer>(nullptr);
+        fadeTimer_->SetInterval(kFadeFrameInterval);
+        fadeTimer_->SetOnTimer([this](TObject*) { FadeTick(); });
+    }
+    fadeTimer_->SetEnabled(false);
+    fadeTimer_->SetEnabled(true);
+}
+
+void TsTimerSpeedButton::FadeTick() {
+    if (++fadeLevel_ > fadeSteps_) StopFade();
+    owner_.Invalidate();
+}
+
+void TsTimerSpeedButton::StopFade() {
+    if (fadeTimer_) fadeTimer_->SetEnabled(false);
+    fadeFrom_.reset();
 }
 
 // ----- TsSpinButton -----
@@ -316,10 +463,14 @@ TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
 }
 
 void TsSpinButton::SetHotButton(TsTimerSpeedButton* button) {
-    bool changed = upButton_->MouseInside != (button == upButton_.get()) ||
-                   downButton_->MouseInside != (button == downButton_.get());
-    upButton_->MouseInside = button == upButton_.get();
-    downButton_->MouseInside = button == downButton_.get();
+    bool changed = false;
+    for (TsTimerSpeedButton* half : {upButton_.get(), downButton_.get()}) {
+        const bool inside = half == button;
+        if (half->MouseInside == inside) continue;
+        half->MouseInside = inside;
+        half->LookChanged(inside ? aeMouseEnter : aeMouseLeave);
+        changed = true;
+    }
     if (changed) Invalidate();
 }
 
@@ -332,6 +483,7 @@ void TsSpinButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     pressedButton_ = pressed;
     SetMouseCapture(true);
     pressed->MouseDown();
+    pressed->LookChanged(aeMouseDown);
     Invalidate();
 }
 
@@ -343,6 +495,7 @@ void TsSpinButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     SetMouseCapture(false);
     Invalidate();
     released->MouseUp(ButtonAt(x, y) == released);
+    released->LookChanged(aeMouseUp);
 }
 
 void TsSpinButton::MouseMove(TShiftState shift, int x, int y) {
@@ -630,7 +783,7 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
 
 TsDecimalSpinEdit::TsDecimalSpinEdit(TComponent* owner) : TsBaseSpinEdit(owner) {}
 
-double TsDecimalSpinEdit::ClampToBounds(double value) const {
+long double TsDecimalSpinEdit::ClampToBounds(long double value) const {
     // The maximum first, so with crossed bounds the minimum wins every time and a bounded value
     // stays as it is when bounded again.
     if (maxValue_ != 0 && value > maxValue_) value = maxValue_;
@@ -647,7 +800,7 @@ void TsDecimalSpinEdit::WriteText(const std::string& text) {
 
 // The stored value is limited exactly as the text shows it, so Value never disagrees with
 // what the user sees.
-void TsDecimalSpinEdit::SetValue(double value) {
+void TsDecimalSpinEdit::SetValue(long double value) {
     if (!std::isfinite(value)) value = 0;
     value_ = ClampToBounds(value);
     writingText_ = true;
@@ -662,9 +815,9 @@ void TsDecimalSpinEdit::SetValue(double value) {
     }
 }
 
-double TsDecimalSpinEdit::Value() {
+long double TsDecimalSpinEdit::Value() {
     if (!typing_) return value_;
-    double typed = 0;
+    long double typed = 0;
     return TryReadSpinNumber(Text(), typed) ? typed : 0;
 }
 
@@ -689,7 +842,7 @@ void TsDecimalSpinEdit::Change() {
 // Text that is not (yet) a number, such as "", "-", "+", "." or "-.", reads as 0 while typed.
 void TsDecimalSpinEdit::ApplyTyping() {
     if ((ComponentState() & csLoading) != 0 || writingText_) return;
-    double typed = 0;
+    long double typed = 0;
     if (!TryReadSpinNumber(Text(), typed)) typed = 0;
     typing_ = true;
     ScopeExit typingDone([this] { typing_ = false; });
@@ -698,12 +851,12 @@ void TsDecimalSpinEdit::ApplyTyping() {
 
 void TsDecimalSpinEdit::Paste(TMessage& message) {
     if (!EditorEnabled() || ReadOnly()) return;
-    double before = Value();
+    long double before = Value();
     TsBaseSpinEdit::WndProc(message);
-    double pasted = 0;
+    long double pasted = 0;
     if (TryReadSpinNumber(Text(), pasted)) return;
     // The previous value in its shortest form.
-    WriteText(FloatToStr(before));
+    WriteText(GeneralNumberText(before, kRestoredDigits));
 }
 
 void TsDecimalSpinEdit::WndProc(TMessage& message) {
@@ -762,7 +915,7 @@ void TsDecimalSpinEdit::StepUp() {
         MessageBeep(0);
         return;
     }
-    double current = Value();
+    long double current = Value();
     if (OnUpClick)
         OnUpClick(this);
     else
@@ -774,7 +927,7 @@ void TsDecimalSpinEdit::StepDown() {
         MessageBeep(0);
         return;
     }
-    double current = Value();
+    long double current = Value();
     if (OnDownClick)
         OnDownClick(this);
     else

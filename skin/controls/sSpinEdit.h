@@ -13,6 +13,7 @@
 
 #include "framework/Timer.h"
 #include "skin/controls/sEdit.h"
+#include "skin/engine/sConst.h"
 
 namespace parch {
 
@@ -47,9 +48,18 @@ public:
     bool Repeating() const;
     // A picture drawn instead of the arrow; empty: the arrow.
     TBitmap& Glyph() { return *glyph_; }
+    // The half's look changed on the mouse event: where its section fades, the half fades from
+    // the picture it showed to the new look over the section's frames (half of them for a press
+    // or a release); otherwise the new look shows at the next paint.
+    void LookChanged(TacAnimatEvent event);
+    bool Fading() const { return fadeFrom_ != nullptr; }
 
 private:
     void TimerTick(TObject* sender);
+    void FadeTick();
+    void StopFade();
+    // The section record the half is drawn from while the edit is skinned, else nullptr.
+    const TsGeneralData* SkinnedSection() const;
     void DrawArrow(TCanvas& canvas, TColor color, RECT r) const;
     TColor ArrowColor() const;
 
@@ -59,6 +69,13 @@ private:
     RECT bounds_{0, 0, 0, 0};
     std::unique_ptr<TTimer> repeatTimer_;
     std::unique_ptr<TBitmap> glyph_ = std::make_unique<TBitmap>();
+    // What the half showed at its last paint, a fade's frame included; the picture a running
+    // fade starts from; its timer, the frame reached and the frames in all.
+    std::unique_ptr<TBitmap> shownFace_;
+    std::unique_ptr<TBitmap> fadeFrom_;
+    std::unique_ptr<TTimer> fadeTimer_;
+    int fadeLevel_ = 0;
+    int fadeSteps_ = 0;
 };
 
 class TsSpinButton : public TWinControl {
@@ -165,21 +182,21 @@ class TsDecimalSpinEdit : public TsBaseSpinEdit {
 public:
     explicit TsDecimalSpinEdit(TComponent* owner);
 
-    double Value();
-    void SetValue(double value);
-    double Increment() const { return increment_; }
-    void SetIncrement(double value) { increment_ = value; }
-    double MinValue() const { return minValue_; }
-    void SetMinValue(double value) { minValue_ = value; }
-    double MaxValue() const { return maxValue_; }
-    void SetMaxValue(double value) { maxValue_ = value; }
+    long double Value();
+    void SetValue(long double value);
+    long double Increment() const { return increment_; }
+    void SetIncrement(long double value) { increment_ = value; }
+    long double MinValue() const { return minValue_; }
+    void SetMinValue(long double value) { minValue_ = value; }
+    long double MaxValue() const { return maxValue_; }
+    void SetMaxValue(long double value) { maxValue_ = value; }
     int DecimalPlaces() const { return decimalPlaces_; }
     void SetDecimalPlaces(int value);
     bool UseSystemDecSeparator() const { return useSystemDecSeparator_; }
     void SetUseSystemDecSeparator(bool value) { useSystemDecSeparator_ = value; }
 
     // A bound of exactly 0 is no bound.
-    double ClampToBounds(double value) const;
+    long double ClampToBounds(long double value) const;
     // The text shows the bounded stored value (not while the user's typing is applied).
     void UpdateText();
 
@@ -196,22 +213,26 @@ private:
     void Paste(TMessage& message);
     void WriteText(const std::string& text);
 
-    double value_ = 0;
-    double increment_ = 1;
-    double minValue_ = 0;
-    double maxValue_ = 0;
+    long double value_ = 0;
+    long double increment_ = 1;
+    long double minValue_ = 0;
+    long double maxValue_ = 0;
     int decimalPlaces_ = 2;
     bool useSystemDecSeparator_ = true;
     bool writingText_ = false;
     bool typing_ = false;
 };
 
-// The spin edits' number text: fixed-point with the given decimals (0 to 18), "." as separator,
-// no thousands separators, never "-0"; from 18 integer digits on, scientific notation ("1E20").
-std::string SpinValueText(double value, int decimals);
+// The spin edits' number text: the value taken to 18 significant digits, then fixed-point with
+// the given decimals (0 to 18, a 5 after the last rounding up), "." as separator, no thousands
+// separators, never "-0"; from 19 integer digits on, scientific notation with up to 18 significant
+// digits ("1E20", "1.5E400").
+std::string SpinValueText(long double value, int decimals);
 // A number as the spin edits read text: blanks around it, an optional sign, digits with at most
 // one "." (digits on at least one side), an optional exponent ("e" or "E", a sign, digits).
-// Anything else ("inf", "0x10", a value beyond the doubles) is no number.
+// Anything else ("inf", "0x10", a value too large to hold) is no number.
+bool TryReadSpinNumber(const std::string& text, long double& value);
+// The same for a caller holding a double; a number beyond the doubles is none.
 bool TryReadSpinNumber(const std::string& text, double& value);
 
 }  // namespace parch

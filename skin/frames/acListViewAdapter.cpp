@@ -490,6 +490,52 @@ TCustomImageList* TacListViewWnd::HeaderImages() const {
     return view ? view->SmallImages() : nullptr;
 }
 
+namespace {
+
+// A caption as the header it adapts asks: right-aligned text ends before the arrow's room,
+// centred text is centred with its picture and arrow, other text follows its picture; the text
+// never reaches past the text rectangle.
+void PlaceCaption(RECT& text, int format, int textWidth, int imageSpace, int arrowSpace) {
+    switch (format & 0xFF & HDF_JUSTIFYMASK) {
+        case HDF_RIGHT: text.left = std::max<int>(text.left, text.right - arrowSpace - textWidth); break;
+        case HDF_CENTER:
+            text.left = (text.right - text.left - textWidth - arrowSpace - imageSpace) / 2 + text.left + imageSpace;
+            break;
+        default: text.left += imageSpace; break;
+    }
+    text.right = std::min<int>(text.right, text.left + textWidth);
+}
+
+// A caption of the program's own lists: right and centred captions keep their alignment only
+// while picture, text and arrow fit into the section; otherwise they start 6 pixels in, after
+// the picture, and end before the arrow's room. Other captions follow their picture and end 6
+// pixels before the section's right edge at the latest.
+void FitCaption(RECT& text, int format, int sectionWidth, int textWidth, int imageSpace, int arrowSpace) {
+    const int available = sectionWidth - 6;
+    const bool fits = imageSpace + textWidth + arrowSpace + 6 < available;
+    switch (format & 0xFF & HDF_JUSTIFYMASK) {
+        case HDF_RIGHT:
+            text.right -= arrowSpace;
+            text.left = fits ? text.right - textWidth : imageSpace + 6;
+            break;
+        case HDF_CENTER:
+            if (fits) {
+                text.left += imageSpace + (text.right - text.left - textWidth - arrowSpace - imageSpace) / 2;
+                text.right = text.left + textWidth;
+            } else {
+                text.left = imageSpace + 6;
+                text.right -= arrowSpace;
+            }
+            break;
+        default:
+            text.left += imageSpace;
+            text.right = std::min(available, text.left + textWidth);
+            break;
+    }
+}
+
+}  // namespace
+
 void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face, TColor behind, const LOGFONT* font) {
     const RECT r = face.place;
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -515,25 +561,21 @@ void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face,
         TCustomImageList* images = HeaderImages();
         if (!(face.format & (HDF_IMAGE | HDF_OWNERDRAW))) images = nullptr;
         const int imageSpace = images ? images->Width() + 4 : 0;
-        const int textWidth = picture.Canvas().TextWidth(face.text) + 5;
-        switch (face.format & 0xFF & HDF_JUSTIFYMASK) {
-            case HDF_RIGHT:
-                textRect.left = std::max<int>(textRect.left, textRect.right - arrowSpace - textWidth);
-                break;
-            case HDF_CENTER:
-                textRect.left =
-                    (textRect.right - textRect.left - textWidth - arrowSpace - imageSpace) / 2 + textRect.left + imageSpace;
-                break;
-            default: textRect.left += imageSpace; break;
-        }
+        const bool fitted = FitsHeaderCaptions();
+        const int textWidth = picture.Canvas().TextWidth(face.text) + (fitted ? 6 : 5);
+        if (fitted)
+            FitCaption(textRect, face.format, width, textWidth, imageSpace, arrowSpace);
+        else
+            PlaceCaption(textRect, face.format, textWidth, imageSpace, arrowSpace);
+        // The own lists centre the picture and the arrow in the text's height, others in the section's.
+        const int centreHeight = fitted ? textRect.bottom - textRect.top : height;
         if (images && face.image >= 0 && face.image < images->Count()) {
             // Left of the text, centred in the height, pressed a pixel lower.
-            const int top = (height - images->Height()) / 2 + (state == 2 ? 1 : 0);
+            const int top = (centreHeight - images->Height()) / 2 + (state == 2 ? 1 : 0);
             images->Draw(picture.Canvas(), textRect.left - imageSpace, top, face.image);
         }
-        textRect.right = std::min<int>(textRect.right, textRect.left + textWidth);
         if (arrow) {
-            const POINT at{textRect.right + 6 - 5, (height - MaskStateHeight(*arrow)) / 2};
+            const POINT at{textRect.right + 6, (centreHeight - MaskStateHeight(*arrow)) / 2};
             DrawMaskGlyph(picture, at, state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
         }
         if (state == 2) OffsetRect(&textRect, 1, 1);

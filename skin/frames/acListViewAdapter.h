@@ -40,6 +40,10 @@ protected:
     virtual bool HeaderSectionsPress() const { return true; }
     // A header section has just lit up under the mouse.
     virtual void HeaderSectionLit() {}
+    // Whether captions are laid out as the program's own skinned lists lay them out: a text a
+    // pixel wider, and a right or centred caption that does not fit beside its picture and sort
+    // arrow starting at the section's left, the arrow's room kept at its right.
+    virtual bool FitsHeaderCaptions() const { return false; }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SaveOwnColors() override;
     void RestoreOwnColors() override;

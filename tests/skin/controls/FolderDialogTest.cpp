@@ -21,6 +21,7 @@
 #include "skin/controls/sGroupBox.h"
 #include "skin/engine/sControlServices.h"
 #include "skin/engine/sSkinTables.h"
+#include "skin/frames/acSBUtils.h"
 #include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -645,6 +646,49 @@ TEST_F(FolderDialog, RootButtonsStackInTheOrderAddedAndRootTheTree) {
         EXPECT_FALSE(shown[i].caption.empty());
         EXPECT_EQ(shown[i].rootAfterClick, expected[i].second);
     }
+}
+
+// The root column follows its thumb while the thumb is dragged, not only once it is let go.
+TEST_F(FolderDialog, TheRootColumnFollowsItsThumbWhileItIsDragged) {
+    TsPathDialog dialog(nullptr);
+    dialog.Root = root;
+    dialog.ShowRootBtns = true;
+    int before = 0, whileHeld = 0, afterwards = 0;
+    bool scrolls = false;
+    WhenShown([&](TPathDialogForm& form) {
+        form.SetBounds(form.Left(), form.Top(), form.Width(), 250);
+        display.PumpMessages();
+        TsScrollBox& column = *form.sScrollBox1;
+        // What the column holds beside its buttons gives it its scroll range.
+        auto* below = new TPanel(&form);
+        below->SetParent(&column);
+        below->SetBounds(0, 0, 20, 400);
+        display.PumpMessages();
+        TControl* content = below;
+        TacScrollWnd* adapter = column.ScrollAdapter();
+        scrolls = adapter != nullptr && adapter->VertBar().shown && adapter->Geometry(SB_VERT).HasThumb();
+        if (scrolls) {
+            const RECT bar = adapter->GetVertBarRect();
+            const TacBarGeometry thumb = adapter->Geometry(SB_VERT);
+            const POINT grab{(bar.left + bar.right) / 2, bar.top + thumb.thumbStart + thumb.thumbLength / 2};
+            before = content->Top();
+            display.MoveMouse(grab.x, grab.y);
+            display.PumpMessages();
+            display.MouseDown();
+            display.PumpMessages();
+            display.MoveMouse(grab.x, bar.bottom);
+            display.PumpMessages();
+            whileHeld = content->Top();
+            display.MouseUp();
+            display.PumpMessages();
+            afterwards = content->Top();
+        }
+        Click(form.sBitBtn2);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_TRUE(scrolls) << "the column holds more than it shows";
+    EXPECT_LT(whileHeld, before) << "what it holds moved up while the thumb was held";
+    EXPECT_EQ(afterwards, whileHeld) << "and stayed where the thumb was let go";
 }
 
 // The wheel scrolls the folder tree, and a folder just made with Create stands whole in view

@@ -331,6 +331,37 @@ TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildre
     }
 }
 
+// A frame whose own window procedure keeps the skin commands it is left.
+class CommandKeepingFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    std::vector<int> Commands;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage) Commands.push_back(SkinCommandOf(message.WParam));
+        TFrame::WndProc(message);
+    }
+};
+
+// The start and end of a scroll are skin commands like any other: the skin takes them while it
+// is on, and only a frame it does not skin handles them itself.
+TEST_F(FrameAdapterFixture, ScrollCommandsReachTheFrameItselfOnlyWhileItIsNotSkinned) {
+    auto* own = Child<CommandKeepingFrame>(form, 20, 190, 100, 20);
+    new TsFrameAdapter(own);
+    display.PumpMessages();
+    for (bool skinOn : {true, false}) {
+        manager.SetActive(skinOn);
+        display.PumpMessages();
+        for (int command : {scScrollNotify1, scScrollNotify2}) {
+            own->Commands.clear();
+            Ask(own, command);
+            EXPECT_EQ(std::count(own->Commands.begin(), own->Commands.end(), command), skinOn ? 0 : 1)
+                << "command " << command << (skinOn ? " with the skin on" : " with the skin off");
+        }
+    }
+}
+
 TEST_F(FrameAdapterFixture, SkinRemovalFreesOnlyTheScrollAdapter) {
     ASSERT_NE(adapter->ScrollAdapter(), nullptr) << "a skinned frame draws its bars in the skin";
     for (int removal = 0; removal < 2; ++removal) {

@@ -174,5 +174,33 @@ TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxMakesItsPictureAtEveryPaintAndFollowsT
         repaintWhole, [&] { display.PumpMessages(); }, [&] { box->SkinData().BackgroundDirty = true; });
 }
 
+// The box is painted from a picture made anew at each paint, so whatever part of it a paint is
+// owed, the screen shows the box as a paint of the whole would: after each change, left to the
+// messages alone, the screen equals the box rebuilt from scratch and repainted whole.
+TEST_F(SkinnedGroupBox, EveryChangeReachesTheWholeBoxUnasked) {
+    manager.Tables().Sections.push_back(test::MakeSection("CAPBAND", 0xE0E0E0, 0));
+    auto* inside = Child<TPanel>(box, 20, 40, 60, 30);
+    test::ExpectShownAtOnce(
+        {
+            {"caption", [&] { box->SetText("Image"); }},
+            {"caption layout", [&] { box->SetCaptionLayout(clTopRight); }},
+            {"caption margin", [&] { box->CaptionMargin().SetValue(0, 12); }},
+            {"caption offset", [&] { box->SetCaptionYOffset(4); }},
+            {"caption section", [&] { box->SetCaptionSkin("CAPBAND"); }},
+            {"caption width", [&] { box->SetCaptionWidth(30); }},
+            {"font", [&] { box->Font().SetSize(box->Font().Size() + 6); }},
+            {"size", [&] { box->SetBounds(10, 10, 180, 90); }},
+            {"parent's colour", [&] { form->SetColor(static_cast<TColor>(0x00FFFF)); }},
+            {"child moved", [&] { inside->SetBounds(60, 45, 60, 30); }},
+            {"section", [&] { box->SkinData().SetSkinSection("CHECKBOX"); }},
+        },
+        {true, true, true, true, true, true, true, true, true, false, true},
+        [&] { return test::ScreenImage(*form, *box); }, [&] { display.PumpMessages(); },
+        [&] {
+            box->SkinData().BackgroundDirty = true;
+            return test::RepaintedImage(display, *form, *box);
+        });
+}
+
 }  // namespace
 }  // namespace parch

@@ -185,6 +185,66 @@ TEST_F(SkinnedListView, TheHeaderIsDrawnWhenPaintingResumes) {
     delete list;
 }
 
+// Header captions: a text 6 pixels wider than its ink; right and centred captions keep their
+// place while they fit, and otherwise start 6 pixels in (never cut at the left); a sort arrow
+// stands 6 pixels right of the text.
+TEST_F(SkinnedListView, HeaderCaptionsFitTheirSectionsAndTheSortArrowStandsBesideThem) {
+    constexpr std::uint32_t kArrow = 0x606060;
+    manager.Tables().Sections.push_back(test::MakeSection("SCROLLBTNTOP", kButtonFace, 0));
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "SCROLLBTNTOP", "GLYPHMASK", 7, 5, 0));
+    TsListView* list = NewReport(true, false);
+    TBitmap measure(1, 1, pf32bit);
+    measure.Canvas().Font().Assign(list->Font());
+    const std::string wide = "A caption wider than its column";
+    struct Column {
+        const char* caption;
+        TAlignment alignment;
+        int width;
+    };
+    const Column columns[] = {{"Name", taLeftJustify, 110}, {"Name", taRightJustify, 110}, {wide.c_str(), taCenter, 70}};
+    for (int i = 0; i < 3; ++i) {
+        TListColumn* column = list->Columns()[i];
+        column->SetCaption(columns[i].caption);
+        column->SetAlignment(columns[i].alignment);
+        column->SetWidth(columns[i].width);
+    }
+    list->Columns()[0]->SetSortIndicator(siAscending);
+    display.PumpMessages();
+    HWND header = list->ScrollAdapter()->Header();
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT origin = list->ScreenToClient(POINT{r.left, r.top});
+    auto shown = Screen(*list);
+    const int rowY = origin.y + (r.bottom - r.top) / 2;
+    // The first and last column of text ink (dark) in a section, from its left edge.
+    auto inkColumns = [&](int left, int width) {
+        std::pair<int, int> ink{-1, -1};
+        for (int x = 0; x < width; ++x)
+            for (int y = origin.y + 1; y < origin.y + (r.bottom - r.top) - 1; ++y)
+                if (test::ChannelOf(PixelAt(*shown, origin.x + left + x, y), 1) < 0x50) {
+                    if (ink.first < 0) ink.first = x;
+                    ink.second = x;
+                }
+        return ink;
+    };
+    const int extent = measure.Canvas().TextWidth("Name");
+    const auto leftInk = inkColumns(0, 110);
+    const auto rightInk = inkColumns(110, 110);
+    ASSERT_GE(leftInk.first, 0);
+    ASSERT_GE(rightInk.first, 0);
+    // Left: the text starts at 4; right: it ends 4 pixels in, and 6 more than its ink before.
+    EXPECT_EQ(rightInk.first - leftInk.first, (110 - 4 - (extent + 6)) - 4) << "right-aligned caption";
+    int arrowLeft = -1;
+    for (int x = 0; x < 110 && arrowLeft < 0; ++x)
+        if ((PixelAt(*shown, origin.x + x, rowY) & 0xFFFFFF) == kArrow) arrowLeft = x;
+    EXPECT_EQ(arrowLeft, 4 + extent + 6 + 6) << "the sort arrow";
+    const auto centredInk = inkColumns(220, 70);
+    EXPECT_GE(centredInk.first, 6) << "a caption too wide starts 6 pixels in";
+    EXPECT_LE(centredInk.first, 8);
+    EXPECT_LT(centredInk.second, 70 - 4);
+    delete list;
+}
+
 // Header sections answer the mouse as the columns do: only clickable columns light up under the
 // mouse (when the list highlights headers) and look pressed under the left button.
 // Columns made unclickable while a section is lit and held leave no section lit or held.
@@ -476,6 +536,89 @@ TEST_F(SkinnedListView, IconViewsSelectTheWholeItemAndShowCheckBoxes) {
     if (const char* keep = std::getenv("PARCH_SAVE_PICTURES")) {
         EXPECT_TRUE(SavePng(picture->Handle(), (std::filesystem::path(keep) / "skinned-icon-checks.png").string()));
     }
+    delete list;
+}
+
+// Setting the view style draws the list at once, in the report style its header with it, and
+// lays the icons out afresh to the list's present width.
+TEST_F(SkinnedListView, SettingTheViewStyleDrawsTheHeaderAndArrangesTheIcons) {
+    TsListView* list = NewReport(true, false);
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+    HDC dc = GetWindowDC(header);
+    FillRectWithColor(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, static_cast<TColor>(0x00FF00FF));
+    ReleaseDC(header, dc);
+    list->SetViewStyle(vsReport);
+    EXPECT_EQ(PixelAt(*test::ScreenImage(*form, *list), topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, kHeaderFace);
+
+    list->SetViewStyle(vsIcon);
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top)
+        << "one line of icons";
+    // Narrowed, the icons keep their places until they are arranged.
+    list->SetBounds(list->Left(), list->Top(), list->Items()[1]->DisplayRect(LVIR_BOUNDS).left + 4, list->Height());
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top);
+    list->SetViewStyle(vsIcon);
+    EXPECT_GT(list->Items()[1]->DisplayRect(LVIR_BOUNDS).top, list->Items()[0]->DisplayRect(LVIR_BOUNDS).top)
+        << "arranged to the narrower list";
+    delete list;
+}
+
+// Every selected row takes the focused or the unfocused selection as the list gains or loses
+// the focus, with no repaint asked for beside the focus change.
+TEST_F(SkinnedListView, EverySelectedRowFollowsTheFocus) {
+    TsListView* list = NewReport(true, false);
+    list->SetMultiSelect(true);
+    list->Items()[1]->SetSelected(true);
+    list->Items()[3]->SetSelected(true);
+    list->Items()[2]->SetFocused(true);
+    display.PumpMessages();
+    auto rowFace = [&](TBitmap& picture, int index) {
+        const RECT row = list->Items()[index]->DisplayRect(LVIR_BOUNDS);
+        return PixelAt(picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF;
+    };
+    for (bool focused : {true, false, true}) {
+        if (focused)
+            list->SetFocus();
+        else
+            parking->SetFocus();
+        display.PumpMessages();
+        auto shown = test::ScreenImage(*form, *list);
+        const std::uint32_t face = focused ? kSelectionFocusedFace : kSelectionFace;
+        EXPECT_EQ(rowFace(*shown, 1), face) << focused;
+        EXPECT_EQ(rowFace(*shown, 3), face) << focused;
+        EXPECT_EQ(test::DifferingPixels(*shown, *Screen(*list)), 0) << focused << ": as a whole repaint shows it";
+    }
+    delete list;
+}
+
+// A list whose window was made before the skin came, and which was told only that the skin was
+// loaded, takes its skinned frame, bars and header when it is hidden and shown.
+TEST_F(SkinnedListView, AListShownAgainTakesTheSkinsAdapter) {
+    std::vector<TsGeneralData> sections = std::move(manager.Tables().Sections);
+    manager.Tables().Sections.clear();
+    TsListView* list = NewReport(true, false);
+    ASSERT_FALSE(list->SkinData().IsSkinned());
+    test::LoadSections(manager, std::move(sections));
+    list->Perform(SkinCommandMessage, SkinCommandWParam(scSkinLoaded), reinterpret_cast<LPARAM>(&manager));
+    ASSERT_TRUE(list->SkinData().IsSkinned());
+    ASSERT_EQ(list->ScrollAdapter(), nullptr);
+    list->SetVisible(false);
+    display.PumpMessages();
+    list->SetVisible(true);
+    display.PumpMessages();
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+    EXPECT_EQ(PixelAt(*Screen(*list), topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, kHeaderFace);
     delete list;
 }
 

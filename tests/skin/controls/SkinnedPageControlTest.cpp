@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1033,6 +1034,82 @@ TEST_F(SkinnedPageControl, SkinChangesReachTheControlsOnThePages) {
             EXPECT_EQ(std::count(recorders[i]->Told.begin(), recorders[i]->Told.end(), command), 1)
                 << "command " << command << ", page " << i;
     }
+    delete control;
+}
+
+// A page made active while its tab is hidden gets no tab change to draw it: the controls on it
+// are told to paint (not while the page control's own painting waits).
+TEST_F(SkinnedPageControl, APageWithAHiddenTabTellsItsControlsToPaintWhenMadeActive) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    std::vector<CommandRecorder*> recorders;
+    for (int i = 0; i < control->PageCount(); ++i) {
+        recorders.push_back(new CommandRecorder(form));
+        recorders.back()->SetParent(control->Pages(i));
+        recorders.back()->SetBounds(4, 4, 40, 20);
+    }
+    control->Pages(2)->SetTabVisible(false);
+    display.PumpMessages();
+    auto resumed = [&](int page) {
+        const std::vector<int>& told = recorders[static_cast<std::size_t>(page)]->Told;
+        return std::count(told.begin(), told.end(), scResumePainting);
+    };
+    auto forget = [&] {
+        for (CommandRecorder* recorder : recorders) recorder->Told.clear();
+    };
+    const struct {
+        const char* how;
+        bool suspended;
+        std::function<void()> makeActive;
+        int resumedOnHiddenPage;
+    } cases[] = {
+        {"SelectPage", false, [&] { control->SelectPage(2); }, 1},
+        {"SetActivePage", false, [&] { control->SetActivePage(control->Pages(2)); }, 1},
+        {"SetActivePage while painting waits", true, [&] { control->SetActivePage(control->Pages(2)); }, 0},
+    };
+    for (const auto& c : cases) {
+        control->SelectPage(0);
+        display.PumpMessages();
+        forget();
+        control->SkinData().SetUpdating(c.suspended);
+        c.makeActive();
+        control->SkinData().SetUpdating(false);
+        EXPECT_EQ(resumed(2), c.resumedOnHiddenPage) << c.how;
+        EXPECT_EQ(resumed(0) + resumed(1), 0) << c.how << ": pages with a tab are drawn by the tab change";
+    }
+    forget();
+    control->SelectPage(1);
+    EXPECT_EQ(resumed(1), 0) << "a page with a shown tab";
+    delete control;
+}
+
+// A half see-through tab mixes with what lies behind the control, the active tab as the others:
+// mixed with the control's own picture under it, it took the colour of the tab drawn there
+// before and showed that tab's caption through its own.
+TEST_F(SkinnedPageControl, SeeThroughTabsShowWhatLiesBehindTheControl) {
+    std::vector<TsGeneralData> sections = {test::MakeSection("PAGECONTROL", 0x808080, 0),
+                                           test::MakeSection("GLOBALINFO", 0, 0)};
+    TsGeneralData tab = test::MakeSection("TABTOP", 0xFF0000, 50);
+    tab.StateCount = 3;
+    for (auto& state : tab.StateProps) {
+        state.Color = 0xFF0000;
+        state.Transparency = 50;
+    }
+    sections.push_back(tab);
+    test::LoadSections(manager, sections);
+    form->SetColor(static_cast<TColor>(0x00FF00));
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->SetActivePage(control->Pages(1));
+    display.PumpMessages();
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    auto picture = test::WholeWindowImage(*form, *control);
+    auto pixel = [&](int page) {
+        RECT r = control->TabRectEx(page, page == 1);
+        return test::PixelAt(*picture, r.left + 3, r.top + 4) & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(1), pixel(0)) << "the active tab";
+    EXPECT_EQ(pixel(2), pixel(0));
     delete control;
 }
 

@@ -63,7 +63,7 @@ TEST_F(SpinEdit, ValueIsStoredLimitedExactlyAsTheTextShowsIt) {
         {0, 10, 1, -3, -3, "-3.0"},  // a bound of 0 is no bound
         {-2, 2, 3, -7, -2, "-2.000"},
         {0, 0, 2, -0.001, -0.001, "0.00"},  // no "-0.00"
-        {0, 0, 0, 2.5, 2.5, "2"},
+        {0, 0, 0, 2.5, 2.5, "3"},  // a half rounds up
         {5, 2, 1, 1.25, 5, "5.0"},  // crossed bounds: the minimum, also when bounded again
         {5, 2, 1, 9, 5, "5.0"},
     };
@@ -177,6 +177,51 @@ TEST_F(SpinEdit, LeavingTheEditShowsTheBoundedValue) {
     }
 }
 
+// The value holds 18 significant digits, and the text shows it rounded from them: an 18-digit
+// number or a short decimal shown with 18 places comes back as typed, and a 5 typed past the
+// last place shown rounds up whatever binary number lies under it.
+TEST_F(SpinEdit, LeavingTheEditShowsTheNumberAsTyped) {
+    auto* other = Child<TEdit>(form, 10, 50, 60, 22);
+    spin->SetMinValue(0);
+    spin->SetMaxValue(0);
+    struct Case {
+        int decimals;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {0, "123456789012345678", "123456789012345678"},
+        {18, "0.1", "0.100000000000000000"},
+        {2, "1.005", "1.01"},
+        {2, "2.675", "2.68"},
+        {2, "-0.125", "-0.13"},
+        {1, "0.04", "0.0"},
+        {1, "999999999999999999.97", "1E18"},  // 19 integer digits once rounded
+        {2, "123456789012345678901", "1.23456789012345679E20"},
+        // Keys type no exponent; these are pasted.
+        {2, "1e400", "1E400"},  // past a double's range
+        {0, "-2.5e-4000", "0"},
+    };
+    for (const Case& c : cases) {
+        spin->SetDecimalPlaces(c.decimals);
+        spin->SetText("");
+        if (c.typed.find('e') == std::string::npos) {
+            Type(c.typed);
+        } else {
+            SetClipboardText(c.typed);
+            spin->Perform(WM_PASTE, 0, 0);
+        }
+        other->SetFocus();
+        display.PumpMessages();
+        EXPECT_EQ(spin->Text(), c.shown) << c.typed;
+        long double typed = 0;
+        ASSERT_TRUE(TryReadSpinNumber(c.typed, typed));
+        EXPECT_EQ(spin->Value(), typed) << c.typed << ": the value is kept whole";
+        spin->SetFocus();
+        display.PumpMessages();
+    }
+}
+
 TEST_F(SpinEdit, StepsByKeysButtonsAndWheel) {
     int handlerCalls = 0;
     struct Case {
@@ -269,6 +314,51 @@ TEST_F(SpinEdit, AGlyphReplacesTheArrowOfItsHalf) {
 
 // The arrow of a half stays where it is while the half is held down; only the face shows the
 // press.
+// Where the halves' section fades, a half fades to its hot look as the mouse comes and back as it
+// goes, frame by frame on the clock; where it does not, the new look shows at once.
+TEST_F(SpinEdit, AHalfFadesBetweenItsLooksWhereItsSectionFades) {
+    TsGeneralData* section = nullptr;
+    for (TsGeneralData& s : manager.Tables().Sections)
+        if (s.SectionName == "SPEEDBUTTON_SMALL") section = &s;
+    ASSERT_NE(section, nullptr);
+    section->Color = section->StateProps[0].Color = 0x808080;
+    section->HotColor = section->StateProps[1].Color = 0x202020;
+    section->FadingIterations = 6;
+    TsSpinButton& button = spin->Button();
+    const POINT away = form->ClientToScreen({200, 80});
+    auto face = [&] { return test::PixelAt(*test::ScreenImage(*form, button), 2, 2) & 0xFF; };
+    for (bool fading : {true, false}) {
+        SCOPED_TRACE(fading ? "fading" : "not fading");
+        section->FadingEnabled = fading;
+        spin->SkinData().UpdateIndexes();
+        display.MoveMouse(away.x, away.y);
+        display.PumpMessages();
+        RunClock(200);
+        const auto normal = test::PixelAt(*test::RepaintedImage(display, *form, button), 2, 2) & 0xFF;
+        display.MoveMouse(UpHalf().x, UpHalf().y);
+        display.PumpMessages();
+        RunClock(20);
+        const auto partway = face();
+        RunClock(200);
+        const auto hot = face();
+        ASSERT_LT(hot, normal);
+        if (fading) {
+            EXPECT_GT(partway, hot) << "on its way";
+            EXPECT_LT(partway, normal) << "on its way";
+        } else {
+            EXPECT_EQ(partway, hot) << "at once";
+        }
+        display.MoveMouse(away.x, away.y);
+        display.PumpMessages();
+        RunClock(20);
+        if (fading) {
+            EXPECT_LT(face(), normal) << "fading back";
+        }
+        RunClock(200);
+        EXPECT_EQ(face(), normal);
+    }
+}
+
 TEST_F(SpinEdit, AHeldHalfKeepsItsArrowInPlace) {
     TsSpinButton& button = spin->Button();
     const int middle = button.Height() / 2;
@@ -343,14 +433,23 @@ TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
 // previous value comes back in its shortest form.
 TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
     struct Case {
-        double before;
+        long double before;
         std::string clipboard;
         std::string text;
-        double value;
+        long double value;
     };
     const Case cases[] = {
-        {7, "42.25", "42.25", 42.25}, {7, "abc", "7", 7},       {7, "1e5", "1e5", 100000}, {7, " 12 ", " 12 ", 12},
-        {7, "--3", "7", 7},           {7, "-0.5", "-0.5", -0.5}, {7, "1e400", "7", 7},     {1e20, "x", "1E20", 1e20},
+        {7, "42.25", "42.25", 42.25},
+        {7, "abc", "7", 7},
+        {7, "1e5", "1e5", 100000},
+        {7, " 12 ", " 12 ", 12},
+        {7, "--3", "7", 7},
+        {7, "-0.5", "-0.5", -0.5},
+        {7, "1e4000", "1e4000", 1e4000L},  // beyond the doubles, not beyond the value
+        {7, "1e5000", "7", 7},
+        {1e20, "x", "1E20", 1e20},
+        {-1e400L, "x", "-1E400", -1e400L},
+        {0.00001L, "x", "1E-5", 0.00001L},
         {2.5, "1.2.3", "2.5", 2.5},
     };
     for (const Case& c : cases) {
@@ -360,7 +459,7 @@ TEST_F(SpinEdit, PasteKeepsOnlyNumbers) {
         SetClipboardText(c.clipboard);
         EXPECT_NO_THROW(spin->Perform(WM_PASTE, 0, 0)) << c.clipboard;
         EXPECT_EQ(spin->Text(), c.text) << c.clipboard;
-        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.clipboard;
+        EXPECT_EQ(spin->Value(), c.value) << c.clipboard;
     }
 }
 
@@ -376,7 +475,7 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         {"", false, 0},         {"-", false, 0},        {"+", false, 0},      {".", false, 0},
         {"-.", false, 0},       {"1e", false, 0},       {"e5", false, 0},     {"1e+", false, 0},
         {"1.2.3", false, 0},    {"inf", false, 0},      {"nan", false, 0},    {"3-5", false, 0},
-        {"0x10", false, 0},     {"1 2", false, 0},      {"1e400", false, 0},  {"1,5", false, 0},
+        {"0x10", false, 0},     {"1 2", false, 0},      {"1e5000", false, 0}, {"1,5", false, 0},
         {"2E-600", true, 0},    {"-1e-999", true, 0},
     };
     for (const Case& c : cases) {
@@ -387,7 +486,7 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         }
     }
     const struct {
-        double value;
+        long double value;
         int decimals;
         const char* text;
     } written[] = {
@@ -396,10 +495,12 @@ TEST_F(SpinEdit, NumberTextReadsWhatANumberIsWrittenAs) {
         {-1e20, 0, "-1E20"},
         {-2.345, 2, "-2.35"},
         {-0.001, 2, "0.00"},
+        {1.5e400L, 2, "1.5E400"},  // beyond the doubles, still a number
+        {-1e-400L, 2, "0.00"},
     };
     for (const auto& w : written) {
-        EXPECT_EQ(SpinValueText(w.value, w.decimals), w.text) << w.value;
-        double back = 0;
+        EXPECT_EQ(SpinValueText(w.value, w.decimals), w.text) << w.text;
+        long double back = 0;
         EXPECT_TRUE(TryReadSpinNumber(w.text, back)) << w.text << " reads back";
     }
 }

@@ -38,6 +38,7 @@
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "skin/frames/sBorderForm.h"
 #include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
@@ -185,6 +186,37 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
         BitBlt(sheet.Canvas().Handle(), static_cast<int>(i % 3) * 320, static_cast<int>(i / 3) * 200, 320, 200,
                strip[i]->Canvas().Handle(), 0, 0, SRCCOPY);
     EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("form_show_frames.png")));
+}
+
+// With a border window the show fades in the whole frame picture, the extended title above the
+// form's own window included, every part at one opacity; the border window then shows it on as
+// the last frame did.
+TEST_F(FormAnimationTest, ShowWithABorderWindowFadesTheWholeFramePictureIn) {
+    manager.SetExtendedBorders(true);
+    TForm* form = MakeForm();
+    const POINT extended{260, 98};  // above the form's window, in the extended title
+    const POINT centre{260, 220};
+    const COLORREF background = ScreenPixel(centre);
+    ASSERT_EQ(ScreenPixel(extended), background);
+    std::vector<std::pair<COLORREF, COLORREF>> frames;
+    int windowsDuringShow = 0;
+    ShowWatched(form, [&] {
+        frames.push_back({ScreenPixel(extended), ScreenPixel(centre)});
+        windowsDuringShow = std::max(windowsDuringShow, VisibleTopLevelWindowCount());
+    });
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    const COLORREF extendedShown = ScreenPixel(extended);
+    const COLORREF centreShown = ScreenPixel(centre);
+    ASSERT_NE(extendedShown, background) << "the extended title shows once the form is up";
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_NEAR(AlphaFromPixels(frames[i].first, background, extendedShown),
+                    AlphaFromPixels(frames[i].second, background, centreShown), 4)
+            << "frame " << i;
+    EXPECT_EQ(frames.back().first, extendedShown);
+    EXPECT_EQ(windowsDuringShow, 1) << "one picture showed the frames";
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 2) << "the form and its border window";
+    delete form;
 }
 
 TEST_F(FormAnimationTest, ShowWithoutAStepOrWithoutAnimationAppearsAtOnce) {

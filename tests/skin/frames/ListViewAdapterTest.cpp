@@ -12,9 +12,11 @@
 #include "base/Classes.h"
 #include "framework/Application.h"
 #include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiText.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -210,6 +212,42 @@ TEST_F(ListViewAdapter, PressedAndHoverColumnsFollowTheOrderOfTheHeader) {
     EXPECT_EQ(adapter->PressedColumn(), -1);
     SendMessage(header, WM_LBUTTONUP, 0, MAKELPARAM(100, 3));
     ReleaseCapture();
+}
+
+// A column sorted up shows the skin's arrow 6 pixels right of its text, which is 5 pixels wider
+// than its ink.
+TEST_F(ListViewAdapter, TheSortArrowStandsSixPixelsRightOfTheText) {
+    constexpr COLORREF kArrow = RGB(0x60, 0x60, 0x60);
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "SCROLLBTNTOP", "GLYPHMASK", 7, 5, 0));
+    HWND h = MakeReport(1);
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    HDITEMA item{};
+    item.mask = HDI_FORMAT;
+    item.fmt = HDF_LEFT | HDF_STRING | HDF_SORTUP;
+    SendMessage(header, HDM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    display.PumpMessages();
+    HDC dc = GetDC(header);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32(dc, "Name", 4, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(header, dc);
+    RECT first{};
+    SendMessage(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const ScreenShot shot;
+    int arrowLeft = -1;
+    for (int x = 0; x < first.right && arrowLeft < 0; ++x)
+        for (int y = 0; y < first.bottom && arrowLeft < 0; ++y)
+            if (shot.ClientPixel(header, x, y) == kArrow) arrowLeft = x;
+    EXPECT_EQ(arrowLeft, 4 + (extent.cx + 5) + 6);
+    adapter.reset();
+    DestroyWindow(h);
+    DeleteObject(font);
 }
 
 TEST_F(ListViewAdapter, ThumbDragsScrollByWholeRows) {
