@@ -793,6 +793,7 @@ POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
 // under the pointer (dragged by its title), and an event's point is relative to where X had the
 // window then, not to where the window system has put it since.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
+    if (const std::optional<POINT> told = TakeXPointerPlace(sdlWindowId)) return *told;
     HWND hwnd = WindowOf(sdlWindowId);
     const bool crossed = CrossedIntoAnotherWindow(sdlWindowId);
     if (!hwnd || crossed || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
@@ -817,8 +818,21 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         return;
     }
     // SDL keeps a message of the window system only until the next event is read.
+    const std::optional<ScreenPlace> place = PointerPlaceOfXEvent(event);
+    xPointerPlace_ = place ? std::optional(POINT{place->x, place->y}) : std::nullopt;
     if (const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event))
         Deliver(ModifiersEvent(*modifiers), std::nullopt);
+}
+
+// Where on the screen X had the pointer at the X event SDL's mouse event comes of, once: the
+// event's own point is relative to where X had the window then, and the window system may have
+// moved the window since (two quick clicks on a minimized caption: the second, read once the
+// window had come back, was placed on the restored window's title and dragged it down to where
+// the caption stood). Nothing when X told no place (another video driver).
+std::optional<POINT> SdlDisplay::TakeXPointerPlace(unsigned sdlWindowId) {
+    const std::optional<POINT> told = std::exchange(xPointerPlace_, std::nullopt);
+    if (told) CrossedIntoAnotherWindow(sdlWindowId);
+    return told;
 }
 
 // Where on the screen X had a mouse event happen: a held event keeps it, as the pointer may be
@@ -826,6 +840,7 @@ void SdlDisplay::Handle(const SDL_Event& event) {
 POINT SdlDisplay::PlaceOnScreen(const SDL_Event& event) {
     const bool motion = event.type == SDL_MOUSEMOTION;
     const unsigned windowId = motion ? event.motion.windowID : event.button.windowID;
+    if (const std::optional<POINT> told = TakeXPointerPlace(windowId)) return *told;
     SDL_Window* window = SDL_GetWindowFromID(windowId);
     if (CrossedIntoAnotherWindow(windowId) || !window) return PointerOnScreen(nullptr);
     int x = 0, y = 0;

@@ -80,6 +80,7 @@ private:
     void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
     POINT ToScreen(unsigned sdlWindowId, int x, int y);
+    std::optional<POINT> TakeXPointerPlace(unsigned sdlWindowId);
     bool CrossedIntoAnotherWindow(unsigned sdlWindowId);
     void FollowPointerOutside();
     // Where the pointer is on the screen, with the SDL button mask it holds.
@@ -116,6 +117,8 @@ private:
     bool quit_ = false;
     POINT lastPointer_{};  // the pointer's place as SDL last answered it
     unsigned lastMouseWindow_ = 0;  // the SDL window of the last mouse event placed
+    // Where X had the pointer at the X event read last, when that was a pointer event.
+    std::optional<POINT> xPointerPlace_;
 };
 
 // The virtual key of an SDL key code (0 when there is none).

@@ -129,6 +129,25 @@ std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event) {
 #endif
 }
 
+std::optional<ScreenPlace> PointerPlaceOfXEvent(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        case ButtonPress:
+        case ButtonRelease: return ScreenPlace{x.xbutton.x_root, x.xbutton.y_root};
+        case MotionNotify: return ScreenPlace{x.xmotion.x_root, x.xmotion.y_root};
+        case EnterNotify:
+        case LeaveNotify: return ScreenPlace{x.xcrossing.x_root, x.xcrossing.y_root};
+        default: return std::nullopt;
+    }
+#else
+    (void)event;
+    return std::nullopt;
+#endif
+}
+
 bool LetPointerThrough(SDL_Window* window, bool through) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;

@@ -40,6 +40,17 @@ struct KeyModifiers {
 };
 std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event);
 
+// Where on the screen X had the pointer at a pointer event of its own (a press, a release, a
+// motion, the pointer entering or leaving a window), told by SDL as a message of the window
+// system just before SDL's own event for it; nothing for any other event. SDL tells its event's
+// point relative to the window, which X made relative to where the window stood then: the
+// display may have moved the window since (a restored window leaves its minimized caption).
+struct ScreenPlace {
+    int x = 0;
+    int y = 0;
+};
+std::optional<ScreenPlace> PointerPlaceOfXEvent(const SDL_Event& event);
+
 // Whether X lets the pointer through the window to the windows beneath it: a press there is
 // told as one on the window beneath. False when SDL does not show the window through X or X
 // cannot shape what a window takes.

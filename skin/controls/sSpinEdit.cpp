@@ -650,6 +650,11 @@ void TsBaseSpinEdit::PlaceButton() {
 }
 
 void TsBaseSpinEdit::PrepareCache() {
+    // The skin may have come without a command that told the edit (a form's description disables
+    // it, then the form makes its skin manager): the face drawn skinned decides the buttons'
+    // window too, or the window, which paints nothing while the edit is disabled, stays over the
+    // greyed buttons drawn here.
+    ShowButtonFor(true);
     TsCtrlSkinData& data = SkinData();
     data.PrepareCacheBitmap();
     TBitmap& cache = *data.CacheBitmap;

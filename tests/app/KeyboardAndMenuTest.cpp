@@ -308,9 +308,17 @@ TEST_F(KeyboardAndMenuTest, AboutBoxShowsTheProductAndItsDescriptionOpensTheWebs
         EXPECT_EQ(aboutCaptions,
                   (std::vector<std::string>{"About Parchwise", "Parchwise 9.8.7", "http://www.parchwise.test/",
                                             "Professional PDF image and text content\r\nextraction tool."}));
-        ClickInAboutBoxSoon(form, "sLabelDescription");
-        form.sBitBtnAboutClick(&form);
-        EXPECT_EQ(OpenedTargets(log, 1), (std::vector<std::string>{"http://www.parchwise.test/"}));
+        // The product's name, the notice, the address, the description and the picture each close
+        // the box and open the web site.
+        const std::vector<std::string> clickable{"sLabelSoftwareName", "sLabel1", "sLabel2", "sLabelDescription",
+                                                 "ImageAppLogo"};
+        for (const std::string& name : clickable) {
+            ClickInAboutBoxSoon(form, name);
+            form.sBitBtnAboutClick(&form);
+            EXPECT_EQ(form.AboutBox, nullptr) << name;
+        }
+        EXPECT_EQ(OpenedTargets(log, clickable.size()),
+                  std::vector<std::string>(clickable.size(), "http://www.parchwise.test/"));
     });
 }
 

@@ -206,6 +206,24 @@ TEST_P(ParchdeskControlsOnX, AHintHasNoBlackEdge) {
     EXPECT_LT(black(bottom), static_cast<long>(bottom.size()) / 2) << "the hint's bottom row is black";
 }
 
+// The pager and the size filter's spin edit stand disabled from the start: their buttons show
+// greyed in the edit's face. The buttons' window, which paints nothing while its edit is
+// disabled, stayed over them as a black block (the skin came after the form disabled them).
+TEST_P(ParchdeskControlsOnX, SpinEditsDisabledFromTheStartShowTheirGreyedButtons) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const struct {
+        const char* Name;
+        RECT Buttons;  // inside the spin buttons' window
+    } kSpins[] = {{"pager", {630, 422, 644, 436}}, {"size-filter", {854, 485, 868, 498}}};
+    SaveShot("disabled-spin-edits");
+    for (const auto& [name, buttons] : kSpins) {
+        SCOPED_TRACE(name);
+        const std::vector<long> pixels = Patch(buttons);
+        const long black = std::count_if(pixels.begin(), pixels.end(), [](long c) { return (c & 0xFFFFFF) == 0; });
+        EXPECT_LT(black, static_cast<long>(pixels.size()) / 4) << black << " of " << pixels.size() << " pixels black";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskControlsOnX, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "UnderOpenbox" : "WithoutWindowManager";

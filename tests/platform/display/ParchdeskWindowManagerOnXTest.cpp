@@ -175,34 +175,47 @@ TEST_P(ParchdeskWindowManagerOnX, TheWindowManagerMayResizeTheWindow) {
 }
 
 // Without a window manager the minimized window stands as a caption at the screen's bottom; a
-// double click there, as a click, brings the window back where it stood: the second click
-// meets the window on its way back, and must not take it along.
+// double click there, as a click, brings the window back where it stood, however quick the hand:
+// the second click may meet the window on its way back (a loaded machine may take longer for that
+// than a hand takes between its clicks), or come before the program has read the first, and be
+// read only once the window stands back in place. Either way it must not take the window along:
+// read late, it was placed on the restored window's title and dragged the window down to where
+// the caption stood, only its title left on the screen.
 TEST_P(ParchdeskWindowManagerOnX, DoubleClickOnTheMinimizedCaptionRestoresTheWindowInPlace) {
     if (WithWindowManager()) GTEST_SKIP() << "a window manager hides a minimized window itself";
-    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    ClickAt(kMinimizeButton);
-    Place caption;
-    ASSERT_TRUE(WaitUntil([&] {
-        caption = x_->PlaceOf(main_);
-        return caption.viewable && caption.y + caption.height == Screen().height && caption.height < 40;
-    })) << "minimized to "
-        << Describe(caption);
-    ASSERT_TRUE(HoldsStill(main_));
-    // The double click's second click comes as the window begins to come back: a loaded
-    // machine may take longer for that than a hand takes between its clicks.
-    x_->Click(caption.x + caption.width / 2, caption.y + caption.height / 2);
-    ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_) != caption; })) << "the first click did not restore it";
-    x_->Button(true);
-    x_->Button(false);
-    Place restored;
-    const bool back = WaitUntil([&] {
-        restored = x_->PlaceOf(main_);
-        return restored.viewable && restored.width == home_.width && restored.height == home_.height;
-    });
-    ASSERT_TRUE(back) << "not restored: " << Describe(restored);
-    ASSERT_TRUE(HoldsStill(main_));
-    SaveShot("restored-by-double-click");
-    EXPECT_EQ(x_->PlaceOf(main_), home_) << "restored to " << Describe(x_->PlaceOf(main_));
+    const struct {
+        const char* Name;
+        bool SecondClickAfterTheRestoreBegan;
+    } kHands[] = {{"second-click-as-it-comes-back", true}, {"quick-double-click", false}};
+    for (const auto& hand : kHands) {
+        SCOPED_TRACE(hand.Name);
+        ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+        ClickAt(kMinimizeButton);
+        Place caption;
+        ASSERT_TRUE(WaitUntil([&] {
+            caption = x_->PlaceOf(main_);
+            return caption.viewable && caption.y + caption.height == Screen().height && caption.height < 40;
+        })) << "minimized to "
+            << Describe(caption);
+        ASSERT_TRUE(HoldsStill(main_));
+        x_->Click(caption.x + caption.width / 2, caption.y + caption.height / 2);
+        if (hand.SecondClickAfterTheRestoreBegan)
+            ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_) != caption; })) << "the first click did not restore it";
+        else
+            XDriver::Pause();
+        x_->Button(true);
+        x_->Button(false);
+        Place restored;
+        const bool back = WaitUntil([&] {
+            restored = x_->PlaceOf(main_);
+            return restored.viewable && restored.width == home_.width && restored.height == home_.height;
+        });
+        ASSERT_TRUE(back) << "not restored: " << Describe(restored);
+        ASSERT_TRUE(HoldsStill(main_));
+        SaveShot(std::string("restored-by-") + hand.Name);
+        EXPECT_EQ(x_->PlaceOf(main_), home_) << "restored to " << Describe(x_->PlaceOf(main_));
+        program_.reset();
+    }
 }
 
 // Message boxes and dialogs come up centred on the main window wherever it stands, not on the
