@@ -477,22 +477,4 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     return 1;
 }
 
-namespace {
-
-void StoreMenuInfo(HMENU menu, const MENUINFO& info, int depth) {
-    menus::MenuRecord* record = menus::Find(menu);
-    if (!record || depth > menus::kMaxDepth) return;
-    MENUINFO& m = record->info;
-    if (info.fMask & MIM_STYLE) m.dwStyle = info.dwStyle;
-    if (info.fMask & MIM_MAXHEIGHT) m.cyMax = info.cyMax;
-    if (info.fMask & MIM_BACKGROUND) m.hbrBack = info.hbrBack;
-    if (info.fMask & MIM_HELPID) m.dwContextHelpID = info.dwContextHelpID;
-    if (info.fMask & MIM_MENUDATA) m.dwMenuData = info.dwMenuData;
-    if (info.fMask & MIM_APPLYTOSUBMENUS)
-        for (const MenuItemRecord& item : record->items)
-            if (item.subMenu) StoreMenuInfo(item.subMenu, info, depth + 1);
-}
-
-}  // namespace
-
 }  // namespace parch
