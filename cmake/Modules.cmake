@@ -225,12 +225,12 @@ function(parch_consumer_view target name)
   parch_check_includes(${target} "${visible}")
 endfunction()
 
-# parch_test(<target> DEPENDS <targets...>)
+# parch_test(<target> DEPENDS <targets...> [CASES_APART])
 #   One GoogleTest executable per test folder: every .cpp of the folder is compiled in. A test
 #   sees the layer it tests, the layers of what it links, and the test tree's shared fixtures.
 #   Tests run with the source tree as working directory so fixtures are found by relative path.
 function(parch_test target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "CASES_APART" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -263,8 +263,61 @@ function(parch_test target)
   string(REPLACE "_" "-" scratchName ${target})
   set(scratch ${PARCH_TEST_SCRATCH_DIR}/${scratchName})
   file(APPEND ${CMAKE_BINARY_DIR}/TestScratch.cmake "file(MAKE_DIRECTORY \"${scratch}\")\n")
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=${scratch}")
+  if(ARG_CASES_APART)
+    parch_test_groups(${target} 1 "TMPDIR=${scratch}")
+  else()
+    parch_test_groups(${target} ${PARCH_TEST_GROUP_SIZE} "TMPDIR=${scratch}")
+  endif()
+endfunction()
+
+# The tests CTest knows of a test program: its cases in groups of at most <size> of a suite, a
+# process each (tools/test_groups.py), listed again whenever the program is linked (also when
+# only the listing script changed). A case may take 300 s, a group that for each case. A program
+# whose cases each start what a process would share (the on-screen cases start their own X
+# server) gains nothing from groups and keeps its cases apart (parch_test's CASES_APART).
+set(PARCH_TEST_GROUP_SIZE 16 CACHE STRING "Cases of a suite run in one test process (1: a process per case)")
+function(parch_test_groups target size environment)
+  set(lister ${CMAKE_SOURCE_DIR}/tools/test_groups.py)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${lister} $<TARGET_FILE:${target}> ${ctest_file} --size ${size}
+            --timeout 300 --workdir ${CMAKE_SOURCE_DIR} --env ${environment}
+    COMMENT "Listing the test groups of ${target}"
+    VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${lister})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# parch_test_data(<test target> <name> <script> [DEPENDS <files...>])
+#   A folder of fixtures that <script> (python3 <script> <folder>) writes once per build tree, at
+#   build time, into <build>/test-data/<name>; it is made again when the script or the files
+#   after DEPENDS change. The test target is built after it, and its cases find the folder with
+#   test::TestDataFolder (tests/platform/os/TestData.h). Every case of every test program reads
+#   that one copy instead of each process making its own, so the cases must only read it.
+function(parch_test_data test_target name script)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(NOT TARGET ${test_target})
+    return()
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/test-data/${name})
+  set(maker test_data_${name})
+  string(REPLACE "-" "_" maker ${maker})
+  if(NOT TARGET ${maker})
+    set(stamp ${CMAKE_BINARY_DIR}/test-data/${name}.made)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder} ${stamp}
+      COMMAND /usr/bin/python3 ${script} ${folder} > ${CMAKE_BINARY_DIR}/test-data/${name}.log
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${script} ${ARG_DEPENDS}
+      COMMENT "Making the test data ${name}"
+      VERBATIM)
+    add_custom_target(${maker} DEPENDS ${stamp})
+  endif()
+  add_dependencies(${test_target} ${maker})
 endfunction()
 
 # GCC 12 reports std::string concatenations it inlined as overlapping copies (-Wrestrict), a

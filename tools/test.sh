@@ -68,6 +68,8 @@ stage "asan: tests"
 run_tests asan
 
 stage "tsan: build and thread tests"
+# The tsan tree makes every case a test of its own (its preset sets PARCH_TEST_GROUP_SIZE to 1),
+# so that -R picks single cases; the other trees run a suite's cases in groups, a process each.
 cmake --preset tsan "${settings[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_gdi test_platform_win test_app test_skin_controls test_cli
 run_tests tsan -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh|^Handles\.|^ImageConversionTest\.'

@@ -15,7 +15,9 @@ from pathlib import Path
 # line or the next line gtest writes itself), a sanitizer's headline and what it found, a crash.
 FAILURE = re.compile(r": Failure$|: error: ")
 HEADLINE = re.compile(r"==\d+==ERROR|^SUMMARY: |: runtime error: |^    #\d+ 0x|terminate called|Segmentation fault|^\[  FAILED  \]")
-MAX_LINES_PER_TEST = 40
+MAX_LINES_PER_CASE = 40
+# GoogleTest's line for a case that failed, with its time: a test may run a group of cases.
+FAILED_CASE = re.compile(r"^\[  FAILED  \] \S+ \(\d+ ms\)$", re.MULTILINE)
 
 
 def failed_blocks(log: str):
@@ -57,7 +59,8 @@ def main() -> int:
     for name, lines in failed_blocks(log):
         print(f"--- {name}")
         telling = once_each(telling_lines(lines))
-        shown = telling[:MAX_LINES_PER_TEST] or lines[-MAX_LINES_PER_TEST:]
+        most = MAX_LINES_PER_CASE * max(1, len(FAILED_CASE.findall("\n".join(lines))))
+        shown = telling[:most] or lines[-MAX_LINES_PER_CASE:]
         for line in shown:
             print(f"    {line}")
     return 0

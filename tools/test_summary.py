@@ -27,6 +27,12 @@ def test_blocks(log: str):
             yield heading.group(1), block.split("Output:\n", 1)[-1].split("<end of output>", 1)[0]
 
 
+def case_sections(output: str):
+    """Yields (case, output) of each case a test's output shows: a test runs one case or a group."""
+    parts = re.split(r"^\[ RUN      \] (.*)$", output, flags=re.MULTILINE)
+    yield from zip(parts[1::2], parts[2::2])
+
+
 def skip_reason(output: str) -> str:
     """The message of a GTEST_SKIP: the lines after gtest's "Skipped" up to the next of its own."""
     lines = output.splitlines()
@@ -85,10 +91,11 @@ def main() -> int:
     log_path = build / "Testing" / "Temporary" / "LastTest.log"
     skipped, retried = [], []
     if log_path.exists():
-        for name, output in test_blocks(log_path.read_text(errors="replace")):
-            if "[  SKIPPED ]" in output:
-                skipped.append((name, skip_reason(output)))
-            retried.extend((name, what) for what in RETRIED.findall(output))
+        for _, output in test_blocks(log_path.read_text(errors="replace")):
+            for case, section in case_sections(output):
+                if f"[  SKIPPED ] {case}" in section:
+                    skipped.append((case, skip_reason(section)))
+                retried.extend((case, what) for what in RETRIED.findall(section))
     disabled = [(name, disabled_reason(name)) for name in disabled_tests(build)]
     print(f"== {build.name}: {len(skipped)} skipped, {len(disabled)} disabled, {len(retried)} steps tried again")
     for title, rows in (("skipped", skipped), ("disabled", disabled), ("tried again", retried)):

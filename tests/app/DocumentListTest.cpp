@@ -5,8 +5,8 @@
 #include "app/ReadingWorker.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/platform/os/ScratchDir.h"
+#include "tests/platform/os/TestData.h"
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -20,39 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::DesktopFixture;
 
-class CorpusFolder {
-public:
-    CorpusFolder() {
-        path_ = std::string(PARCH_BINARY_DIR) + "/test-data/desk-" + std::to_string(::getpid()) + "/";
-        const std::string command =
-            "python3 '" + std::string(PARCH_SOURCE_DIR) + "/tools/make_pdf_corpus.py' '" + path_ + "' >/dev/null";
-        made_ = std::system(command.c_str()) == 0;
-    }
-    ~CorpusFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-    bool Made() const { return made_; }
-
-private:
-    std::string path_;
-    bool made_ = false;
-};
-
-const CorpusFolder& Corpus() {
-    static const CorpusFolder corpus;
-    return corpus;
-}
+// The corpus script's files, made once per build tree (parch_test_data); cases copy what they use.
+const std::string kCorpus = test::TestDataFolder("pdf-corpus");
 
 class DocumentListTest : public DesktopFixture {
 protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        ASSERT_TRUE(Corpus().Made()) << "tools/make_pdf_corpus.py failed";
-    }
     std::string Doc(const std::string& corpusName, const std::string& as) const {
-        fs::copy_file(Corpus().Path() + corpusName, docs.Path() + as);
+        fs::copy_file(kCorpus + corpusName, docs.Path() + as);
         return docs.Path() + as;
     }
     std::vector<std::string> AddFolderAndRead(TMainForm& form, const std::string& folder) {

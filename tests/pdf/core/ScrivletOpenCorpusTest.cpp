@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +23,7 @@
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletUnicode.h"
 #include "tests/pdf/core/ToolOracle.h"
+#include "tests/platform/os/TestData.h"
 
 namespace parch {
 namespace {
@@ -65,29 +63,14 @@ Opened Open(const fs::path& file, const std::string& password) {
 }
 
 // The script writes every file and a manifest: name, password, expected code, expected page
-// count (qpdf's, when qpdf reads the file), and what the case shows.
+// count (qpdf's, when qpdf reads the file), and what the case shows. It runs once per build tree
+// (parch_test_data).
 class GeneratedCorpus : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // One folder per process, so that tests run in parallel do not share files.
-        folder_ = fs::path(PARCH_BINARY_DIR) / "test-data" / ("open_document-" + std::to_string(::getpid()));
-        const std::string command = "python3 " + Quote(std::string(PARCH_SOURCE_DIR) + "/tools/make_pdf_corpus.py") +
-                                    " " + Quote(folder_.string());
-        made_ = RunCommand(command).ExitCode == 0;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    static fs::path folder_;
-    static bool made_;
+    const fs::path folder_ = test::TestDataFolder("pdf-corpus");
 };
 
-fs::path GeneratedCorpus::folder_;
-bool GeneratedCorpus::made_ = false;
-
 TEST_F(GeneratedCorpus, EveryFileAnswersAsAUserExpects) {
-    ASSERT_TRUE(made_) << "tools/make_pdf_corpus.py failed";
     const auto rows = ReadTable(folder_ / "manifest.tsv");
     ASSERT_GT(rows.size(), 40u);
     for (const auto& row : rows) {
@@ -149,7 +132,6 @@ std::string FirstAttachment(TPDFDocument& document) {
 // content, an attachment, and the metadata packet whether it was encrypted or left clear, each
 // by its own crypt filter (or none). The trailer keeps what the file gave.
 TEST_F(GeneratedCorpus, EncryptedStringsAndStreamsReadBack) {
-    ASSERT_TRUE(made_) << "tools/make_pdf_corpus.py failed";
     const std::set<std::string> kWithAttachment = {"py-r4-rc4-identity-streams.pdf", "py-r4-aes-identity-strings.pdf",
                                                    "py-r6-identity-streams.pdf", "py-r6-attachments-only.pdf",
                                                    "py-r6-nolength.pdf"};
@@ -256,24 +238,11 @@ int MuPdfPages(const fs::path& file) {
     return pages > 0 ? pages : -1;
 }
 
+// Made once per build tree (parch_test_data).
 class DamagedFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = fs::path(PARCH_BINARY_DIR) / "test-data" / ("damaged-" + std::to_string(::getpid()));
-        made_ = RunCommand("python3 " + Quote(std::string(PARCH_SOURCE_DIR) + "/tools/make_damaged_pdfs.py") + " " +
-                           Quote(folder_.string()))
-                    .ExitCode == 0;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    static fs::path folder_;
-    static bool made_;
+    const fs::path folder_ = test::TestDataFolder("damaged-pdfs");
 };
-
-fs::path DamagedFiles::folder_;
-bool DamagedFiles::made_ = false;
 
 // Files both peers get wrong, and why; they must open with the pages of the good file.
 const std::map<std::string, std::string> kPeersFallShort = {
@@ -292,7 +261,6 @@ const std::set<std::string> kNoPageLeft = {"classic-truncated-10.pdf", "incremen
 // without a classic trailer (cross-reference streams only, or no trailer at all); MuPDF rebuilds
 // those from the catalog, so there its count stands. A file neither reads answers 401.
 TEST_F(DamagedFiles, OpenLikeThePeerReaders) {
-    ASSERT_TRUE(made_) << "tools/make_damaged_pdfs.py failed";
     const auto rows = ReadTable(folder_ / "manifest.tsv");
     int opened = 0;
     for (const auto& row : rows) {
@@ -325,7 +293,6 @@ TEST_F(DamagedFiles, OpenLikeThePeerReaders) {
 // A rebuilt trailer keeps what decryption needs (/Encrypt, /ID), and objects inside encrypted
 // object streams are found once the password is known.
 TEST_F(DamagedFiles, EncryptedFilesDecryptAfterRebuilding) {
-    ASSERT_TRUE(made_) << "tools/make_damaged_pdfs.py failed";
     for (const char* name : {"encrypted-no-table-keep-trailer.pdf", "encrypted-objstm-startxref-zero.pdf"}) {
         SCOPED_TRACE(name);
         TPDFDocument document;

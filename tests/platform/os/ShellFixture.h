@@ -1,5 +1,6 @@
 #pragma once
-// The shell fixture folder, made once per test program by tools/make_shell_fixtures.py.
+// The shell fixture folder: tools/make_shell_fixtures.py makes it once per build tree
+// (parch_test_data), and the cases only read it.
 
 #include <cstdlib>
 #include <optional>
@@ -9,17 +10,12 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "TestData.h"
 
 namespace parch::test {
 
 inline const std::string& ShellFixtureFolder() {
-    // Removed with everything in it when the test program ends.
-    static ScratchDir scratch;
-    static const std::string folder = [] {
-        std::string command = "python3 '" PARCH_SOURCE_DIR "/tools/make_shell_fixtures.py' '" + scratch.Path() + "fx'";
-        if (std::system(command.c_str()) != 0) scratch.Write("fixture-failed", "");
-        return scratch.Path() + "fx/";
-    }();
+    static const std::string folder = TestDataFolder("shell-fixtures");
     return folder;
 }
 

@@ -218,9 +218,9 @@ TEST(ShellIdLists, FittingListsFromABufferAnswerAsTheListsMadeHere) {
 }
 
 // An item made without a parent belongs to the desktop object, also when it is the first shell
-// object the process makes (each case runs in a process of its own under ctest); the desktop
-// object itself has none.
-TEST(ShellIdLists, AnItemGivenNoParentBelongsToTheDesktopObject) {
+// object the process makes (the only case of its suite, it runs in a process of its own); the
+// desktop object itself has none.
+TEST(FirstShellObject, AnItemGivenNoParentBelongsToTheDesktopObject) {
     const std::string home = test::PinShellEnvironment().home;
     TIdList id;
     {

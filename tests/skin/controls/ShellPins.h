@@ -1,9 +1,9 @@
 #pragma once
 // What the shell tests pin for the whole test program, before anything reads it: a home folder
-// with its user-dirs.dirs, an empty XDG_CONFIG_HOME beside it, XDG_DATA_DIRS on the fixture of
-// tools/make_shell_xdg_fixture.py (a small type database and hicolor theme), a fixed mount
-// table, the desktop opener replaced by a recorder (of its arguments and its working folder), and
-// LANG=C.
+// with its user-dirs.dirs, an empty XDG_CONFIG_HOME beside it, XDG_DATA_DIRS on the fixture that
+// tools/make_shell_xdg_fixture.py makes once per build tree (a small type database and hicolor
+// theme, which the cases only read), a fixed mount table, the desktop opener replaced by a
+// recorder (of its arguments and its working folder), and LANG=C.
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/platform/os/ScratchDir.h"
+#include "tests/platform/os/TestData.h"
 
 namespace parch::test {
 
@@ -39,10 +40,7 @@ inline const ShellPins& PinShellEnvironment() {
         std::ofstream(made.home + "/.config/user-dirs.dirs")
             << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen/\"\n";
-        std::string command =
-            "/usr/bin/python3 '" PARCH_SOURCE_DIR "/tools/make_shell_xdg_fixture.py' '" + root + "xdg'";
-        if (std::system(command.c_str()) != 0) std::ofstream(root + "xdg-fixture-failed");
-        made.dataDirs = root + "xdg/share";
+        made.dataDirs = TestDataFolder("shell-xdg") + "share";
         std::ofstream(root + "mountinfo") << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                                              "23 22 0:5 / /proc rw - proc proc rw\n"
                                              "24 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
