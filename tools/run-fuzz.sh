@@ -16,6 +16,15 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan-suppressions.t
 shopt -s nullglob
 targets=("$build"/bin/fuzz_*)
 ((${#targets[@]})) || { echo "no fuzz targets in $build"; exit 1; }
+# The targets with the longest seed replays first (fuzz/replay-first.txt), then the others.
+first=()
+while read -r name _; do
+  if [ -x "$build/bin/fuzz_$name" ]; then first+=("$build/bin/fuzz_$name"); fi
+done < <(grep -v '^#' "$root/fuzz/replay-first.txt")
+ordered=("${first[@]}")
+for target in "${targets[@]}"; do
+  [[ " ${first[*]} " == *" $target "* ]] || ordered+=("$target")
+done
 seconds=$((budget / ${#targets[@]}))
 ((seconds >= minimum)) || seconds=$minimum
 
@@ -33,4 +42,4 @@ fuzz_one() {
 }
 export -f fuzz_one
 export root seconds seed
-printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one "$1"' _ {}
+printf '%s\n' "${ordered[@]}" | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one "$1"' _ {}
