@@ -17,7 +17,7 @@ FAILURE = re.compile(r": Failure$|: error: ")
 HEADLINE = re.compile(r"==\d+==ERROR|^SUMMARY: |: runtime error: |^    #\d+ 0x|terminate called|Segmentation fault|^\[  FAILED  \]")
 MAX_LINES_PER_CASE = 40
 # GoogleTest's line for a case that failed, with its time: a test may run a group of cases.
-FAILED_CASE = re.compile(r"^\[  FAILED  \] \S+ \(\d+ ms\)$", re.MULTILINE)
+FAILED_CASE = re.compile(r"^\[  FAILED  \] .+ \(\d+ ms\)$", re.MULTILINE)
 
 
 def failed_blocks(log: str):
