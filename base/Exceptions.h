@@ -26,6 +26,13 @@ public:
     using Exception::Exception;
 };
 
+// A property of a component being read names a component not read yet: the reader sets it
+// again once the whole description has been read.
+class EUnresolvedReference : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Streams: a failed read or write of a whole buffer, a file that cannot be created or opened.
 class EStreamError : public Exception {
 public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/ScopeExit.h"
@@ -194,14 +196,29 @@ void TCustomForm::ReadDescription(const TComponentDescription& description, cons
         if (it == handlers.end()) throw EPropertyError("Handler " + handlerName + " for " + event + " does not exist");
         return it->second;
     };
+    auto setProperty = [](TComponent* component, const TComponentClass* cls, const std::string& name,
+                          const std::string& value) {
+        if (auto* control = dynamic_cast<TControl*>(component))
+            control->SetPropertyText(name, value);
+        else if (cls && cls->SetProperty)
+            cls->SetProperty(component, name, value);
+        else
+            throw EPropertyError("Property " + name + " does not exist in " + component->ClassName());
+    };
+    // Properties that name a component listed later, set again once every component exists.
+    struct PendingReference {
+        TComponent* component;
+        const TComponentClass* cls;
+        std::string name, value;
+    };
+    std::vector<PendingReference> pending;
     auto apply = [&](TComponent* component, const TComponentDescription& d, const TComponentClass* cls) {
         for (const auto& [name, value] : d.Properties) {
-            if (auto* control = dynamic_cast<TControl*>(component))
-                control->SetPropertyText(name, value);
-            else if (cls && cls->SetProperty)
-                cls->SetProperty(component, name, value);
-            else
-                throw EPropertyError("Property " + name + " does not exist in " + component->ClassName());
+            try {
+                setProperty(component, cls, name, value);
+            } catch (const EUnresolvedReference&) {
+                pending.push_back({component, cls, name, value});
+            }
         }
         for (const auto& [event, handlerName] : d.Events) {
             const std::any& handler = handlerOf(event, handlerName);
@@ -213,10 +230,12 @@ void TCustomForm::ReadDescription(const TComponentDescription& description, cons
                 throw EPropertyError("Event " + event + " does not exist in " + component->ClassName());
         }
     };
+    std::vector<std::unique_ptr<TComponentClass>> classes;  // kept for the pending references
     std::function<void(const TComponentDescription&, TWinControl*)> readChildren = [&](const TComponentDescription& d,
                                                                                        TWinControl* parent) {
         for (const TComponentDescription& child : d.Children) {
-            TComponentClass cls = FindComponentClass(child.ClassName);
+            TComponentClass& cls = *classes.emplace_back(
+                std::make_unique<TComponentClass>(FindComponentClass(child.ClassName)));
             std::unique_ptr<TComponent> made(cls.Create(this));
             TComponent* component = made.get();
             loader.Read(component);
@@ -235,6 +254,13 @@ void TCustomForm::ReadDescription(const TComponentDescription& description, cons
     if (!description.Name.empty()) SetName(description.Name);
     apply(this, description, nullptr);
     readChildren(description, this);
+    for (const PendingReference& reference : pending) {
+        try {
+            setProperty(reference.component, reference.cls, reference.name, reference.value);
+        } catch (const EUnresolvedReference& unresolved) {
+            throw EPropertyError(unresolved.Message());
+        }
+    }
     loader.Finish();
     AfterConstruction();
 }

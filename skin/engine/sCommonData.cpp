@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/ExtCtrls.h"
@@ -232,7 +233,10 @@ TsSkinManager* TsCommonData::ManagerNamed(const std::string& name) const {
     auto* host = dynamic_cast<TComponent*>(HostObject);
     for (TComponent* owner = host != nullptr ? host->Owner() : nullptr; owner != nullptr; owner = owner->Owner())
         if (auto* manager = dynamic_cast<TsSkinManager*>(owner->FindComponent(name))) return manager;
-    throw EPropertyAccessError("Invalid property value \"" + name + "\" for SkinManager");
+    const std::string message = "Invalid property value \"" + name + "\" for SkinManager";
+    // A manager listed after the control in a description is found once the whole is read.
+    if (host != nullptr && (host->ComponentState() & csReading) != 0) throw EUnresolvedReference(message);
+    throw EPropertyAccessError(message);
 }
 
 const TPropertyTable& TsCtrlSkinData::PublishedProperties() const {
@@ -323,12 +327,15 @@ void TsCommonData::SetSkinManager(TsSkinManager* value) {
     if (skinManager_ == value) return;
     WatchSkinManager(value == TsSkinManager::DefaultManager() ? nullptr : value);
     if (IsLoading(HostControl)) return;
-    if (value != nullptr && !value->Tables().Sections.empty())
+    // No manager of its own means the default one, whose skin the control keeps.
+    TsSkinManager* manager = GetSkinManager();
+    if (manager != nullptr && !manager->Tables().Sections.empty())
         UpdateIndexes();
     else
         SectionIndex = -1;
     if (Provider() != nullptr) return;
-    if (HostControl != nullptr && HostControl->Parent() != nullptr && !IsGoing(HostControl)) TellHostOfSkinState(value);
+    if (HostControl != nullptr && HostControl->Parent() != nullptr && !IsGoing(HostControl))
+        TellHostOfSkinState(manager);
 }
 
 void TsCommonData::SetCustomColor(bool value) {
@@ -457,7 +464,8 @@ void TsCommonData::UpdateIndexes() {
         HotPatternIndex = manager->GetTextureIndex(SectionIndex, skinSection_, "HOTPATTERN");
         UpdateBackgroundKind(false);
     } else {
-        PatternIndex = HotPatternIndex = -1;
+        // Nothing of the section that no longer resolves may stay, its borders mask included.
+        BordersMaskIndex = PatternIndex = HotPatternIndex = -1;
     }
 }
 
@@ -576,7 +584,8 @@ void TsCommonData::AnswerFromCache(TsBackgroundRequest& request) {
         return;
     }
     request.Kind = 2;
-    if (request.PaintIt != 0) {
+    // Without a DC to paint into, the cache itself is the answer.
+    if (request.PaintIt != 0 && request.DC != nullptr) {
         BitBlt(request.DC, request.R.left, request.R.top, RectWidth(request.R), RectHeight(request.R),
                CacheBitmap->Canvas().Handle(), request.X, request.Y, SRCCOPY);
         return;

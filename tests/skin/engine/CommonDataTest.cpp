@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/Application.h"
+#include "framework/FormDescription.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "framework/StdCtrls.h"
@@ -14,6 +15,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinEngineClasses.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/SkinnedFormFixtures.h"
 
@@ -241,6 +243,64 @@ TEST_F(CommonData, ADescriptionNamesTheControlsManager) {
     EXPECT_EQ(panel->SkinData.SkinManager(), nullptr);
 }
 
+// A panel whose description reaches its skin data, as the library's skinned controls' do.
+class DescribedPanel : public TsPanel {
+public:
+    explicit DescribedPanel(TComponent* owner) : TsPanel(owner, 51) {}
+    void SetPropertyText(const std::string& name, const std::string& value) override {
+        const std::string prefix = "SkinData.";
+        if (name.rfind(prefix, 0) == 0) return parch::SetPropertyText(SkinData, name.substr(prefix.size()), value);
+        TsPanel::SetPropertyText(name, value);
+    }
+};
+
+// A description may list the manager a control names after the control: the name is found once
+// the whole description has been read. A name found nowhere still fails the reading.
+TEST_F(CommonData, ADescriptionMayNameAManagerListedAfterTheControl) {
+    RegisterSkinEngineClasses();
+    RegisterComponentClass(
+        "TsDescribedPanel",
+        TComponentClass{[](TComponent* owner) -> TComponent* { return new DescribedPanel(owner); }, {}, {}});
+    auto describe = [](const std::string& managerName) {
+        return TComponentDescription{"TForm",
+                                     "DescribedWith" + managerName,
+                                     {},
+                                     {},
+                                     {{"TsDescribedPanel", "Panel", {{"SkinData.SkinManager", managerName}}, {}, {}},
+                                      {"TsSkinManager", "LaterManager", {}, {}, {}}}};
+    };
+    auto* described = new TForm(&app);
+    described->ReadDescription(describe("LaterManager"), {});
+    auto* panel = dynamic_cast<DescribedPanel*>(described->FindComponent("Panel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->SkinData.SkinManager(), described->FindComponent("LaterManager"));
+
+    auto* failing = new TForm(&app);
+    EXPECT_THROW(failing->ReadDescription(describe("Nowhere"), {}), EPropertyError);
+}
+
+// Taking the control's own manager away leaves it with the default manager and its skin; a
+// section that no longer resolves leaves nothing of its own behind, its borders mask included.
+TEST_F(CommonData, WithoutAManagerOfItsOwnTheControlKeepsTheDefaultSkin) {
+    auto other = std::make_unique<TsSkinManager>();
+    test::LoadSections(*other, {MakeSection("PANEL", 0x0000FF00, 0)});
+    TsPanel* panel = AddPanel(form, "PANEL");
+    panel->SkinData.SetSkinManager(other.get());
+    ASSERT_TRUE(panel->SkinData.IsSkinned());
+    panel->SkinData.SetSkinManager(nullptr);
+    EXPECT_EQ(panel->SkinData.GetSkinManager(), &manager);
+    EXPECT_TRUE(panel->SkinData.IsSkinned());
+
+    const int section = GetSectionIndex(manager.Tables(), "PANEL");
+    ASSERT_GE(section, 0);
+    manager.Tables().Sections[static_cast<size_t>(section)].BordersMaskIdx = 0;
+    panel->SkinData.UpdateIndexes();
+    ASSERT_EQ(panel->SkinData.BordersMaskIndex, 0);
+    panel->SkinData.SetSkinSection("NOSUCHSECTION");
+    EXPECT_EQ(panel->SkinData.SectionIndex, -1);
+    EXPECT_EQ(panel->SkinData.BordersMaskIndex, -1);
+}
+
 // Painting shows T percent of the parent behind a section; the colour query of command 21
 // weighs the parent by T/256 instead. Over a red parent (0x0000FF) with a black section:
 TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
@@ -354,6 +414,15 @@ TEST_F(CommonData, BackgroundRequestsAnswerFromTheCacheOrTheParent) {
     EXPECT_EQ(request.Kind, 2);
     EXPECT_EQ(request.Bmp, clear->SkinData.CacheBitmap.get());
     EXPECT_EQ(request.X, 0);
+
+    // Asked to paint but given no DC to paint into, the answer describes the cache.
+    request = TsBackgroundRequest{};
+    request.PaintIt = 1;
+    request.R = RECT{0, 0, 10, 10};
+    SendMessage(clear->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground),
+                reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(request.Kind, 2);
+    EXPECT_EQ(request.Bmp, clear->SkinData.CacheBitmap.get());
 
     TsPanel* plainFill = AddPanel(form, "RED");
     request = TsBackgroundRequest{};
