@@ -242,16 +242,20 @@ std::unique_ptr<TBitmap> TsAlphaImageList::DecodeItem(TsImgListItem& item, int w
     auto png = std::make_unique<TPNGGraphic>();
     item.data_.Seek(0, TSeekOrigin::soBeginning);
     png->LoadFromStream(item.data_);
+    std::unique_ptr<TBitmap> decoded;
     if (item.decodedWidth_ == Width() && item.decodedHeight_ == Height()) {
-        if (png->PixelFormat() != pf32bit) {
-            png->SetPixelFormat(pf32bit);
-            RepairAlphaFromCorner(*png);
-        }
-        return png;
+        decoded = std::move(png);
+    } else {
+        decoded = std::make_unique<TBitmap>(width, height, png->PixelFormat() == pf32bit ? pf32bit : pf24bit);
+        ResampleBitmap(*png, *decoded, width, height, kMitchellFilter);
     }
-    auto scaled = std::make_unique<TBitmap>(width, height, png->PixelFormat() == pf32bit ? pf32bit : pf24bit);
-    ResampleBitmap(*png, *scaled, width, height, kMitchellFilter);
-    return scaled;
+    // A picture without alpha of its own is opaque but for its corner's key colour, whatever its
+    // size: read as 32 bits as it stands, it would be wholly transparent.
+    if (decoded->PixelFormat() != pf32bit) {
+        decoded->SetPixelFormat(pf32bit);
+        RepairAlphaFromCorner(*decoded);
+    }
+    return decoded;
 }
 
 std::unique_ptr<TBitmap> TsAlphaImageList::CreateBitmap32(int index, int width, int height) {

@@ -7,7 +7,12 @@
 namespace parch {
 
 TacThreadedTimer::TacThreadedTimer(TComponent* owner) : TComponent(owner) {
-    if (Application != nullptr && Application->Terminated()) return;
+    if (Application != nullptr && Application->Terminated()) {
+        // Never ticks: it says so rather than report the defaults of a timer that runs.
+        enabled_ = false;
+        interval_ = 0;
+        return;
+    }
     timer_ = std::make_unique<TTimer>(nullptr);
     timer_->SetInterval(interval_);
     timer_->SetOnTimer([this](TObject*) { GuardedTick(); });

@@ -149,8 +149,10 @@ std::uint32_t BottomLeftPixel(TBitmap& bitmap, int frameLeft) {
     return reinterpret_cast<const std::uint32_t*>(bitmap.ScanLine(bitmap.Height() - 1))[frameLeft];
 }
 
-// Copies one frame, leaving out the transparent colour; copied pixels keep their alpha.
-void CopyFrameKeyed(TBitmap& glyph, RECT frame, TBitmap& dst, POINT at, std::uint32_t transparent) {
+// Copies one frame, leaving out the transparent colour; copied pixels keep their alpha when the
+// glyph has alpha of its own, else they are opaque (as a glyph of one frame is drawn).
+void CopyFrameKeyed(TBitmap& glyph, RECT frame, TBitmap& dst, POINT at, std::uint32_t transparent, bool ownAlpha) {
+    const std::uint32_t opaque = ownAlpha ? 0u : 0xFF000000u;
     for (int y = frame.top; y < frame.bottom; ++y) {
         int dy = at.y + y - frame.top;
         if (dy < 0 || dy >= dst.Height()) continue;
@@ -158,7 +160,7 @@ void CopyFrameKeyed(TBitmap& glyph, RECT frame, TBitmap& dst, POINT at, std::uin
         auto* d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(dy));
         for (int x = frame.left; x < frame.right; ++x) {
             int dx = at.x + x - frame.left;
-            if (dx >= 0 && dx < dst.Width() && s[x] != transparent) d[dx] = s[x];
+            if (dx >= 0 && dx < dst.Width() && s[x] != transparent) d[dx] = s[x] | opaque;
         }
     }
 }
@@ -210,7 +212,7 @@ void DrawTransparentGlyph(TBitmap& glyph, TBitmap& dst, RECT r, int numGlyphs, b
                        TransparentKey);
         return;
     }
-    CopyFrameKeyed(g, frame, dst, at, BottomLeftPixel(g, frame.left));
+    CopyFrameKeyed(g, frame, dst, at, BottomLeftPixel(g, frame.left), glyph.PixelFormat() == pf32bit);
 }
 
 void PaintSoftShadow(TBitmap& bitmap, RECT r, int transparency, TColor color, int blurSize, int radius) {

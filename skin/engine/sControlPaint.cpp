@@ -361,6 +361,11 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
         TControl* child = children[i];
         if (form != nullptr && form->FormStyle() == fsMDIForm && child->Align() != alNone)
             SendSkinCommand(child, scAnimationFrameReady, 0);
+        // A child the target cuts paints its cache whole next time.
+        const RECT bounds = child->BoundsRect();
+        RECT shown{};
+        IntersectRect(&shown, &bounds, &clip);
+        if (!EqualRect(&shown, &bounds)) SendSkinCommand(child, scSetPartlyOutside, 0);
         PaintChildOffscreen(*offscreen, places[i], *child, paintCopy);
     }
     for (std::size_t i = 0; i < children.size(); ++i) {

@@ -94,7 +94,10 @@ TacGlowEffect::~TacGlowEffect() {
     // the manager or the program is going.
     const bool going = (manager_.ComponentState() & csDestroying) != 0 ||
                        (Application != nullptr && Application->Terminated());
-    if (window_ != nullptr && !going) ReleasedGlowWindows::Release(std::move(window_));
+    if (window_ == nullptr || going) return;
+    // The window goes later, but leaves the screen now.
+    if (window_->HandleAllocated()) ShowWindow(window_->Handle(), SW_HIDE);
+    ReleasedGlowWindows::Release(std::move(window_));
 }
 
 void TacGlowEffect::CreateWindow() {

@@ -37,8 +37,10 @@ inline std::uint32_t PixelOfColor(TColor color) {
 inline int BlendRound(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
-// (d x m + s x (256 - m)) shr 8 per colour channel: mask 0 shows s, 255 keeps d.
+// (d x m + s x (256 - m)) shr 8 per colour channel: mask 0 shows s, 255 keeps d exactly (the
+// formula alone would take one level off it, so a white mask would darken what it keeps).
 inline int MaskMix(int d, int s, int m) {
+    if (m == 255) return d;
     return ((d - s) * m + s * 256) >> 8;
 }
 
@@ -46,8 +48,8 @@ bool SameSize(TBitmap& a, TBitmap& b) {
     return a.Width() == b.Width() && a.Height() == b.Height();
 }
 
-// A pixel view that also takes bitmaps of a single row (which TacFast32 refuses). The first
-// row asked for fixes where the rows lie; later rows cost no look-up.
+// A pixel view of a 32-bit bitmap. The first row asked for fixes where the rows lie; later rows
+// cost no look-up.
 class RowView {
 public:
     explicit RowView(TBitmap& bitmap) : bitmap_(bitmap) {}
@@ -72,12 +74,13 @@ bool TacFast32::Attach(TBitmap& bitmap) {
     Width = 0;
     Height = 0;
     Bitmap = nullptr;
-    if (bitmap.PixelFormat() != pf32bit || bitmap.Height() < 2 || bitmap.Width() < 1) return false;
+    if (bitmap.PixelFormat() != pf32bit || bitmap.Height() < 1 || bitmap.Width() < 1) return false;
     Bitmap = &bitmap;
     Width = bitmap.Width();
     Height = bitmap.Height();
     line0_ = bitmap.ScanLine(0);
-    stride_ = bitmap.ScanLine(1) - line0_;
+    // A bitmap of one row has no second row to tell the stride; none is needed.
+    stride_ = Height > 1 ? bitmap.ScanLine(1) - line0_ : 0;
     return true;
 }
 
@@ -98,7 +101,6 @@ void TacFast32::FillRect(RECT r, TColor color) {
 }
 
 bool TacFastSum32::Attach(TBitmap& src, TBitmap& dst) {
-    if (src.Width() < 2 || dst.Width() < 2) return false;
     return src_.Attach(src) && dst_.Attach(dst);
 }
 
@@ -175,15 +177,7 @@ void TacFastSum32::Blend() {
 
 void FillBitmapRect32(TBitmap& bitmap, RECT r, TColor color) {
     TacFast32 fast;
-    if (fast.Attach(bitmap)) {
-        fast.FillRect(r, color);
-        return;
-    }
-    RowView view(bitmap);
-    if (!view.Usable() || bitmap.Height() != 1 || r.left >= bitmap.Width()) return;
-    std::uint32_t pixel = PixelOfColor(color) | 0xFF000000u;
-    std::uint32_t* row = view.Row(0);
-    std::fill(row + std::max(0, static_cast<int>(r.left)), row + bitmap.Width(), pixel);
+    if (fast.Attach(bitmap)) fast.FillRect(r, color);
 }
 
 void SetAlphaInRect(TBitmap& bitmap, RECT r, std::uint8_t alpha, bool skipKey) {
@@ -224,11 +218,6 @@ void BlendBitmapsInto(TBitmap& out, TBitmap& dst, TBitmap& src, int alpha) {
     RowView to(out), first(dst), second(src);
     if (!SameSize(out, dst) || !SameSize(dst, src) || !to.Usable() || !first.Usable() || !second.Usable()) return;
     const int width = out.Width();
-    // BlendBitmaps leaves bitmaps of one row or one column as they are.
-    if (width < 2 || out.Height() < 2) {
-        for (int y = 0; y < out.Height(); ++y) std::memmove(to.Row(y), first.Row(y), sizeof(std::uint32_t) * width);
-        return;
-    }
     const auto weight = static_cast<std::uint32_t>(ClampToByte(alpha));
     for (int y = 0; y < out.Height(); ++y) MixRowsByWeight(to.Row(y), first.Row(y), second.Row(y), width, weight);
 }

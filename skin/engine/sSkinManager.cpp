@@ -191,9 +191,18 @@ TsSkinManager::TsSkinManager(TComponent* owner)
     FillThirdLists(false);
     if (defaultManager != nullptr) return;
     defaultManager = this;
-    if (Application != nullptr)
-        applicationHookId_ =
-            Application->HookMainWindow([this](TMessage& message) { return ApplicationHook(message); });
+    WatchApplication();
+}
+
+// The default manager, and only it, hears the application window's messages.
+void TsSkinManager::WatchApplication() {
+    if (applicationHookId_ >= 0 || Application == nullptr) return;
+    applicationHookId_ = Application->HookMainWindow([this](TMessage& message) { return ApplicationHook(message); });
+}
+
+void TsSkinManager::StopWatchingApplication() {
+    if (applicationHookId_ >= 0 && Application != nullptr) Application->UnhookMainWindow(applicationHookId_);
+    applicationHookId_ = -1;
 }
 
 TsSkinManager::~TsSkinManager() {
@@ -204,7 +213,7 @@ TsSkinManager::~TsSkinManager() {
         RemoveSkin();
     else
         FreeAllGlowEffects(false);  // a glow keeps its manager: none may outlive it
-    if (applicationHookId_ >= 0 && Application != nullptr) Application->UnhookMainWindow(applicationHookId_);
+    StopWatchingApplication();
     if (defaultManager == this) defaultManager = nullptr;
 }
 
@@ -359,7 +368,11 @@ TsSkinManager* TsSkinManager::DefaultManager() {
 
 void TsSkinManager::SetIsDefault(bool value) {
     if (!value && defaultManager != nullptr) return;
-    defaultManager = this;
+    if (defaultManager != this) {
+        if (defaultManager != nullptr) defaultManager->StopWatchingApplication();
+        defaultManager = this;
+        WatchApplication();
+    }
     if (active_)
         UpdateSkin(true);
     else
@@ -842,7 +855,12 @@ void TsSkinManager::UpdateSkin(bool freeze) {
     }
     tables_.SkinData.SkinActive = true;
     if (IsDefault() && !hookInstalled_) InstallCreationHook();
-    if (freeze) RepaintForms(false);
+    // Only the frozen repaint plays a prepared change; without it the change is dropped, or
+    // skin painting would stay suspended for good.
+    if (freeze)
+        RepaintForms(false);
+    else if (skinChangePrepared_)
+        DropPreparedSkinChange();
 }
 
 void TsSkinManager::RemoveSkin() {
@@ -850,6 +868,8 @@ void TsSkinManager::RemoveSkin() {
     // An unskinned control no longer hears the mouse leave, so its glow would stay for good.
     FreeAllGlowEffects(false);
     RemoveCreationHook();
+    // A change prepared for a skin that is now removed never plays.
+    if (skinChangePrepared_) DropPreparedSkinChange();
     tables_.SkinData.SkinActive = false;
     TMessage removed = MakeSkinCommand(kCommandSkinRemoved, this);
     BroadcastToAllForms(removed);
@@ -905,6 +925,7 @@ void TsSkinManager::FreezeForms() {
 
 void TsSkinManager::UnfreezeForms(bool animate) {
     if (ApplicationMinimized()) return;
+    skinChangePrepared_ = false;
     switchSuspension_.reset();
     TsFormSkinningServices* services = FormSkinningServices();
     std::vector<TCustomForm*> frozen;
@@ -947,6 +968,7 @@ void TsSkinManager::ReshowMaximizedWithBorder(TCustomForm& form) {
 }
 
 void TsSkinManager::DropPreparedSkinChange() {
+    skinChangePrepared_ = false;
     switchSuspension_.reset();
     if (TsFormSkinningServices* services = FormSkinningServices())
         for (TCustomForm* form : FormsOfThisManager(false)) services->DropSkinChange(*form);
@@ -955,6 +977,7 @@ void TsSkinManager::DropPreparedSkinChange() {
 void TsSkinManager::PrepareSkinChangeAnimation() {
     // A manager being read applies its skin only when the reading ends, without freezing.
     if (ApplicationMinimized() || (ComponentState() & (csLoading | csReading)) != 0) return;
+    skinChangePrepared_ = true;
     SuspendPaintingForSwitch();
     TsFormSkinningServices* services = FormSkinningServices();
     for (TCustomForm* form : FormsOfThisManager(false)) {

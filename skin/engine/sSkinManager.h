@@ -338,6 +338,8 @@ private:
     bool RestoreFromApplication();
     void InstallCreationHook();
     void RemoveCreationHook();
+    void WatchApplication();
+    void StopWatchingApplication();
     // The skinned top-level forms this manager's switch concerns.
     std::vector<TCustomForm*> FormsOfThisManager(bool needVisibleWindow) const;
     // A switch that applies nothing: its pictures go, and no animation stays pending.
@@ -376,6 +378,8 @@ private:
     std::unique_ptr<TBitmap> inactiveShadow_;
     // Held from the freeze of an animated skin switch until its forms are given back.
     std::optional<TsSkinPaintingSuspension> switchSuspension_;
+    // A switch's pictures are prepared and wait for the frozen repaint that plays them.
+    bool skinChangePrepared_ = false;
 };
 
 // The data of a WM_COPYDATA message (its LParam points to one).

@@ -677,13 +677,23 @@ void AppendSectionText(const TMemIniFile& ini, const std::string& section, const
     for (const std::string& key : ini.ReadSection(section)) text += key + "=" + ini.ReadString(section, key, "") + "\n";
 }
 
-// A section the application adds: its own keys (-1 and "?" count as missing), else those of the
-// skin section its PARENTCLASS names, else the defaults.
+// The skin section a common section names as its parent, and every section that one inherits
+// from, so that a key the parent only inherits is found too.
+void AppendParentChainText(const TMemIniFile& skin, const std::string& parent, std::string& text) {
+    if (parent.empty() || !skin.SectionExists(parent)) return;
+    AppendSectionText(skin, parent, parent, text);
+    SearchParentChain(skin, parent, [&](const std::string& ancestor) {
+        if (skin.SectionExists(ancestor)) AppendSectionText(skin, ancestor, ancestor, text);
+        return false;
+    });
+}
+
+// A section the application adds: its own keys (-1 and "?" count as missing), else those the
+// skin section its PARENTCLASS names has or inherits, else the defaults.
 TsGeneralData ReadCommonSection(const TMemIniFile& skin, const TMemIniFile& common, const std::string& section) {
     std::string parent = UpperCase(common.ReadString(section, "PARENTCLASS", ""));
     std::string text;
-    for (const std::string& name : skin.ReadSections())
-        if (!parent.empty() && UpperCase(name) == parent) AppendSectionText(skin, name, parent, text);
+    AppendParentChainText(skin, parent, text);
     text += "[" + section + "]\n";
     for (const std::string& key : common.ReadSection(section)) {
         std::string value = common.ReadString(section, key, "");

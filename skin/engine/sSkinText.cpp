@@ -180,12 +180,10 @@ void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool con
         WriteTextPassOnBitmap(bitmap, text, r, format, bitmap.Canvas().Font().Color());
         return;
     }
-    const TsGeneralData& section = tables.Sections[static_cast<size_t>(sectionIndex)];
-    hot = hot && section.StateCount > 0;
+    // A section of one state keeps its normal look for the hot state too.
+    const TsGenState& look = tables.Sections[static_cast<size_t>(sectionIndex)].StateProps[hot ? 1 : 0];
     if (contour) {
-        const std::uint32_t colours[4] = {
-            hot ? section.HotTCLeft : section.TCLeft, hot ? section.HotTCTop : section.TCTop,
-            hot ? section.HotTCRight : section.TCRight, hot ? section.HotTCBottom : section.TCBottom};
+        const std::uint32_t colours[4] = {look.TCLeft, look.TCTop, look.TCRight, look.TCBottom};
         const POINT shifts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
         for (int i = 0; i < 4; ++i)
             if (colours[i] != kNoContour)
@@ -194,7 +192,7 @@ void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool con
                     RECT{r.left + shifts[i].x, r.top + shifts[i].y, r.right + shifts[i].x, r.bottom + shifts[i].y},
                     format, static_cast<TColor>(colours[i]));
     }
-    WriteTextPassOnBitmap(bitmap, text, r, format, static_cast<TColor>(hot ? section.HotFontColor : section.FontColor));
+    WriteTextPassOnBitmap(bitmap, text, r, format, static_cast<TColor>(look.FontColor));
 }
 
 void BlurGreyPlane(std::vector<std::uint8_t>& values, int width, int height, int radius) {

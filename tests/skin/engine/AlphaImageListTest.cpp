@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/graphics/Picture.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/acPNG.h"
@@ -122,6 +124,33 @@ TEST(AlphaImageList, ScalesPicturesOfAnotherSize) {
     EXPECT_EQ(PixelAt(target, 8, 8) & 0xFFFFFFu, 0x00C800u);
     EXPECT_FALSE(ImageListItemToBitmap(list, 1, &target));
     EXPECT_FALSE(ImageListItemToBitmap(list, 0, nullptr));
+}
+
+// A picture without alpha of another size than the list's is drawn as one of the list's size
+// is: opaque but for its corner's colour, whichever call decodes it first.
+TEST(AlphaImageList, APictureWithoutAlphaOfAnotherSizeIsDrawnOpaque) {
+    std::vector<std::uint8_t> samples;
+    for (int i = 0; i < 8 * 8; ++i) samples.insert(samples.end(), {255, 0, 0});
+    const size_t corner = 7 * 8 * 3;  // bottom-left
+    samples[corner] = samples[corner + 1] = samples[corner + 2] = 255;
+    const std::string file = test::EncodePng(8, 8, samples, PNG_COLOR_TYPE_RGB);
+    for (bool drawFirst : {true, false}) {
+        SCOPED_TRACE(drawFirst ? "drawn first" : "made into a bitmap first");
+        TsAlphaImageList list(nullptr, 4, 4);
+        AddListItem(list, file);
+        list.GenerateStdList();
+        if (!drawFirst) {
+            ASSERT_NE(list.CreateBitmap32(0, 4, 4), nullptr);
+        }
+        auto target = FilledBitmap(8, 8, kListBackdrop);
+        list.Draw(target->Canvas(), 2, 2, 0, true);
+        const std::uint32_t middle = PixelAt(*target, 4, 4);
+        EXPECT_GT(test::ChannelOf(middle, 2), 0xF0) << std::hex << middle;
+        EXPECT_LT(test::ChannelOf(middle, 1), 0x10) << std::hex << middle;
+        auto image = list.CreateBitmap32(0, 4, 4);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PixelAt(*image, 2, 1) >> 24, 0xFFu);
+    }
 }
 
 TEST(AlphaImageList, DrawsBlendedWhateverTheEnabledState) {

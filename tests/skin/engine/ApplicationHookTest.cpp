@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -65,6 +66,24 @@ TEST_F(ApplicationHookMessages, MinimizeAndRestoreAreAnimatedByTheMainFormsProvi
     SysCommand(SC_RESTORE);
     EXPECT_EQ(manager.SysCommandState(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"minimize animation", "restore animation", "shown restored"}));
+    EXPECT_FALSE(IsIconic(app.Handle()));
+}
+
+// The application window follows the default manager: one made the default later takes its
+// messages over, and the earlier one lets go of them.
+TEST_F(ApplicationHookMessages, AManagerMadeTheDefaultLaterHearsTheApplication) {
+    auto later = std::make_unique<TsSkinManager>();
+    later->SetSkinDirectory(skins.Path());
+    later->SetSkinName("Ocean");
+    later->SetIsDefault(true);
+    ASSERT_EQ(TsSkinManager::DefaultManager(), later.get());
+
+    SysCommand(SC_MINIMIZE);
+    EXPECT_EQ(later->SysCommandState(), 2);
+    EXPECT_EQ(Count("minimize animation"), 1u);
+    EXPECT_TRUE(IsIconic(app.Handle()));
+    SysCommand(SC_RESTORE);
+    EXPECT_EQ(later->SysCommandState(), 1);
     EXPECT_FALSE(IsIconic(app.Handle()));
 }
 

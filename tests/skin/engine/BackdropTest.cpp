@@ -109,6 +109,15 @@ TEST(Backdrop, KeyRunsLeaveTheRegion) {
     EXPECT_TRUE(PtInRegion(region, 0, 1));
     EXPECT_FALSE(PtInRegion(region, 4, 2));
     DeleteObject(region);
+
+    // A picture one row high is cut as any other.
+    auto row = FilledBitmap(4, 1, 0xFF102030u);
+    PixelAt(*row, 2, 0) = TransparentKey;
+    runs.clear();
+    CollectColorRuns(runs, *row, static_cast<TColor>(TransparentKey));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].left, 2);
+    EXPECT_EQ(runs[0].right, 3);
 }
 
 }  // namespace

@@ -110,24 +110,37 @@ TEST(ColorTransform, TransparentGlyphFramesAndZeroFrameCount) {
     DrawTransparentGlyph(*glyph, *single, RECT{0, 0, 3, 3}, 0, true, 0, 1, 0, 0);  // counts as one frame
     EXPECT_EQ(PixelAt(*single, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(PixelAt(*single, 0, 1), 0xFF000000u);
+
+    // A glyph without alpha of its own lands opaque from any frame, as from a single one.
+    TBitmap plain(4, 2, pf24bit);
+    plain.Canvas().Brush().SetColor(clRed);
+    plain.Canvas().FillRect(RECT{0, 0, 4, 2});
+    plain.Canvas().SetPixels(0, 1, clWhite);
+    plain.Canvas().SetPixels(2, 1, clWhite);
+    for (int frames : {1, 2}) {
+        auto target = FilledBitmap(3, 3, 0x00000000u);
+        DrawTransparentGlyph(plain, *target, RECT{0, 0, 3, 3}, frames, true, 0, 0, 0, 0);
+        EXPECT_EQ(PixelAt(*target, 1, 0), 0xFFFF0000u) << frames << " frames";
+        EXPECT_EQ(PixelAt(*target, 0, 1), 0x00000000u) << frames << " frames: the key is left out";
+    }
 }
 
 TEST(ColorTransform, SoftShadowFallsFromTheEdgeToTheFloor) {
     auto bitmap = FilledBitmap(40, 40, 0xFFFFFFFFu);
     PaintSoftShadow(*bitmap, RECT{0, 0, 40, 40}, 0, clBlack, 5, 0);
     EXPECT_EQ(PixelAt(*bitmap, 20, 20) & 0xFFFFFFu, 0u);
-    EXPECT_EQ(PixelAt(*bitmap, 0, 20) & 0xFFFFFFu, 0xFEFEFEu);
+    EXPECT_EQ(PixelAt(*bitmap, 0, 20) & 0xFFFFFFu, 0xFFFFFFu);
     for (int x = 1; x < 5; ++x) EXPECT_GT(PixelAt(*bitmap, x, 20) & 0xFF, PixelAt(*bitmap, x + 1, 20) & 0xFF) << x;
     // A blur wider than half the rectangle is cut to half: the floor is an empty rectangle.
     auto narrow = FilledBitmap(20, 20, 0xFFFFFFFFu);
     PaintSoftShadow(*narrow, RECT{0, 0, 20, 20}, 0, clBlack, 40, 0);
     EXPECT_GT(PixelAt(*narrow, 10, 10) & 0xFF, 0u);
     EXPECT_LT(PixelAt(*narrow, 10, 10) & 0xFF, 80u);
-    // Fully transparent: the mask stays white and keeps the picture (up to the shift by 8).
+    // Fully transparent: the mask stays white and keeps the picture as it was.
     auto untouched = FilledBitmap(8, 8, 0xFF336699u);
     PaintSoftShadow(*untouched, RECT{0, 0, 8, 8}, 100, clBlack, 3, 2);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(static_cast<int>((PixelAt(*untouched, 4, 4) >> (8 * c)) & 0xFF), (0x336699 >> (8 * c)) & 0xFF, 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(PixelAt(*untouched, x, y), 0xFF336699u) << x << "," << y;
 }
 
 // The shadow is the same on all four sides: its right column and bottom row fade out as its left

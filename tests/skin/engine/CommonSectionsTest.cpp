@@ -58,6 +58,23 @@ TEST_F(CommonSectionsTest, NewSectionsTakeTheirKeysThenTheParentsThenDefaults) {
     EXPECT_EQ(Section("BUTTON").Color, 77u);  // sections of the skin stay as the skin has them
 }
 
+TEST(CommonSectionsInheritance, ANewSectionTakesWhatItsParentInherits) {
+    test::ScratchDir skins;
+    TsSkinManager manager;
+    test::LoadFolderSkin(manager, skins, "Layered",
+                         "[BASE]\r\nCOLOR=255\r\nFONTCOLOR=65280\r\n[BUTTON]\r\nPARENTCLASS=BASE\r\n");
+    ASSERT_TRUE(manager.SkinData().SkinActive);
+    manager.SetCommonSections({"[MYSEC]", "PARENTCLASS=BUTTON"});
+
+    for (const char* name : {"BUTTON", "MYSEC"}) {
+        int index = GetSectionIndex(manager.Tables(), name);
+        ASSERT_GE(index, 0) << name;
+        const TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(index)];
+        EXPECT_EQ(section.Color, 255u) << name;
+        EXPECT_EQ(section.FontColor, 65280u) << name;
+    }
+}
+
 TEST_F(CommonSectionsTest, AddPicturesFromTheSkinFolderAndRectanglesOfTheMaster) {
     manager.SetCommonSections({"[MYPANEL]", "BORDERSMASK=#(0,0,12,8)(2,1,3)", "IMGTOPLEFT=extra.bmp",
                                "MISSING=Nothing.bmp", "[GLOBALINFO]", "IMGTOPRIGHT=Extra.bmp"});

@@ -188,6 +188,27 @@ TEST_F(ControlPaint, AnEmptyClipOnlyMarksTheControlPartlyOutside) {
     EXPECT_EQ(PixelAt(*target, 15, 15), kTargetBlue);
 }
 
+// A windowless child the target cuts is told it lies partly outside; one wholly inside is not.
+TEST_F(ControlPaint, AGraphicChildTheTargetCutsIsMarkedPartlyOutside) {
+    auto addChild = [&](RECT bounds) {
+        auto* child = new TsGraphic(&form, 0);
+        child->SetParent(panel);
+        child->SetBoundsRect(bounds);
+        child->SkinData.PartlyVisible = false;
+        return child;
+    };
+    TsGraphic* inside = addChild({5, 5, 25, 25});
+    TsGraphic* cut = addChild({30, 5, 50, 25});
+    auto target = FilledBitmap(100, 50, kTargetBlue);
+    HDC dc = target->Canvas().Handle();
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, 40, 50);
+    PaintGraphicChildren(dc, *panel, true, POINT{0, 0});
+    RestoreDC(dc, saved);
+    EXPECT_FALSE(inside->SkinData.PartlyVisible);
+    EXPECT_TRUE(cut->SkinData.PartlyVisible);
+}
+
 TEST_F(ControlPaint, ControlsRenderIntoBitmapsAsOnScreen) {
     // A hidden control shows what lies behind it: here its parent's plain red.
     auto* hidden = new TsPanel(&form, 0);

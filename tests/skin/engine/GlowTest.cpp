@@ -190,6 +190,7 @@ TEST_F(Glow, ARemovedGlowsWindowIsReleasedUnlessItsManagerOrTheProgramIsGoing) {
         c.remove(own);
         EXPECT_EQ(GlowWindow(handle), nullptr);
         EXPECT_EQ(IsWindow(window) == 0, c.goneAtOnce);
+        EXPECT_FALSE(IsWindowVisible(window)) << "off the screen at once";
         display.PumpMessages();
         EXPECT_FALSE(IsWindow(window));
     }

@@ -72,21 +72,24 @@ TEST(PixelBlend, ShadowRowsFollowTheFormulaForEveryStrengthAndChannel) {
             }
 }
 
-// The blend into a third bitmap keeps BlendBitmaps's limits: nothing unless all three sizes
-// agree, and a single row or column is copied, not blended.
+// The blend into a third bitmap keeps BlendBitmaps's limit: nothing unless all three sizes
+// agree. A single row or column blends as any other bitmap does, in place as into a third.
 TEST(PixelBlend, BlendIntoAThirdBitmapFollowsTheSizes) {
     struct Case {
         int outWidth, width, height;
         std::uint32_t expected;
     };
-    for (Case c : {Case{4, 4, 3, 0x7F7F7F7Fu}, Case{5, 4, 3, 0x11111111u}, Case{1, 1, 3, 0xFFFFFFFFu},
-                   Case{4, 4, 1, 0xFFFFFFFFu}}) {
+    for (Case c : {Case{4, 4, 3, 0x7F7F7F7Fu}, Case{5, 4, 3, 0x11111111u}, Case{1, 1, 3, 0x7F7F7F7Fu},
+                   Case{4, 4, 1, 0x7F7F7F7Fu}, Case{1, 1, 1, 0x7F7F7F7Fu}}) {
         auto out = FilledBitmap(c.outWidth, c.height, 0x11111111u);
         auto first = FilledBitmap(c.width, c.height, 0xFFFFFFFFu);
         auto second = FilledBitmap(c.width, c.height, 0u);
         BlendBitmapsInto(*out, *first, *second, 128);
         EXPECT_EQ(PixelAt(*out, 0, c.height - 1), c.expected) << c.outWidth << "x" << c.height;
         EXPECT_EQ(PixelAt(*first, 0, 0), 0xFFFFFFFFu);
+        if (c.outWidth != c.width) continue;
+        BlendBitmaps(*first, *second, 128);
+        EXPECT_EQ(PixelAt(*first, c.width - 1, c.height - 1), c.expected) << "in place " << c.width << "x" << c.height;
     }
 }
 
@@ -243,7 +246,7 @@ TEST(PixelBlend, MaskMixesAndKeyedCopies) {
     PixelAt(*mask, 1, 0) = 0xFFFFFFFFu;
     ApplyColorMask(*bitmap, *mask, clRed);
     EXPECT_EQ(PixelAt(*bitmap, 0, 0), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(*bitmap, 1, 0), 0xFF807F7Fu);  // a white mask keeps the pixel, up to the shift
+    EXPECT_EQ(PixelAt(*bitmap, 1, 0), 0xFF808080u);  // a white mask keeps the pixel
     auto dst = FilledBitmap(3, 3, 0x00000000u);
     auto src = FilledBitmap(2, 2, 0x00123456u);
     PixelAt(*src, 0, 0) = TransparentKey;
@@ -274,12 +277,15 @@ TEST(PixelBlend, FadeAndAlphaFillSkipKeyPixelsWhateverTheirAlpha) {
 }
 
 TEST(PixelBlend, FillsTakeOneRowBitmapsAndClip) {
+    // A fill of a one-row bitmap ends where its rectangle does.
     auto row = FilledBitmap(5, 1, 0u);
     TacFast32 fast;
-    EXPECT_FALSE(fast.Attach(*row));
+    EXPECT_TRUE(fast.Attach(*row));
     FillBitmapRect32(*row, RECT{2, 0, 3, 1}, clBlue);
     EXPECT_EQ(PixelAt(*row, 1, 0), 0u);
-    EXPECT_EQ(PixelAt(*row, 4, 0), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(*row, 2, 0), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(*row, 3, 0), 0u);
+    EXPECT_EQ(PixelAt(*row, 4, 0), 0u);
     auto bitmap = FilledBitmap(3, 3, 0u);
     FillBitmapRect32(*bitmap, RECT{-5, -5, 2, 2}, clWhite);
     EXPECT_EQ(PixelAt(*bitmap, 1, 1), 0xFFFFFFFFu);

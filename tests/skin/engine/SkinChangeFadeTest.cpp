@@ -171,6 +171,23 @@ TEST_F(SkinChangeFade, WithoutTheFadeTheNewLookComesAtOnce) {
     }
 }
 
+// A change prepared inside an update must not keep skin painting suspended once the update ends
+// without the frozen repaint, nor once the manager is switched off inside it.
+TEST_F(SkinChangeFade, AnUpdateEndedWithoutTheFrozenRepaintLeavesPaintingOn) {
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    manager.BeginUpdate();
+    SwitchSkin();
+    manager.EndUpdate(false);
+    EXPECT_FALSE(SkinPaintingSuspended()) << "ended without freezing";
+
+    manager.BeginUpdate();
+    SwitchSkin();
+    manager.SetActive(false);
+    manager.EndUpdate(true);
+    EXPECT_FALSE(SkinPaintingSuspended()) << "switched off inside the update";
+    EXPECT_TRUE(formSkinning.frozen.empty());
+}
+
 TEST_F(SkinChangeFade, InAeroModeTheNewPictureGrowsFromTheMiddle) {
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 96, atAero};
     std::vector<COLORREF> corners;

@@ -12,6 +12,7 @@
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
+#include "skin/engine/sSkinManager.h"
 #include "tests/platform/os/ScratchDir.h"
 
 namespace parch::test {
@@ -68,6 +69,17 @@ inline void WriteOceanSkin(ScratchDir& skins) {
     std::filesystem::create_directory(skins.Path() + "Ocean");
     skins.Write("Ocean/Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\nCOLOR=11\r\n");
     skins.Write("Ocean/Master.bmp", MakeBmp(20, 20));
+}
+
+// A folder skin of the given sections (INI text after the global section) with a 20 x 20 master
+// bitmap, written into the skins folder and loaded by the manager.
+inline void LoadFolderSkin(TsSkinManager& manager, ScratchDir& skins, const std::string& name,
+                           const std::string& sections) {
+    std::filesystem::create_directory(skins.Path() + name);
+    skins.Write(name + "/Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\n" + sections);
+    skins.Write(name + "/Master.bmp", MakeBmp(20, 20));
+    manager.SetSkinDirectory(skins.Path());
+    manager.SetSkinName(name);
 }
 
 }  // namespace parch::test

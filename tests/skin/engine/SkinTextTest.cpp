@@ -3,7 +3,9 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/TextLayout.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinText.h"
+#include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
@@ -37,6 +39,31 @@ TEST(SkinText, TextPassInksInTheColourAndLeavesTheRest) {
     // Beyond the target's edges nothing is written.
     auto edge = Caption(10, 10, 0u);
     WriteTextPassOnBitmap(*edge, "Wg", RECT{-20, -5, 40, 15}, DT_SINGLELINE, clRed);
+}
+
+// A section of one state (the menu line's) writes its hot text as its normal text: in its own
+// font colour and without contours it does not have.
+TEST(SkinText, HotTextOfASectionOfOneStateKeepsItsColours) {
+    test::ScratchDir skins;
+    TsSkinManager manager;
+    test::LoadFolderSkin(manager, skins, "Flat", "[MENULINE]\r\nSTATES=1\r\nFONTCOLOR=255\r\n");
+    ASSERT_TRUE(manager.SkinData().SkinActive);
+    const int section = GetSectionIndex(manager.Tables(), "MENULINE");
+    ASSERT_GE(section, 0);
+
+    for (bool hot : {false, true}) {
+        auto bitmap = Caption(60, 20, 0x00FFFFFFu);
+        WriteSectionTextOnBitmap(*bitmap, "File", true, RECT{0, 0, 60, 20}, DT_SINGLELINE, section, hot, &manager);
+        int reddish = 0, dark = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x) {
+                std::uint32_t p = PixelAt(*bitmap, x, y);
+                if (ChannelOf(p, 2) > 0xC0 && ChannelOf(p, 1) < 0x80) ++reddish;
+                if (ChannelOf(p, 2) < 0x80) ++dark;
+            }
+        EXPECT_GT(reddish, 10) << "hot " << hot;
+        EXPECT_EQ(dark, 0) << "hot " << hot;
+    }
 }
 
 // The ink of the text as the pass lays it out: black on white in a bitmap of the rectangle.

@@ -10,6 +10,7 @@
 #include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Messages.h"
 #include "skin/engine/acThdTimer.h"
 
 namespace parch {
@@ -92,6 +93,19 @@ struct CountingTimer : TacThreadedTimer {
     void Tick() override { ++ticks; }
     int ticks = 0;
 };
+
+// A timer made while the program ends has no inner timer and says so: it is neither enabled nor
+// set to an interval.
+TEST_F(ThreadedTimer, ATimerMadeWhileTheProgramEndsReportsItselfOff) {
+    app.Terminate();
+    TacThreadedTimer late(&app);
+    EXPECT_FALSE(late.Enabled());
+    EXPECT_EQ(late.Interval(), 0u);
+    // The quit message the ending posted would end the next test's loop at once.
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
 
 TEST_F(ThreadedTimer, OwnedTimersStartDisabledAndRouteTicksWhenAsked) {
     CountingTimer routed(&app, true);
