@@ -191,6 +191,7 @@ void TsGauge::SetProgress(int value) {
 }
 
 void TsGauge::SetAnimated(bool value) {
+    if (value == animated_) return;
     animated_ = value;
     if (Designing()) return;
     DropProgressImage();
@@ -199,6 +200,7 @@ void TsGauge::SetAnimated(bool value) {
 }
 
 void TsGauge::SetProgressSkin(const std::string& value) {
+    if (value == progressSkin_) return;
     progressSkin_ = value;
     DropProgressImage();
     SkinData().BackgroundDirty = true;

@@ -395,6 +395,23 @@ TEST_F(SkinnedGauge, LightIsBlendedOverTheFilledPartFromTheMiddleRowsOfItsPictur
     EXPECT_EQ(test::ChannelOf(bottom, 0), 0);
 }
 
+// Setting a value the gauge already has changes nothing: the bar's picture is kept and nothing
+// is painted again.
+TEST_F(SkinnedGauge, SettingTheSameValueAgainChangesNothing) {
+    auto* gauge = NewGauge();
+    gauge->SetProgress(60);
+    gauge->SetProgressSkin("PROGRESSH");
+    Painted(*gauge);
+    ASSERT_TRUE(gauge->HasCachedProgressImage());
+    display.PumpMessages();
+    const int paints = gauge->Paints;
+    gauge->SetAnimated(gauge->Animated());
+    gauge->SetProgressSkin("PROGRESSH");
+    display.PumpMessages();
+    EXPECT_TRUE(gauge->HasCachedProgressImage()) << "the bar's picture is kept";
+    EXPECT_EQ(gauge->Paints, paints) << "nothing painted again";
+}
+
 // A vertical bar starts at the bottom: its light comes up from there, 60 pixels into the bar
 // after 24 ticks, and lights the rest of the bar up to its top.
 TEST_F(SkinnedGauge, VerticalLightRunsUpFromTheBottom) {
