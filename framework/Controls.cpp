@@ -511,7 +511,13 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TControl::WndProc(TMessage& message) {
-    if (IsMouseClientMessage(message.Msg)) HandleMouseMessage(message);
+    if (!IsMouseClientMessage(message.Msg)) return Dispatch(message);
+    if (WindowHandlesPressFirst()) {
+        Dispatch(message);
+        HandleMouseMessage(message);
+        return;
+    }
+    HandleMouseMessage(message);
     Dispatch(message);
 }
 

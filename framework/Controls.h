@@ -356,6 +356,9 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    // True where the window's own handling of a mouse button (a push button's pushed state)
+    // must be done before MouseDown and MouseUp see the press.
+    virtual bool WindowHandlesPressFirst() const { return false; }
     // A wheel turn: OnMouseWheel first, then whole WHEEL_DELTA steps of what the control
     // collected go to DoMouseWheelDown/Up; the part below a step waits for the next turn.
     // True when the turn was handled.

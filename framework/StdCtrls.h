@@ -207,6 +207,8 @@ public:
     void SetPropertyText(const std::string& name, const std::string& value) override;
 
 protected:
+    // The pushed state the button window sets is what the press shows.
+    bool WindowHandlesPressFirst() const override { return true; }
     // Whether the button shows as the active default one.
     virtual void SetButtonStyle(bool isDefault);
     void CreateParams(TCreateParams& params) override;

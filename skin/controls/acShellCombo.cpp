@@ -68,7 +68,7 @@ void TacCustomShellComboBox::Notification(TComponent* component, TOperation oper
 }
 
 void TacCustomShellComboBox::SetRoot(const TacRoot& value) {
-    if (SameText(value, root_)) return;
+    if (value == root_) return;  // file names differ by case
     previousRoot_ = root_;
     root_ = value;
     RootChanged();

@@ -1,5 +1,7 @@
 #include "skin/controls/acShellCtrls.h"
 
+#include <unicode/uchar.h>
+
 #include "base/SysUtils.h"
 #include "platform/gdi/Utf8Text.h"
 #include "skin/controls/acShellCombo.h"
@@ -8,31 +10,17 @@ namespace parch {
 
 namespace acshell {
 
-char32_t FoldLetter(char32_t c);
-
-// The capital of a letter of the Latin, Greek and Cyrillic alphabets, as a name is upper-cased
-// for the search by typing; other characters stay.
-char32_t CapitalOf(char32_t c) {
-    if (c == 0x00FF) return 0x0178;                                     // ÿ
-    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) return c - 0x20;    // à..þ, not ÷
-    if (c == 0x0131) return U'I';                                       // dotless ı
-    const bool evenCapitals = (c >= 0x0100 && c <= 0x0137) || (c >= 0x014A && c <= 0x0177);
-    const bool oddCapitals = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
-    if ((evenCapitals && c % 2 == 1) || (oddCapitals && c % 2 == 0)) return c - 1;
-    if (c == 0x03C2) return 0x03A3;                                     // final ς
-    if (c >= 0x03B1 && c <= 0x03CB) return c - 0x20;                    // α..ϋ
-    if (c == 0x03AC) return 0x0386;                                     // ά
-    if (c >= 0x03AD && c <= 0x03AF) return c - 0x25;                    // έ, ή, ί
-    if (c == 0x03CC) return 0x038C;                                     // ό
-    if (c == 0x03CD || c == 0x03CE) return c - 0x3F;                    // ύ, ώ
-    return FoldLetter(c);
+// A letter as a name is compared without regard to case in the search by typing, in every
+// script: the capital's case fold (so that dotless and dotted i, final and medial sigma meet).
+char32_t CaseKey(char32_t c) {
+    return static_cast<char32_t>(u_foldCase(u_toupper(static_cast<UChar32>(c)), U_FOLD_CASE_DEFAULT));
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     const std::u32string name = DecodeUtf8(text), typed = DecodeUtf8(prefix);
     if (name.size() < typed.size()) return false;
     for (std::size_t i = 0; i < typed.size(); ++i)
-        if (CapitalOf(name[i]) != CapitalOf(typed[i])) return false;
+        if (CaseKey(name[i]) != CaseKey(typed[i])) return false;
     return true;
 }
 

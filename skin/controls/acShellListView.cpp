@@ -104,7 +104,7 @@ void TacCustomShellListView::ResolveRoot() {
 }
 
 void TacCustomShellListView::SetRoot(const TacRoot& value) {
-    if (SameTextIgnoringCase(value, root_)) return;
+    if (value == root_) return;  // file names differ by case
     previousRoot_ = root_;
     root_ = value;
     ResolveRoot();

@@ -112,7 +112,7 @@ void TacCustomShellChangeNotifier::SetNotifyFilters(TacNotifyFilters filters) {
 }
 
 void TacCustomShellChangeNotifier::SetRoot(const TacRoot& root) {
-    if (SameText(root, root_)) return;
+    if (root == root_) return;  // file names differ by case
     root_ = root;
     ApplySettings();
 }

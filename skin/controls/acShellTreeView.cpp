@@ -96,7 +96,7 @@ void TacCustomShellTreeView::Delete(TTreeNode* node) {
 }
 
 void TacCustomShellTreeView::SetRoot(const TacRoot& value) {
-    if (SameText(value, root_)) return;
+    if (value == root_) return;  // file names differ by case
     previousRoot_ = root_;
     root_ = value;
     if (!linkedUpdate_) RootChanged();

@@ -5,6 +5,7 @@
 #include "framework/Actions.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/win/ButtonClass.h"
+#include "platform/win/Focus.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
@@ -315,6 +316,10 @@ void TsButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
         POINT origin = ClientToScreen(POINT{0, Height()});
         DropDownMenu->Popup(origin.x, origin.y);
         droppedDown_ = false;
+        // The menu had the press: the window's own press ends here, so that a release reaching
+        // the button later clicks nothing, and one the menu's loop took leaves the button
+        // neither pushed nor holding the mouse.
+        if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
         SkinData().Invalidate();
         return;
     }

@@ -604,6 +604,10 @@ void TsCheckBox::HandleUnskinnedMessage(TMessage& message) {
         case WM_LBUTTONDBLCLK:
             if (GetReadOnly()) return;
             break;
+        case CN_COMMAND:
+            // The window's click, by mouse or space bar, is what toggles the box.
+            if (GetReadOnly() && HIWORD(message.WParam) == BN_CLICKED) return;
+            break;
         case WM_KEYDOWN:
         case WM_LBUTTONDOWN: pressed_ = true; break;
         case WM_KEYUP:

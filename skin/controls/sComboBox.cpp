@@ -363,6 +363,8 @@ void TsCustomComboBox::DrawItemSkinned(int index, RECT rect, TOwnerDrawState sta
 
 void TsCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC comboProc) {
     if (ReadOnly) {
+        // Alt+Down and Alt+Up at the edit part would drop the list that picks another item.
+        if (message.Msg == WM_SYSKEYDOWN && ComboReadOnlyBlocksKey(message.WParam, false)) return;
         switch (message.Msg) {
             case WM_KEYDOWN:
             case WM_KEYUP:

@@ -145,6 +145,10 @@ void TsEdit::PaintBorder() {
     if (windowDC.Handle() == nullptr) return;
     if (data.BackgroundDirty) PrepareCache();
     PaintControlBorder(data, 0);
+    // Without border and bevels the window has no frame: its outer pixels are the live client
+    // area (caret, selection), which the picture's strips would cover.
+    const bool frameless = BorderStyle() == bsNone && BevelKind() == bkNone;
+    if (frameless) return;
     CopyFrameStrips(windowDC.Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0,
                     EditNonClientWidth(*this));
 }

@@ -191,6 +191,7 @@ void TsGauge::SetProgress(int value) {
 }
 
 void TsGauge::SetAnimated(bool value) {
+    if (value == animated_) return;
     animated_ = value;
     if (Designing()) return;
     DropProgressImage();
@@ -199,6 +200,7 @@ void TsGauge::SetAnimated(bool value) {
 }
 
 void TsGauge::SetProgressSkin(const std::string& value) {
+    if (value == progressSkin_) return;
     progressSkin_ = value;
     DropProgressImage();
     SkinData().BackgroundDirty = true;
@@ -358,7 +360,9 @@ void TsGauge::PaintLyingBar(RECT r, int sectionIndex, const std::string& section
     std::unique_ptr<TBitmap> lyingBackdrop;
     TsBackgroundSource backdrop = InitBackgroundSource(&cache, 0, 0);
     if (vertical) {
-        lyingBackdrop = RotateBitmap90(cache, false);
+        // Laid down with the bottom, where the bar starts, at the left: the start cap and the
+        // light's way run from there as on a horizontal bar.
+        lyingBackdrop = RotateBitmap90(cache, true);
         backdrop = InitBackgroundSource(lyingBackdrop.get(), 0, 0);
     }
     auto work = NewPf32Bitmap(fill, thickness);
@@ -366,7 +370,7 @@ void TsGauge::PaintLyingBar(RECT r, int sectionIndex, const std::string& section
     if (animated_ && lightPosition_ < kLightWidth + fill) DrawLight(*work, sectionIndex, sectionName);
 
     if (vertical) {
-        auto upright = RotateBitmap90(*work, true);
+        auto upright = RotateBitmap90(*work, false);
         const int top = Height() - fill;
         if (showText_) DrawTextOnBar(*upright, RECT{r.left, r.top - top, r.right, r.bottom - top}, sectionIndex);
         BitBlt(cache.Canvas().Handle(), 0, top, upright->Width(), fill, upright->Canvas().Handle(), 0, 0, SRCCOPY);

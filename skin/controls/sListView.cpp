@@ -88,14 +88,10 @@ std::string TruncateTextToHeight(HDC dc, const std::string& text, int width, UIN
     if (heightOf(text) <= maxHeight) return text;
     std::string shortened = text;
     while (!shortened.empty()) {
-        shortened.pop_back();
-        // Never leave half of a multi-byte character behind.
-        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80)
-            shortened.pop_back();
-        if (!shortened.empty() && static_cast<unsigned char>(shortened.back()) >= 0xC0) {
-            shortened.pop_back();
-            continue;
-        }
+        // One whole character off the end: never half of a multi-byte one.
+        std::size_t end = shortened.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) --end;
+        shortened.erase(end);
         if (!shortened.empty() && heightOf(shortened + "...") <= maxHeight) return shortened + "...";
     }
     return "...";

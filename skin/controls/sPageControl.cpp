@@ -702,6 +702,10 @@ void TsPageControl::PaintSkinned(HDC dc) {
         PaintGraphicChildren(target, *this, false, POINT{0, 0}, &data.ChildrenPicture);
     }
     if (ownDC) ReleaseDC(Handle(), target);
+    // The active page's margin is its frame, painted from this picture as well.
+    TTabSheet* active = ActivePage();
+    if (VisibleTabCount() > 0 && active != nullptr && active->BorderWidth() > 0 && active->HandleAllocated())
+        SendMessage(active->Handle(), WM_NCPAINT, 0, 0);
     visibleTabsAtPaint_ = VisibleTabCount();
 }
 
@@ -921,8 +925,7 @@ void TsPageControl::DrawRotatedCaption(TCanvas& canvas, const std::string& capti
     SetTextColor(dc, ColorToRGB(color));
     SetBkMode(dc, TRANSPARENT);
     const std::string text = FitTextWithEllipsis(canvas, caption, layout.Text.bottom - layout.Text.top);
-    TextOut(dc, layout.RotatedOrigin.x + (layout.Text.right - layout.Text.left), layout.RotatedOrigin.y, text.c_str(),
-            static_cast<int>(text.size()));
+    TextOut(dc, layout.RotatedOrigin.x, layout.RotatedOrigin.y, text.c_str(), static_cast<int>(text.size()));
     SelectObject(dc, previous);
     DeleteObject(rotated);
 }

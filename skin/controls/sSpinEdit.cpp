@@ -637,11 +637,9 @@ void TsBaseSpinEdit::Resize() {
 
 void TsBaseSpinEdit::UpdateEditRect() {
     if (!HandleAllocated() || button_ == nullptr) return;
-    RECT r{};
-    SendMessage(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-    r = RECT{0, 0, std::max(Width() - button_->Width() - 3, 0), ClientHeight() + 1};
-    SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
-    SendMessage(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    // One line takes margins, not a text rectangle: the text stops where the buttons begin.
+    const int right = std::max(ClientWidth() - button_->Left(), 0);
+    SendMessage(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, right));
 }
 
 void TsBaseSpinEdit::PlaceButton() {
@@ -701,6 +699,12 @@ void TsBaseSpinEdit::KeyPress(char16_t& key) {
 
 void TsBaseSpinEdit::KeyDown(WORD& key, TShiftState shift) {
     TsEdit::KeyDown(key, shift);
+    // Without the editor the number changes by stepping alone.
+    if (key == VK_DELETE && !editorEnabled_) {
+        key = 0;
+        MessageBeep(0);
+        return;
+    }
     if (key == VK_UP)
         StepUp();
     else if (key == VK_DOWN)
@@ -807,6 +811,8 @@ void TsDecimalSpinEdit::WriteText(const std::string& text) {
 // what the user sees.
 void TsDecimalSpinEdit::SetValue(long double value) {
     if (!std::isfinite(value)) value = 0;
+    // Bounds that enclose a range hold the value inside it, a bound of 0 among them.
+    if (minValue_ < maxValue_) value = std::clamp(value, minValue_, maxValue_);
     value_ = ClampToBounds(value);
     writingText_ = true;
     ScopeExit written([this] { writingText_ = false; });
@@ -890,7 +896,7 @@ void TsDecimalSpinEdit::WndProc(TMessage& message) {
 }
 
 bool TsDecimalSpinEdit::AcceptsChar(char16_t& key) {
-    if (key == 8 || key == 27) return true;
+    if (key == 27 || (key == 8 && EditorEnabled())) return true;
     if (key == 13) {
         key = 0;
         return false;

@@ -702,7 +702,8 @@ TEST(ShellFolderFill, MasksMatchAsTheirCharactersSay) {
 }
 
 TEST(ShellFolderFill, IncrementalSearchVisitsEachItemOnce) {
-    const std::vector<std::string> names = {"alpha", "beta", "Gamma", "gamut", "zeta", "élan", "яблоко", "ωμέγα", "Łódź"};
+    const std::vector<std::string> names = {"alpha", "beta",  "Gamma", "gamut", "zeta",   "élan",
+                                            "яблоко", "ωμέγα", "Łódź", "șir",   "әліпби", "ệt", "աշխարհ", "ıb", "λόγος"};
     auto nameAt = [&names](int index) { return names.at(static_cast<std::size_t>(index)); };
     const int count = static_cast<int>(names.size());
     struct Case {
@@ -718,6 +719,9 @@ TEST(ShellFolderFill, IncrementalSearchVisitsEachItemOnce) {
         // Names are compared in capitals in every alphabet, not in ASCII alone.
         {"É", false, 0, 5},   {"ÉLA", false, 0, 5}, {"Я", false, 0, 6}, {"ЯБ", false, 0, 6},
         {"ΩΜΈ", false, 0, 7}, {"łó", false, 0, 8},  {"ÉLB", false, 0, -1},
+        // Beyond the first blocks too: Romanian, Kazakh, Vietnamese, Armenian.
+        {"ȘI", false, 0, 9},  {"Ә", false, 0, 10},  {"ỆT", false, 0, 11}, {"ԱՇ", false, 0, 12},
+        {"IB", false, 0, 13}, {"ΛΌΓΟΣ", false, 0, 14},  // dotless i; final sigma
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindNamePrefix(nameAt, count, c.prefix, c.wrap, c.start), c.found)

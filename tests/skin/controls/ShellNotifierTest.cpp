@@ -112,23 +112,25 @@ TEST_F(ShellNotifier, EachBurstOfChangesGivesOneCall) {
     }
 }
 
-TEST_F(ShellNotifier, ARootInAnotherCaseChangesNothingANewRootIsWatchedAtOnce) {
+// A new root is watched at once; one that differs only in case is another folder ("reports" and
+// "Reports" stand side by side), watched as well.
+TEST_F(ShellNotifier, ANewRootIsWatchedAtOnceAlsoWhenItDiffersOnlyInCase) {
     int calls = 0;
     auto notifier = Watching(root_, calls);
-    std::string other = scratch_.Path() + "other";
-    fs::create_directories(other);
-    notifier->SetRoot(other);
+    const std::string lower = scratch_.Path() + "reports", upper = scratch_.Path() + "Reports";
+    fs::create_directories(lower);
+    fs::create_directories(upper);
+    notifier->SetRoot(lower);
     // Nothing happens in the old folder: the worker takes the new one without waiting for it.
-    Touch(other + "/new.txt");
+    Touch(lower + "/new.txt");
     EXPECT_TRUE(PumpUntil([&] { return calls > 0; }));
 
-    calls = 0;
-    std::string upper = other;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     notifier->SetRoot(upper);
-    EXPECT_EQ(notifier->Root(), other);
-    Touch(other + "/second.txt");
-    EXPECT_TRUE(PumpUntil([&] { return calls > 0; }));
+    EXPECT_EQ(notifier->Root(), upper);
+    PumpQuietly(3 * TacCustomShellChangeNotifier::kQuietMs);
+    calls = 0;
+    Touch(upper + "/second.txt");
+    EXPECT_TRUE(PumpUntil([&] { return calls > 0; })) << "the folder in the other case is watched";
 }
 
 TEST_F(ShellNotifier, WithoutTheSubtreeOnlyTheFolderItselfCounts) {

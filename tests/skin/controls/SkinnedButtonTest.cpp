@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Regions.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -17,6 +18,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -351,6 +353,48 @@ TEST_F(SkinnedButtons, PressAndReleaseRestoreHintsAndEndInTheHotLook) {
     EXPECT_EQ(PixelAt(*shown, 3, 3) & 0xFFFFFF, 0xC0C0C0u) << "hot after the release";
 }
 
+// What a user sees of a click with the mouse kept over the button: pressed while held (also on a
+// button that has the focus already), and the focused hot look again after the release; the
+// pressed look moves the caption by a pixel, so the two pictures differ.
+TEST_F(SkinnedButtons, ClickWithTheMouseKeptOverShowsPressedThenHotAgain) {
+    auto check = [&](TWinControl* button, const char* what) {
+        SCOPED_TRACE(what);
+        button->SetFocus();
+        POINT p = At(button, 40, 15);
+        display.MoveMouse(p.x, p.y);
+        RunClock(300);
+        auto hot = test::ScreenImage(*form, *button);
+        display.MouseDown();
+        RunClock(300);
+        auto pressed = test::ScreenImage(*form, *button);
+        EXPECT_GT(test::DifferingPixels(*pressed, *hot), 0) << "the press shows on a focused button";
+        display.MouseUp();
+        RunClock(300);
+        auto released = test::ScreenImage(*form, *button);
+        SavePng(released->Handle(), test::PicturePath(std::string("button_after_click_") + what + ".png"));
+        EXPECT_EQ(test::DifferingPixels(*released, *hot), 0) << "the hot look after the release";
+        // A second click shows the same again.
+        display.MouseDown();
+        RunClock(300);
+        EXPECT_EQ(test::DifferingPixels(*test::ScreenImage(*form, *button), *pressed), 0) << "pressed again";
+        display.MouseUp();
+        RunClock(300);
+        EXPECT_EQ(test::DifferingPixels(*test::ScreenImage(*form, *button), *hot), 0) << "hot again";
+        display.MoveMouse(1, 1);
+        RunClock(300);
+    };
+    for (const char* section : {"BUTTON", "FADEBUTTON"}) {
+        auto* bit = NewButton<TsBitBtn>(RECT{10, 10, 90, 40});
+        bit->SkinData().SetSkinSection(section);
+        check(bit, (std::string("bit_") + section).c_str());
+        auto* push = NewButton<TsButton>(RECT{10, 60, 90, 90});
+        push->SkinData().SetSkinSection(section);
+        check(push, (std::string("push_") + section).c_str());
+        delete bit;
+        delete push;
+    }
+}
+
 TEST_F(SkinnedButtons, MaskWithCutCornersGivesTheButtonAWindowRegion) {
     TsMaskData mask = test::MakeMask(manager, "BUTTON", "BORDERSMASK", 12, 4, 2);
     mask.CornerKind = 2;
@@ -479,6 +523,73 @@ TEST_F(SkinnedButtons, CaptionAndImageBelowAnImageOnTop) {
     // 32 = top margin 4 + twice the content margin 6 + image height 16.
     EXPECT_EQ(caption.top, 32 + (60 - 6 - 32 - captionHeight) / 2);
     EXPECT_EQ(image.top, 10);
+}
+
+// A drop-down menu that either comes back at once (the release then reaches the button) or runs
+// the window system's menu loop, which takes the release of the press that opened it and is
+// closed with Escape.
+class SplitMenu : public TPopupMenu {
+public:
+    SplitMenu(TComponent* owner, HeadlessDisplay& display, bool takesRelease)
+        : TPopupMenu(owner), display_(display), takesRelease_(takesRelease) {
+        auto* item = new TMenuItem(this);
+        item->SetCaption("Open");
+        Items()->Add(item);
+    }
+    void Popup(int x, int y) override {
+        ++Popups;
+        if (!takesRelease_) return;
+        display_.MouseUp();
+        display_.PressKey(VK_ESCAPE);
+        TPopupMenu::Popup(x, y);
+    }
+    int Popups = 0;
+
+private:
+    HeadlessDisplay& display_;
+    bool takesRelease_;
+};
+
+// A press on the split part opens the menu and nothing else: no click of the button, whoever
+// takes the release, and the press ends with the menu: the button is up again, holds no capture,
+// and the next click elsewhere is that control's.
+TEST_F(SkinnedButtons, SplitArrowOpensTheMenuAndEndsThePress) {
+    for (bool takesRelease : {false, true}) {
+        SCOPED_TRACE(takesRelease ? "the menu loop takes the release" : "the release reaches the button");
+        auto* split = NewButton<TsButton>(RECT{10, 10, 110, 50}, "Go");
+        split->SetStyle(TsButton::TButtonStyle::bsSplitButton);
+        SplitMenu menu(form, display, takesRelease);
+        split->DropDownMenu = &menu;
+        auto* other = NewButton<TsButton>(RECT{10, 60, 110, 100}, "Other");
+        int splitClicks = 0, otherClicks = 0;
+        split->OnClick = [&](TObject*) { ++splitClicks; };
+        other->OnClick = [&](TObject*) { ++otherClicks; };
+
+        split->SetFocus();
+        POINT arrow = At(split, 92, 20);
+        display.MoveMouse(arrow.x, arrow.y);
+        RunClock(300);
+        auto hot = test::ScreenImage(*form, *split);
+        display.MouseDown();
+        display.PumpMessages();
+        if (!takesRelease) display.MouseUp();
+        RunClock(300);
+        EXPECT_EQ(menu.Popups, 1);
+        EXPECT_EQ(splitClicks, 0) << "the arrow does not click the button";
+        EXPECT_EQ(SendMessage(split->Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the button is up";
+        EXPECT_NE(GetCapture(), split->Handle());
+        EXPECT_EQ(test::DifferingPixels(*test::ScreenImage(*form, *split), *hot), 0) << "shown up, hot";
+
+        POINT elsewhere = At(other, 40, 20);
+        display.Click(elsewhere.x, elsewhere.y);
+        RunClock(300);
+        EXPECT_EQ(otherClicks, 1) << "the next click is the other button's";
+        EXPECT_EQ(splitClicks, 0);
+        delete split;
+        delete other;
+        display.MoveMouse(1, 1);
+        display.PumpMessages();
+    }
 }
 
 // The two later styles as drawn: a split button keeps its last 16 pixels for the split part (a

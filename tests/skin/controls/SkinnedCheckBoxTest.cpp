@@ -145,18 +145,26 @@ TEST_F(SkinnedCheckBox, MouseAndSpaceToggleOnlyWhenReleasedOnAWritableBox) {
         {"grayed then checked", {Act::Click, Act::Click}, false, true, cbChecked, 2},
         {"grayed cycle back", {Act::Click, Act::Click, Act::Click}, false, true, cbUnchecked, 3},
     };
-    for (const Case& c : cases) {
-        TsCheckBox* box = NewBox();
-        ASSERT_TRUE(box->SkinData().IsSkinned());
-        box->SetReadOnly(c.readOnly);
-        box->SetAllowGrayed(c.allowGrayed);
-        int clicks = 0;
-        box->OnClick = [&](TObject*) { ++clicks; };
-        for (Act act : c.acts) Perform(*box, act);
-        EXPECT_EQ(box->State(), c.expected) << c.name;
-        EXPECT_EQ(clicks, c.clicks) << c.name;
-        EXPECT_FALSE(box->Pressed()) << c.name;
-        delete box;
+    for (bool skinned : {true, false}) {
+        manager.SetActive(skinned);
+        SCOPED_TRACE(skinned ? "skinned" : "no skin");
+        for (const Case& c : cases) {
+            TsCheckBox* box = NewBox();
+            ASSERT_EQ(box->SkinData().IsSkinned(), skinned);
+            box->SetReadOnly(c.readOnly);
+            box->SetAllowGrayed(c.allowGrayed);
+            int clicks = 0;
+            box->OnClick = [&](TObject*) { ++clicks; };
+            for (Act act : c.acts) Perform(*box, act);
+            EXPECT_EQ(box->State(), c.expected) << c.name;
+            EXPECT_EQ(clicks, c.clicks) << c.name;
+            EXPECT_FALSE(box->Pressed()) << c.name;
+            if (!skinned) {
+                EXPECT_EQ(static_cast<int>(SendMessage(box->Handle(), BM_GETCHECK, 0, 0)), static_cast<int>(c.expected))
+                    << c.name << ": the box shown";
+            }
+            delete box;
+        }
     }
 }
 

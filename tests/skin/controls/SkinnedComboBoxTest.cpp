@@ -159,6 +159,33 @@ TEST_F(SkinnedComboBox, ReadOnlyEditPartRefusesTypingAndClipboard) {
     EXPECT_EQ(combo->Text(), "kept");
 }
 
+// Alt+Down and Alt+Up at the edit part of a read-only box drop no list, so no click can pick
+// another item behind a text that shows the old one; an editable box drops it.
+TEST_F(SkinnedComboBox, ReadOnlyEditPartDropsNoListOnAltArrows) {
+    ProbedComboBox* combo = NewCombo(csDropDown, {"alpha", "beta", "gamma"});
+    combo->SetItemIndex(0);
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        combo->ReadOnly = readOnly;
+        for (UINT arrow : {VK_DOWN, VK_UP}) {
+            combo->SetFocus();
+            display.PumpMessages();
+            ASSERT_EQ(GetFocus(), combo->EditHandle());
+            display.KeyDown(VK_MENU);
+            display.PressKey(arrow);
+            display.KeyUp(VK_MENU);
+            display.PumpMessages();
+            EXPECT_EQ(combo->DroppedDown(), !readOnly) << arrow;
+            if (combo->DroppedDown()) {
+                combo->SetDroppedDown(false);
+                display.PumpMessages();
+            }
+            EXPECT_EQ(combo->ItemIndex(), 0);
+            EXPECT_EQ(combo->Text(), "alpha");
+        }
+    }
+}
+
 TEST_F(SkinnedComboBox, DescribedTypingSelectsByTheRunAndDropsTheListUnlessReadOnly) {
     display.Clock().SetAutoAdvance(false);
     for (bool readOnly : {false, true}) {

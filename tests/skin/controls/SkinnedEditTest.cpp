@@ -15,6 +15,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -92,6 +93,31 @@ TEST_F(SkinnedEdit, PasswordAndEmptyTextAsTheFaceShowsThem) {
     EXPECT_GT(test::DifferingPixels(*secretImage, *emptyImage), 0);
     WindowPixels pixels(form);
     EXPECT_EQ(CountWindowPixels(pixels, empty, kEditInk), 0);
+}
+
+// A borderless edit has no frame: its outer pixels are its own live client area, and a repaint
+// of the (empty) frame leaves the selection and the caret at its edges as the edit drew them.
+TEST_F(SkinnedEdit, ABorderlessEditKeepsItsEdgesOnAFramePaint) {
+    TsEdit* edit = NewEdit("WWWWWWWWWWWW");
+    edit->SetBorderStyle(bsNone);
+    display.PumpMessages();
+    edit->SetFocus();
+    edit->SelectAll();
+    display.PumpMessages();
+    HideCaret(edit->Handle());
+    display.PumpMessages();
+    auto before = test::WholeWindowImage(*form, *edit);
+    ASSERT_NE(edit->SkinData().CacheBitmap, nullptr);
+    int selectedAtTheTop = 0;
+    for (int x = 0; x < edit->Width(); ++x)
+        selectedAtTheTop += (test::PixelAt(*before, x, 0) & 0xFFFFFF) !=
+                            (test::PixelAt(*edit->SkinData().CacheBitmap, x, 0) & 0xFFFFFF);
+    ASSERT_GT(selectedAtTheTop, 0) << "the live edit's selection differs from the picture at the top edge";
+    SendMessage(edit->Handle(), WM_NCPAINT, 1, 0);
+    display.PumpMessages();
+    auto after = test::WholeWindowImage(*form, *edit);
+    SavePng(after->Handle(), test::PicturePath("borderless_edit_selected.png"));
+    EXPECT_EQ(test::DifferingPixels(*after, *before), 0);
 }
 
 // A caller printing several windows into one DC relies on getting it back as it gave it.

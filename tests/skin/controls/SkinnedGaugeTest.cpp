@@ -12,12 +12,14 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
 #include "platform/win/Resources.h"
 #include "skin/controls/sGauge.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/engine/PngFixtures.h"
 
 namespace parch {
@@ -391,6 +393,39 @@ TEST_F(SkinnedGauge, LightIsBlendedOverTheFilledPartFromTheMiddleRowsOfItsPictur
     EXPECT_NEAR(test::ChannelOf(top, 1), 6 * 10, 1);
     EXPECT_NEAR(test::ChannelOf(bottom, 1), (6 + 9 * 14 / 10) * 10, 1);
     EXPECT_EQ(test::ChannelOf(bottom, 0), 0);
+}
+
+// Setting a value the gauge already has changes nothing: the bar's picture is kept and nothing
+// is painted again.
+TEST_F(SkinnedGauge, SettingTheSameValueAgainChangesNothing) {
+    auto* gauge = NewGauge();
+    gauge->SetProgress(60);
+    gauge->SetProgressSkin("PROGRESSH");
+    Painted(*gauge);
+    ASSERT_TRUE(gauge->HasCachedProgressImage());
+    display.PumpMessages();
+    const int paints = gauge->Paints;
+    gauge->SetAnimated(gauge->Animated());
+    gauge->SetProgressSkin("PROGRESSH");
+    display.PumpMessages();
+    EXPECT_TRUE(gauge->HasCachedProgressImage()) << "the bar's picture is kept";
+    EXPECT_EQ(gauge->Paints, paints) << "nothing painted again";
+}
+
+// A vertical bar starts at the bottom: its light comes up from there, 60 pixels into the bar
+// after 24 ticks, and lights the rest of the bar up to its top.
+TEST_F(SkinnedGauge, VerticalLightRunsUpFromTheBottom) {
+    RegisterResource(nullptr, RT_RCDATA, "ACGL", RowCodedLight(60, 20));
+    auto* gauge = NewGauge(10, 120);
+    gauge->SetKind(gkVerticalBar);
+    gauge->SetProgress(100);
+    for (int i = 0; i < 24; ++i) gauge->AnimationTick();
+    ASSERT_EQ(gauge->LightPosition(), 60);
+    auto picture = test::FilledBitmap(10, 120, 0);
+    gauge->PaintNow(picture->Canvas().Handle());
+    SavePng(picture->Handle(), test::PicturePath("gauge_vertical_light.png"));
+    for (int y : {119, 90, 61}) EXPECT_EQ(PixelAt(*picture, 5, y) & 0xFFFFFF, 0x00C000u) << "plain at row " << y;
+    for (int y : {58, 30, 0}) EXPECT_NEAR(test::ChannelOf(PixelAt(*picture, 5, y), 2), 255, 1) << "lit at row " << y;
 }
 
 TEST_F(SkinnedGauge, UnreadableLightPictureLeavesTheBarPlain) {

@@ -948,6 +948,32 @@ TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
                 EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
             }
     }
+    // A caption of two-byte letters keeps as much as fits, as an ASCII one does: one character
+    // more would not fit.
+    const std::string cyrillic =
+        "\xD0\x9F\xD1\x80\xD0\xB8 \xD0\xB2\xD0\xB5\xD1\x82 "
+        "\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB0 "
+        "\xD0\xBC\xD0\xB8\xD1\x80\xD0\xB0";  // "При вет страна мира"
+    const int width = [&] {
+        RECT r{0, 0, 1000, 0};
+        DrawText(dc, "\xD0\x9F\xD1\x80\xD0\xB8 \xD0\xB2\xD0\xB5\xD1\x82", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+        return r.right + 2;
+    }();
+    const std::string kept = TruncateTextToHeight(dc, cyrillic, width, DT_WORDBREAK, 2 * line);
+    ASSERT_GT(kept.size(), 3u) << "more than the dots";
+    const std::string prefix = kept.substr(0, kept.size() - 3);
+    EXPECT_EQ(kept.substr(kept.size() - 3), "...");
+    ASSERT_EQ(cyrillic.compare(0, prefix.size(), prefix), 0) << kept;
+    EXPECT_GE(prefix.size(), 13u) << kept << ": the whole first line and more";
+    auto heightOf = [&](const std::string& candidate) {
+        RECT r{0, 0, width, 0};
+        DrawText(dc, candidate.c_str(), static_cast<int>(candidate.size()), &r, DT_CALCRECT | DT_WORDBREAK);
+        return r.bottom;
+    };
+    EXPECT_LE(heightOf(kept), 2 * line);
+    std::size_t next = prefix.size() + 1;
+    while (next < cyrillic.size() && (static_cast<unsigned char>(cyrillic[next]) & 0xC0) == 0x80) ++next;
+    EXPECT_GT(heightOf(cyrillic.substr(0, next) + "..."), 2 * line) << "one character more";
 }
 
 }  // namespace

@@ -764,26 +764,50 @@ TEST_F(SkinnedPageControl, ActiveIsBoldShowsAtOnce) {
     delete control;
 }
 
-TEST_F(SkinnedPageControl, RotatedCaptionsMakeLongTabsWithUprightText) {
-    TsPageControl* control = NewControl({ttTab, ttTab});
-    control->SetRotateCaptions(true);
-    display.PumpMessages();
-    RECT tab = control->TabRectEx(0, false);
-    EXPECT_GE(tab.bottom - tab.top, 140);
-    auto picture = Printed(*control);
-    // The caption runs down the tab: ink in a narrow column, over more rows than it is wide.
-    int left = tab.right, right = tab.left, top = tab.bottom, bottom = tab.top;
-    for (int y = tab.top + 2; y < tab.bottom - 2; ++y)
-        for (int x = tab.left + 2; x < tab.right - 2; ++x)
-            if ((PixelAt(*picture, x, y) & 0xFFFFFF) != kTabFace) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_LT(left, right) << "the caption is drawn";
-    EXPECT_GT(bottom - top, 2 * (right - left));
-    delete control;
+// Captions that run along the tab: rotated on tabs at the top, and on tabs at either side. The
+// caption runs down the middle of its tab: ink in a narrow column, centred across the tab, over
+// more rows than it is wide. With or without a skin.
+TEST_F(SkinnedPageControl, RotatedCaptionsRunDownTheMiddleOfTheirTabs) {
+    struct Case {
+        TTabPosition position;
+        bool rotate;
+        bool skinned;
+    };
+    const Case cases[] = {{tpTop, true, true},  {tpLeft, false, true},  {tpRight, false, true},
+                          {tpTop, true, false}, {tpLeft, false, false}, {tpRight, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.position)) + (c.skinned ? " skinned" : " plain"));
+        manager.SetActive(c.skinned);
+        TsPageControl* control = NewControl({ttTab, ttTab});
+        control->SetTabPosition(c.position);
+        control->SetRotateCaptions(c.rotate);
+        control->SetActivePage(control->Pages(1));
+        display.PumpMessages();
+        RECT tab = control->TabRectEx(0, false);
+        if (c.rotate) {
+            EXPECT_GE(tab.bottom - tab.top, 140);
+        }
+        auto picture = test::RepaintedImage(display, *form, *control);
+        SavePng(picture->Handle(),
+                test::PicturePath("rotated_captions_" + std::to_string(static_cast<int>(c.position)) +
+                                  (c.skinned ? "_skinned" : "_plain") + ".png"));
+        // The tab's face: the colour most of its edge column holds.
+        const std::uint32_t face = PixelAt(*picture, tab.left + 3, tab.top + 3) & 0xFFFFFF;
+        int left = tab.right, right = tab.left, top = tab.bottom, bottom = tab.top;
+        for (int y = tab.top + 3; y < tab.bottom - 3; ++y)
+            for (int x = tab.left + 3; x < tab.right - 3; ++x)
+                if ((PixelAt(*picture, x, y) & 0xFFFFFF) != face) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_LT(left, right) << "the caption is drawn";
+        EXPECT_GT(bottom - top, 2 * (right - left));
+        EXPECT_NEAR((left + right) / 2.0, (tab.left + tab.right) / 2.0, 4.0) << "centred across the tab";
+        delete control;
+    }
+    manager.SetActive(true);
 }
 
 TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
@@ -993,6 +1017,12 @@ TEST_F(SkinnedPageControl, APagesMarginShowsThePageControlsBackground) {
         auto still = test::ScreenImage(*form, *control);
         EXPECT_EQ(PixelAt(*still, page.left + 1, page.top + 1) & 0xFFFFFF, kScribble);
     }
+    // A paint of the page control alone draws the margin of its active page too.
+    Scribble(sheet->Handle());
+    InvalidateRect(control->Handle(), nullptr, 1);
+    display.PumpMessages();
+    auto repainted = test::ScreenImage(*form, *control);
+    EXPECT_EQ(PixelAt(*repainted, page.left + 1, page.top + 1) & 0xFFFFFF, kPageFace);
     delete control;
 }
 

@@ -13,6 +13,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -60,11 +61,12 @@ TEST_F(SpinEdit, ValueIsStoredLimitedExactlyAsTheTextShowsIt) {
         {0, 0, 2, -5, -5, "-5.00"},  // no bounds
         {0, 0, 2, 1234.5, 1234.5, "1234.50"},
         {0, 10, 1, 12, 10, "10.0"},  // upper bound
-        {0, 10, 1, -3, -3, "-3.0"},  // a bound of 0 is no bound
+        {0, 10, 1, -3, 0, "0.0"},    // bounds that enclose a range count, 0 among them
+        {-5, 0, 1, 3, 0, "0.0"},
         {-2, 2, 3, -7, -2, "-2.000"},
         {0, 0, 2, -0.001, -0.001, "0.00"},  // no "-0.00"
-        {0, 0, 0, 2.5, 2.5, "3"},  // a half rounds up
-        {5, 2, 1, 1.25, 5, "5.0"},  // crossed bounds: the minimum, also when bounded again
+        {0, 0, 0, 2.5, 2.5, "3"},           // a half rounds up
+        {5, 2, 1, 1.25, 5, "5.0"},          // crossed bounds: the minimum, also when bounded again
         {5, 2, 1, 9, 5, "5.0"},
     };
     for (const Case& c : cases) {
@@ -161,6 +163,7 @@ TEST_F(SpinEdit, LeavingTheEditShowsTheBoundedValue) {
         {0, 10, 1, "250", 10, "10.0"},
         {1, 0, 0, "-5", 1, "1"},
         {0, 0, 1, "-5", -5, "-5.0"},
+        {0, 10, 1, "-5", 0, "0.0"},
     };
     for (const Case& c : cases) {
         spin->SetMinValue(c.minValue);
@@ -220,6 +223,52 @@ TEST_F(SpinEdit, LeavingTheEditShowsTheNumberAsTyped) {
         spin->SetFocus();
         display.PumpMessages();
     }
+}
+
+// Without the editor the number changes by stepping alone: no key that deletes takes a digit.
+TEST_F(SpinEdit, WithoutTheEditorOnlyStepsChangeTheNumber) {
+    spin->SetDecimalPlaces(0);
+    spin->SetValue(12);
+    spin->SetEditorEnabled(false);
+    spin->SetFocus();
+    display.PumpMessages();
+    for (UINT key : {VK_END, VK_BACK, VK_HOME, VK_DELETE}) display.PressKey(key);
+    Type("5");
+    display.PumpMessages();
+    EXPECT_EQ(spin->Text(), "12");
+    EXPECT_DOUBLE_EQ(spin->Value(), 12);
+    display.PressKey(VK_UP);
+    display.PumpMessages();
+    EXPECT_EQ(spin->Text(), "13");
+    // With the editor both keys delete.
+    spin->SetEditorEnabled(true);
+    for (UINT key : {VK_END, VK_BACK, VK_HOME, VK_DELETE}) display.PressKey(key);
+    display.PumpMessages();
+    EXPECT_EQ(spin->Text(), "");
+}
+
+// Parchdesk's size filter: a 56-pixel box holding "1000.00". Its end, with the caret, stays
+// left of the spin buttons, as the box shows it while the user edits it and while it does not.
+TEST_F(SpinEdit, TheTextStopsWhereTheButtonsBegin) {
+    auto* other = Child<TEdit>(form, 10, 50, 60, 22);
+    spin->SetBounds(10, 10, 56, 21);
+    spin->SetDecimalPlaces(2);
+    spin->SetValue(1000);
+    spin->SetFocus();
+    display.PressKey(VK_END);
+    display.PumpMessages();
+    const int buttonLeft = spin->Button().Left();
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_LE(caret.x, buttonLeft) << "the caret after the last digit";
+    // The last digit begins left of the buttons, a digit's width from the caret.
+    const LRESULT last = SendMessage(spin->Handle(), EM_POSFROMCHAR, 6, 0);
+    EXPECT_LT(static_cast<short>(LOWORD(last)), caret.x);
+    auto focused = test::WholeWindowImage(*form, *spin);
+    SavePng(focused->Handle(), test::PicturePath("spin_edit_1000_focused.png"));
+    other->SetFocus();
+    display.PumpMessages();
+    SavePng(test::WholeWindowImage(*form, *spin)->Handle(), test::PicturePath("spin_edit_1000.png"));
 }
 
 TEST_F(SpinEdit, StepsByKeysButtonsAndWheel) {
