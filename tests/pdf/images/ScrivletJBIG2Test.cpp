@@ -1125,6 +1125,22 @@ TEST(JBIG2Symbols, ATextRegionDrawsTheDictionarysSymbolsAndCountsIdsWithoutOne) 
     EXPECT_EQ(PageRows(decoder), expected);
 }
 
+// The arithmetic coder codes a symbol in well under a bit: 2,000 identical one-pixel symbols
+// take fewer bytes than they are symbols over eight, and still decode and draw.
+TEST(JBIG2Symbols, AnArithmeticDictionaryMayHoldMoreSymbolsThanItsDataHasBits) {
+    constexpr std::uint32_t kCount = 2000;
+    const std::vector<Jbig2Rows> symbols(kCount, Jbig2Rows{"#"});
+    const std::vector<std::uint8_t> dictionary = ArithmeticDictionary(symbols, kCount, {0, kCount});
+    ASSERT_LT((dictionary.size() - 18) * 8, kCount);  // the coded part, after flags, AT bytes and counts
+    const std::vector<std::uint8_t> text = ArithmeticTextRegion(10, 5, kCount, {{3, 2, kCount - 1}, {7, 4, 0}});
+    TSVLJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(10, 5), {1, 0, {}, dictionary}, {2, 6, {1}, text}})));
+    Jbig2Rows expected = Blank(10, 5);
+    Draw(expected, {"#"}, 3, 2);
+    Draw(expected, {"#"}, 7, 4);
+    EXPECT_EQ(PageRows(decoder), expected);
+}
+
 TEST(JBIG2Symbols, ExportRunsPastTheSymbolsEndAtTheirEnd) {
     const std::vector<std::uint8_t> dictionary = ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 100});
     const std::vector<std::uint8_t> text = ArithmeticTextRegion(10, 5, 2, {{0, 0, 1}, {5, 1, 0}});
