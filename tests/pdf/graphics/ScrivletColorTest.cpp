@@ -342,6 +342,43 @@ TEST(TPDFSeparationColorSpace, Alternates) {
     }
 }
 
+// A spot colour with a Lab alternate converts through the alternate's own space: the same
+// before and after another Lab space has given the shared manager a narrow range, for
+// Separation and DeviceN alike, and the same as that Lab space converting the outputs itself.
+TEST(TPDFSeparationColorSpace, LabAlternatesConvertWithTheirOwnRange) {
+    Objects objects;
+    const std::string alternate = "[/Lab << /WhitePoint [0.9505 1 1.089] >>]";
+    TPDFLabColorSpace alternateSpace;
+    alternateSpace.LoadFromArray(AsArray(objects.Parse(alternate)));
+    TPDFLabColorSpace narrow;
+    narrow.LoadFromArray(AsArray(objects.Parse("[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-10 10 -10 10] >>]")));
+    TPDFSimpleColorManager manager;
+    TPDFSimpleColorManager fresh;
+    const TColor expected = alternateSpace.ToColor(50, 60, -30, fresh);
+    ASSERT_NE(expected, narrow.ToColor(50, 60, -30, fresh));  // the range matters for this colour
+
+    auto separation = [&] {
+        TPDFSeparationColorSpace space(&manager);
+        space.LoadFromArray(SeparationArray(
+            objects, alternate, "<< /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [50 60 -30] /N 1 >>"));
+        space.SetTint(1);
+        return space.Color;
+    };
+    auto deviceN = [&] {
+        TPDFDeviceNColorSpace space(&manager);
+        space.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/Spot] " + alternate +
+                                                  " << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] "
+                                                  "/C1 [50 60 -30] /N 1 >>]")));
+        space.SetColor({1});
+        return space.Color;
+    };
+    EXPECT_EQ(separation(), expected);
+    EXPECT_EQ(deviceN(), expected);
+    narrow.ToColor(50, 0, 0, manager);  // a Lab fill of the narrow space before the spot colours
+    EXPECT_EQ(separation(), expected);
+    EXPECT_EQ(deviceN(), expected);
+}
+
 TEST(TPDFSeparationColorSpace, ICCBasedAlternateNames) {
     struct Case {
         std::string profile, expected;
