@@ -2419,16 +2419,17 @@ def jpx_grey_header_over_colour(pages):
 
 
 def lab_alternate_after_a_lab_fill(pages):
-    # a Separation colour whose alternate is a Lab space of the default range, filled before and
-    # after a fill in a Lab space of /Range [-10 10 -10 10]: both fills of the spot colour alike
-    # (b 70, which that range would clamp to 10); sides on whole pixels at 72 and 96 dpi
+    # a Separation colour whose alternate is a Lab space of the default range, filled before (Sp)
+    # and after (Sp2, the same space again) a fill in a Lab space of /Range [-10 10 -10 10]: both
+    # fills of the spot colour alike (b 70, which that range would clamp to 10); sides on whole
+    # pixels at 72 and 96 dpi
     pdf = pikepdf.new()
     lab = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089])])
     narrow = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089], Range=[-10, 10, -10, 10])])
     tint = Dictionary(FunctionType=2, Domain=[0, 1], C0=[100, 0, 0], C1=[60, 0, 70], N=1)
     spot = pikepdf.Array([Name.Separation, Name.Spot, lab, tint])
-    add_page(pdf, b"/Sp cs 1 sc 12 12 126 60 re f /Nr cs 50 0 0 sc 12 84 276 54 re f /Sp cs 1 sc 162 12 126 60 re f",
-             Dictionary(ColorSpace=Dictionary(Sp=spot, Nr=narrow)))
+    add_page(pdf, b"/Sp cs 1 sc 12 12 126 60 re f /Nr cs 50 0 0 sc 12 84 276 54 re f /Sp2 cs 1 sc 162 12 126 60 re f",
+             Dictionary(ColorSpace=Dictionary(Sp=spot, Sp2=pikepdf.Array(list(spot)), Nr=narrow)))
     pages.save(pdf, "lab-alternate-after-a-lab-fill.pdf", "a spot colour's Lab alternate converts with its own range",
                peers=("pdftoppm", "mutool"))
 
