@@ -309,6 +309,20 @@ void ConvertThreeComponents(const TPDFDoubleArray& outputs, const std::string& a
 
 }  // namespace
 
+namespace {
+
+// Inputs clipped to the function's domain, as every PDF function takes them: a tint of 2 on a
+// transform of domain [0 1] is the full ink, not an ink beyond it.
+TPDFDoubleArray InputsInDomain(const TPDFFunction& function, TPDFDoubleArray inputs) {
+    for (std::size_t i = 0; i < inputs.size() && 2 * i + 1 < function.Domain.size(); ++i) {
+        const double low = function.Domain[2 * i], high = function.Domain[2 * i + 1];
+        if (low <= high) inputs[i] = std::clamp(inputs[i], low, high);
+    }
+    return inputs;
+}
+
+}  // namespace
+
 void TPDFSeparationColorSpace::SetTint(double tint) {
     if (const auto found = cache_.find(tint); found != cache_.end()) {
         Color = found->second.Color;
@@ -319,7 +333,7 @@ void TPDFSeparationColorSpace::SetTint(double tint) {
     PostScript = "0.5 setgray";
     if (TintTransform && TintTransform->InputCount() == 1) {
         TPDFDoubleArray outputs;
-        TintTransform->Evaluate({tint}, outputs);
+        TintTransform->Evaluate(InputsInDomain(*TintTransform, {tint}), outputs);
         if (outputs.size() == 4 && AlternateName == "DeviceCMYK") {
             TPDFRGBValue rgb;
             Manager->CMYKToRGB({outputs[0], outputs[1], outputs[2], outputs[3]}, rgb);
@@ -371,10 +385,13 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* array, std::string resource
 
 TColor TPDFDeviceNColorSpace::ColorOf(const TPDFDeviceNColor& components) {
     if (!TintTransform || static_cast<std::size_t>(TintTransform->InputCount()) != components.size()) return 0;
-    TintTransform->Evaluate(components, outputs_);
+    TintTransform->Evaluate(InputsInDomain(*TintTransform, components), outputs_);
     if (outputs_.size() == 4 && AlternateName == "DeviceCMYK") {
-        const TPDFRGBValue rgb = SimpleCMYKToRGB({outputs_[0], outputs_[1], outputs_[2], outputs_[3]});
-        return PackColor(rgb.R, rgb.G, rgb.B);
+        // Through the manager, as a Separation's ink: the simple formula gave the same ink
+        // another colour in a DeviceN space.
+        TPDFRGBValue rgb;
+        Manager->CMYKToRGB({outputs_[0], outputs_[1], outputs_[2], outputs_[3]}, rgb);
+        return Manager->RGBToColor(rgb);
     }
     if (outputs_.size() == 3) {
         if (IsRGBAlternate(AlternateName)) return PackColor(outputs_[0], outputs_[1], outputs_[2]);
