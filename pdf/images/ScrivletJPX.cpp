@@ -402,14 +402,19 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     }
     static const unsigned char kJP2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
     static const unsigned char kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
-    if (bytes.size() < 8) throw EJpeg2000Error(kUnknownType);
+    // The signature is looked at, not consumed: a stream of another kind is left where it was.
+    auto unknownType = [&] {
+        stream.SetPosition(start);
+        return EJpeg2000Error(kUnknownType);
+    };
+    if (bytes.size() < 8) throw unknownType();
     OPJ_CODEC_FORMAT format;
     if (std::memcmp(bytes.data(), kJP2Signature, 8) == 0)
         format = OPJ_CODEC_JP2;
     else if (std::memcmp(bytes.data(), kCodestreamStart, 4) == 0)
         format = OPJ_CODEC_J2K;
     else
-        throw EJpeg2000Error(kUnknownType);
+        throw unknownType();
 
     CodecPtr codec(opj_create_decompress(format));
     opj_dparameters_t parameters;
