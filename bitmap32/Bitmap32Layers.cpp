@@ -149,8 +149,17 @@ TCustomLayer::TCustomLayer(TLayerCollection* collection) {
     SetLayerCollection(collection);
 }
 
+void TCustomLayer::operator delete(TCustomLayer* layer, std::destroying_delete_t) {
+    layer->destroyAnnounced_ = true;
+    if (layer->OnDestroy) layer->OnDestroy(layer);
+    void* storage = dynamic_cast<void*>(layer);
+    layer->~TCustomLayer();
+    ::operator delete(storage);
+}
+
 TCustomLayer::~TCustomLayer() {
-    if (OnDestroy) OnDestroy(this);
+    // A layer not made with new (on the stack, in a member) announces itself here.
+    if (!destroyAnnounced_ && OnDestroy) OnDestroy(this);
     if (freeListeners_) {
         for (std::size_t i = freeListeners_->size(); i > 0 && freeListeners_; --i) {
             if (i > freeListeners_->size()) continue;

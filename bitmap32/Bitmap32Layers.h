@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "bitmap32/Bitmap32.h"
@@ -126,6 +127,11 @@ class TCustomLayer : public TNotifiablePersistent {
 public:
     explicit TCustomLayer(TLayerCollection* collection);
     ~TCustomLayer() override;
+    // Deleting a layer fires OnDestroy before any destructor runs, so the handler sees the whole
+    // layer (a derived layer's destructor would otherwise have run already).
+    // (GCC 12 takes the pair of the global new and this delete for a mismatch where a derived
+    // layer is made with new: -Wmismatched-new-delete does not know destroying deletes.)
+    void operator delete(TCustomLayer* layer, std::destroying_delete_t);
 
     void Changed() override;
     void Changing();
@@ -186,6 +192,7 @@ private:
     TLayerCollection* collection_ = nullptr;
     unsigned pressedButtons_ = 0;
     std::uint32_t layerFlags_ = LOB_VISIBLE;
+    bool destroyAnnounced_ = false;
 };
 
 }  // namespace parch

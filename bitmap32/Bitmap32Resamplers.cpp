@@ -924,26 +924,17 @@ TColor32 TLinearResampler::TransparentEdgeReadFixed(TFixed x, TFixed y) const {
         return c;
     }
     if (xi < clip.left - 1 || yi < clip.top - 1 || xi > clip.right - 1 || yi > clip.bottom - 1) return 0;
-    auto sign = [](int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
-    // The band one pixel wide around the clip: pairs clamped into it, the outside half clear.
-    const int x0 = ClampToMax(xi, clip.right - 1), x1 = ClampToMax(xi + sign(x), clip.right - 1);
-    const int y0 = ClampToMax(yi, clip.bottom - 1), y1 = ClampToMax(yi + sign(y), clip.bottom - 1);
-    TColor32 c00 = bitmap->GetPixel(x0, y0), c10 = bitmap->GetPixel(x1, y0);
-    TColor32 c01 = bitmap->GetPixel(x0, y1), c11 = bitmap->GetPixel(x1, y1);
-    if (static_cast<std::int64_t>(clip.left) * 65536 >= x) {
-        c00 &= 0x00FFFFFFu;
-        c01 &= 0x00FFFFFFu;
-    } else if (xi == clip.right - 1) {
-        c10 &= 0x00FFFFFFu;
-        c11 &= 0x00FFFFFFu;
-    }
-    if (static_cast<std::int64_t>(clip.top) * 65536 >= y) {
-        c00 &= 0x00FFFFFFu;
-        c10 &= 0x00FFFFFFu;
-    } else if (yi == clip.bottom - 1) {
-        c01 &= 0x00FFFFFFu;
-        c11 &= 0x00FFFFFFu;
-    }
+    // The band one pixel wide around the clip: of the four pixels around the point, those outside
+    // the clip are the nearest pixel of the clip with its alpha cleared. A pixel inside keeps its
+    // alpha, also at its own position; nothing outside the clip is read.
+    const int left = clip.left, top = clip.top, right = clip.right - 1, bottom = clip.bottom - 1;
+    auto edgePixel = [&](int column, int row) {
+        const bool inside = column >= left && column <= right && row >= top && row <= bottom;
+        const TColor32 c = bitmap->GetPixel(std::clamp(column, left, right), std::clamp(row, top, bottom));
+        return inside ? c : c & 0x00FFFFFFu;
+    };
+    const TColor32 c00 = edgePixel(xi, yi), c10 = edgePixel(xi + 1, yi);
+    const TColor32 c01 = edgePixel(xi, yi + 1), c11 = edgePixel(xi + 1, yi + 1);
     const std::uint8_t* gamma = GammaMap();
     const int wx = gamma[((static_cast<std::uint32_t>(x) >> 8) & 0xFF) ^ 0xFF];
     const int wy = gamma[((static_cast<std::uint32_t>(y) >> 8) & 0xFF) ^ 0xFF];

@@ -113,8 +113,20 @@ void CopyGraphicMasked(TCustomBitmap32& target, TGraphic& graphic) {
     }
 }
 
+// A 32-bit framework bitmap's pixels, alpha bytes included, row by row. Drawn, they would pass
+// through the graphic's own Draw, which a derived graphic (a PNG picture) may blend.
+void CopyFrameworkPixels(TCustomBitmap32& target, TBitmap& bitmap) {
+    target.SetSize(bitmap.Width(), bitmap.Height());
+    if (target.Empty()) return;
+    const auto width = static_cast<std::size_t>(target.Width());
+    for (int y = 0; y < target.Height(); ++y)
+        std::memcpy(target.Bits() + width * static_cast<std::size_t>(y), bitmap.ScanLine(y), width * 4);
+}
+
 void CopyFromFrameworkBitmap(TCustomBitmap32& target, TBitmap& bitmap) {
-    {
+    if (bitmap.PixelFormat() == pf32bit) {
+        CopyFrameworkPixels(target, bitmap);
+    } else {
         // Drawn opaque: drawn transparently, the key-coloured pixels would keep the fill colour
         // and could no longer be told apart below.
         const bool transparent = bitmap.Transparent();
@@ -124,7 +136,7 @@ void CopyFromFrameworkBitmap(TCustomBitmap32& target, TBitmap& bitmap) {
             ~RestoreTransparent() { bitmap.SetTransparent(transparent); }
         } restore{bitmap, transparent};
         if (transparent) bitmap.SetTransparent(false);
-        CopyGraphicPlain(target, bitmap, 0, bitmap.PixelFormat() != pf32bit);
+        CopyGraphicPlain(target, bitmap, 0, true);
     }
     if (target.Empty()) return;
     if (bitmap.Transparent()) {

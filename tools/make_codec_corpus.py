@@ -460,6 +460,14 @@ def make_jpx():
                                          clamp(luma + 1.772 * cb)))
     add_jpx("jpx_sycc420", sycc, 96, 64, None, expected=expected)
 
+    # Headers naming grey (enumerated colour space 17) over three colour components, without
+    # channel definitions and with them (an opacity component too): the components are red,
+    # green and blue in their order.
+    rgb = opj_compress(png_bytes(picture), ".png", ".jp2")
+    add_jpx("jpx_grey_header_rgb", with_enumerated_colour_space(rgb, 17), 96, 64, None, expected=picture)
+    add_jpx("jpx_grey_header_cdef_alpha", with_enumerated_colour_space(opj_compress(png_bytes(rgba), ".png", ".jp2"), 17),
+            96, 64, None, expected=picture)
+
 
 def main():
     shutil.rmtree(OUT, ignore_errors=True)

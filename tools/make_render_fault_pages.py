@@ -1560,6 +1560,8 @@ def main():
         make(pages)
     for make in image_fault_makers_2():
         make(pages)
+    for make in image_fault_makers_3():
+        make(pages)
     for make in font_fault_makers_2():
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
@@ -2374,6 +2376,62 @@ def stencils_under_a_pattern(pages):
                  Dictionary(Pattern=Dictionary(P0=tile), XObject=Dictionary(M=stencil)))
         pages.save(pdf, name, "stencils under a pattern fill are left unpainted", shading_pattern=tiled,
                    peers=("pdftoppm", "mutool"))
+
+
+# --- images under a fill alpha, JPEG 2000 headers that misname their components, and spot
+# --- colours whose Lab alternate another Lab space's range must not reach -------------------------
+
+def image_fault_makers_3():
+    return (images_under_a_fill_alpha, jpx_grey_header_over_colour, lab_alternate_after_a_lab_fill)
+
+
+def images_under_a_fill_alpha(pages):
+    # red images (an image XObject, an inline image and a stencil painted red) over blue under
+    # /ca 0.5 blend to (127, 0, 128); a part of the blue stays uncovered
+    pdf = pikepdf.new()
+    image = pdf.make_stream(b"\xff\x00\x00" * 4, Type=Name.XObject, Subtype=Name.Image, Width=2, Height=2,
+                            ColorSpace=Name.DeviceRGB, BitsPerComponent=8)
+    stencil = pdf.make_stream(b"\x00\x00", Type=Name.XObject, Subtype=Name.Image, Width=2, Height=2,
+                              ImageMask=True, BitsPerComponent=1)
+    inline = b"BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID " + (b"FF0000" * 4) + b"> EI"
+    add_page(pdf, b"0 0 1 rg 10 10 280 130 re f /Half gs q 80 0 0 100 20 25 cm /Im Do Q "
+             b"q 80 0 0 100 110 25 cm " + inline + b" Q 1 0 0 rg q 80 0 0 100 200 25 cm /M Do Q",
+             Dictionary(XObject=Dictionary(Im=image, M=stencil), ExtGState=Dictionary(Half=Dictionary(ca=0.5))))
+    pages.save(pdf, "images-under-a-fill-alpha.pdf", "images and stencils under /ca 0.5 blend with the page",
+               peers=("pdftoppm", "mutool"))
+
+
+def jpx_grey_header_over_colour(pages):
+    # a JPEG 2000 image whose header names grey (enumerated colour space 17) over three colour
+    # components: drawn in the components' red, green and blue, as both peers draw it
+    import make_codec_corpus
+    picture = Image.new("RGB", (64, 64), (200, 120, 30))
+    for x in range(32):
+        for y in range(64):
+            picture.putpixel((x, y), (30, 160, 220))
+    data = make_codec_corpus.with_enumerated_colour_space(
+        make_codec_corpus.opj_compress(make_codec_corpus.png_bytes(picture), ".png", ".jp2"), 17)
+    pdf = pikepdf.new()
+    image = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=64, Height=64, Filter=Name.JPXDecode)
+    add_page(pdf, b"q 128 0 0 128 86 11 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "jpx-grey-header-over-colour.pdf", "a JPEG 2000 image naming grey over three components",
+               peers=("pdftoppm", "mutool"))
+
+
+def lab_alternate_after_a_lab_fill(pages):
+    # a Separation colour whose alternate is a Lab space of the default range, filled before (Sp)
+    # and after (Sp2, the same space again) a fill in a Lab space of /Range [-10 10 -10 10]: both
+    # fills of the spot colour alike (b 70, which that range would clamp to 10); sides on whole
+    # pixels at 72 and 96 dpi
+    pdf = pikepdf.new()
+    lab = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089])])
+    narrow = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089], Range=[-10, 10, -10, 10])])
+    tint = Dictionary(FunctionType=2, Domain=[0, 1], C0=[100, 0, 0], C1=[60, 0, 70], N=1)
+    spot = pikepdf.Array([Name.Separation, Name.Spot, lab, tint])
+    add_page(pdf, b"/Sp cs 1 sc 12 12 126 60 re f /Nr cs 50 0 0 sc 12 84 276 54 re f /Sp2 cs 1 sc 162 12 126 60 re f",
+             Dictionary(ColorSpace=Dictionary(Sp=spot, Sp2=pikepdf.Array(list(spot)), Nr=narrow)))
+    pages.save(pdf, "lab-alternate-after-a-lab-fill.pdf", "a spot colour's Lab alternate converts with its own range",
+               peers=("pdftoppm", "mutool"))
 
 
 # --- font widths, font programs and code spaces read wrong ----------------------------------------

@@ -45,7 +45,9 @@ void OpenThemeHandles(HWND window) {
 
 void CloseThemeHandles() {
     ThemeState& state = State();
-    if (!ProgramIsLibrary && ThemesAvailable()) {
+    // Handles are closed whenever they are held: styles switched off before a theme change
+    // would otherwise leave the old ones open and answered.
+    if (!ProgramIsLibrary && state.entries.CloseThemeData) {
         for (HTHEME* theme : {&state.scrollbarTheme, &state.globalsTheme}) {
             if (!*theme) continue;
             state.entries.CloseThemeData(*theme);

@@ -202,6 +202,10 @@ double TPDFLabColorSpace::DecodeB(std::int32_t sample, double maximum) const {
 }
 
 TColor TPDFLabColorSpace::ToColor(const TPDFLabValue& lab, TPDFColorManager& manager) const {
+    return manager.RGBToColor(ToRGB(lab, manager));
+}
+
+TPDFRGBValue TPDFLabColorSpace::ToRGB(const TPDFLabValue& lab, TPDFColorManager& manager) const {
     if (auto* simple = dynamic_cast<TPDFSimpleColorManager*>(&manager)) {
         // Every Lab conversion runs with the default white point (0.9505, 1, 1.089), although
         // LoadFromArray reads /WhitePoint: the conversion has no chromatic adaptation, so a
@@ -212,7 +216,7 @@ TColor TPDFLabColorSpace::ToColor(const TPDFLabValue& lab, TPDFColorManager& man
     }
     TPDFRGBValue rgb;
     manager.LabToRGB(lab, rgb);
-    return manager.RGBToColor(rgb);
+    return rgb;
 }
 
 // ---- TPDFCalRGBColorSpace
@@ -280,19 +284,41 @@ void TPDFSeparationColorSpace::LoadFromArray(TPDFArray* array, std::string resou
 
 namespace {
 
+// A Lab alternate converts through its own space's range (the default one when the alternate
+// is a bare name): the shared manager holds whatever range the space converted last gave it.
+TPDFRGBValue LabAlternateToRGB(const TPDFDoubleArray& outputs, const TPDFLabColorSpace* space,
+                               TPDFSimpleColorManager& manager) {
+    const TPDFLabColorSpace defaultSpace;
+    return (space ? *space : defaultSpace).ToRGB({outputs[0], outputs[1], outputs[2]}, manager);
+}
+
 // Three outputs of a tint transform in an RGB-like or Lab alternate; other alternates keep the
 // defaults.
 void ConvertThreeComponents(const TPDFDoubleArray& outputs, const std::string& alternate,
-                            TPDFSimpleColorManager& manager, TColor& color, std::string& postScript) {
+                            const TPDFLabColorSpace* labSpace, TPDFSimpleColorManager& manager, TColor& color,
+                            std::string& postScript) {
     if (IsRGBAlternate(alternate)) {
         color = PackColor(outputs[0], outputs[1], outputs[2]);
         postScript = RGBPostScript(outputs[0], outputs[1], outputs[2]);
     } else if (alternate == "Lab") {
-        TPDFRGBValue rgb;
-        manager.LabToRGB({outputs[0], outputs[1], outputs[2]}, rgb);
+        const TPDFRGBValue rgb = LabAlternateToRGB(outputs, labSpace, manager);
         color = manager.RGBToColor(rgb);
         postScript = RGBPostScript(rgb.R, rgb.G, rgb.B);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs clipped to the function's domain, as every PDF function takes them: a tint of 2 on a
+// transform of domain [0 1] is the full ink, not an ink beyond it.
+TPDFDoubleArray InputsInDomain(const TPDFFunction& function, TPDFDoubleArray inputs) {
+    for (std::size_t i = 0; i < inputs.size() && 2 * i + 1 < function.Domain.size(); ++i) {
+        const double low = function.Domain[2 * i], high = function.Domain[2 * i + 1];
+        if (low <= high) inputs[i] = std::clamp(inputs[i], low, high);
+    }
+    return inputs;
 }
 
 }  // namespace
@@ -307,7 +333,7 @@ void TPDFSeparationColorSpace::SetTint(double tint) {
     PostScript = "0.5 setgray";
     if (TintTransform && TintTransform->InputCount() == 1) {
         TPDFDoubleArray outputs;
-        TintTransform->Evaluate({tint}, outputs);
+        TintTransform->Evaluate(InputsInDomain(*TintTransform, {tint}), outputs);
         if (outputs.size() == 4 && AlternateName == "DeviceCMYK") {
             TPDFRGBValue rgb;
             Manager->CMYKToRGB({outputs[0], outputs[1], outputs[2], outputs[3]}, rgb);
@@ -319,7 +345,7 @@ void TPDFSeparationColorSpace::SetTint(double tint) {
                          FormatPSNumber(full[3]) + "(" + ColorantName + ") " + "findcmykcustomcolor " +
                          FormatPSNumber(tint) + "setcustomcolor";
         } else if (outputs.size() == 3) {
-            ConvertThreeComponents(outputs, AlternateName, *Manager, Color, PostScript);
+            ConvertThreeComponents(outputs, AlternateName, LabSpace.get(), *Manager, Color, PostScript);
         } else if (outputs.size() == 1 && AlternateName == "DeviceGray") {
             Color = PackColor(outputs[0], outputs[0], outputs[0]);
             PostScript = RGBPostScript(outputs[0], outputs[0], outputs[0]);
@@ -359,18 +385,17 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* array, std::string resource
 
 TColor TPDFDeviceNColorSpace::ColorOf(const TPDFDeviceNColor& components) {
     if (!TintTransform || static_cast<std::size_t>(TintTransform->InputCount()) != components.size()) return 0;
-    TintTransform->Evaluate(components, outputs_);
+    TintTransform->Evaluate(InputsInDomain(*TintTransform, components), outputs_);
     if (outputs_.size() == 4 && AlternateName == "DeviceCMYK") {
-        const TPDFRGBValue rgb = SimpleCMYKToRGB({outputs_[0], outputs_[1], outputs_[2], outputs_[3]});
-        return PackColor(rgb.R, rgb.G, rgb.B);
+        // Through the manager, as a Separation's ink: the simple formula gave the same ink
+        // another colour in a DeviceN space.
+        TPDFRGBValue rgb;
+        Manager->CMYKToRGB({outputs_[0], outputs_[1], outputs_[2], outputs_[3]}, rgb);
+        return Manager->RGBToColor(rgb);
     }
     if (outputs_.size() == 3) {
         if (IsRGBAlternate(AlternateName)) return PackColor(outputs_[0], outputs_[1], outputs_[2]);
-        if (AlternateName == "Lab") {
-            TPDFRGBValue rgb;
-            Manager->LabToRGB({outputs_[0], outputs_[1], outputs_[2]}, rgb);
-            return Manager->RGBToColor(rgb);
-        }
+        if (AlternateName == "Lab") return Manager->RGBToColor(LabAlternateToRGB(outputs_, LabSpace.get(), *Manager));
     }
     return 0;
 }
@@ -397,7 +422,7 @@ void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
                          "findcmykcustomcolor " + key + "setcustomcolor";
         } else if (outputs_.size() == 3) {
             TColor converted = 0;
-            ConvertThreeComponents(outputs_, AlternateName, *Manager, converted, PostScript);
+            ConvertThreeComponents(outputs_, AlternateName, LabSpace.get(), *Manager, converted, PostScript);
         }
     }
     if (cache_.size() > kColorCacheLimit) cache_.clear();

@@ -88,6 +88,8 @@ public:
     // Through the manager: a TPDFSimpleColorManager gets the space's Range as its a/b ranges and
     // the default white point (see the implementation), then LabToRGB and RGBToColor.
     TColor ToColor(const TPDFLabValue& lab, TPDFColorManager& manager) const;
+    // The same, stopping at red, green and blue.
+    TPDFRGBValue ToRGB(const TPDFLabValue& lab, TPDFColorManager& manager) const;
     TColor ToColor(double L, double a, double b, TPDFColorManager& manager) const {
         return ToColor(TPDFLabValue{L, a, b}, manager);
     }

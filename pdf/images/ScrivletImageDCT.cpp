@@ -69,7 +69,9 @@ std::unique_ptr<TBitmap> DecodedReduced(TPDFJPEGImage& jpeg, std::int32_t width,
 
 void TPDFImageDecoder::DecodeDCT() {
     Drawable = true;
-    if (Data.size() >= 3 && Data[0] == '\n' && Data[1] == '\xFF' && Data[2] == '\xD8') Data.erase(0, 1);
+    // Writers leave line ends (CR LF as well as LF) or other bytes before the start marker; the
+    // JPEG begins at the first FF D8.
+    if (const std::size_t start = Data.find("\xFF\xD8"); start != std::string::npos && start > 0) Data.erase(0, start);
     if (KeepEncoded) {
         EncodedKind = kEncodedJPEG;
         EncodedStream = std::make_unique<TMemoryStream>();

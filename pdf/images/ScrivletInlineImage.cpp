@@ -83,22 +83,6 @@ std::int32_t InlineInteger(std::string_view token) {
                                                                                     : 0;
 }
 
-int InlineComponents(const std::string& space) {
-    if (space == "RGB" || space == "DeviceRGB" || space == "/RGB" || space == "/DeviceRGB") return 3;
-    if (space == "CMYK" || space == "DeviceCMYK" || space == "/CMYK" || space == "/DeviceCMYK") return 4;
-    return 1;
-}
-
-// Bytes of the samples the dictionary describes, 0 when it describes none or too many.
-std::int64_t ExpectedInlineSize(const TPDFInlineImage& image) {
-    if (!ImageSizeFits(image.Width, image.Height) || image.BitsPerComponent <= 0 || image.BitsPerComponent > 16)
-        return 0;
-    const std::int64_t row =
-        (static_cast<std::int64_t>(image.Width) * InlineComponents(image.ColorSpace) * image.BitsPerComponent + 7) / 8;
-    const std::int64_t total = row * image.Height;
-    return total <= kMaxInlineImageBytes ? total : 0;
-}
-
 // "EI" followed by white space (or at the end of the text), searched from `from`. Encoded data
 // may run straight into it ("...40>EI", run-length bytes), so nothing is asked of the byte before;
 // a delimiter after it is binary data holding "EI" ("EI/", "EI("), not the end.
@@ -181,6 +165,42 @@ TPDFObject* ResolveWith(TPDFObject* object, const TPDFResolveEvent& resolver) {
 
 const TPDFName* AsInlineName(const TPDFObject* object) {
     return object && object->Kind == kPDFKindName ? static_cast<const TPDFName*>(object) : nullptr;
+}
+
+// Components per sample. A space named through the resources counts as its array says (ICCBased
+// its /N, Lab and CalRGB 3, DeviceN its names): counted as one, the samples would seem shorter
+// than they are and an "EI" among them would cut the image.
+int InlineComponents(const TPDFInlineImage& image, const TPDFResolveEvent& resolver) {
+    const std::string& space = image.ColorSpace;
+    if (space == "RGB" || space == "DeviceRGB" || space == "/RGB" || space == "/DeviceRGB") return 3;
+    if (space == "CMYK" || space == "DeviceCMYK" || space == "/CMYK" || space == "/DeviceCMYK") return 4;
+    TPDFArray* array = AsArray(image.ColorSpaceObject);
+    const TPDFName* family = array ? AsInlineName(ResolveWith(array->GetItem(0), resolver)) : nullptr;
+    if (!family) return 1;
+    constexpr std::int64_t kMostComponents = 32;
+    if (family->NameBytes == "Lab" || family->NameBytes == "CalRGB") return 3;
+    if (family->NameBytes == "ICCBased") {
+        TPDFStream* profile = AsStream(ResolveWith(array->GetItem(1), resolver));
+        const TPDFNumeric* n = profile ? AsNumber(ResolveWith(profile->StreamDict->GetValue("N"), resolver)) : nullptr;
+        return n ? static_cast<int>(std::clamp<std::int64_t>(n->GetInteger(), 1, kMostComponents)) : 1;
+    }
+    if (family->NameBytes == "DeviceN") {
+        TPDFArray* names = AsArray(ResolveWith(array->GetItem(1), resolver));
+        return names ? static_cast<int>(std::clamp<std::int64_t>(names->GetCount(), 1, kMostComponents)) : 1;
+    }
+    return 1;
+}
+
+// Bytes of the samples the dictionary describes, 0 when it describes none or too many.
+std::int64_t ExpectedInlineSize(const TPDFInlineImage& image, const TPDFResolveEvent& resolver) {
+    if (!ImageSizeFits(image.Width, image.Height) || image.BitsPerComponent <= 0 || image.BitsPerComponent > 16)
+        return 0;
+    const std::int64_t row = (static_cast<std::int64_t>(image.Width) * InlineComponents(image, resolver) *
+                                  image.BitsPerComponent +
+                              7) /
+                             8;
+    const std::int64_t total = row * image.Height;
+    return total <= kMaxInlineImageBytes ? total : 0;
 }
 
 std::string HexText(const std::string& bytes) {
@@ -282,13 +302,13 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
             marker = EndMarkerByTokens(text, dataEnd);
         }
     } else if (filter == "/FlateDecode") {
-        const std::int64_t expected = ExpectedInlineSize(image);
+        const std::int64_t expected = ExpectedInlineSize(image, resolver);
         const std::size_t end =
             FlateEnd(text, std::min(dataBegin, text.size()), std::max<std::int64_t>(expected, 1) * 4 + 4096);
         if (end != std::string_view::npos) marker = FindEndMarker(text, end);
     } else if (filter.empty()) {
         const std::size_t skip = static_cast<std::size_t>(std::min<std::int64_t>(
-            ExpectedInlineSize(image), static_cast<std::int64_t>(text.size() - std::min(dataBegin, text.size()))));
+            ExpectedInlineSize(image, resolver), static_cast<std::int64_t>(text.size() - std::min(dataBegin, text.size()))));
         marker = FindEndAfterSamples(text, dataBegin + skip);
     }
     if (marker == std::string_view::npos) {

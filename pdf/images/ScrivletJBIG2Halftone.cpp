@@ -98,9 +98,10 @@ void THalftoneRegionSegment::ReadSegment() {
     const std::int64_t patternHeight = patterns[0]->Height();
 
     if (gridWidth > kMaxJBIG2Pixels || gridHeight > kMaxJBIG2Pixels) throw EJBIG2Damage("grid beyond the limit");
-    // Drawing costs a pattern's pixels per cell, and at least a cell's own cost: a grid that
-    // would cost more than a decode may hold is damage, not minutes of work.
-    const std::int64_t cellCost = std::max(kJBIG2HalftoneCellPixels, patternWidth * patternHeight);
+    // A cell costs its gray value's bits (one decision a plane), its pattern's pixels and its
+    // placement: a grid that would cost more than a decode may hold is damage, not minutes of
+    // work.
+    const std::int64_t cellCost = kJBIG2HalftoneCellPixels + bitsPerValue + patternWidth * patternHeight;
     if (gridWidth * gridHeight > kMaxJBIG2Pixels / cellCost) {
         throw EJBIG2Damage("halftone grid beyond the limit");
     }

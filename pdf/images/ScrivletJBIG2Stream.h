@@ -29,10 +29,11 @@ inline constexpr std::int64_t kMaxJBIG2DecodeWidth = kMaxJBIG2Pixels / 32;
 // one pixel, say) are bounded too.
 inline constexpr std::int64_t kJBIG2BitmapOverheadPixels = 1024;
 
-// What one halftone cell costs at least, in pixels of that limit: its gray value is decoded
-// plane by plane and its pattern placed, whatever the pattern's size, so a grid of millions of
-// cells of tiny patterns is bounded by its cells, not only by the pixels it draws.
-inline constexpr std::int64_t kJBIG2HalftoneCellPixels = 64;
+// What placing one halftone cell costs besides its pattern's pixels and its gray value's bits,
+// in pixels of that limit: a grid of millions of cells of tiny patterns is bounded by the work
+// its cells take, not only by the pixels it draws (a 600-dpi Letter page of 2 x 2 patterns, 8.4
+// million cells, stays well inside).
+inline constexpr std::int64_t kJBIG2HalftoneCellPixels = 4;
 
 // Bytes of 1-bits an arithmetic decoder may be fed past its segment's data before the loops
 // that run on counts from the stream stop: a sound encoder's flush needs only a few.

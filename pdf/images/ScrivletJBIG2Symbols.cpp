@@ -436,8 +436,11 @@ void TSymbolDictionarySegment::ReadSegment() {
     const TSymbolDictionarySegment* lastDictionary = nullptr;
     ReadInputSymbols(symbols, lastDictionary);
     const std::int64_t inputCount = static_cast<std::int64_t>(symbols.size());
-    // Every new symbol takes a bit of data at least.
-    if (numberOfNewSymbols_ > static_cast<std::int64_t>(reader.Remaining()) * 8) {
+    // A Huffman-coded symbol takes a bit of data at least. The arithmetic coder codes one in
+    // far less, so an arithmetic dictionary is bounded otherwise: by the symbol code length its
+    // contexts may have, by the pixels and bookkeeping every decoded bitmap is counted against,
+    // and by the decoding loop stopping once the data has run out.
+    if (huffman_ && numberOfNewSymbols_ > static_cast<std::int64_t>(reader.Remaining()) * 8) {
         throw EJBIG2Damage("more new symbols than the data can hold");
     }
     symbolCodeLength_ = Jbig2CodeLengthFor(inputCount + numberOfNewSymbols_);

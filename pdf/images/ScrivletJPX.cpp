@@ -132,42 +132,23 @@ StreamPtr TargetStream(MemoryTarget& target) {
 
 // --- Loading ----------------------------------------------------------------------------------
 
-// What a component stands for, as the JP2 channel definitions say it.
-enum ChannelType { kUnassociated = 0, kRed = 1, kGreen = 2, kBlue = 3, kGrey = 4, kCb = 5, kCr = 6, kOpacity = 7 };
-
-// OpenJPEG applies a channel-definition box itself: colour components come back in
-// association order and opacity components are marked. Their type follows from the colour
-// space; components of a space we do not know (raw codestreams among them) stay unassociated.
-ChannelType TypeOf(const opj_image_t& image, OPJ_UINT32 index) {
-    if (image.comps[index].alpha) return kOpacity;
-    switch (image.color_space) {
-        case OPJ_CLRSPC_SRGB: return index < 3 ? static_cast<ChannelType>(kRed + index) : kUnassociated;
-        case OPJ_CLRSPC_GRAY: return index == 0 ? kGrey : kUnassociated;
-        case OPJ_CLRSPC_SYCC: return index < 3 ? static_cast<ChannelType>(kGrey + index) : kUnassociated;
-        default: return kUnassociated;
-    }
-}
-
 // The byte of the pixel a component goes to (blue 0, green 1, red 2, opacity 3); -1 for none.
+// OpenJPEG applies a channel-definition box itself: colour components come back in association
+// order and opacity components are marked. Colour components are then placed by their order
+// among the colour components, the first in the highest byte (red, or cyan for four), so that a
+// header naming a space that does not fit the components (grey over three) still shows them
+// all. An RGB or YCC image keeps a fourth colour component in the free fourth byte.
 int TargetByte(const opj_image_t& image, OPJ_UINT32 index, int used) {
-    switch (TypeOf(image, index)) {
-        case kRed: return 2;
-        case kGreen:
-        case kCb: return 1;
-        case kBlue:
-        case kCr: return 0;
-        case kGrey: return image.color_space == OPJ_CLRSPC_SYCC ? 2 : 0;
-        case kOpacity: return used == 4 ? 3 : -1;
-        case kUnassociated: {
-            const bool known = image.color_space == OPJ_CLRSPC_SRGB || image.color_space == OPJ_CLRSPC_GRAY ||
-                               image.color_space == OPJ_CLRSPC_SYCC;
-            // A surplus component of a known space would overwrite a colour: only a free
-            // fourth byte takes it.
-            if (known) return used == 4 && index == 3 ? 3 : -1;
-            return used - 1 - static_cast<int>(index);
-        }
+    if (image.comps[index].alpha) return used == 4 ? 3 : -1;
+    int colours = 0, ordinal = 0;
+    for (OPJ_UINT32 other = 0; other < static_cast<OPJ_UINT32>(used); ++other) {
+        if (image.comps[other].alpha) continue;
+        if (other < index) ++ordinal;
+        ++colours;
     }
-    return -1;
+    const bool threeChannelSpace = image.color_space == OPJ_CLRSPC_SRGB || image.color_space == OPJ_CLRSPC_SYCC;
+    if (threeChannelSpace && colours > 3) return ordinal < 3 ? 2 - ordinal : 3;
+    return colours - 1 - ordinal;
 }
 
 BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision, bool asIndex) {
@@ -421,14 +402,19 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     }
     static const unsigned char kJP2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
     static const unsigned char kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
-    if (bytes.size() < 8) throw EJpeg2000Error(kUnknownType);
+    // The signature is looked at, not consumed: a stream of another kind is left where it was.
+    auto unknownType = [&] {
+        stream.SetPosition(start);
+        return EJpeg2000Error(kUnknownType);
+    };
+    if (bytes.size() < 8) throw unknownType();
     OPJ_CODEC_FORMAT format;
     if (std::memcmp(bytes.data(), kJP2Signature, 8) == 0)
         format = OPJ_CODEC_JP2;
     else if (std::memcmp(bytes.data(), kCodestreamStart, 4) == 0)
         format = OPJ_CODEC_J2K;
     else
-        throw EJpeg2000Error(kUnknownType);
+        throw unknownType();
 
     CodecPtr codec(opj_create_decompress(format));
     opj_dparameters_t parameters;

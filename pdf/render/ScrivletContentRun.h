@@ -135,6 +135,7 @@ private:
     static std::string ReferenceImageName(const TPDFIndRef& reference);
     void DrawDecodedImage(TPDFImageDecoder& decoder, const std::string& name, TPDFPoint corner1, TPDFPoint corner2,
                           TPDFPoint corner3, TPDFPoint corner4);
+    bool BeginImageGroup(double alpha, TPDFPoint corner1, TPDFPoint corner2, TPDFPoint corner3, TPDFPoint corner4);
     void ClipToRectangle(double x1, double y1, double x2, double y2);
     void BeginMarkedContent(const std::string& tag, const std::string& properties);
     void EndMarkedContent();

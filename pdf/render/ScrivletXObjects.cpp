@@ -22,6 +22,22 @@ namespace parch {
 
 namespace {
 
+// The device-space box round four corners.
+struct XObjectDeviceBox {
+    double Left = HUGE_VAL, Top = HUGE_VAL, Right = -HUGE_VAL, Bottom = -HUGE_VAL;
+};
+
+XObjectDeviceBox DeviceBoxAround(const TPDFPoint (&corners)[4]) {
+    XObjectDeviceBox box;
+    for (const TPDFPoint& corner : corners) {
+        box.Left = std::min(box.Left, corner.X);
+        box.Right = std::max(box.Right, corner.X);
+        box.Top = std::min(box.Top, corner.Y);
+        box.Bottom = std::max(box.Bottom, corner.Y);
+    }
+    return box;
+}
+
 const TPDFName* XObjectAsName(const TPDFObject* object) {
     return object && object->Kind == kPDFKindName ? static_cast<const TPDFName*>(object) : nullptr;
 }
@@ -162,14 +178,11 @@ bool TPDFContentRun::BeginTransparencyGroup(TPDFStream* form, const double* box)
                                           renderer_.TransformPoint({box[0], box[3]}),
                                           renderer_.TransformPoint({box[2], box[1]}),
                                           renderer_.TransformPoint({box[2], box[3]})};
-            left = top = HUGE_VAL;
-            right = bottom = -HUGE_VAL;
-            for (const TPDFPoint& corner : corners) {
-                left = std::min(left, corner.X);
-                right = std::max(right, corner.X);
-                top = std::min(top, corner.Y);
-                bottom = std::max(bottom, corner.Y);
-            }
+            const XObjectDeviceBox around = DeviceBoxAround(corners);
+            left = around.Left;
+            top = around.Top;
+            right = around.Right;
+            bottom = around.Bottom;
         }
         if (renderer_.Canvas->BeginGroup(left, top, right, bottom, alpha, knockout))
             return true;
@@ -281,7 +294,22 @@ void TPDFContentRun::DrawDecodedImage(TPDFImageDecoder& decoder, const std::stri
         AddImageListItem(*renderer_.ImageList, item);
         return;
     }
-    if (renderer_.Canvas && paints) decoder.PaintToCanvas(*renderer_.Canvas, renderer_.CTM, state_.FillColor);
+    if (!renderer_.Canvas || !paints) return;
+    // Under a fill alpha an image (or stencil) is drawn on its own and laid over the page with
+    // that alpha, as a transparency group is; the image drawing itself knows no alpha.
+    const double alpha = std::clamp(state_.FillAlpha * state_.GroupFillAlpha, 0.0, 1.0);
+    const bool grouped = alpha < 1 && BeginImageGroup(alpha, corner1, corner2, corner3, corner4);
+    decoder.PaintToCanvas(*renderer_.Canvas, renderer_.CTM, state_.FillColor);
+    if (grouped) renderer_.Canvas->EndGroup();
+}
+
+// A group over the image's corners (in device space) composed with the alpha; false where the
+// canvas composes no groups.
+bool TPDFContentRun::BeginImageGroup(double alpha, TPDFPoint corner1, TPDFPoint corner2, TPDFPoint corner3,
+                                     TPDFPoint corner4) {
+    if (renderer_.UsesEPS()) return false;
+    const XObjectDeviceBox box = DeviceBoxAround({corner1, corner2, corner3, corner4});
+    return renderer_.Canvas->BeginGroup(box.Left, box.Top, box.Right, box.Bottom, alpha, false);
 }
 
 // BI, its keys and values, ID, the data and EI. The data is skipped whether the image shows or

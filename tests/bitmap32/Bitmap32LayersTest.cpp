@@ -5,6 +5,10 @@
 
 #include "bitmap32/Bitmap32Layers.h"
 
+// GCC 12 takes the global new of a derived layer and the layers' destroying delete for a
+// mismatch; the pair is right.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace parch {
 namespace {
 
@@ -195,6 +199,30 @@ TEST(Layers, FreeListenersHearOfTheLayerGoing) {
     watched->AddNotification(listener);
     delete watched;
     EXPECT_EQ(listener->heard, watched);
+}
+
+// The destroy event fires before the layer is taken apart: its handler sees the derived layer
+// whole, deleted by hand or by its collection.
+TEST(Layers, TheDestroyEventSeesTheWholeLayer) {
+    class TCountingLayer : public TCustomLayer {
+    public:
+        using TCustomLayer::TCustomLayer;
+        int count = 3;
+    };
+    TLayerCollection collection;
+    std::vector<int> seen;
+    auto watch = [&](TCustomLayer* layer) {
+        layer->OnDestroy = [&seen](TObject* sender) {
+            const auto* counting = dynamic_cast<TCountingLayer*>(sender);
+            seen.push_back(counting ? counting->count : -1);
+        };
+    };
+    TCountingLayer* byHand = collection.Add<TCountingLayer>();
+    watch(byHand);
+    watch(collection.Add<TCountingLayer>());
+    delete byHand;
+    collection.Clear();
+    EXPECT_EQ(seen, (std::vector<int>{3, 3}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bitmap32/Bitmap32.h"
 #include "bitmap32/Bitmap32Registry.h"
 #include "bitmap32/LowLevel.h"
 
@@ -36,6 +37,33 @@ TEST(LowLevelWrap, EmptyRangeAnswersWithoutDividing) {
     // An empty clip gives Max = Min - 1.
     EXPECT_EQ(WrapRepeat(5, 0, -1), 0);
     EXPECT_EQ(WrapMirror(-7, 0, -1), 0);
+}
+
+// The selected wrap routine folds as its mode says, over ranges of every kind (a power of two
+// from 0, one that is not, one from a negative start, one of a single value): clamped, repeated
+// or mirrored, and the power-of-two forms only where they agree with the plain ones.
+TEST(LowLevelWrap, SelectedRoutinesFoldAsTheirModeSays) {
+    const struct {
+        int Min, Max;
+    } ranges[] = {{0, 15}, {0, 9}, {-4, 3}, {4, 11}, {5, 5}};
+    for (const auto& range : ranges) {
+        for (int value = -40; value <= 40; ++value) {
+            SCOPED_TRACE(::testing::Message() << value << " in " << range.Min << ".." << range.Max);
+            const int clamped = value < range.Min ? range.Min : value > range.Max ? range.Max : value;
+            const int repeated = WrapRepeat(value, range.Min, range.Max);
+            const int mirrored = WrapMirror(value, range.Min, range.Max);
+            EXPECT_EQ(SelectWrapProc(wmClamp)(value, range.Min, range.Max), clamped);
+            EXPECT_EQ(SelectWrapProc(wmRepeat)(value, range.Min, range.Max), repeated);
+            EXPECT_EQ(SelectWrapProc(wmMirror)(value, range.Min, range.Max), mirrored);
+            EXPECT_EQ(SelectWrapProcRange(wmClamp, range.Min, range.Max)(value, range.Min, range.Max), clamped);
+            EXPECT_EQ(SelectWrapProcRange(wmRepeat, range.Min, range.Max)(value, range.Min, range.Max), repeated);
+            EXPECT_EQ(SelectWrapProcRange(wmMirror, range.Min, range.Max)(value, range.Min, range.Max), mirrored);
+        }
+    }
+    EXPECT_EQ(SelectWrapProcRange(wmRepeat, 0, 15), WrapRepeatPow2);
+    EXPECT_EQ(SelectWrapProcRange(wmMirror, 0, 15), WrapMirrorPow2);
+    EXPECT_EQ(SelectWrapProcRange(wmRepeat, 0, 9), WrapRepeat);
+    EXPECT_EQ(SelectWrapProcRange(wmMirror, -4, 3), WrapMirror);
 }
 
 TEST(LowLevelClamp, ClampsAndOrders) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -577,6 +578,87 @@ TEST(LinearResampler, BilinearWeightsAtTheEdges) {
         EXPECT_EQ(dst->GetPixel(2, y) & 0xFF, 190u);
         EXPECT_EQ(dst->GetPixel(3, y) & 0xFF, 255u);
     }
+}
+
+// The transparent edge of the linear resampler against a literal model: the four pixels around
+// the point mixed by its fractions (the weight of the upper-left one (255 - fraction) / 255
+// through the gamma map),
+// where a pixel outside the clip is the clip's nearest pixel with its alpha cleared, and points
+// more than a pixel outside the clip are clear. Random clips (most not starting at 0), random
+// points in and around them. The two mixes of 255-based weights divide by 256, each a level or
+// so low: the model allows three.
+TEST(LinearResampler, TransparentEdgeFollowsTheModelOnRandomClipsAndPoints) {
+    std::mt19937 random(126);
+    for (int round = 0; round < 40; ++round) {
+        auto bitmap = NoiseBitmap(9, 7, 300 + static_cast<unsigned>(round), false);
+        std::uniform_int_distribution<int> column(0, 8), row(0, 6);
+        int l = column(random), r = column(random), t = row(random), b = row(random);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        const RECT clip{l, t, r + 1, b + 1};  // one pixel wide or high in some rounds
+        bitmap->SetClipArea(clip);
+        bitmap->SetResamplerClassName("TLinearResampler");
+        TCustomResampler* resampler = bitmap->Resampler();
+        resampler->SetPixelAccessMode(pamTransparentEdge);
+        resampler->BeginSampling();
+        std::uniform_int_distribution<TFixed> xs((l - 2) * 65536, (r + 2) * 65536), ys((t - 2) * 65536, (b + 2) * 65536);
+        for (int sample = 0; sample < 200; ++sample) {
+            // Whole pixels half the time: the edge pixels at their own positions.
+            const bool whole = sample % 2 == 0;
+            const TFixed x = whole ? (xs(random) >> 16) * 65536 : xs(random);
+            const TFixed y = whole ? (ys(random) >> 16) * 65536 : ys(random);
+            const int xi = x >> 16, yi = y >> 16;
+            auto pixel = [&](int c, int rw) -> TColor32 {
+                const TColor32 p = bitmap->GetPixel(std::clamp(c, l, r), std::clamp(rw, t, b));
+                return c >= l && c <= r && rw >= t && rw <= b ? p : p & 0x00FFFFFFu;
+            };
+            // The weights go through the gamma map (exponent 0.7) as every linear read does.
+            auto weight = [](TFixed v) {
+                const double f = (255 - ((static_cast<std::uint32_t>(v) >> 8) & 0xFF)) / 255.0;
+                return std::nearbyint(255.0 * std::pow(f, static_cast<double>(0.7f))) / 255.0;
+            };
+            const double wx = weight(x), wy = weight(y);
+            const bool far = xi < l - 1 || xi > r || yi < t - 1 || yi > b;
+            const TColor32 got = resampler->SampleAtFixed(x, y);
+            for (int ch = 0; ch < 4; ++ch) {
+                auto channel = [&](TColor32 c) { return static_cast<double>((c >> (8 * ch)) & 0xFF); };
+                const double top = wx * channel(pixel(xi, yi)) + (1 - wx) * channel(pixel(xi + 1, yi));
+                const double bottom = wx * channel(pixel(xi, yi + 1)) + (1 - wx) * channel(pixel(xi + 1, yi + 1));
+                const double expected = far ? 0 : wy * top + (1 - wy) * bottom;
+                EXPECT_NEAR(static_cast<double>((got >> (8 * ch)) & 0xFF), expected, 3)
+                    << "clip " << l << "," << t << "-" << r << "," << b << " at " << x / 65536.0 << ","
+                    << y / 65536.0 << " channel " << ch;
+            }
+        }
+        resampler->EndSampling();
+    }
+}
+
+// The two cases the model stands for: the one pixel of a clip one pixel wide read at its own
+// position is the pixel itself; half a pixel left of a clip that starts at 2, the clip's edge
+// pixel at part of its alpha, nothing of the pixels outside the clip.
+TEST(LinearResampler, TransparentEdgeKeepsOwnPixelsAndReadsNothingOutsideTheClip) {
+    auto bitmap = std::make_unique<TCustomBitmap32>();
+    bitmap->SetSize(6, 6);
+    bitmap->Clear(0xFF00FF00u);
+    bitmap->FillRect(2, 2, 5, 5, 0xFFFF0000u);
+    bitmap->SetPixel(2, 3, 0xFF0000FFu);
+    bitmap->SetResamplerClassName("TLinearResampler");
+    TCustomResampler* resampler = bitmap->Resampler();
+    resampler->SetPixelAccessMode(pamTransparentEdge);
+    bitmap->SetClipArea(RECT{2, 2, 5, 5});
+    resampler->BeginSampling();
+    const TColor32 left = resampler->SampleAtFloat(1.5f, 3.0f);
+    resampler->EndSampling();
+    EXPECT_EQ(left & 0x00FFFF00u, 0u) << std::hex << left;  // no red, no green
+    EXPECT_GE(left & 0xFFu, 0xFEu) << std::hex << left;
+    // Half of the weight through the gamma map: 255 - 157 of the alpha.
+    EXPECT_NEAR(static_cast<int>(left >> 24), 98, 1);
+    bitmap->SetClipArea(RECT{2, 2, 3, 5});
+    resampler->BeginSampling();
+    EXPECT_EQ(resampler->SampleAtFloat(2.0f, 3.0f), 0xFF0000FFu);
+    EXPECT_EQ(resampler->SampleAtFloat(2.0f, 2.0f), 0xFFFF0000u);
+    resampler->EndSampling();
 }
 
 // Enlarging a rectangle inside a larger picture reads no pixel outside it, on any side: a black

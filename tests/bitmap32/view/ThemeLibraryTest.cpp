@@ -145,6 +145,19 @@ TEST_F(ThemeLibrary, StylesSwitchedOffKeepTheLibraryButOpenNoTheme) {
     EXPECT_TRUE(state.calls.empty());
 }
 
+// Styles switched off before a theme change: the open themes are closed and no longer answered.
+TEST_F(ThemeLibrary, AThemeChangeAfterStylesWereSwitchedOffClosesTheOpenThemes) {
+    RegisterFake();
+    TThemeSupport support;
+    ASSERT_EQ(ScrollbarTheme(), reinterpret_cast<HTHEME>(1));
+    state.themeActive = 0;
+    SendMessage(TThemeSupport::Nexus()->WindowHandle(), WM_THEMECHANGED, 0, 0);
+    EXPECT_EQ(state.calls, (std::vector<std::string>{"open SCROLLBAR", "open GLOBALS", "close 1", "close 2"}));
+    EXPECT_FALSE(ThemesInUse());
+    EXPECT_EQ(ScrollbarTheme(), nullptr);
+    EXPECT_EQ(GlobalsTheme(), nullptr);
+}
+
 TEST_F(ThemeLibrary, ALibraryModuleLeavesThemesOpenAndTheLibraryMapped) {
     RegisterFake();
     ProgramIsLibrary = true;

@@ -342,6 +342,68 @@ TEST(TPDFSeparationColorSpace, Alternates) {
     }
 }
 
+// A spot colour with a Lab alternate converts through the alternate's own space: the same
+// before and after another Lab space has given the shared manager a narrow range, for
+// Separation and DeviceN alike, and the same as that Lab space converting the outputs itself.
+TEST(TPDFSeparationColorSpace, LabAlternatesConvertWithTheirOwnRange) {
+    Objects objects;
+    const std::string alternate = "[/Lab << /WhitePoint [0.9505 1 1.089] >>]";
+    TPDFLabColorSpace alternateSpace;
+    alternateSpace.LoadFromArray(AsArray(objects.Parse(alternate)));
+    TPDFLabColorSpace narrow;
+    narrow.LoadFromArray(AsArray(objects.Parse("[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-10 10 -10 10] >>]")));
+    TPDFSimpleColorManager manager;
+    TPDFSimpleColorManager fresh;
+    const TColor expected = alternateSpace.ToColor(50, 60, -30, fresh);
+    ASSERT_NE(expected, narrow.ToColor(50, 60, -30, fresh));  // the range matters for this colour
+
+    auto separation = [&] {
+        TPDFSeparationColorSpace space(&manager);
+        space.LoadFromArray(SeparationArray(
+            objects, alternate, "<< /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [50 60 -30] /N 1 >>"));
+        space.SetTint(1);
+        return space.Color;
+    };
+    auto deviceN = [&] {
+        TPDFDeviceNColorSpace space(&manager);
+        space.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/Spot] " + alternate +
+                                                  " << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] "
+                                                  "/C1 [50 60 -30] /N 1 >>]")));
+        space.SetColor({1});
+        return space.Color;
+    };
+    EXPECT_EQ(separation(), expected);
+    EXPECT_EQ(deviceN(), expected);
+    narrow.ToColor(50, 0, 0, manager);  // a Lab fill of the narrow space before the spot colours
+    EXPECT_EQ(separation(), expected);
+    EXPECT_EQ(deviceN(), expected);
+}
+
+// One ink, one colour: a Separation and a DeviceN space of one colorant over the same CMYK
+// transform give the same colour; tints beyond the transform's domain are clipped to it.
+TEST(TPDFSeparationColorSpace, AnInkHasOneColourInBothSpacesAndTintsStayInTheDomain) {
+    Objects objects;
+    const std::string transform = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0.1 0.8 0.6 0.05] /N 1 >>";
+    TPDFSimpleColorManager manager;
+    TPDFSeparationColorSpace separation(&manager);
+    separation.LoadFromArray(SeparationArray(objects, "/DeviceCMYK", transform));
+    TPDFDeviceNColorSpace deviceN(&manager);
+    deviceN.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/Spot] /DeviceCMYK " + transform + "]")));
+    for (double tint : {0.25, 1.0}) {
+        separation.SetTint(tint);
+        deviceN.SetColor({tint});
+        EXPECT_EQ(deviceN.Color, separation.Color) << tint;
+    }
+    separation.SetTint(1);
+    const TColor full = separation.Color;
+    separation.SetTint(2);
+    EXPECT_EQ(separation.Color, full);
+    deviceN.SetColor({2});
+    EXPECT_EQ(deviceN.Color, full);
+    separation.SetTint(-1);
+    EXPECT_EQ(separation.Color, 0xFFFFFFu);
+}
+
 TEST(TPDFSeparationColorSpace, ICCBasedAlternateNames) {
     struct Case {
         std::string profile, expected;
@@ -473,14 +535,20 @@ TEST(TPDFDeviceNColorSpace, ColorantNames) {
 TEST(TPDFDeviceNColorSpace, CMYKAlternate) {
     Objects objects;
     objects.Number(41, objects.Stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] >>", "{ 0 0 }"));
-    TPDFSimpleColorManager manager;  // accurate: the space uses the simple formula anyway
+    TPDFSimpleColorManager manager;  // accurate, as for a Separation's ink
     TPDFDeviceNColorSpace space(&manager);
     space.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/Cyan /Magenta] /DeviceCMYK 41 0 R]")));
+    auto throughManager = [&manager](double c, double m) {
+        TPDFRGBValue rgb;
+        manager.CMYKToRGB({c, m, 0, 0}, rgb);
+        return manager.RGBToColor(rgb);
+    };
     space.SetColor({0.2, 0.4});
-    EXPECT_EQ(space.Color, PackColor(0.8, 0.6, 1));
+    EXPECT_EQ(space.Color, throughManager(0.2, 0.4));
+    EXPECT_NE(space.Color, PackColor(0.8, 0.6, 1));  // not the simple formula
     EXPECT_EQ(space.PostScript, "1 0.4 0 0 ([Cyan,Magenta]) findcmykcustomcolor 0.2 0.4 setcustomcolor");
     // The colour alone is the same, and is not cached.
-    EXPECT_EQ(space.ColorOf({0.3, 0.4}), PackColor(0.7, 0.6, 1));
+    EXPECT_EQ(space.ColorOf({0.3, 0.4}), throughManager(0.3, 0.4));
     EXPECT_EQ(space.CacheCount(), 1u);
     // The wrong number of components keeps the defaults.
     space.SetColor({0.2});

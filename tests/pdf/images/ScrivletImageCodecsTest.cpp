@@ -380,17 +380,27 @@ TEST(ImageCodecsTest, ExportedGroup4TIFFCarriesTheSamplesSense) {
     }
 }
 
-TEST(ImageCodecsTest, KeptEncodedJPEGBytesAreNotDecoded) {
+// Line ends before the JPEG's start marker (LF, CR LF, more than one) are skipped, whether the
+// bytes are kept encoded or decoded.
+TEST(ImageCodecsTest, BytesBeforeTheJPEGStartMarkerAreSkipped) {
     CodecCase c;
     for (const CodecCase& item : test::CodecCases("dct"))
         if (item.name == "dct_rgb") c = item;
-    auto loaded = std::make_unique<LoadedImage>();
-    loaded->decoder.KeepEncoded = true;
     const std::string data = test::ReadCodecFile(c.name + ".data");
-    loaded->decoder.LoadFromObject(CodecImageStream(loaded->structure, CodecDictionary(c), "\n" + data));
-    EXPECT_EQ(loaded->decoder.EncodedKind, kEncodedJPEG);
-    ASSERT_TRUE(loaded->decoder.EncodedStream);
-    EXPECT_EQ(loaded->decoder.EncodedStream->Bytes(), data);  // the line feed before FF D8 dropped
+    for (const std::string prefix : {"\n", "\r\n", "\r\n\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(prefix));
+        auto kept = std::make_unique<LoadedImage>();
+        kept->decoder.KeepEncoded = true;
+        kept->decoder.LoadFromObject(CodecImageStream(kept->structure, CodecDictionary(c), prefix + data));
+        EXPECT_EQ(kept->decoder.EncodedKind, kEncodedJPEG);
+        ASSERT_TRUE(kept->decoder.EncodedStream);
+        EXPECT_TRUE(kept->decoder.EncodedStream->Bytes() == data);
+
+        const auto decoded = LoadCodecImage(CodecDictionary(c), prefix + data);
+        ASSERT_TRUE(decoded->decoder.Drawable);
+        ASSERT_TRUE(decoded->decoder.Bitmap);
+        EXPECT_EQ(PixelsDiffering(*decoded->decoder.Bitmap, test::ReadPNM(c.name + ".expected")), 0);
+    }
 }
 
 // A broken JPEG's error stays inside the decoder, which is left empty: the page it stands on

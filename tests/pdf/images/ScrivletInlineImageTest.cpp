@@ -145,6 +145,45 @@ TEST(InlineImage, ResourceProfileWithAnUnknownAlternateDecodes) {
     EXPECT_EQ(imagetest::PixelRGB(*imagetest::PaintOnWhite(decoder), 0, 0), 0xFF0000u);
 }
 
+// Unfiltered samples in a space named through the resources are as long as the space's own
+// component count makes them: "EI" bytes among them do not end the image.
+TEST(InlineImage, ResourceSpacesCountTheirOwnComponentsBeforeTheEndMarker) {
+    TPDFStructure structure;
+    TPDFStream* profile = structure.NewStream("", false);
+    profile->SetDictionary(AsDictionary(ParseObject(structure, "<< /N 3 /Alternate /DeviceRGB >>")));
+    structure.OnIndirectLookup = [profile](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+        return number == 5 ? profile : nullptr;
+    };
+    TPDFDictionary* resources = AsDictionary(ParseObject(
+        structure, "<< /ColorSpace << /Profiled [/ICCBased 5 0 R] /Lab [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
+                   "/Inks [/DeviceN [/A /B /C] /DeviceRGB << /FunctionType 2 /Domain [0 1] /N 1 >>] "
+                   "/Spot [/Separation /S /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>] >> >>"));
+    // Four RGB pixels (or twelve one-component samples) whose second pixel reads "\0EI\0".
+    const std::string samples("\xFF\x00\x00\x00\x45\x49\x00\x00\xFF\x80\x80\x80", 12);
+    struct Case {
+        const char* space;
+        const char* family;
+        int width;
+    };
+    for (const Case& c : {Case{"/Profiled", "ICCBased", 4}, Case{"/Lab", "Lab", 4}, Case{"/Inks", "DeviceN", 4},
+                          Case{"/Spot", "Separation", 12}}) {
+        SCOPED_TRACE(c.space);
+        const Parsed p = Parse(" /W " + std::to_string(c.width) + " /H 1 /BPC 8 /CS " + c.space + " ID " + samples +
+                                   "EI Q",
+                               resources);
+        ASSERT_TRUE(p.Found);
+        EXPECT_EQ(p.Image.ColorSpace, c.family);
+        EXPECT_EQ(p.Image.Data, samples);
+    }
+    const Parsed p = Parse(" /W 4 /H 1 /BPC 8 /CS /Profiled ID " + samples + "EI Q", resources);
+    TPDFImageDecoder decoder;
+    decoder.LoadInlineImage(p.Image, &structure);
+    ASSERT_TRUE(decoder.Drawable);
+    const auto picture = imagetest::PaintOnWhite(decoder);
+    const std::uint32_t expected[] = {0xFF0000u, 0x004549u, 0x0000FFu, 0x808080u};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(imagetest::PixelRGB(*picture, x, 0), expected[x]) << x;
+}
+
 TEST(InlineImage, MissingEndMarkerIsNotAnImage) {
     EXPECT_FALSE(Parse(" /W 1 /H 1 ID abc").Found);
     EXPECT_FALSE(Parse(" /W 1 /H 1 /CS /G").Found);

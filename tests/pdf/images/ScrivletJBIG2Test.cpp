@@ -1125,6 +1125,22 @@ TEST(JBIG2Symbols, ATextRegionDrawsTheDictionarysSymbolsAndCountsIdsWithoutOne) 
     EXPECT_EQ(PageRows(decoder), expected);
 }
 
+// The arithmetic coder codes a symbol in well under a bit: 2,000 identical one-pixel symbols
+// take fewer bytes than they are symbols over eight, and still decode and draw.
+TEST(JBIG2Symbols, AnArithmeticDictionaryMayHoldMoreSymbolsThanItsDataHasBits) {
+    constexpr std::uint32_t kCount = 2000;
+    const std::vector<Jbig2Rows> symbols(kCount, Jbig2Rows{"#"});
+    const std::vector<std::uint8_t> dictionary = ArithmeticDictionary(symbols, kCount, {0, kCount});
+    ASSERT_LT((dictionary.size() - 18) * 8, kCount);  // the coded part, after flags, AT bytes and counts
+    const std::vector<std::uint8_t> text = ArithmeticTextRegion(10, 5, kCount, {{3, 2, kCount - 1}, {7, 4, 0}});
+    TSVLJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(10, 5), {1, 0, {}, dictionary}, {2, 6, {1}, text}})));
+    Jbig2Rows expected = Blank(10, 5);
+    Draw(expected, {"#"}, 3, 2);
+    Draw(expected, {"#"}, 7, 4);
+    EXPECT_EQ(PageRows(decoder), expected);
+}
+
 TEST(JBIG2Symbols, ExportRunsPastTheSymbolsEndAtTheirEnd) {
     const std::vector<std::uint8_t> dictionary = ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 100});
     const std::vector<std::uint8_t> text = ArithmeticTextRegion(10, 5, 2, {{0, 0, 1}, {5, 1, 0}});
@@ -1452,21 +1468,29 @@ TEST(JBIG2Halftone, OnePatternNeedsNoPlanes) {
     EXPECT_EQ(PageRows(decoder), (Jbig2Rows{"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}));
 }
 
-TEST(JBIG2Halftone, GridsOfMillionsOfTinyCellsAreDamage) {
-    // 2 x 2 patterns stay far below the pixel limit even over 2^22 cells; each cell's gray value
-    // and placement cost more than its four pixels, so such a grid is refused before decoding.
+// A grid is bounded by the work its cells take (gray value bits, pattern pixels and placement,
+// 4 + 1 + 4 for two 2 x 2 patterns): 8.4 million cells, a 600-dpi Letter page of 2 x 2 patterns,
+// are decoded; past 2^28 / 9 cells the grid is refused before decoding.
+TEST(JBIG2Halftone, GridsAreBoundedByTheWorkOfTheirCells) {
     const std::vector<Jbig2Rows> patterns = {{"..", ".."}, {"#.", ".#"}};
-    std::vector<std::uint8_t> region = RegionInformation(64, 64, 0, 0, 0);
-    region.push_back(0x00);
-    PutU32(region, 4096);
-    PutU32(region, 1025);  // grid of 4,198,400 cells
-    PutU32(region, 0);
-    PutU32(region, 0);
-    PutU16(region, 0);  // every cell on the same spot
-    PutU16(region, 0);
-    TSVLJBIG2Decoder decoder;
-    EXPECT_FALSE(
-        decoder.Decode(Jbig2Stream({Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region}})));
+    auto region = [](std::uint32_t gridWidth, std::uint32_t gridHeight) {
+        std::vector<std::uint8_t> out = RegionInformation(64, 64, 0, 0, 0);
+        out.push_back(0x00);
+        PutU32(out, gridWidth);
+        PutU32(out, gridHeight);
+        PutU32(out, 0);
+        PutU32(out, 0);
+        PutU16(out, 0);  // every cell on the same spot
+        PutU16(out, 0);
+        return out;
+    };
+    const auto refusedHeight = static_cast<std::uint32_t>((std::int64_t{1} << 28) / 9 / 4096 + 1);
+    TSVLJBIG2Decoder refused;
+    EXPECT_FALSE(refused.Decode(Jbig2Stream(
+        {Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region(4096, refusedHeight)}})));
+    TSVLJBIG2Decoder letter;
+    EXPECT_TRUE(letter.Decode(
+        Jbig2Stream({Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region(2550, 3300)}})));
 }
 
 }  // namespace

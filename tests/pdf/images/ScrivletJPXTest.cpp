@@ -126,6 +126,26 @@ TEST(Jpeg2000BitmapTest, BadDataRaisesItsMessages) {
     }
 }
 
+// Data of another kind is looked at, not read: a memory stream or a file stream is left where
+// the load started.
+TEST(Jpeg2000BitmapTest, AnUnknownTypeLeavesTheStreamWhereItWas) {
+    const std::string bytes = "prefix GIF89a and then some";
+    TMemoryStream memory;
+    memory.WriteString(bytes);
+    const std::string path = testing::TempDir() + "jpx_unknown_type.bin";
+    {
+        TFileStream file(path, fmCreate);
+        file.WriteString(bytes);
+    }
+    TFileStream file(path, fmOpenRead);
+    for (TStream* stream : {static_cast<TStream*>(&memory), static_cast<TStream*>(&file)}) {
+        stream->SetPosition(7);
+        TJpeg2000Bitmap bitmap;
+        EXPECT_THROW(bitmap.LoadFromStream(*stream), EJpeg2000Error);
+        EXPECT_EQ(stream->GetPosition(), 7);
+    }
+}
+
 std::string BigEndianBytes(std::uint64_t value, int count) {
     std::string bytes;
     for (int i = count - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -199,6 +199,34 @@ TEST(ContentImages, StencilsTakeTheFillColourAndImagesAreDecodedOncePerReference
     EXPECT_EQ(render->Renderer().ImageCache.size(), 1u);
 }
 
+// Images, inline images and stencils drawn under a fill alpha blend with what lies below, as
+// paths do: red over blue at half is (127, 0, 128).
+TEST(ContentImages, ImagesAndStencilsUnderAFillAlphaBlendWithThePage) {
+    PageSpec pageSpec;
+    pageSpec.Resources = "/XObject << /Im 5 0 R /M 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >>";
+    pageSpec.Content = std::string("0 0 1 rg 0 0 100 100 re f /Half gs q 50 0 0 50 0 0 cm /Im Do Q ") +
+                       "q 50 0 0 50 50 0 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID " + std::string("\xFF\0\0", 3) +
+                       " EI Q 1 0 0 rg q 50 0 0 50 0 50 cm /M Do Q";
+    pageSpec.Objects[5] = StreamObject(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+        std::string("\xFF\0\0", 3));
+    pageSpec.Objects[6] = StreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ImageMask true",
+                                       std::string("\0", 1));
+    auto render = RenderPage(pageSpec);
+    const struct {
+        const char* Name;
+        int X, Y;
+    } drawn[] = {{"image", 25, 75}, {"inline image", 75, 75}, {"stencil", 25, 25}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.Name);
+        const std::uint32_t pixel = render->Pixel(d.X, d.Y);
+        EXPECT_NEAR(static_cast<int>(pixel >> 16), 127, 2);
+        EXPECT_EQ((pixel >> 8) & 0xFF, 0u);
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 128, 2);
+    }
+    EXPECT_EQ(render->Pixel(75, 25), kBlue);
+}
+
 // A stencil paints with the fill colour: with a pattern there it paints nothing, as no pattern
 // fill is painted, rather than the colour from before the pattern; a colour set again paints.
 TEST(ContentImages, StencilsUnderAPatternFillPaintNothing) {
