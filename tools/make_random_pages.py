@@ -247,16 +247,20 @@ def colour_operators(rng, page, stroke):
     else:
         space, count = choice, SPACE_COMPONENTS[choice]
         name = "/" + space
+    # the space and its colour on one line, so that a shortened page never sets a colour of the
+    # wrong component count
+    set_space = "CS" if stroke else "cs"
     if choice == "CSidx":
-        return ["%s %s" % (name, "CS" if stroke else "cs"),
-                "%s %s" % (integer(rng, rng.randint(0, 7)), rng.choice(["SC", "SCN"]) if stroke else rng.choice(["sc", "scn"]))]
-    elif choice == "CSlab":
+        index = integer(rng, rng.randint(0, 7))
+        set_colour = rng.choice(["SC", "SCN"]) if stroke else rng.choice(["sc", "scn"])
+        return ["%s %s %s %s" % (name, set_space, index, set_colour)]
+    if choice == "CSlab":
         values = [rng.uniform(20, 95), rng.uniform(-80, 80), rng.uniform(-80, 80)]
     else:
         values = [rng.random() for _ in range(count)]
-    set_space = "CS" if stroke else "cs"
     set_colour = rng.choice(["SC", "SCN"]) if stroke else rng.choice(["sc", "scn"])
-    return ["%s %s" % (name, set_space), "%s %s" % (numbers(rng, values, 2), set_colour)]
+    values = numbers(rng, values, 2)
+    return ["%s %s %s %s" % (name, set_space, values, set_colour)]
 
 
 SPACE_COMPONENTS = {"CSgray": 1, "CSrgb": 3, "CSlab": 3, "CSicc": 3, "CSidx": 1, "CSsepk": 1, "CSsepg": 1,
@@ -340,7 +344,7 @@ def clip_chunk(rng, page):
         values, kinds = matrix(rng)
         lines.append("%s cm" % numbers(rng, values, 4))
     lines += path_lines(rng, page, spread=0.5)
-    lines += [rule, "n"]
+    lines.append(rule + " n")
     inner = rng.choice([path_chunk, path_chunk, text_chunk, image_chunk])(rng, page)
     return lines + inner + ["Q"]
 

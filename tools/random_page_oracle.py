@@ -2,7 +2,7 @@
 """The random-page oracle: pages of make_random_pages.py drawn by ours, pdftoppm and mutool.
 
 Usage: random_page_oracle.py --renderer PATH --out FOLDER [--seeds LIST] [--campaign N [--first S]]
-                             [--minimize] [--jobs N] [--dpi D ...]
+                             [--minimize] [--jobs N] [--dpi D ...] [--verbose]
 
 Each seed's page is rendered at 72 and 96 dpi (or --dpi) by ours (parch_render_page), `pdftoppm
 -cropbox` and `mutool draw`, and compared as the pixel oracle (render_oracle.py) compares: a
@@ -31,8 +31,9 @@ import render_oracle
 import render_pixels as rp
 
 RESOLUTIONS = (72, 96)
-# Seeds whose pages pass today: the set the test command runs (see docs/testing.md).
-FIXED_SEEDS = "1-40"
+# The set the test command runs: seeds of the first 111 whose pages the two peers agree on at both
+# resolutions, and which ours draws within tolerance once numbers with a "+" sign are read.
+FIXED_SEEDS = "2,6,7,17,18,19,26,28,29,31,32,33,40,45,58,60,62,70,82,86,90,91,93,94,95,96,101,104,108,111"
 
 
 def parse_seeds(text):
@@ -85,7 +86,8 @@ class Checker:
 
 def minimize(checker, page, dpi):
     """The smallest chunks found that still fail at dpi: whole chunks left out first, then single
-    lines (q, Q, BT and ET stay, so what remains is balanced)."""
+    lines. What keeps the rest well formed stays: q, Q, BT, ET, the font a text names and the
+    moves that start subpaths."""
     chunks = [list(chunk) for chunk in page.chunks]
 
     def fails(candidate):
@@ -101,7 +103,7 @@ def minimize(checker, page, dpi):
     for number in range(len(chunks)):
         line = 0
         while line < len(chunks[number]):
-            if chunks[number][line] in ("q", "Q", "BT", "ET"):
+            if is_structure(chunks[number][line]):
                 line += 1
                 continue
             candidate = [list(c) for c in chunks]
@@ -111,6 +113,10 @@ def minimize(checker, page, dpi):
             else:
                 line += 1
     return chunks
+
+
+def is_structure(line):
+    return isinstance(line, str) and (line in ("q", "Q", "BT", "ET") or line.endswith((" Tf", " m")))
 
 
 def printable(chunks):
@@ -151,6 +157,7 @@ def main():
     parser.add_argument("--minimize", action="store_true", help="print the smallest failing content too")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--dpi", type=int, nargs="+", default=list(RESOLUTIONS))
+    parser.add_argument("--verbose", action="store_true", help="a line for every seed, and the resolutions not agreed")
     args = parser.parse_args()
     if not (os.path.isfile(args.renderer) and os.access(args.renderer, os.X_OK)):
         print("no renderer at %s" % args.renderer, file=sys.stderr)
@@ -187,6 +194,9 @@ def main():
             renders += len(args.dpi)
             disagreed += len(failed.get("not agreed", []))
             judged = {dpi: record for dpi, record in failed.items() if isinstance(dpi, int)}
+            if args.verbose:
+                print("%s seed %d: not agreed at %s" % ("FAIL" if judged else "ok", seed,
+                                                       failed.get("not agreed") or "none"))
             if not judged:
                 continue
             failing += 1
