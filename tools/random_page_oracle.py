@@ -20,6 +20,7 @@ fails, 2 on bad arguments.
 
 import argparse
 import concurrent.futures
+import copy
 import os
 import shutil
 import sys
@@ -85,14 +86,16 @@ class Checker:
 
 
 def minimize(checker, page, dpi):
-    """The smallest chunks found that still fail at dpi: whole chunks left out first, then single
-    lines. What keeps the rest well formed stays: q, Q, BT, ET, the font a text names and the
-    moves that start subpaths."""
+    """The smallest page found that still fails at dpi: whole chunks left out first, then single
+    lines, then single lines of the forms what is left draws. What keeps the rest well formed
+    stays: q, Q, BT, ET, the font a text names and the moves that start subpaths."""
+    page = copy.copy(page)
+    page.forms = list(page.forms)
+
+    def fails(chunks):
+        return dpi in checker.failures(page, chunks, (dpi,))
+
     chunks = [list(chunk) for chunk in page.chunks]
-
-    def fails(candidate):
-        return dpi in checker.failures(page, candidate, (dpi,))
-
     index = 0
     while index < len(chunks) and len(chunks) > 1:
         candidate = chunks[:index] + chunks[index + 1:]
@@ -101,18 +104,32 @@ def minimize(checker, page, dpi):
         else:
             index += 1
     for number in range(len(chunks)):
-        line = 0
-        while line < len(chunks[number]):
-            if is_structure(chunks[number][line]):
-                line += 1
-                continue
-            candidate = [list(c) for c in chunks]
-            del candidate[number][line]
-            if fails(candidate):
-                chunks = candidate
-            else:
-                line += 1
-    return chunks
+        chunks[number] = shortened(chunks[number],
+                                   lambda lines: fails(chunks[:number] + [lines] + chunks[number + 1:]))
+    for number, (name, lines, form_matrix) in enumerate(page.forms):
+        if "/%s " % name not in printable(chunks):
+            continue
+
+        def form_fails(candidate):
+            kept = page.forms[number]
+            page.forms[number] = (name, candidate, form_matrix)
+            failing = fails(chunks)
+            page.forms[number] = kept
+            return failing
+        page.forms[number] = (name, shortened(lines, form_fails), form_matrix)
+    page.chunks = chunks
+    return page
+
+
+def shortened(lines, fails):
+    """lines without each line whose leaving out still fails, one at a time."""
+    lines, line = list(lines), 0
+    while line < len(lines):
+        if not is_structure(lines[line]) and fails(lines[:line] + lines[line + 1:]):
+            del lines[line]
+        else:
+            line += 1
+    return lines
 
 
 def is_structure(line):
@@ -137,7 +154,9 @@ def named_resources(page, chunks):
     for name, image in page.images:
         if "/%s " % name in text:
             named.append("%s %s filters %s %s" % (name, image.entries, image.filters, image.parameters or ""))
-    named += ["%s (a form of the content above it)" % name for name, _, _ in page.forms if "/%s " % name in text]
+    named += ["%s, a form %s:\n%s" % (name, "of matrix %s" % [round(v, 4) for v in form_matrix] if form_matrix else
+                                      "without a matrix", printable([lines]))
+              for name, lines, form_matrix in page.forms if "/%s " % name in text]
     return "; ".join(named) or "nothing"
 
 
@@ -184,7 +203,7 @@ def main():
         if args.minimize and any(isinstance(dpi, int) for dpi in failed):
             dpi = min(dpi for dpi in failed if isinstance(dpi, int))
             minimal = minimize(checker, page, dpi)
-            checker.failures(page, minimal, (dpi,), os.path.join(failures_folder, "seed-%d-minimal" % seed))
+            checker.failures(minimal, None, (dpi,), os.path.join(failures_folder, "seed-%d-minimal" % seed))
         return page, failed, minimal
 
     started = time.monotonic()
@@ -206,8 +225,8 @@ def main():
             print("  features: %s" % ", ".join(sorted(page.features)))
             print("  content:\n%s" % printable(page.chunks))
             if minimal is not None:
-                print("  minimal content:\n%s" % printable(minimal))
-                print("  it names: %s" % named_resources(page, minimal))
+                print("  minimal content:\n%s" % printable(minimal.chunks))
+                print("  it names: %s" % named_resources(minimal, minimal.chunks))
             sys.stdout.flush()
     print("%d of %d seeds fail (%d renders, %d of them not agreed by the peers) in %.0f s; failing pages in %s"
           % (failing, len(seeds), renders, disagreed, time.monotonic() - started, failures_folder))
