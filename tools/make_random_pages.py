@@ -25,7 +25,6 @@ import io
 import math
 import os
 import random
-import re
 import sys
 import zlib
 
