@@ -129,6 +129,12 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
         {"-inp", "sample.pdf", "-eim", "-dpi", "70000", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-dpi", "99999999999", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-dpi", "-out", "bad"},
+        // a prefix is part of a file name: no output may land outside the output folder
+        {"-inp", "sample.pdf", "-out", "bad", "-pre", "../ESC"},
+        {"-inp", "sample.pdf", "-out", "bad/deep", "-spa", "-pre", "../../ESC"},
+        {"-inp", "sample.pdf", "-eim", "-out", "bad", "-pre", "../ESC"},
+        {"-inp", "sample.pdf", "-eim", "-out", "bad", "-pre", "sub/ESC"},
+        {"-inp", "sample.pdf", "-out", "bad", "-pre", "/ESC"},
     };
     for (const auto& arguments : unusable) {
         const RunResult run = Parchcli(arguments);
@@ -138,6 +144,7 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
     ExpectNothingLeftBehind();
     EXPECT_FALSE(fs::exists(docs_.Path() + "bad")) << "a refused run wrote output";
     EXPECT_FALSE(FileExists(docs_.Path() + "sample.txt")) << "a refused run wrote output";
+    EXPECT_EQ(ListFiles(docs_.Path(), "ESC*"), std::vector<std::string>{}) << "written outside the output folder";
 
     const std::string block = ReadText(std::string(PARCH_SOURCE_DIR) + "/tests/cli/data/initialization-error.txt");
     program_.Write("Parchwise.reg",
