@@ -383,10 +383,12 @@ TEST(Document, AFileChangedAfterOpeningGivesNoneOfItsNewBytes) {
         {"the last page turned red", [&](const std::string& path) { RewriteInPlace(path, lastContent, "1 0 0"); }},
         {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
     };
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (const auto& change : changes) files.push_back(std::make_unique<TempFile>(std::string(change.Name) + ".pdf", file));
+    for (const auto& onDisk : files) WaitUntilWrittenBefore(onDisk->Path());  // once for all
     for (const auto& change : changes) {
         SCOPED_TRACE(change.Name);
-        const TempFile onDisk("changed.pdf", file);
-        WaitUntilWrittenBefore(onDisk.Path());
+        const TempFile& onDisk = *files[static_cast<std::size_t>(&change - changes)];
         TPDFDocument document;
         {
             TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
