@@ -426,6 +426,7 @@ void TPDFRenderer::RunPage() {
         RunContent(Page, nullptr, nullptr);
     } catch (const Exception& error) {
         if (ErrorText.empty()) ErrorText = "Rendering exception: " + error.Message();
+        ContentNotDrawn = true;
     }
 }
 

@@ -223,6 +223,9 @@ public:
     TPDFDictionary* SavedResources = nullptr;
     // The page's first failure; later runs never clear it.
     std::string ErrorText;
+    // The page's own content could not be set up (not decoded within the limit, the file
+    // changed): nothing of it was drawn, and the page is no success.
+    bool ContentNotDrawn = false;
     TStream* HTMLStream = nullptr;
     // Kind 7's recording goes here, complete once PreparePage returns.
     TStream* MetafileStream = nullptr;
