@@ -279,6 +279,7 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     if (!conversion) return true;
     const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();
+    if (converted) conversion->Keep();
     return converted;
 }
 

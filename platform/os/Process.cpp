@@ -518,18 +518,21 @@ ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, cons
     return StartProcessCaptured(arguments, workingFolder, keptDescriptors, cancel).Wait();
 }
 
+// SIGHUP is the terminal going away: it ends a run as the other two do.
+constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
 TerminationSignals::TerminationSignals() {
     receivedSignal.store(0);
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     ::sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kTerminationSignals) ::sigaction(signal, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &defaults, nullptr);
+    for (const int signal : kTerminationSignals) ::sigaction(signal, &defaults, nullptr);
     receivedSignal.store(0);
 }
 

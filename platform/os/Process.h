@@ -103,7 +103,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
 ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
                                  const std::vector<int>& keptDescriptors = {}, ProcessCancel* cancel = nullptr);
 
-// While an object lives, SIGINT and SIGTERM do not end the process: they kill the process
+// While an object lives, SIGHUP, SIGINT and SIGTERM do not end the process: they kill the process
 // groups of the children that RunProcessCaptured is running (up to eight at once, from as many
 // threads), and Received() reports the signal so the caller can clean up and end. One object
 // at a time; the handlers are the process's own.

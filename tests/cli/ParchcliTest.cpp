@@ -642,9 +642,10 @@ TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict
         std::vector<std::string> images;
     };
     const Case cases[] = {
+        // The pass fails at its third picture: the two saved before go too.
         {0,
          "Processing...\r\n Warning: Syntax Warning: odd\r\nCouldn't read the extracted image \"tmp-002.ppm\"!\r\n",
-         {"sample-1.bmp", "sample-2.jpg"}},
+         {}},
         {1, "Processing...\r\nSyntax Warning: odd\r\n\"iextract.bin\" ended with exit code 1\r\n", {}},
     };
     for (const Case& c : cases) {
@@ -664,6 +665,37 @@ TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict
         EXPECT_EQ(ListFiles(docs_.Path() + out, "*.*"), c.images) << c.exitCode;
         ExpectNothingLeftBehind();
     }
+}
+
+// A pass whose conversion fails (a picture that cannot be read) leaves none of its images,
+// however many were saved before; in a per-page run, only that page's images go.
+TEST_F(ParchcliTest, AFailedConversionTakesBackThePassesImages) {
+    // Whole document (input root): 29 good pictures, then a broken one. Per page (-f n -l n
+    // input root): two good pictures each, and page 2's second is broken. A run deletes the
+    // engines it used: each run gets them again.
+    const auto installEngines = [this] {
+        InstallEngine("pdfi.bin", "echo 'Pages: 3'");
+        InstallEngine("iextract.bin",
+                  "if [ $# -eq 2 ]; then root=$2; count=30; broken=29; else root=$6; count=2; "
+                  "broken=$(( $2 == 2 ? 1 : 9 )); fi; i=0; while [ $i -lt $count ]; do "
+                  "name=$(printf '%s-%03d.pgm' \"$root\" $i); "
+                  "if [ $i -eq $broken ]; then echo junk > \"$name\"; "
+                  "else printf 'P5\\n1 1\\n255\\n\\200' > \"$name\"; fi; i=$((i+1)); done");
+    };
+    installEngines();
+    const RunResult whole = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "whole"});
+    EXPECT_EQ(whole.Output, kBanner + "Processing...\r\nCouldn't read the extracted image \"tmp-029.pgm\"!\r\n");
+    EXPECT_EQ(whole.ExitCode, 1);
+    EXPECT_EQ(ListFiles(docs_.Path() + "whole", "*.*"), std::vector<std::string>{});
+
+    installEngines();
+    const RunResult pages = Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-out", "pages"});
+    EXPECT_EQ(pages.Output, kBanner + "Processing page 1...\r\nProcessing page 2...\r\n"
+                                      "Couldn't read the extracted image \"tmp-001.pgm\"!\r\nProcessing page 3...\r\n");
+    EXPECT_EQ(pages.ExitCode, 1);
+    EXPECT_EQ(ListFiles(docs_.Path() + "pages", "*.*"),
+              (std::vector<std::string>{"sample-p1-1.bmp", "sample-p1-2.bmp", "sample-p3-1.bmp", "sample-p3-2.bmp"}));
+    ExpectNothingLeftBehind();
 }
 
 // False for a process that is gone or only waits to be reaped.
@@ -723,6 +755,24 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
     }
 }
 
+// A run interrupted once its engine has ended well: none of the images it saved stays. The
+// engine waits until its picture is converted, then prints more warnings than a pipe holds and
+// has the run interrupted while the run shows them to a reader that is not reading yet.
+TEST_F(ParchcliTest, ARunInterruptedAfterItsEngineEndedLeavesNoImages) {
+    InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+    InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) +
+                                      "head -c 300000 /dev/zero | tr '\\0' w | fold -w 100; "
+                                      "(sleep 0.5; kill -INT $PPID) >/dev/null 2>&1 &");
+    const ProcessResult run = RunProcessCaptured(
+        {"sh", "-c", "{ \"$0\" \"$@\"; echo $? > \"$0 code\"; } | { sleep 2; cat > /dev/null; }",
+         program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim", "-out", "stopped"},
+        docs_.Path());
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(Trim(ReadText(program_.Path() + "Parchcli code")), "130");
+    EXPECT_EQ(ListFiles(docs_.Path() + "stopped", "*.*"), std::vector<std::string>{});
+    ExpectNothingLeftBehind();
+}
+
 // The text file an interrupted engine left half written goes, as an interrupted image run's
 // images go; an earlier run's file that the engine never reached stays.
 TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
@@ -736,6 +786,7 @@ TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
         {SIGINT, false, true, 130, false},
         {SIGTERM, true, true, 143, false},
         {SIGINT, true, false, 130, true},
+        {SIGHUP, false, true, 129, false},  // the terminal closed
     };
     const std::string pidFile = docs_.Path() + "engine.pid";
     InstallEngine("pdfi.bin", "echo 'Pages: 1'");
