@@ -165,8 +165,8 @@ const fs::path& SlowPageFolder() {
 // glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap,
 // English text of an unembedded CID font under Identity-H, 2,000 small images scattered over a
 // page, 3,500 shadings under 7,200 clip paths, a drawing of 16,000 stroked cells and labels
-// (15,000 of them clipped) and twelve images in Separation, DeviceN, Lab and ICC based spaces
-// and Indexed spaces over them
+// (15,000 of them clipped), twelve images in Separation, DeviceN, Lab and ICC based spaces and
+// Indexed spaces over them, and 20,000 distinct images drawn once each
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
@@ -189,7 +189,8 @@ const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf
                                        {{"scattered_images", "scattered-images.pdf"}, false},
                                        {{"clipped_shadings", "clipped-shadings.pdf"}, false},
                                        {{"labelled_drawing", "labelled-drawing.pdf"}, false},
-                                       {{"colour_space_images", "colour-space-images.pdf"}, false}};
+                                       {{"colour_space_images", "colour-space-images.pdf"}, false},
+                                       {{"distinct_images", "distinct-images.pdf"}, true}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

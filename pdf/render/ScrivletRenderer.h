@@ -258,6 +258,10 @@ private:
     void BeginEPSPage(const PageGeometry& geometry);
     void AttachCanvas(TCanvas* target);
     void RunPage();
+    // TrimImageCache's running count: the first countedImages_ entries of the cache, which
+    // together held countedImageBytes_ when counted.
+    std::size_t countedImages_ = 0;
+    std::uint64_t countedImageBytes_ = 0;
 
     // Content streams and glyph procedures in progress, outermost first.
     std::vector<std::pair<const TPDFObject*, std::string>> runChain_;
