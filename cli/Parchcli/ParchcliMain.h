@@ -45,8 +45,9 @@ private:
     bool RunPerPage(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
     bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command, const ScratchFolder* scratch,
                        std::int32_t page);
-    // started is called once the engine runs, while it runs.
-    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const std::vector<int>& keptDescriptors,
+    // started is called once the engine runs, while it runs. An engine writing into a scratch
+    // folder is stopped before it fills that folder's disk.
+    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const ScratchFolder* scratch,
                             const std::function<void()>& started);
     void PrintInitializationError();
     void PrintPagesCountFailure(const std::string& inputPath, const std::string& cause);

@@ -2,6 +2,7 @@
 // folder of their own, the real engines, and the poppler tools as the oracle.
 
 #include "base/SysUtils.h"
+#include "cli/ParamWrapper.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
@@ -389,6 +390,35 @@ TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
                               "/sample-p2.txt\" completely: the disk is full!\r\n");
     EXPECT_EQ(run.ExitCode, 1);
     ExpectNothingLeftBehind();
+}
+
+// An image engine that would fill the disk (a tiny document can declare a picture of 30 GB) is
+// stopped while a tenth of the disk is still free, and what it wrote goes. The scratch space is
+// a small file system that only the run sees (root only); the engine writes 20 MB into it.
+TEST_F(ParchcliTest, AnImageEngineIsStoppedBeforeItFillsTheDisk) {
+    if (RunProcessCaptured({"unshare", "--mount", "true"}, "/").ExitCode != 0) GTEST_SKIP() << "no mount namespace";
+    const std::string temp = program_.Path() + "Temp";
+    ASSERT_TRUE(CreateDir(temp));
+    const std::string finished = docs_.Path() + "engine finished";
+    InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+    InstallEngine("iextract.bin", "i=0; while [ $i -lt 200 ]; do head -c 100000 /dev/zero || exit 1; sleep 0.01; "
+                                  "i=$((i+1)); done > \"$2-000.ppm\"; : > '" + finished + "'");
+    const ProcessResult run = RunProcessCaptured(
+        {"unshare", "--mount", "sh", "-c",
+         "mount -t tmpfs -o size=8m tmpfs \"$0\" && { \"$@\"; code=$?; df -k --output=avail \"$0\" | tail -1; "
+         "ls -A \"$0\" | grep -v '^run-' ; exit $code; }",
+         temp, program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim", "-out", "out"},
+        docs_.Path());
+    const std::string stopped = "The image engine was stopped before it filled the disk holding \"" + temp + "/run-";
+    EXPECT_TRUE(run.Output.starts_with(kBanner + "Processing...\r\n" + stopped)) << run.Output;
+    EXPECT_NE(run.Output.find("/\"!\r\n"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_FALSE(FileExists(finished));
+    // What the engine wrote went with the run: the small disk is free again (the last line).
+    const std::vector<std::string> lines = SplitText(run.Output, '\n');
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(StrToIntDef(Trim(lines.back()), 0), 7000) << run.Output;
+    EXPECT_EQ(ListFiles(docs_.Path() + "out", "*.*"), std::vector<std::string>{});
 }
 
 TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
