@@ -141,7 +141,7 @@ EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool tex
     if (cancel.Cancelled())
         return {false, {"The image engine was stopped before it filled the disk holding \"" + scratch->Path() + "\"!"}};
     // What is kept of an engine's output is bounded; dropping the rest is said, not hidden.
-    if (run.Truncated) printNote_("\"" + program + "\" printed more than is kept: the rest of its output is not shown.");
+    if (run.Truncated) printNote_("\"" + program + "\" printed more than is kept: the middle of its output is not shown.");
     EngineVerdict verdict = JudgeEngineRun(program, run);
     if (verdict.Succeeded) return verdict;
     // An engine that answers with its usage text was given a line it does not understand.

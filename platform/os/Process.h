@@ -20,7 +20,7 @@ struct ProcessResult {
     std::string StartError;  // why the program could not be started
     int ExitCode = -1;       // when it ended normally
     int Signal = 0;          // when a signal ended it
-    bool Truncated = false;  // output beyond the capture limit was drained and dropped
+    bool Truncated = false;  // output beyond the capture limit was drained and its middle dropped
 };
 
 // The parameters the program was started with, without the program's own name; none when

@@ -512,7 +512,7 @@ TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
         int ExitCode;
     } cases[] = {
         {"a warning of 17 MB", "head -c 17000000 /dev/zero | tr '\\0' x; exit 0",
-         "\"textract.bin\" printed more than is kept: the rest of its output is not shown.\n", 0},
+         "\"textract.bin\" printed more than is kept: the middle of its output is not shown.\n", 0},
         {"a short warning", "echo 'Syntax Warning: odd'; exit 0", "", 0},
     };
     for (const auto& c : cases) {
@@ -524,6 +524,18 @@ TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
         EXPECT_EQ(run.ExitCode, c.ExitCode);
         ExpectNothingLeftBehind();
     }
+}
+
+// A damaged catalog can make the page engine print tens of megabytes of warnings before the page
+// count: the count is still read.
+TEST_F(ParchcliTest, ThePageCountAfterMoreWarningsThanAreKeptIsRead) {
+    InstallEngine("pdfi.bin", "head -c 20000000 /dev/zero | tr '\\0' x | fold -w 80 | sed 's/^/Syntax Error: /'; echo; "
+                              "printf 'Pages:          3\\nEncrypted:      no\\n'");
+    const RunResult run = Parchcli({"-inp", "sample.pdf", "-out", "text"});
+    EXPECT_EQ(run.Output, kBanner + "Processing...\r\nDone.\r\n");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadText(docs_.Path() + "text/sample.txt"), Pdftotext({"-layout"}));
+    ExpectNothingLeftBehind();
 }
 
 TEST_F(ParchcliTest, AWarningKeepsThePagesImagesAFailureDiscardsThem) {
