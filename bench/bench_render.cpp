@@ -165,15 +165,16 @@ const fs::path& SlowPageFolder() {
 // glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap,
 // English text of an unembedded CID font under Identity-H, 2,000 small images scattered over a
 // page, 3,500 shadings under 7,200 clip paths, a drawing of 16,000 stroked cells and labels
-// (15,000 of them clipped) and twelve images in Separation, DeviceN, Lab and ICC based spaces
-// and Indexed spaces over them
+// (15,000 of them clipped), twelve images in Separation, DeviceN, Lab and ICC based spaces and
+// Indexed spaces over them, and 20,000 distinct images drawn once each
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
 // side averaging its own way; mutool draws the Chinese text with a face of its own), and ours
-// lies as far from them as they from each other. Nor are the scattered images: their samples of
-// random colours, enlarged and reduced, are picked by each side its own way (at 96 dpi 7 % of the
-// pixels lie more than 64 from mutool's, 36 % from pdftoppm's). Nor the clipped shadings, which
+// lies as far from them as they from each other. Nor are the scattered or the distinct images:
+// their samples, enlarged and reduced, are picked by each side its own way (at 96 dpi 7 % of the
+// scattered ones' pixels lie more than 64 from mutool's, 36 % from pdftoppm's; of the distinct
+// ones', 4 % and 10 %). Nor the clipped shadings, which
 // the peers paint and ours leaves unpainted by design, nor the labelled drawing and the images in
 // many colour spaces, where the peers lie far apart (at 96 dpi a mean difference of 21 and 27
 // between them: 4-point labels, and this mutool converts no ICC colours).
@@ -189,7 +190,8 @@ const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf
                                        {{"scattered_images", "scattered-images.pdf"}, false},
                                        {{"clipped_shadings", "clipped-shadings.pdf"}, false},
                                        {{"labelled_drawing", "labelled-drawing.pdf"}, false},
-                                       {{"colour_space_images", "colour-space-images.pdf"}, false}};
+                                       {{"colour_space_images", "colour-space-images.pdf"}, false},
+                                       {{"distinct_images", "distinct-images.pdf"}, false}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

@@ -20,7 +20,9 @@
   stroked edge and a text run of the standard Helvetica, 15,000 of the runs clipped to their cell;
 - colour-space-images.pdf: twelve photograph-like images of 640 x 480 samples on a letter page in
   Separation, DeviceN, Lab and ICC based spaces and Indexed spaces over each (tint transforms of
-  exponential, stitching, sampled and calculator functions).
+  exponential, stitching, sampled and calculator functions);
+- distinct-images.pdf: 20,000 distinct image XObjects of 2 x 2 samples, each drawn once in a grid
+  of 2.5-point cells over a letter page (a catalogue's swatches, a mosaic).
 
 Usage: make_slow_render_pages.py FOLDER
 Deterministic.
@@ -208,6 +210,18 @@ def scattered_images(pdf):
     add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
 
 
+def distinct_images(pdf):
+    images = {}
+    draws = []
+    for i in range(20000):
+        samples = bytes((i * 7 + k * 61) % 256 for k in range(2 * 2 * 3))
+        images["I%d" % i] = pdf.make_stream(samples, Type=N.XObject, Subtype=N.Image, Width=2, Height=2,
+                                            ColorSpace=N.DeviceRGB, BitsPerComponent=8)
+        x, y = 6 + (i % 240) * 2.5, 10 + (i // 240) * 2.5
+        draws.append(b"q 2.5 0 0 2.5 %.1f %.1f cm /I%d Do Q" % (x, y, i))
+    add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
+
+
 def shading_function(rng, components):
     """An exponential function between two colours, or a stitching of two of them."""
     def exponential():
@@ -328,7 +342,8 @@ def colour_space_images(pdf):
 PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
          ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text),
          ("scattered-images.pdf", scattered_images), ("clipped-shadings.pdf", clipped_shadings),
-         ("labelled-drawing.pdf", labelled_drawing), ("colour-space-images.pdf", colour_space_images))
+         ("labelled-drawing.pdf", labelled_drawing), ("colour-space-images.pdf", colour_space_images),
+         ("distinct-images.pdf", distinct_images))
 
 
 def main():

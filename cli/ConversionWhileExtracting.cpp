@@ -38,13 +38,12 @@ ConversionWhileExtracting::ConversionWhileExtracting(const RunParameters& params
 
 void ConversionWhileExtracting::Begin() {
     // Without a watch everything is converted after the engine's end.
-    if (watch_ && !thread_.joinable() && !completed_) thread_ = std::thread([this] { ConvertAsClosed(); });
+    if (watch_ && !thread_.joinable() && !completing_) thread_ = std::thread([this] { ConvertAsClosed(); });
 }
 
 ConversionWhileExtracting::~ConversionWhileExtracting() {
     Stop();
-    if (!completed_)
-        for (const std::string& file : saved_) DeleteFile(file);
+    if (!kept_) converter_.RemoveSaved();
 }
 
 void ConversionWhileExtracting::Stop() {
@@ -65,7 +64,7 @@ bool ConversionWhileExtracting::PausedUntilStopped() {
 
 bool ConversionWhileExtracting::Complete(const LinePrinter& printLine) {
     Stop();
-    completed_ = true;
+    completing_ = true;
     for (const std::string& line : heldLines_) printLine(line);
     if (error_) std::rethrow_exception(error_);
     return converter_.ConvertRemaining(printLine);
@@ -95,8 +94,7 @@ void ConversionWhileExtracting::ConvertInIndexOrder() {
         }
         for (auto file = closed.find(next); file != closed.end() && !stopping_; file = closed.find(next)) {
             if (FileExists(converter_.NextTarget(file->second))) return;
-            if (std::optional<std::string> saved = converter_.Convert(file->second, hold))
-                saved_.push_back(std::move(*saved));
+            converter_.Convert(file->second, hold);
             closed.erase(file);
             ++next;
         }

@@ -25,8 +25,9 @@ class ConversionWhileExtracting {
 public:
     // Before the engine starts: watches the scratch folder.
     ConversionWhileExtracting(const RunParameters& params, const std::string& scratchFolder, std::int32_t page);
-    // Without Complete() (the engine failed, the run was interrupted), the images saved
-    // meanwhile are removed and the conversion's lines dropped.
+    // Without Keep() (the engine failed, a conversion failed, the run was interrupted), the
+    // images saved, meanwhile or by Complete(), are removed; without Complete() the conversion's
+    // lines are dropped too.
     ~ConversionWhileExtracting();
     ConversionWhileExtracting(const ConversionWhileExtracting&) = delete;
     ConversionWhileExtracting& operator=(const ConversionWhileExtracting&) = delete;
@@ -37,6 +38,8 @@ public:
     // The engine ended well: prints the conversion's lines so far and converts what is left.
     // False when an image could not be read or saved; raises what converting raised.
     bool Complete(const LinePrinter& printLine);
+    // The pass succeeded and the run goes on: its images stay.
+    void Keep() { kept_ = true; }
 
 private:
     void ConvertAsClosed();
@@ -52,9 +55,9 @@ private:
     std::condition_variable stopped_;
     // Owned by the thread until it is joined.
     std::vector<std::string> heldLines_;
-    std::vector<std::string> saved_;
     std::exception_ptr error_;
-    bool completed_ = false;
+    bool completing_ = false;
+    bool kept_ = false;
     std::thread thread_;
 };
 

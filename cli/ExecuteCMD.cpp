@@ -10,8 +10,8 @@ ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments, cons
 }
 
 StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                                    const std::vector<int>& keptDescriptors) {
-    return StartProcessCaptured(arguments, workingFolder, keptDescriptors);
+                                    const std::vector<int>& keptDescriptors, ProcessCancel* cancel) {
+    return StartProcessCaptured(arguments, workingFolder, keptDescriptors, cancel);
 }
 
 void RunCommandCaptured(const std::string& commandLine, const std::string& workingFolder, std::string& output) {

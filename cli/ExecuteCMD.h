@@ -20,7 +20,7 @@ ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments, cons
 // Starts the program as RunCommandCaptured does and returns at once; Wait() on the result
 // collects it. A thread runs several programs side by side this way.
 StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                                    const std::vector<int>& keptDescriptors = {});
+                                    const std::vector<int>& keptDescriptors = {}, ProcessCancel* cancel = nullptr);
 
 // The command line is split into words; double quotes group words. For callers that hold a
 // command as text and judge by the text alone: a program that cannot be started, or that

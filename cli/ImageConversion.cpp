@@ -333,6 +333,7 @@ struct ExtractedImageConversion {
     JpegEncoder Jpeg;
     int Numbered = 0;
     bool AllSaved = true;
+    std::vector<std::string> Saved;  // in the output folder, in the order saved
 };
 
 ExtractedImageConverter::ExtractedImageConverter(const RunParameters& params, std::string scratchFolder,
@@ -343,6 +344,11 @@ ExtractedImageConverter::~ExtractedImageConverter() = default;
 
 bool ExtractedImageConverter::AllSaved() const {
     return state_->AllSaved;
+}
+
+void ExtractedImageConverter::RemoveSaved() {
+    for (const std::string& file : state_->Saved) DeleteFile(file);
+    state_->Saved.clear();
 }
 
 std::string ExtractedImageConverter::NextTarget(std::string_view scratchName) const {
@@ -369,6 +375,7 @@ std::optional<std::string> SaveNext(ExtractedImageConversion& s, const std::stri
             (image.Plain ? SaveStraight(image, save, s.Resolution.value_or(kPictureDotsPerMeter), target, s.Jpeg)
                          : SaveThroughFreeImage(std::move(image.Decoded), save, s.Resolution, target));
         if (written) {
+            s.Saved.push_back(target);
             saved = target;
         } else {
             printLine("Couldn't save the image \"" + target + "\"!");

@@ -62,6 +62,9 @@ public:
     // when an image of any step could not be read or saved.
     bool ConvertRemaining(const LinePrinter& printLine);
     bool AllSaved() const;
+    // Deletes every image the steps saved: their pass failed or was interrupted, and leaves none
+    // of what it wrote.
+    void RemoveSaved();
 
 private:
     std::unique_ptr<ExtractedImageConversion> state_;

@@ -161,9 +161,11 @@ bool CheckParameters(const Arguments& arguments, RunParameters& params) {
         else if (option == "dpi")
             params.Dpi = GetParamValue(arguments, option);
         // A value that cannot be honoured is refused, not left for the conversion to ignore: a
-        // format outside the table would name files after arbitrary text. No format at all
-        // means the default one.
+        // format outside the table would name files after arbitrary text, and a prefix is part
+        // of a file name (holding a "/", it would write outside the output folder). No format
+        // at all means the default one.
         if ((option == "imf" && !params.ImageFormat.empty() && !IsImageFormat(params.ImageFormat)) ||
+            (option == "pre" && params.Prefix.find('/') != std::string::npos) ||
             (option == "fil" && !IsSizeFilter(params.SizeFilter)) || (option == "dpi" && !IsResolution(params.Dpi)))
             return false;
     }

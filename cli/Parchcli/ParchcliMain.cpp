@@ -1,6 +1,7 @@
 #include "cli/Parchcli/ParchcliMain.h"
 
 #include "cli/ConversionWhileExtracting.h"
+#include "cli/DiskSpaceGuard.h"
 #include "cli/EngineSession.h"
 #include "cli/EngineVerdict.h"
 #include "cli/ExecuteCMD.h"
@@ -123,15 +124,24 @@ void ParchcliMain::PrintPagesCountFailure(const std::string& inputPath, const st
     PrintLine(cause);
 }
 
-EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode,
-                                      const std::vector<int>& keptDescriptors, const std::function<void()>& started) {
+EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode, const ScratchFolder* scratch,
+                                      const std::function<void()>& started) {
     const std::string& program = command.Arguments().front();
-    StartedProcess engine = StartCommandCaptured(command.Arguments(), programFolder_, keptDescriptors);
+    // The image engine also holds the scratch folder's lock: while it lives, no other run takes
+    // the folder for abandoned.
+    const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};
+    ProcessCancel cancel;
+    StartedProcess engine = StartCommandCaptured(command.Arguments(), programFolder_, kept, &cancel);
+    std::optional<DiskSpaceGuard> disk;
+    if (scratch) disk.emplace(scratch->Path(), cancel);
     if (started) started();
     const ProcessResult run = engine.Wait();
+    disk.reset();
     ThrowIfInterrupted();
+    if (cancel.Cancelled())
+        return {false, {"The image engine was stopped before it filled the disk holding \"" + scratch->Path() + "\"!"}};
     // What is kept of an engine's output is bounded; dropping the rest is said, not hidden.
-    if (run.Truncated) printNote_("\"" + program + "\" printed more than is kept: the rest of its output is not shown.");
+    if (run.Truncated) printNote_("\"" + program + "\" printed more than is kept: the middle of its output is not shown.");
     EngineVerdict verdict = JudgeEngineRun(program, run);
     if (verdict.Succeeded) return verdict;
     // An engine that answers with its usage text was given a line it does not understand.
@@ -248,16 +258,13 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
             return false;
         }
     }
-    // The image engine holds the scratch folder's lock too: while it lives, no other run takes
-    // the folder for abandoned.
-    const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};
     // The images are converted while the engine writes the next ones.
     std::optional<ConversionWhileExtracting> conversion;
     if (scratch) conversion.emplace(params, scratch->Path(), page);
     // An interrupted text run takes back its text file as an image run takes back its images.
     std::optional<UnfinishedTextFile> textFile;
     if (params.TextMode) textFile.emplace(command.Arguments().back());
-    const EngineVerdict verdict = RunEngine(command, params.TextMode, kept, [&] {
+    const EngineVerdict verdict = RunEngine(command, params.TextMode, scratch, [&] {
         if (conversion) conversion->Begin();
     });
     if (textFile) textFile->Finished();
@@ -279,6 +286,7 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     if (!conversion) return true;
     const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();
+    if (converted) conversion->Keep();
     return converted;
 }
 

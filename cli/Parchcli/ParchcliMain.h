@@ -18,7 +18,7 @@ enum ParchcliExitCode : int {
     kExitSuccess = 0,
     kExitFailure = 1,  // initialization error, no page count, engine, save or folder failure
     kExitUsage = 2,
-    kExitInterrupted = 128,  // plus the signal that ended the run (SIGINT 130, SIGTERM 143)
+    kExitInterrupted = 128,  // plus the signal that ended the run (SIGHUP 129, SIGINT 130, SIGTERM 143)
 };
 
 // A banner line centred for 48 columns.
@@ -31,8 +31,9 @@ public:
     ParchcliMain(LinePrinter printLine, LinePrinter printNote)
         : printLine_(std::move(printLine)), printNote_(std::move(printNote)) {}
 
-    // Runs one extraction for the program's arguments (without the program name). SIGINT and
-    // SIGTERM end the running engine and the run, which cleans up and answers 128 + signal.
+    // Runs one extraction for the program's arguments (without the program name). SIGHUP,
+    // SIGINT and SIGTERM end the running engine and the run, which cleans up and answers
+    // 128 + signal.
     int Run(const std::vector<std::string>& arguments);
 
     void PrintBanner();
@@ -44,8 +45,9 @@ private:
     bool RunPerPage(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
     bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command, const ScratchFolder* scratch,
                        std::int32_t page);
-    // started is called once the engine runs, while it runs.
-    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const std::vector<int>& keptDescriptors,
+    // started is called once the engine runs, while it runs. An engine writing into a scratch
+    // folder is stopped before it fills that folder's disk.
+    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const ScratchFolder* scratch,
                             const std::function<void()>& started);
     void PrintInitializationError();
     void PrintPagesCountFailure(const std::string& inputPath, const std::string& cause);

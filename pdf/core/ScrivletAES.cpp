@@ -237,7 +237,10 @@ std::string CBCOfString(std::string_view key, std::string_view iv, std::string_v
                         RunBlocks runBlocks) {
     const std::size_t whole = data.size() - data.size() % AESBlockSize;
     TAESContext context;
-    const bool keyOk = setKey(Bytes(key), static_cast<int>(key.size()), context) == AESOk;
+    // The key's own length in bytes: a string of 128, 192 or 256 bytes is no key (taken as a
+    // length in bits, its first bytes would serve as one).
+    const bool keyBytes = key.size() == 16 || key.size() == 24 || key.size() == 32;
+    const bool keyOk = keyBytes && setKey(Bytes(key), static_cast<int>(key.size()), context) == AESOk;
     if (damaged) *damaged = !keyOk || whole != data.size();
     if (!keyOk || whole == 0) return {};
     std::string block = FirstBlockOf(iv);

@@ -50,13 +50,17 @@ bool Earlier(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// File times are taken from the coarse clock: a file changed within its present tick can be
-// changed again without its times moving, so only a file whose times lie before that tick
-// tells every later change.
+// Some file systems keep file times to the second (FAT to two seconds): a file changed less than
+// that before it is opened can be changed again without its times moving, so only a file whose
+// times lie at least two seconds back tells every later change. File times come from the coarse
+// clock.
+constexpr time_t kTimeGranularitySeconds = 2;
+
 bool TimesTellLaterChanges(const struct stat& status) {
     timespec now {};
     if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-    return Earlier(status.st_mtim, now) && Earlier(status.st_ctim, now);
+    const timespec settled = {now.tv_sec - kTimeGranularitySeconds, now.tv_nsec};
+    return !Earlier(settled, status.st_mtim) && !Earlier(settled, status.st_ctim);
 }
 
 }  // namespace

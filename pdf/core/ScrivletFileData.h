@@ -29,8 +29,9 @@ class TStream;
 class TPDFFileData {
 public:
     // Regular files up to this size are read whole: one read costs less than reading their
-    // few places one by one. So is a larger file whose times do not yet lie before the clock's
-    // present tick: a rewrite within that tick could leave them as they are.
+    // few places one by one. So is a larger file whose times do not lie at least two seconds
+    // back (or lie ahead of the clock): on a file system that keeps times to the second, a
+    // rewrite within that time could leave them as they are.
     static constexpr std::size_t kWholeReadLimit = 65536;
     // While the document opens, reads of a file up to kMaxKeptRead bytes are kept (at least
     // kMinKeptRead bytes from where they start, at most kMaxKeptBytes in all) and served again:

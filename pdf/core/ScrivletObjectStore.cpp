@@ -369,10 +369,7 @@ TPDFObject* TPDFObjectStore::ParseObjectText(std::string_view rest) {
     std::size_t start = 0;
     std::size_t count = 0;
     if (!FindStreamData(rest, static_cast<std::size_t>(end), length, start, count)) return object;
-    TPDFStream* stream = structure_.NewStream({}, false);
-    stream->SetDictionary(dictionary);
-    stream->SetRawData(std::string(rest.substr(start, count)));
-    return stream;
+    return structure_.NewStream(dictionary, std::string(rest.substr(start, count)));
 }
 
 // `head` holds the first bytes of an object's text after "obj", which goes on in the file for
@@ -393,10 +390,7 @@ TPDFStream* TPDFObjectStore::StreamReadApart(TPDFObject* head, std::string_view 
     const std::string around = data_.Copy(restStart + end - 1, std::min(kStreamEndProbe, restSize - (end - 1)));
     const std::size_t count = StreamDataCount(around, length);
     if (count == std::string_view::npos) return nullptr;
-    TPDFStream* stream = structure_.NewStream({}, false);
-    stream->SetDictionary(dictionary);
-    stream->SetRawData(data_.Copy(restStart + start, std::min(count, restSize - start)));
-    return stream;
+    return structure_.NewStream(dictionary, data_.Copy(restStart + start, std::min(count, restSize - start)));
 }
 
 // A stream's /Length, an indirect one loaded; -1 when it is no number.

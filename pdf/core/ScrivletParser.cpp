@@ -85,7 +85,7 @@ private:
     TPDFObject* ParseToken() {
         if (pos_ >= text_.size()) return nullptr;
         const char c = text_[pos_];
-        if (c == '-' || c == '.' || IsDecimalDigit(c)) return ParseNumberOrReference();
+        if (c == '-' || c == '+' || c == '.' || IsDecimalDigit(c)) return ParseNumberOrReference();
         switch (c) {
             case '/': return Left() >= 1 ? ParseName() : nullptr;
             case '[': return Left() >= 1 ? ParseArray() : nullptr;
@@ -200,6 +200,12 @@ private:
     }
 
     TPDFObject* ParseNumberOrReference() {
+        // A "+" sign changes nothing ("+72" is 72); alone, it is 0 as a lone "-" is.
+        if (text_[pos_] == '+') {
+            ++pos_;
+            if (pos_ >= text_.size() || !(IsDecimalDigit(text_[pos_]) || text_[pos_] == '.'))
+                return structure_.NewNumeric(0);
+        }
         const std::string_view first = ReadNumberToken();
         const bool firstHasDot = HasDot(first);
         const double firstValue = firstHasDot         ? DecimalValue(first)

@@ -510,6 +510,11 @@ TPDFStream::TPDFStream(TPDFStructure* structure) : TPDFObject(structure) {
     }
 }
 
+TPDFStream::TPDFStream(TPDFStructure* structure, TPDFDictionary* dictionary) : TPDFObject(structure) {
+    Kind = kPDFKindStream;
+    StreamDict = dictionary;
+}
+
 void TPDFStream::Serialize(std::string& text) const {
     if (StreamDict) StreamDict->Serialize(text);
     text += "stream\n";
@@ -616,6 +621,12 @@ TPDFStream* TPDFStructure::NewStream(std::string_view bytes, bool compress) {
     return stream;
 }
 
+TPDFStream* TPDFStructure::NewStream(TPDFDictionary* dictionary, std::string rawBytes) {
+    TPDFStream* stream = Make<TPDFStream>(dictionary);
+    stream->SetRawData(std::move(rawBytes));
+    return stream;
+}
+
 TPDFArray* TPDFStructure::NewArrayOfObjects(const TPDFObject* const* objects, int highIndex) {
     TPDFArray* array = NewArray();
     for (int i = 0; i <= highIndex; ++i) array->Add(const_cast<TPDFObject*>(objects[i]));
@@ -658,7 +669,8 @@ bool TPDFStructure::RemoveObject(TPDFObject* object) {
     while (index >= 0 && Pool[static_cast<std::size_t>(index)].get() != object) --index;
     if (index < 0) return false;
     if (object->Kind == kPDFKindName && static_cast<TPDFName*>(object)->Interned) return false;
-    for (int i = 0; i < PoolCount(); ++i)
+    // From the newest: a container being released holds its items there, and releases them first.
+    for (int i = PoolCount() - 1; i >= 0; --i)
         if (Pool[static_cast<std::size_t>(i)]->References(object)) return false;
     const auto first = Pool.begin() + index;
     const auto usedEnd = Pool.begin() + PoolCount();

@@ -194,6 +194,8 @@ public:
 class TPDFStream : public TPDFObject {
 public:
     explicit TPDFStream(TPDFStructure* structure);
+    // A stream over a dictionary of the same structure, which it takes as its own.
+    TPDFStream(TPDFStructure* structure, TPDFDictionary* dictionary);
     void Serialize(std::string& text) const override;
     void Release() override;
     void OffsetObjectNumbers(std::int32_t delta) override;
@@ -240,6 +242,9 @@ public:
     TPDFString* NewString(std::string bytes, std::uint8_t form);
     TPDFIndRef* NewIndRef(std::int32_t objectNumber, std::int32_t generationNumber);
     TPDFStream* NewStream(std::string_view bytes, bool compress);
+    // A stream of the raw bytes over a dictionary of this structure (a parsed stream's): no
+    // dictionary of its own is made first.
+    TPDFStream* NewStream(TPDFDictionary* dictionary, std::string rawBytes);
     // Positions 0 to highIndex inclusive.
     TPDFArray* NewArrayOfObjects(const TPDFObject* const* objects, int highIndex);
     TPDFArray* NewArrayOfObjects(const std::vector<TPDFObject*>& objects);

@@ -4,7 +4,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/os/SharedLibrary.h"
 
@@ -383,9 +385,37 @@ void TScrivletXMP::SetProperty(std::string_view prefix, std::string_view localNa
     }
 }
 
+namespace {
+
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                         : lead >= 0xF0 && lead < 0xF5  ? 4
+                                                                        : 0;
+        if (length == 0 || text.size() - i < static_cast<std::size_t>(length)) return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Text that is not UTF-8 is not taken: written as it stands, it leaves a packet no XML reader
+// takes.
 void TScrivletXMP::Assign(std::string& stored, std::string_view prefix, std::string_view localName,
                           const std::string& value) {
-    if (Unavailable || value == stored) return;
+    if (Unavailable || value == stored || !IsWellFormedUtf8(value)) return;
     stored = value;
     SetProperty(prefix, localName, value);
 }

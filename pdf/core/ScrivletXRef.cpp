@@ -257,7 +257,12 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, std::int64_t& previous
         std::int64_t q = p;
         const std::int64_t first = NextNumber(q);
         const std::int64_t count = first < 0 ? -1 : NextNumber(q);
-        if (first < 0 || count <= 0) break;
+        if (first < 0 || count < 0) break;
+        // A subsection of no entries is empty, not the table's end: the next header follows.
+        if (count == 0) {
+            p = q;
+            continue;
+        }
         // At least one byte after the count, then up to the first entry.
         ++q;
         while (q < size_ && !IsDecimalDigit(ByteAt(q))) ++q;

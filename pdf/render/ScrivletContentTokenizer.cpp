@@ -17,6 +17,14 @@ bool TokenizerEndsRegularToken(char c) {
            c == ']' || c == '{' || c == '}' || c == '%';
 }
 
+// A number written with a "+" ("+72") is the number without it: the operators read unsigned
+// and "-" numbers only, and took "+72" for 0. A lone "+" stays a token of its own.
+std::string_view WithoutPlusSign(std::string_view token) {
+    const bool signedNumber =
+        token.size() > 1 && token[0] == '+' && ((token[1] >= '0' && token[1] <= '9') || token[1] == '.');
+    return signedNumber ? token.substr(1) : token;
+}
+
 }  // namespace
 
 void TPDFContentTokenizer::SetPosition(std::int64_t position) {
@@ -88,7 +96,7 @@ std::string_view TPDFContentTokenizer::RegularToken() {
     while (position_ < content_.size() && !TokenizerEndsRegularToken(content_[position_])) ++position_;
     const std::string_view token = content_.substr(start, position_ - start);
     if (position_ + 1 == content_.size()) position_ = content_.size();
-    return token;
+    return WithoutPlusSign(token);
 }
 
 }  // namespace parch

@@ -138,7 +138,7 @@ bool PaintPageToStream(TPDFPageTree& pageTree, std::int32_t pageNumber, int outp
 
     const bool rendered = renderer.PreparePage();
     message = renderer.ErrorText;
-    if (!rendered) return false;
+    if (!rendered || renderer.ContentNotDrawn) return false;
     return write(renderer, stream, PageEncoding{settings, jpegQuality, resolution}, message);
 }
 

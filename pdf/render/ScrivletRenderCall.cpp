@@ -28,11 +28,24 @@ int RenderPageImage(TScrivlet& api, int resolution, int page, int kind, TStream&
     struct PageKeeper {
         TScrivlet& Api;
         std::int32_t Page;
-        ~PageKeeper() { Api.GoToPage(Page); }
+        ~PageKeeper() {
+            // A changed file gives nothing more; the page it was on stays selected.
+            try {
+                Api.GoToPage(Page);
+            } catch (const EPDFFileChanged&) {
+            }
+        }
     } keeper{api, remembered};
-    written = PaintPageToStream(*pageTree, page, kind, api.PageBox, message, stream, api.GDIPlusSettings,
-                                static_cast<std::uint8_t>(std::clamp(api.JpegQuality, 0, 100)),
-                                resolution * api.RenderScale, document->GetRoot());
+    // Found while the page's own object loads, a change of the file fails the call as it does
+    // when found inside the page's content.
+    try {
+        written = PaintPageToStream(*pageTree, page, kind, api.PageBox, message, stream, api.GDIPlusSettings,
+                                    static_cast<std::uint8_t>(std::clamp(api.JpegQuality, 0, 100)),
+                                    resolution * api.RenderScale, document->GetRoot());
+    } catch (const EPDFFileChanged& error) {
+        message = error.Message();
+        written = false;
+    }
     api.SetMessage(message);
     return written ? 1 : 0;
 }

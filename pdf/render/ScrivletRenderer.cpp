@@ -74,13 +74,35 @@ TPDFRenderer::~TPDFRenderer() {
     if (FunnelShared) (void)TextFunnel.release();
 }
 
+namespace {
+
+std::uint64_t CachedImageBytes(const TPDFImageCollection& entry) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, entry.Decoder->GetDataSize()));
+}
+
+std::uint64_t CachedImageBytes(const std::vector<TPDFImageCollection>& cache) {
+    std::uint64_t bytes = 0;
+    for (const TPDFImageCollection& entry : cache) bytes += CachedImageBytes(entry);
+    return bytes;
+}
+
+}  // namespace
+
+// Each image is added once it has been drawn (its pixels kept by then): summing the whole cache
+// for every image made a page of many images quadratic. A cache changed otherwise (an entry
+// taken out, the cache emptied) is counted anew, and so is one that seems to be over the limit
+// before it is emptied.
 void TPDFRenderer::TrimImageCache() {
-    ImageCacheSize = 0;
-    for (const TPDFImageCollection& entry : ImageCache)
-        ImageCacheSize += static_cast<std::uint64_t>(std::max<std::int64_t>(0, entry.Decoder->GetDataSize()));
+    const bool oneAdded = ImageCache.size() == countedImages_ + 1;
+    countedImageBytes_ = oneAdded ? countedImageBytes_ + CachedImageBytes(ImageCache.back()) : CachedImageBytes(ImageCache);
+    countedImages_ = ImageCache.size();
+    if (countedImageBytes_ > kImageCacheLimit) countedImageBytes_ = CachedImageBytes(ImageCache);
+    ImageCacheSize = countedImageBytes_;
     if (ImageCacheSize <= kImageCacheLimit) return;
     ImageCache.clear();
     ImageCacheSize = 0;
+    countedImages_ = 0;
+    countedImageBytes_ = 0;
 }
 
 TPDFObject* TPDFRenderer::ResolveReference(TPDFObject* object) {
@@ -426,6 +448,7 @@ void TPDFRenderer::RunPage() {
         RunContent(Page, nullptr, nullptr);
     } catch (const Exception& error) {
         if (ErrorText.empty()) ErrorText = "Rendering exception: " + error.Message();
+        ContentNotDrawn = true;
     }
 }
 

@@ -223,6 +223,9 @@ public:
     TPDFDictionary* SavedResources = nullptr;
     // The page's first failure; later runs never clear it.
     std::string ErrorText;
+    // The page's own content could not be set up (not decoded within the limit, the file
+    // changed): nothing of it was drawn, and the page is no success.
+    bool ContentNotDrawn = false;
     TStream* HTMLStream = nullptr;
     // Kind 7's recording goes here, complete once PreparePage returns.
     TStream* MetafileStream = nullptr;
@@ -255,6 +258,10 @@ private:
     void BeginEPSPage(const PageGeometry& geometry);
     void AttachCanvas(TCanvas* target);
     void RunPage();
+    // TrimImageCache's running count: the first countedImages_ entries of the cache, which
+    // together held countedImageBytes_ when counted.
+    std::size_t countedImages_ = 0;
+    std::uint64_t countedImageBytes_ = 0;
 
     // Content streams and glyph procedures in progress, outermost first.
     std::vector<std::pair<const TPDFObject*, std::string>> runChain_;

@@ -247,17 +247,36 @@ bool IsExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Of a longer output, its beginning and its end are kept, each half the limit, from the first
+// whole line of the end on: a program prints its summary and its verdict last (a page count
+// after megabytes of warnings).
 void DrainInto(int fd, ProcessResult& result) {
+    constexpr std::size_t kHead = kMaxCapturedOutput / 2;
+    constexpr std::size_t kTail = kMaxCapturedOutput - kHead;
+    std::string tail;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        const std::size_t room = kMaxCapturedOutput - result.Output.size();
-        const std::size_t take = std::min(room, static_cast<std::size_t>(n));
-        result.Output.append(buffer, take);
-        if (take < static_cast<std::size_t>(n)) result.Truncated = true;
+        if (n <= 0) break;
+        const std::size_t toHead = std::min(kHead - result.Output.size(), static_cast<std::size_t>(n));
+        result.Output.append(buffer, toHead);
+        tail.append(buffer + toHead, static_cast<std::size_t>(n) - toHead);
+        // Dropped in large steps, so that each byte moves a few times at most.
+        if (tail.size() >= 2 * kTail) {
+            tail.erase(0, tail.size() - kTail);
+            result.Truncated = true;
+        }
     }
+    if (tail.size() > kTail) {
+        tail.erase(0, tail.size() - kTail);
+        result.Truncated = true;
+    }
+    if (result.Truncated) {
+        const std::size_t lineEnd = tail.find('\n');
+        tail.erase(0, lineEnd == std::string::npos ? tail.size() : lineEnd + 1);
+    }
+    result.Output += tail;
 }
 
 // Waits until the child has ended, leaving it unreaped: its process group number stays its own.
@@ -518,18 +537,21 @@ ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, cons
     return StartProcessCaptured(arguments, workingFolder, keptDescriptors, cancel).Wait();
 }
 
+// SIGHUP is the terminal going away: it ends a run as the other two do.
+constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
 TerminationSignals::TerminationSignals() {
     receivedSignal.store(0);
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     ::sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kTerminationSignals) ::sigaction(signal, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &defaults, nullptr);
+    for (const int signal : kTerminationSignals) ::sigaction(signal, &defaults, nullptr);
     receivedSignal.store(0);
 }
 

@@ -20,7 +20,7 @@ struct ProcessResult {
     std::string StartError;  // why the program could not be started
     int ExitCode = -1;       // when it ended normally
     int Signal = 0;          // when a signal ended it
-    bool Truncated = false;  // output beyond the capture limit was drained and dropped
+    bool Truncated = false;  // output beyond the capture limit was drained and its middle dropped
 };
 
 // The parameters the program was started with, without the program's own name; none when
@@ -103,7 +103,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
 ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
                                  const std::vector<int>& keptDescriptors = {}, ProcessCancel* cancel = nullptr);
 
-// While an object lives, SIGINT and SIGTERM do not end the process: they kill the process
+// While an object lives, SIGHUP, SIGINT and SIGTERM do not end the process: they kill the process
 // groups of the children that RunProcessCaptured is running (up to eight at once, from as many
 // threads), and Received() reports the signal so the caller can clean up and end. One object
 // at a time; the handlers are the process's own.

@@ -104,14 +104,15 @@ TEST_F(ConversionWhileExtractingTest, EachFileIsConvertedOnceClosedAndTheResultI
             }
             EXPECT_EQ(lines_, "") << "lines before the engine's verdict";
             EXPECT_FALSE(conversion.Complete(print_));
+            const auto [files, lines] = AfterTheEnd(dumps, format);
+            EXPECT_EQ(lines_, lines);
+            EXPECT_EQ(lines_, "Couldn't read the extracted image \"tmp-002.ppm\"!\n");
+            // The unreadable picture fails the pass: the one after it is deleted unread.
+            ASSERT_EQ(Files(out_.Path()).size(), 2u) << format;
+            EXPECT_TRUE(Files(out_.Path()) == files) << format;
         }
-        const auto [files, lines] = AfterTheEnd(dumps, format);
-        EXPECT_EQ(lines_, lines);
-        EXPECT_EQ(lines_, "Couldn't read the extracted image \"tmp-002.ppm\"!\n");
-        // The unreadable picture fails the pass: the one after it is deleted unread.
-        ASSERT_EQ(Files(out_.Path()).size(), 2u) << format;
-        EXPECT_TRUE(Files(out_.Path()) == files) << format;
-        for (const std::string& name : ListFiles(out_.Path(), "*.*")) DeleteFile(out_.Path() + name);
+        // The failed pass leaves none of its images.
+        EXPECT_EQ(ListFiles(out_.Path(), "*.*"), std::vector<std::string>{}) << format;
     }
 }
 
@@ -135,6 +136,7 @@ TEST_F(ConversionWhileExtractingTest, FilesOutOfTheEnginesOrderWaitForTheEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_TRUE(FileExists(scratch_.Path() + "tmp-003.pbm")) << "converted ahead of tmp-2.pbm";
         EXPECT_TRUE(conversion.Complete(print_));
+        conversion.Keep();
     }
     EXPECT_TRUE(Files(out_.Path()) == AfterTheEnd(dumps, "").first);
     EXPECT_EQ(ListFiles(scratch_.Path(), "*.*"), (std::vector<std::string>{"other.ppm"}));
@@ -157,6 +159,9 @@ TEST_F(ConversionWhileExtractingTest, AFailedRunTakesBackWhatItConvertedAndRepla
                 << "replaced during the run";
             if (succeeded) {
                 EXPECT_FALSE(conversion.Complete(print_));
+                // As converting after the end: the file under the taken name is replaced.
+                EXPECT_EQ(ListFiles(out_.Path(), "*.*"), (std::vector<std::string>{"report-1.jpg", "report-2.bmp"}));
+                EXPECT_NE(ReadFileBytes(out_.Path() + "report-2.bmp", 100), "the user's own file");
             }
         }
         if (!succeeded) {
@@ -165,9 +170,8 @@ TEST_F(ConversionWhileExtractingTest, AFailedRunTakesBackWhatItConvertedAndRepla
             EXPECT_EQ(lines_, "");
             for (const std::string& name : ListFiles(scratch_.Path(), "*.*")) DeleteFile(scratch_.Path() + name);
         } else {
-            // As converting after the end: the file under the taken name is replaced.
-            EXPECT_EQ(ListFiles(out_.Path(), "*.*"), (std::vector<std::string>{"report-1.jpg", "report-2.bmp"}));
-            EXPECT_NE(ReadFileBytes(out_.Path() + "report-2.bmp", 100), "the user's own file");
+            // The pass failed at its third picture: what it saved goes.
+            EXPECT_EQ(ListFiles(out_.Path(), "*.*"), std::vector<std::string>{});
             EXPECT_EQ(lines_, "Couldn't read the extracted image \"tmp-002.ppm\"!\n");
             EXPECT_EQ(ListFiles(scratch_.Path(), "*.*").size(), 0u);
         }

@@ -2,6 +2,7 @@
 // folder of their own, the real engines, and the poppler tools as the oracle.
 
 #include "base/SysUtils.h"
+#include "cli/ParamWrapper.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
@@ -129,6 +130,12 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
         {"-inp", "sample.pdf", "-eim", "-dpi", "70000", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-dpi", "99999999999", "-out", "bad"},
         {"-inp", "sample.pdf", "-eim", "-dpi", "-out", "bad"},
+        // a prefix is part of a file name: no output may land outside the output folder
+        {"-inp", "sample.pdf", "-out", "bad", "-pre", "../ESC"},
+        {"-inp", "sample.pdf", "-out", "bad/deep", "-spa", "-pre", "../../ESC"},
+        {"-inp", "sample.pdf", "-eim", "-out", "bad", "-pre", "../ESC"},
+        {"-inp", "sample.pdf", "-eim", "-out", "bad", "-pre", "sub/ESC"},
+        {"-inp", "sample.pdf", "-out", "bad", "-pre", "/ESC"},
     };
     for (const auto& arguments : unusable) {
         const RunResult run = Parchcli(arguments);
@@ -138,6 +145,7 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
     ExpectNothingLeftBehind();
     EXPECT_FALSE(fs::exists(docs_.Path() + "bad")) << "a refused run wrote output";
     EXPECT_FALSE(FileExists(docs_.Path() + "sample.txt")) << "a refused run wrote output";
+    EXPECT_EQ(ListFiles(docs_.Path(), "ESC*"), std::vector<std::string>{}) << "written outside the output folder";
 
     const std::string block = ReadText(std::string(PARCH_SOURCE_DIR) + "/tests/cli/data/initialization-error.txt");
     program_.Write("Parchwise.reg",
@@ -384,6 +392,35 @@ TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
     ExpectNothingLeftBehind();
 }
 
+// An image engine that would fill the disk (a tiny document can declare a picture of 30 GB) is
+// stopped while a tenth of the disk is still free, and what it wrote goes. The scratch space is
+// a small file system that only the run sees (root only); the engine writes 20 MB into it.
+TEST_F(ParchcliTest, AnImageEngineIsStoppedBeforeItFillsTheDisk) {
+    if (RunProcessCaptured({"unshare", "--mount", "true"}, "/").ExitCode != 0) GTEST_SKIP() << "no mount namespace";
+    const std::string temp = program_.Path() + "Temp";
+    ASSERT_TRUE(CreateDir(temp));
+    const std::string finished = docs_.Path() + "engine finished";
+    InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+    InstallEngine("iextract.bin", "i=0; while [ $i -lt 200 ]; do head -c 100000 /dev/zero || exit 1; sleep 0.01; "
+                                  "i=$((i+1)); done > \"$2-000.ppm\"; : > '" + finished + "'");
+    const ProcessResult run = RunProcessCaptured(
+        {"unshare", "--mount", "sh", "-c",
+         "mount -t tmpfs -o size=8m tmpfs \"$0\" && { \"$@\"; code=$?; df -k --output=avail \"$0\" | tail -1; "
+         "ls -A \"$0\" | grep -v '^run-' ; exit $code; }",
+         temp, program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim", "-out", "out"},
+        docs_.Path());
+    const std::string stopped = "The image engine was stopped before it filled the disk holding \"" + temp + "/run-";
+    EXPECT_TRUE(run.Output.starts_with(kBanner + "Processing...\r\n" + stopped)) << run.Output;
+    EXPECT_NE(run.Output.find("/\"!\r\n"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_FALSE(FileExists(finished));
+    // What the engine wrote went with the run: the small disk is free again (the last line).
+    const std::vector<std::string> lines = SplitText(run.Output, '\n');
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(StrToIntDef(Trim(lines.back()), 0), 7000) << run.Output;
+    EXPECT_EQ(ListFiles(docs_.Path() + "out", "*.*"), std::vector<std::string>{});
+}
+
 TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
     // Run as another user than root, for whom write protection counts.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
@@ -475,7 +512,7 @@ TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
         int ExitCode;
     } cases[] = {
         {"a warning of 17 MB", "head -c 17000000 /dev/zero | tr '\\0' x; exit 0",
-         "\"textract.bin\" printed more than is kept: the rest of its output is not shown.\n", 0},
+         "\"textract.bin\" printed more than is kept: the middle of its output is not shown.\n", 0},
         {"a short warning", "echo 'Syntax Warning: odd'; exit 0", "", 0},
     };
     for (const auto& c : cases) {
@@ -487,6 +524,18 @@ TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
         EXPECT_EQ(run.ExitCode, c.ExitCode);
         ExpectNothingLeftBehind();
     }
+}
+
+// A damaged catalog can make the page engine print tens of megabytes of warnings before the page
+// count: the count is still read.
+TEST_F(ParchcliTest, ThePageCountAfterMoreWarningsThanAreKeptIsRead) {
+    InstallEngine("pdfi.bin", "head -c 20000000 /dev/zero | tr '\\0' x | fold -w 80 | sed 's/^/Syntax Error: /'; echo; "
+                              "printf 'Pages:          3\\nEncrypted:      no\\n'");
+    const RunResult run = Parchcli({"-inp", "sample.pdf", "-out", "text"});
+    EXPECT_EQ(run.Output, kBanner + "Processing...\r\nDone.\r\n");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadText(docs_.Path() + "text/sample.txt"), Pdftotext({"-layout"}));
+    ExpectNothingLeftBehind();
 }
 
 TEST_F(ParchcliTest, AWarningKeepsThePagesImagesAFailureDiscardsThem) {
@@ -635,9 +684,10 @@ TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict
         std::vector<std::string> images;
     };
     const Case cases[] = {
+        // The pass fails at its third picture: the two saved before go too.
         {0,
          "Processing...\r\n Warning: Syntax Warning: odd\r\nCouldn't read the extracted image \"tmp-002.ppm\"!\r\n",
-         {"sample-1.bmp", "sample-2.jpg"}},
+         {}},
         {1, "Processing...\r\nSyntax Warning: odd\r\n\"iextract.bin\" ended with exit code 1\r\n", {}},
     };
     for (const Case& c : cases) {
@@ -657,6 +707,37 @@ TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict
         EXPECT_EQ(ListFiles(docs_.Path() + out, "*.*"), c.images) << c.exitCode;
         ExpectNothingLeftBehind();
     }
+}
+
+// A pass whose conversion fails (a picture that cannot be read) leaves none of its images,
+// however many were saved before; in a per-page run, only that page's images go.
+TEST_F(ParchcliTest, AFailedConversionTakesBackThePassesImages) {
+    // Whole document (input root): 29 good pictures, then a broken one. Per page (-f n -l n
+    // input root): two good pictures each, and page 2's second is broken. A run deletes the
+    // engines it used: each run gets them again.
+    const auto installEngines = [this] {
+        InstallEngine("pdfi.bin", "echo 'Pages: 3'");
+        InstallEngine("iextract.bin",
+                  "if [ $# -eq 2 ]; then root=$2; count=30; broken=29; else root=$6; count=2; "
+                  "broken=$(( $2 == 2 ? 1 : 9 )); fi; i=0; while [ $i -lt $count ]; do "
+                  "name=$(printf '%s-%03d.pgm' \"$root\" $i); "
+                  "if [ $i -eq $broken ]; then echo junk > \"$name\"; "
+                  "else printf 'P5\\n1 1\\n255\\n\\200' > \"$name\"; fi; i=$((i+1)); done");
+    };
+    installEngines();
+    const RunResult whole = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "whole"});
+    EXPECT_EQ(whole.Output, kBanner + "Processing...\r\nCouldn't read the extracted image \"tmp-029.pgm\"!\r\n");
+    EXPECT_EQ(whole.ExitCode, 1);
+    EXPECT_EQ(ListFiles(docs_.Path() + "whole", "*.*"), std::vector<std::string>{});
+
+    installEngines();
+    const RunResult pages = Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-out", "pages"});
+    EXPECT_EQ(pages.Output, kBanner + "Processing page 1...\r\nProcessing page 2...\r\n"
+                                      "Couldn't read the extracted image \"tmp-001.pgm\"!\r\nProcessing page 3...\r\n");
+    EXPECT_EQ(pages.ExitCode, 1);
+    EXPECT_EQ(ListFiles(docs_.Path() + "pages", "*.*"),
+              (std::vector<std::string>{"sample-p1-1.bmp", "sample-p1-2.bmp", "sample-p3-1.bmp", "sample-p3-2.bmp"}));
+    ExpectNothingLeftBehind();
 }
 
 // False for a process that is gone or only waits to be reaped.
@@ -716,6 +797,24 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
     }
 }
 
+// A run interrupted once its engine has ended well: none of the images it saved stays. The
+// engine waits until its picture is converted, then prints more warnings than a pipe holds and
+// has the run interrupted while the run shows them to a reader that is not reading yet.
+TEST_F(ParchcliTest, ARunInterruptedAfterItsEngineEndedLeavesNoImages) {
+    InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+    InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) +
+                                      "head -c 300000 /dev/zero | tr '\\0' w | fold -w 100; "
+                                      "(sleep 0.5; kill -INT $PPID) >/dev/null 2>&1 &");
+    const ProcessResult run = RunProcessCaptured(
+        {"sh", "-c", "{ \"$0\" \"$@\"; echo $? > \"$0 code\"; } | { sleep 2; cat > /dev/null; }",
+         program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim", "-out", "stopped"},
+        docs_.Path());
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(Trim(ReadText(program_.Path() + "Parchcli code")), "130");
+    EXPECT_EQ(ListFiles(docs_.Path() + "stopped", "*.*"), std::vector<std::string>{});
+    ExpectNothingLeftBehind();
+}
+
 // The text file an interrupted engine left half written goes, as an interrupted image run's
 // images go; an earlier run's file that the engine never reached stays.
 TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
@@ -729,6 +828,7 @@ TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
         {SIGINT, false, true, 130, false},
         {SIGTERM, true, true, 143, false},
         {SIGINT, true, false, 130, true},
+        {SIGHUP, false, true, 129, false},  // the terminal closed
     };
     const std::string pidFile = docs_.Path() + "engine.pid";
     InstallEngine("pdfi.bin", "echo 'Pages: 1'");

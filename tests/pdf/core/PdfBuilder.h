@@ -2,6 +2,7 @@
 // Writes small PDF files in tests: numbered objects, a classic cross-reference table and a
 // trailer, with the offsets right unless a test asks otherwise; and reads them back.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,19 +81,30 @@ private:
     std::string path_;
 };
 
-// Returns once the file's modification and change times lie before the coarse clock's present
-// tick, as those of a file not written just now do: a large one is then read on demand.
+// Returns once the file's modification and change times lie two seconds before the coarse
+// clock, as those of a file not written just now do: a large one is then read on demand (a file
+// system may keep times to the second, or two).
 inline void WaitUntilWrittenBefore(const std::string& path) {
-    const auto before = [](const timespec& a, const timespec& b) {
-        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    const auto settled = [](const timespec& time, const timespec& now) {
+        return time.tv_sec + 2 < now.tv_sec || (time.tv_sec + 2 == now.tv_sec && time.tv_nsec <= now.tv_nsec);
     };
     for (;;) {
         struct stat status {};
         timespec now {};
         if (::stat(path.c_str(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return;
-        if (before(status.st_mtim, now) && before(status.st_ctim, now)) return;
-        std::this_thread::yield();
+        if (settled(status.st_mtim, now) && settled(status.st_ctim, now)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Sets the file's access and modification times to the clock's present second without its
+// fraction, as a file system that keeps times to the second writes them.
+inline bool DateToTheSecond(const std::string& path) {
+    timespec now[2] {};
+    if (::clock_gettime(CLOCK_REALTIME, &now[1]) != 0) return false;
+    now[1].tv_nsec = 0;
+    now[0] = now[1];
+    return ::utimensat(AT_FDCWD, path.c_str(), now, 0) == 0;
 }
 
 // Sets the file's access and modification times an hour ahead of the clock.

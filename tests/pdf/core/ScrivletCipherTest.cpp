@@ -147,6 +147,21 @@ TEST(AES, ModesAgreeWithOpensslOnRandomData) {
     }
 }
 
+// Only keys of 16, 24 or 32 bytes serve; a key as long as a length in bits does not.
+TEST(AES, CbcStringsTakeKeysOfSixteenTwentyFourOrThirtyTwoBytesOnly) {
+    const std::string iv(16, '\x07'), data(32, 'd');
+    for (const std::size_t size : {std::size_t{16}, std::size_t{24}, std::size_t{32}, std::size_t{128},
+                                   std::size_t{192}, std::size_t{256}, std::size_t{20}}) {
+        const std::string key(size, 'k');
+        const bool serves = size <= 32 && size % 8 == 0;
+        bool damaged = false;
+        EXPECT_EQ(AESCBCEncrypt(key, iv, data, &damaged).empty(), !serves) << size;
+        EXPECT_EQ(damaged, !serves) << size;
+        EXPECT_EQ(AESCBCDecrypt(key, iv, data, &damaged).empty(), !serves) << size;
+        EXPECT_EQ(damaged, !serves) << size;
+    }
+}
+
 TEST(AES, RandomIVEncryptionPadsAndDecryptionUnpads) {
     const std::string key = RandomBytes(16, 7);
     const std::string sixteen = RandomBytes(16, 8);

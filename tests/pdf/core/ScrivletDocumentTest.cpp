@@ -295,6 +295,25 @@ PdfParts TwoPagesWithContents() {
     return parts;
 }
 
+// A subsection of no entries is empty, not the table's end: the objects listed after it are
+// the document's (qpdf --check finds no error in such a file; both peers draw it). Here the
+// pages' contents come after it.
+TEST(XRefReader, AnEmptySubsectionEndsNothing) {
+    const std::string good = BuildPdf(TwoPagesWithContents());
+    const std::size_t table = good.find("xref\n0 7\n");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t contentsEntries = table + 9 + 5 * 20;  // after the free head and objects 1 to 4
+    for (const std::string& empty : {"9 0\n", "0 0\n", "5 0\r\n"}) {
+        std::string file = good;
+        file.insert(contentsEntries, empty + "5 2\n");
+        file.replace(table, 9, "xref\n0 5\n");
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, file), kOpenOk) << empty;
+        EXPECT_EQ(document.PageTree()->GetPageCount(), 2) << empty;
+        for (const std::int32_t number : {1, 4, 5, 6}) EXPECT_NE(document.FindIndObj(number), nullptr) << empty << number;
+    }
+}
+
 // A regular file is mapped, a pipe and a memory stream are read once; all give the same
 // document, junk in front of the header included, from the stream's position on.
 TEST(Document, OpensFromFilesPipesAndMemoryAlike) {
@@ -364,10 +383,12 @@ TEST(Document, AFileChangedAfterOpeningGivesNoneOfItsNewBytes) {
         {"the last page turned red", [&](const std::string& path) { RewriteInPlace(path, lastContent, "1 0 0"); }},
         {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
     };
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (const auto& change : changes) files.push_back(std::make_unique<TempFile>(std::string(change.Name) + ".pdf", file));
+    for (const auto& onDisk : files) WaitUntilWrittenBefore(onDisk->Path());  // once for all
     for (const auto& change : changes) {
         SCOPED_TRACE(change.Name);
-        const TempFile onDisk("changed.pdf", file);
-        WaitUntilWrittenBefore(onDisk.Path());
+        const TempFile& onDisk = *files[static_cast<std::size_t>(&change - changes)];
         TPDFDocument document;
         {
             TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);

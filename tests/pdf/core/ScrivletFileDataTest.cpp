@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +23,7 @@ namespace parch {
 namespace {
 
 using testpdf::DateAnHourAhead;
+using testpdf::DateToTheSecond;
 using testpdf::RewriteInPlace;
 using testpdf::TempFile;
 using testpdf::WaitUntilWrittenBefore;
@@ -74,11 +78,16 @@ TPDFFileData ReadAfterSeven(Source source, const std::string& all, const TempFil
 }
 
 TEST(FileData, EverySourceGivesTheSameBytes) {
-    for (const std::size_t size : {std::size_t{1000}, TPDFFileData::kWholeReadLimit + 7, std::size_t{300000}}) {
+    const std::size_t sizes[] = {1000, TPDFFileData::kWholeReadLimit + 7, 300000};
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (const std::size_t size : sizes)
+        files.push_back(std::make_unique<TempFile>("data" + std::to_string(size) + ".bin", Numbered(size)));
+    for (const auto& file : files) WaitUntilWrittenBefore(file->Path());  // once for all
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::size_t size = sizes[i];
+        const TempFile& file = *files[i];
         const std::string all = Numbered(size);
         const std::string expected = all.substr(7);
-        const TempFile file("data.bin", all);
-        WaitUntilWrittenBefore(file.Path());
         for (const Source source : {Source::FileFromPosition, Source::Pipe, Source::Memory}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, source " << static_cast<int>(source));
             TPDFFileData data = ReadAfterSeven(source, all, file);
@@ -145,10 +154,12 @@ TEST(FileData, AFileChangedAfterOpeningIsNotReadOn) {
         {"rewritten in place", [](const std::string& path) { RewriteInPlace(path, 40, std::string(200, 'x')); }},
         {"grown", [&](const std::string& path) { RewriteInPlace(path, all.size(), "appended"); }},
     };
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (const auto& change : changes) files.push_back(std::make_unique<TempFile>(std::string(change.Name) + ".bin", all));
+    for (const auto& file : files) WaitUntilWrittenBefore(file->Path());  // once for all
     for (const auto& change : changes) {
         SCOPED_TRACE(change.Name);
-        const TempFile file("changed.bin", all);
-        WaitUntilWrittenBefore(file.Path());
+        const TempFile& file = *files[static_cast<std::size_t>(&change - changes)];
         TPDFFileData data = ReadFile(file.Path());
         ASSERT_TRUE(data.OnDemand());
         EXPECT_EQ(data.Copy(50, 100), all.substr(50, 100));
@@ -161,18 +172,28 @@ TEST(FileData, AFileChangedAfterOpeningIsNotReadOn) {
     }
 }
 
-// Times in the clock's present tick, or ahead of it, may stay as they are through a rewrite: such
-// a file is read whole, and keeps the bytes it was opened with.
+// Times written less than two seconds before the open (a file system that keeps times to the
+// second may leave them as they are through a rewrite), or ahead of the clock: such a file is
+// read whole, and keeps the bytes it was opened with.
 TEST(FileData, AFileWhoseTimesCannotTellAChangeIsReadWhole) {
     const std::string all = Numbered(300000);
-    const TempFile file("dated-ahead.bin", all);
-    ASSERT_TRUE(DateAnHourAhead(file.Path()));
-    TPDFFileData data = ReadFile(file.Path());
-    EXPECT_FALSE(data.OnDemand());
-    data.EndOpening();
-    RewriteInPlace(file.Path(), 40, std::string(200, 'x'));
-    EXPECT_EQ(data.Copy(30, 300), all.substr(30, 300));
-    EXPECT_TRUE(data.View() == all);
+    const struct {
+        const char* Name;
+        bool (*Date)(const std::string& path);
+    } datings[] = {{"an hour ahead", DateAnHourAhead}, {"to the present second", DateToTheSecond}};
+    for (const auto& dating : datings) {
+        SCOPED_TRACE(dating.Name);
+        const TempFile file("dated.bin", all);
+        ASSERT_TRUE(dating.Date(file.Path()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock's present tick
+        TPDFFileData data = ReadFile(file.Path());
+        EXPECT_FALSE(data.OnDemand());
+        data.EndOpening();
+        RewriteInPlace(file.Path(), 40, std::string(200, 'x'));
+        ASSERT_TRUE(dating.Date(file.Path()));  // the same times again
+        EXPECT_EQ(data.Copy(30, 300), all.substr(30, 300));
+        EXPECT_TRUE(data.View() == all);
+    }
 }
 
 }  // namespace

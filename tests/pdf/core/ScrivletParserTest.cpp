@@ -42,7 +42,10 @@ TEST(ScrivletParserTest, ScalarsAndTheirEnds) {
         {"5.", "5", 2},
         {"-.5", "-0.5", 3},
         {"-", "0", 1},
-        {"+5", "null", 0},
+        {"+5", "5", 2},
+        {"+.5", "0.5", 3},
+        {"+", "0", 1},
+        {"+12 0 R", "12 0 R", 7},
         {"1.5 0 R", "1.5", 3},
         {"12 0 R", "12 0 R", 6},
         {"12 0 obj", "12", 2},
@@ -62,6 +65,9 @@ TEST(ScrivletParserTest, ScalarsAndTheirEnds) {
         {"9999999999 0 R", "2147483647 0 R", 14},
         {"<</A 1>> 5", "<<\n/A 1\n>>\n", 8},
         {"[1] 2", "[ 1 ]", 3},
+        // numbers with a "+" sign end nothing: the pairs and elements after them stay
+        {"<</Rotate +0 /Contents 5 0 R /MediaBox [0 0 +72 +72.5]>>",
+         "<<\n/Rotate 0\n/Contents 5 0 R\n/MediaBox [ 0 0 72 72.5 ]\n>>\n", 56},
         {" %x\r[ ]%y", "[ ]", 7},
         // number and reference edges: padding of a bare dot, lone signs, long and odd parts
         {".", "0", 1},

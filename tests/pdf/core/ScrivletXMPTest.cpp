@@ -133,6 +133,23 @@ TEST(XMPPacket, LastDescriptionOfTheNamespaceTakesTheProperty) {
     EXPECT_GT(title, last);
 }
 
+// Text that is not UTF-8 (a stray byte, an overlong form, a surrogate) is not taken into the
+// packet, which keeps what it held; well-formed text of every length is.
+TEST(XMPPacket, TextThatIsNotUtf8IsNotTaken) {
+    for (const std::string& bad : {std::string("\xFF\xFE bad"), std::string("a\xC0\xAF"), std::string("\xED\xA0\x80"),
+                                   std::string("cut \xE2\x82")}) {
+        TScrivletXMP xmp;
+        xmp.SetTitle("kept");
+        xmp.SetTitle(bad);
+        const std::string packet = xmp.Save();
+        EXPECT_NE(packet.find(">kept<"), std::string::npos) << packet;
+        EXPECT_EQ(packet.find(bad), std::string::npos) << packet;
+    }
+    TScrivletXMP xmp;
+    xmp.SetTitle("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    EXPECT_NE(xmp.Save().find("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), std::string::npos);
+}
+
 TEST(XMPPacket, APacketThatIsNotXMLIsLeftAlone) {
     TPDFDocument document;
     document.NewEmptyDocument();

@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // A final one-byte operator without a line end.
                       TokenizerCase{"0 0 m Q", {"0", "0", "m", "Q"}}, TokenizerCase{"Q", {"Q"}},
                       TokenizerCase{"/F1 12 Tf", {"/F1", "12", "Tf"}}, TokenizerCase{"/F1/F2", {"/F1", "/F2"}},
+                      // Numbers with a "+" sign are the numbers without it; a lone "+" stays.
+                      TokenizerCase{"+1 0 0 rg 0 0 +72 +.5 re f +",
+                                    {"1", "0", "0", "rg", "0", "0", "72", ".5", "re", "f", "+"}},
                       TokenizerCase{"[(a)-50(b)]TJ", {"[", "(a)", "-50", "(b)", "]", "TJ"}},
                       TokenizerCase{"(a(b)c\\)d)Tj", {"(a(b)c\\)d)", "Tj"}},
                       // An escaped backslash does not escape the bracket after it.
