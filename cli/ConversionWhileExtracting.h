@@ -40,6 +40,8 @@ public:
     bool Complete(const LinePrinter& printLine);
     // The pass succeeded and the run goes on: its images stay.
     void Keep() { kept_ = true; }
+    // The images saved so far.
+    const std::vector<std::string>& Saved() const { return converter_.Saved(); }
 
 private:
     void ConvertAsClosed();

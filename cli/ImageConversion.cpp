@@ -346,6 +346,10 @@ bool ExtractedImageConverter::AllSaved() const {
     return state_->AllSaved;
 }
 
+const std::vector<std::string>& ExtractedImageConverter::Saved() const {
+    return state_->Saved;
+}
+
 void ExtractedImageConverter::RemoveSaved() {
     for (const std::string& file : state_->Saved) DeleteFile(file);
     state_->Saved.clear();

@@ -62,6 +62,8 @@ public:
     // when an image of any step could not be read or saved.
     bool ConvertRemaining(const LinePrinter& printLine);
     bool AllSaved() const;
+    // The images the steps saved so far.
+    const std::vector<std::string>& Saved() const;
     // Deletes every image the steps saved: their pass failed or was interrupted, and leaves none
     // of what it wrote.
     void RemoveSaved();

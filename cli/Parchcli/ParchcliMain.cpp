@@ -237,19 +237,26 @@ bool ParchcliMain::RunWholeDocument(const RunParameters& params, const EngineCom
 bool ParchcliMain::RunPerPage(const RunParameters& params, const EngineCommandLine& tail,
                               const ScratchFolder* scratch) {
     bool allSucceeded = true;
-    for (std::int32_t page = params.FirstPage; page <= params.LastPage; ++page) {
-        EngineCommandLine command = EngineHead(params);
-        command.Append(RangeArguments(page, page)).Append(tail);
-        if (params.TextMode) command.InsertPageIntoTextPath(page);
-        PrintLine("Processing page " + IntToStr(page) + "...");
-        // A failed page does not stop the others.
-        if (!RunAndConvert(params, command, scratch, page)) allSucceeded = false;
+    // An interrupted run leaves none of what it wrote: the pages done before it go too.
+    std::vector<std::string> kept;
+    try {
+        for (std::int32_t page = params.FirstPage; page <= params.LastPage; ++page) {
+            EngineCommandLine command = EngineHead(params);
+            command.Append(RangeArguments(page, page)).Append(tail);
+            if (params.TextMode) command.InsertPageIntoTextPath(page);
+            PrintLine("Processing page " + IntToStr(page) + "...");
+            // A failed page does not stop the others.
+            if (!RunAndConvert(params, command, scratch, page, &kept)) allSucceeded = false;
+        }
+    } catch (const Interrupted&) {
+        for (const std::string& file : kept) DeleteFile(file);
+        throw;
     }
     return allSucceeded;
 }
 
 bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineCommandLine& command,
-                                 const ScratchFolder* scratch, std::int32_t page) {
+                                 const ScratchFolder* scratch, std::int32_t page, std::vector<std::string>* kept) {
     // A document named like its text file ("notes.txt") would be emptied by the engine that
     // reads it.
     if (params.TextMode) {
@@ -283,10 +290,16 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
             return false;
         }
     }
-    if (!conversion) return true;
+    if (!conversion) {
+        if (kept) kept->push_back(command.Arguments().back());
+        return true;
+    }
     const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();
-    if (converted) conversion->Keep();
+    if (converted) {
+        conversion->Keep();
+        if (kept) kept->insert(kept->end(), conversion->Saved().begin(), conversion->Saved().end());
+    }
     return converted;
 }
 

@@ -43,8 +43,9 @@ private:
     int RunGuarded(const std::vector<std::string>& arguments);
     bool RunWholeDocument(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
     bool RunPerPage(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
+    // The files a page kept are added to kept.
     bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command, const ScratchFolder* scratch,
-                       std::int32_t page);
+                       std::int32_t page, std::vector<std::string>* kept = nullptr);
     // started is called once the engine runs, while it runs. An engine writing into a scratch
     // folder is stopped before it fills that folder's disk.
     EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const ScratchFolder* scratch,

@@ -863,6 +863,26 @@ TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
     }
 }
 
+// A run of separate pages interrupted on its second page leaves none of what it wrote: the
+// first page's text file goes too.
+TEST_F(ParchcliTest, AnInterruptedRunOfSeparatePagesTakesBackTheEarlierPages) {
+    const std::string pidFile = docs_.Path() + "engine.pid";
+    InstallEngine("pdfi.bin", "echo 'Pages: 2'");
+    // The text file is the last argument; the second page's engine hangs once it has written.
+    InstallEngine("textract.bin", std::string("for last; do :; done; printf 'a page' > \"$last\"; "
+                                              "case \"$last\" in *-p2*) echo $PPID > '") +
+                                      pidFile + ".parent'; " + test::FakeEngine::Hangs(pidFile) + ";; esac");
+    RunResult interrupted;
+    std::thread run([&] { interrupted = Parchcli({"-inp", "sample.pdf", "-spa", "-out", "pages"}); });
+    const bool started = WaitFor([&] { return FileExists(pidFile); }, std::chrono::seconds(60));
+    if (started) ::kill(StrToInt(Trim(ReadText(pidFile + ".parent"))), SIGINT);
+    run.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(interrupted.ExitCode, 130);
+    EXPECT_EQ(ListFiles(docs_.Path() + "pages", "*.*"), std::vector<std::string>{});
+    ExpectNothingLeftBehind();
+}
+
 TEST_F(ParchcliTest, ConcurrentRunsKeepTheirOwnImagesAndEngines) {
     std::vector<RunResult> runs(4);
     std::vector<std::thread> threads;
