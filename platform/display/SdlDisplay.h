@@ -63,6 +63,8 @@ private:
     bool RestoreIfMinimized(HWND hwnd);
     void MinimizeIfShown(HWND hwnd);
     void FollowOutsideResize(HWND hwnd, SIZE size);
+    void FollowOutsideMove(HWND hwnd, POINT place);
+    void MoveTo(HWND hwnd, SDL_Window* window, POINT place);
     void TellSizeLimits(HWND hwnd, SDL_Window* window);
     void Resize(HWND hwnd, SDL_Window* window, SIZE size);
     bool HeldUntilReady(const SDL_Event& event);
@@ -98,6 +100,8 @@ private:
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     // The sizes asked of X for each window whose news X has not brought back yet, in their order.
     std::unordered_map<HWND, std::vector<SIZE>> sizesAsked_;
+    // The places asked of X for each window, likewise (the latest of them).
+    std::unordered_map<HWND, std::vector<POINT>> placesAsked_;
     std::unordered_set<HWND> minimized_;
     std::unordered_set<HWND> pointerPassesThrough_;  // shaped in X to take no input
     // Windows asked to restore that the window system has not restored yet (with the tick of the
@@ -119,6 +123,12 @@ private:
     unsigned lastMouseWindow_ = 0;  // the SDL window of the last mouse event placed
     // Where X had the pointer at the X event read last, when that was a pointer event.
     std::optional<POINT> xPointerPlace_;
+    // Whether the events come from X, and whether the X event read last was a key's. SDL makes
+    // key presses of its own from the keyboard's state whenever one of its windows gets the
+    // focus (the Alt of Alt+Space still held as the system menu opened, which ended the menu):
+    // on X only a key's own event is a press.
+    bool onX_ = false;
+    bool xKeyEventRead_ = false;
 };
 
 // The virtual key of an SDL key code (0 when there is none).
