@@ -282,7 +282,6 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     // Only the X connection can be watched; another video driver is looked at in short steps.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool wakes = driver && std::string_view(driver) == "x11";
-    display->onX_ = wakes;
     win::SetDisplayPump(
         display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
     return display;
@@ -872,17 +871,14 @@ bool SdlDisplay::CrossedIntoAnotherWindow(unsigned sdlWindowId) {
 
 void SdlDisplay::Handle(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT) {
-        const bool fromXKey = std::exchange(xKeyEventRead_, false);
-        if (event.type == SDL_KEYDOWN && onX_ && !fromXKey) return;
         Deliver(event, std::nullopt);
         return;
     }
     // SDL keeps a message of the window system only until the next event is read.
     const std::optional<ScreenPlace> place = PointerPlaceOfXEvent(event);
     xPointerPlace_ = place ? std::optional(POINT{place->x, place->y}) : std::nullopt;
-    const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event);
-    xKeyEventRead_ = modifiers.has_value();
-    if (modifiers) Deliver(ModifiersEvent(*modifiers), std::nullopt);
+    if (const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event))
+        Deliver(ModifiersEvent(*modifiers), std::nullopt);
 }
 
 // Where on the screen X had the pointer at the X event SDL's mouse event comes of, once: the

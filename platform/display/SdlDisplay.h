@@ -123,12 +123,6 @@ private:
     unsigned lastMouseWindow_ = 0;  // the SDL window of the last mouse event placed
     // Where X had the pointer at the X event read last, when that was a pointer event.
     std::optional<POINT> xPointerPlace_;
-    // Whether the events come from X, and whether the X event read last was a key's. SDL makes
-    // key presses of its own from the keyboard's state whenever one of its windows gets the
-    // focus (the Alt of Alt+Space still held as the system menu opened, which ended the menu):
-    // on X only a key's own event is a press.
-    bool onX_ = false;
-    bool xKeyEventRead_ = false;
 };
 
 // The virtual key of an SDL key code (0 when there is none).
