@@ -149,15 +149,29 @@ std::string WindowTitle(HWND hwnd) {
     return title;
 }
 
-// Menus, dropped lists and hints are never active: on X they are popups that the window
-// manager leaves alone (override-redirect). Managed, they took the focus on their first click,
-// and the window manager kept that click for itself.
-Uint32 PopupKind(HWND hwnd) {
+bool IsMenuOrDroppedList(HWND hwnd) {
     char name[64] = {};
     GetClassName(hwnd, name, sizeof name);
     const std::string_view className = name;
-    if (className == "#32768" || className == "ComboLBox") return SDL_WINDOW_POPUP_MENU;
-    if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return SDL_WINDOW_TOOLTIP;
+    return className == "#32768" || className == "ComboLBox";
+}
+
+// A window never active that belongs to a window of its own, beneath every program's windows
+// that come above that one (a skin's border laid around its form): the window manager keeps it
+// with its owner. Left to stand above every window, as a popup does, it hid whatever other
+// program the user raised over its form.
+bool KeptWithOwner(HWND hwnd) {
+    const auto exStyle = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
+    return (exStyle & WS_EX_NOACTIVATE) && !(exStyle & (WS_EX_TOPMOST | WS_EX_TRANSPARENT)) &&
+           GetWindow(hwnd, GW_OWNER) && !IsMenuOrDroppedList(hwnd);
+}
+
+// Menus, dropped lists, hints and passing fades are never active: on X they are popups that the
+// window manager leaves alone (override-redirect). Managed, they took the focus on their first
+// click, and the window manager kept that click for itself.
+Uint32 PopupKind(HWND hwnd) {
+    if (IsMenuOrDroppedList(hwnd)) return SDL_WINDOW_POPUP_MENU;
+    if ((GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && !KeptWithOwner(hwnd)) return SDL_WINDOW_TOOLTIP;
     return 0;
 }
 
@@ -337,6 +351,7 @@ void SdlDisplay::MirrorWindows() {
             pointerPassesThrough_.erase(it->first);
             learnedPlaces_.erase(it->first);
             sizesAsked_.erase(it->first);
+            placesAsked_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -367,12 +382,20 @@ void SdlDisplay::MirrorWindows() {
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | PopupKind(hwnd);
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
             if (Resizable(hwnd)) flags |= SDL_WINDOW_RESIZABLE;
+            const bool keptWithOwner = KeptWithOwner(hwnd);
+            if (keptWithOwner) flags |= SDL_WINDOW_UTILITY;
             window = SDL_CreateWindow(WindowTitle(hwnd).c_str(), r.left, r.top, w, h, flags);
             if (!window) {
                 windows_.erase(hwnd);
                 continue;
             }
+            KeepUndecorated(window);
+            if (keptWithOwner) {
+                auto owner = windows_.find(GetWindow(hwnd, GW_OWNER));
+                KeepWithOwner(window, owner == windows_.end() ? nullptr : owner->second, false);
+            }
             sizesAsked_[hwnd] = {{w, h}};
+            placesAsked_[hwnd] = {{r.left, r.top}};
             if (flags & SDL_WINDOW_RESIZABLE) TellSizeLimits(hwnd, window);
             FollowKeyEventsOnly(window);
             LearnDesktopUnder(r, window);
@@ -390,7 +413,7 @@ void SdlDisplay::MirrorWindows() {
             LearnDesktopUnder(r, window);
             learnedPlaces_[hwnd] = r;
         }
-        if (x != r.left || y != r.top) SDL_SetWindowPosition(window, r.left, r.top);
+        if (x != r.left || y != r.top) MoveTo(hwnd, window, {r.left, r.top});
         if (cw != w || ch != h) {
             Resize(hwnd, window, {w, h});
             // Back at its own size (restored, say), the window tells its limits again.
@@ -454,7 +477,7 @@ void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const Regi
         Resize(hwnd, window, {w, h});
         wholeDue_.insert(hwnd);
     }
-    if (x != at.x || y != at.y) SDL_SetWindowPosition(window, at.x, at.y);
+    if (x != at.x || y != at.y) MoveTo(hwnd, window, at);
     ShowPainted(hwnd, window, damage);
 }
 
@@ -482,7 +505,8 @@ bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
 // windows it keeps with it (a skin's border, laid over its frame and left alone by the window
 // manager) go too, and a click where it stood reaches nothing of it.
 void SdlDisplay::MinimizeIfShown(HWND hwnd) {
-    if (!hwnd || IsIconic(hwnd) || minimized_.count(hwnd) || restoring_.count(hwnd)) return;
+    // A window kept with its owner goes with it: the owner's own minimizing takes it away.
+    if (!hwnd || KeptWithOwner(hwnd) || IsIconic(hwnd) || minimized_.count(hwnd) || restoring_.count(hwnd)) return;
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || !(SDL_GetWindowFlags(it->second) & SDL_WINDOW_MINIMIZED)) return;
     PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -509,6 +533,39 @@ void SdlDisplay::FollowOutsideResize(HWND hwnd, SIZE size) {
     GetWindowRect(hwnd, &r);
     if (r.right - r.left == w && r.bottom - r.top == h) return;
     SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// X tells the window's new place, whoever gave it: the places the display asked for itself come
+// back in their order, and any other is the window manager's (a user's Alt+drag, its keyboard
+// moving) or another program's, which the window system takes as the window's own moving. Put
+// back instead, the window stood where it was whatever moved it. A window kept with its owner
+// lies around it: the owner moves, and takes it along.
+void SdlDisplay::FollowOutsideMove(HWND hwnd, POINT place) {
+    if (!hwnd) return;
+    std::vector<POINT>& asked = placesAsked_[hwnd];
+    auto ours = std::find(asked.begin(), asked.end(), place);
+    if (ours != asked.end()) {
+        asked.erase(asked.begin(), ours + 1);
+        return;
+    }
+    const HWND moved = KeptWithOwner(hwnd) ? GetWindow(hwnd, GW_OWNER) : hwnd;
+    if (PopupKind(moved) || IsIconic(hwnd) || IsIconic(moved) || IsZoomed(moved) || minimized_.count(hwnd)) return;
+    RECT r, from;
+    GetWindowRect(hwnd, &r);
+    GetWindowRect(moved, &from);
+    if (place.x == r.left && place.y == r.top) return;
+    SetWindowPos(moved, nullptr, from.left + place.x - r.left, from.top + place.y - r.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Asks X to show the window at the place, and keeps the place to know it again when X tells it
+// back. X need not tell every place (SDL drops one it has already): only the latest are kept.
+void SdlDisplay::MoveTo(HWND hwnd, SDL_Window* window, POINT place) {
+    constexpr std::size_t kPlacesKept = 64;
+    std::vector<POINT>& asked = placesAsked_[hwnd];
+    if (asked.size() >= kPlacesKept) asked.erase(asked.begin());
+    asked.push_back(place);
+    SDL_SetWindowPosition(window, place.x, place.y);
 }
 
 // A window the user may resize tells the window manager the sizes it may take: those the window
@@ -902,6 +959,8 @@ void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
             if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
                 RestoreIfMinimized(WindowOf(event.window.windowID));
             if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) MinimizeIfShown(WindowOf(event.window.windowID));
+            if (event.window.event == SDL_WINDOWEVENT_MOVED)
+                FollowOutsideMove(WindowOf(event.window.windowID), {event.window.data1, event.window.data2});
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)
                 FollowOutsideResize(WindowOf(event.window.windowID), {event.window.data1, event.window.data2});
             // An uncovered window is drawn again.

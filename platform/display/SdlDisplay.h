@@ -63,6 +63,8 @@ private:
     bool RestoreIfMinimized(HWND hwnd);
     void MinimizeIfShown(HWND hwnd);
     void FollowOutsideResize(HWND hwnd, SIZE size);
+    void FollowOutsideMove(HWND hwnd, POINT place);
+    void MoveTo(HWND hwnd, SDL_Window* window, POINT place);
     void TellSizeLimits(HWND hwnd, SDL_Window* window);
     void Resize(HWND hwnd, SDL_Window* window, SIZE size);
     bool HeldUntilReady(const SDL_Event& event);
@@ -98,6 +100,8 @@ private:
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     // The sizes asked of X for each window whose news X has not brought back yet, in their order.
     std::unordered_map<HWND, std::vector<SIZE>> sizesAsked_;
+    // The places asked of X for each window, likewise (the latest of them).
+    std::unordered_map<HWND, std::vector<POINT>> placesAsked_;
     std::unordered_set<HWND> minimized_;
     std::unordered_set<HWND> pointerPassesThrough_;  // shaped in X to take no input
     // Windows asked to restore that the window system has not restored yet (with the tick of the

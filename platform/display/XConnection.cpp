@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstddef>
+#include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -167,6 +168,61 @@ bool LetPointerThrough(SDL_Window* window, bool through) {
     (void)window;
     (void)through;
     return false;
+#endif
+}
+
+void KeepUndecorated(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    // Flags (decorations given), functions, decorations (none), input mode, status.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, info.info.x11.window, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+    // SDL marks a borderless window transient for the root where it found no Motif name: a
+    // window manager takes such a window for a dialog of every window.
+    Window transientFor = 0;
+    if (XGetTransientForHint(display, info.info.x11.window, &transientFor) &&
+        transientFor == DefaultRootWindow(display))
+        XDeleteProperty(display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+#else
+    (void)window;
+#endif
+}
+
+void KeepWithOwner(SDL_Window* window, SDL_Window* owner, bool takesKeyboard) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info, ownerInfo;
+    SDL_VERSION(&info.version);
+    SDL_VERSION(&ownerInfo.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Window x = info.info.x11.window;
+    if (owner && SDL_GetWindowWMInfo(owner, &ownerInfo) && ownerInfo.subsystem == SDL_SYSWM_X11)
+        XSetTransientForHint(display, x, ownerInfo.info.x11.window);
+    if (takesKeyboard) return;
+    if (XWMHints* hints = XGetWMHints(display, x)) {
+        hints->flags |= InputHint;
+        hints->input = False;
+        XSetWMHints(display, x, hints);
+        XFree(hints);
+    }
+    // Offered the focus (WM_TAKE_FOCUS), SDL would take it.
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (XGetWMProtocols(display, x, &protocols, &count)) {
+        const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+        std::vector<Atom> kept;
+        for (int i = 0; i < count; ++i)
+            if (protocols[i] != takeFocus) kept.push_back(protocols[i]);
+        XSetWMProtocols(display, x, kept.data(), static_cast<int>(kept.size()));
+        XFree(protocols);
+    }
+#else
+    (void)window, (void)owner, (void)takesKeyboard;
 #endif
 }
 

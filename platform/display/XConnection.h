@@ -61,6 +61,15 @@ bool LetPointerThrough(SDL_Window* window, bool through);
 // pointer has left its windows. False when SDL does not show the window through X.
 bool PointerNow(SDL_Window* window, int* x, int* y, std::uint32_t* buttons);
 
+// Tells window managers to draw no frame of theirs around the window (it draws its own), also
+// one started after the window came: SDL names the Motif hints only where the server already
+// knew their name, which without a running window manager it does not.
+void KeepUndecorated(SDL_Window* window);
+
+// Lets the window manager keep the window with `owner` (0: none): stacked above it, minimized
+// with it, and never given the keyboard (it belongs to the owner's frame, as a skin's border does).
+void KeepWithOwner(SDL_Window* window, SDL_Window* owner, bool takesKeyboard);
+
 // Copies what the screen shows in the area (screen coordinates, inside the screen) into
 // `pixels` (0x00RRGGBB, `rowLength` pixels from one row to the next). False when SDL does not
 // show the window through X or the screen cannot be read there.

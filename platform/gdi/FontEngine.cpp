@@ -268,9 +268,48 @@ struct FontInstance::Face {
     bool synthesizeItalic = false;
     FT_Pos emboldenStrength = 0;  // 26.6
     std::unordered_map<char32_t, Glyph> glyphs;
+    // Characters neither face holds (a file name in Japanese) come from an installed face that
+    // holds them, asked of the engine's matcher in the asked weight and slant.
+    FontMatcher* matcher = nullptr;
+    int weight = 0;
+    bool italic = false;
+    FT_UInt xppem = 0, ppem = 0;
+    std::map<std::pair<std::string, int>, FT_Face> covering;  // by file and face index
+    std::unordered_map<char32_t, FT_Face> coveringFor;         // null: no installed face holds it
     ~Face() {
         if (handle) FT_Done_Face(handle);
         if (fallback) FT_Done_Face(fallback);
+        for (const auto& [file, face] : covering) FT_Done_Face(face);
+    }
+    void SetPixelSizes(FT_UInt width, FT_UInt height) {
+        xppem = width;
+        ppem = height;
+        for (FT_Face face : {handle, fallback})
+            if (face) FT_Set_Pixel_Sizes(face, width, height);
+        for (const auto& [file, face] : covering) FT_Set_Pixel_Sizes(face, width, height);
+    }
+    // Called with the font lock held. The face holding ch among the installed ones; null when none.
+    FT_Face CoveringFace(char32_t ch) {
+        if (auto known = coveringFor.find(ch); known != coveringFor.end()) return known->second;
+        FT_Face found = nullptr;
+        const FontFile file = matcher ? matcher->MatchCovering(ch, weight, italic) : FontFile{};
+        const auto key = std::make_pair(file.path, file.faceIndex);
+        if (auto open = covering.find(key); open != covering.end()) {
+            found = open->second;
+        } else if (!file.path.empty() && FT_New_Face(library, file.path.c_str(), file.faceIndex, &found) == 0) {
+            if (FT_IS_SCALABLE(found)) {
+                FT_Set_Pixel_Sizes(found, xppem, ppem);
+                covering.emplace(key, found);
+            } else {
+                FT_Done_Face(found);
+                found = nullptr;
+            }
+        } else {
+            found = nullptr;
+        }
+        if (found && FT_Get_Char_Index(found, ch) == 0) found = nullptr;
+        coveringFor.emplace(ch, found);
+        return found;
     }
 };
 
@@ -331,8 +370,7 @@ void FontInstance::ComputeMetrics() {
     if (request_.lfWidth > 0 && naturalAverage > 0)
         xppem = std::clamp<LONG>(RoundToLong(ppem * static_cast<double>(request_.lfWidth) / naturalAverage), 1,
                                  kMaxPixelHeight);
-    FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
-    if (face_->fallback) FT_Set_Pixel_Sizes(face_->fallback, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
+    face_->SetPixelSizes(static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     const double xScale = scale * xppem / ppem;
 
     if (face_->synthesizeBold) {
@@ -369,13 +407,19 @@ void FontInstance::ComputeMetrics() {
 // Called with the font lock held. Loads the glyph of ch, from the fallback face when the face lacks it, styled (synthetic
 // bold and italic) but not yet rotated or rendered. Returns the slot holding it, or nullptr.
 FT_GlyphSlot FontInstance::LoadStyledOutline(char32_t ch) {
-    const Face& face = *face_;
+    Face& face = *face_;
     FT_Face source = face.handle;
     FT_UInt index = FT_Get_Char_Index(source, ch);
     if (index == 0 && face.fallback && ch >= 0x20) {
         if (const FT_UInt fallbackIndex = FT_Get_Char_Index(face.fallback, ch); fallbackIndex != 0) {
             source = face.fallback;
             index = fallbackIndex;
+        }
+    }
+    if (index == 0 && ch >= 0x20) {
+        if (FT_Face covering = face.CoveringFace(ch)) {
+            source = covering;
+            index = FT_Get_Char_Index(covering, ch);
         }
     }
     if (FT_Load_Glyph(source, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) return nullptr;
@@ -568,6 +612,9 @@ std::shared_ptr<FontInstance> FontEngine::Realize(const LOGFONT& request) {
                 face->synthesizeBold = file.synthesizeBold;
                 face->synthesizeItalic = file.synthesizeItalic;
                 face->fallback = OpenFallbackFace(state_->library, state_->matcher, clean, file.family);
+                face->matcher = &state_->matcher;
+                face->weight = clean.lfWeight;
+                face->italic = clean.lfItalic != 0;
                 family = file.family;
             } else {
                 FT_Done_Face(handle);

@@ -63,6 +63,15 @@ int FontconfigWeight(int logfontWeight) {
     return FcWeightFromOpenType(weight);
 }
 
+// Asks for the weight and slant given, in a scalable face, with fontconfig's substitutions.
+void CompletePattern(FcConfig* config, FcPattern* pattern, int weight, bool italic) {
+    FcPatternAddInteger(pattern, FC_WEIGHT, FontconfigWeight(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+}
+
 std::string PatternString(FcPattern* pattern, const char* object) {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
@@ -94,9 +103,13 @@ struct FontMatcher::Config {
 FontMatcher::FontMatcher() : config_(std::make_unique<Config>()) {}
 FontMatcher::~FontMatcher() = default;
 
-FontFile FontMatcher::Match(std::string_view windowsFamily, int weight, bool italic) {
+bool FontMatcher::Configured() {
     if (!config_->handle) config_->handle = SharedFontConfiguration();
-    if (!config_->handle) return {};
+    return config_->handle != nullptr;
+}
+
+FontFile FontMatcher::Match(std::string_view windowsFamily, int weight, bool italic) {
+    if (!Configured()) return {};
     const std::string family = MetricCompatibleFamily(windowsFamily);
     bool named = false;
     FontFile found = MatchFamily(family, weight, italic, named);
@@ -113,11 +126,7 @@ FontFile FontMatcher::MatchFamily(const std::string& family, int weight, bool it
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return {};
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FontconfigWeight(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config_->handle, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    CompletePattern(config_->handle, pattern, weight, italic);
 
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(config_->handle, pattern, &result);
@@ -138,6 +147,36 @@ FontFile FontMatcher::MatchFamily(const std::string& family, int weight, bool it
     file.synthesizeBold = weight >= 600 && foundWeight < FC_WEIGHT_DEMIBOLD;
     file.synthesizeItalic = italic && foundSlant == FC_SLANT_ROMAN;
     FcPatternDestroy(match);
+    return file;
+}
+
+}  // namespace parch
+
+namespace parch {
+
+FontFile FontMatcher::MatchCovering(char32_t character, int weight, bool italic) {
+    if (!Configured()) return {};
+    FcCharSet* wanted = FcCharSetCreate();
+    FcPattern* pattern = FcPatternCreate();
+    FontFile file;
+    if (wanted && pattern && FcCharSetAddChar(wanted, character)) {
+        // fontconfig ranks covering the characters above the family, weight and slant.
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        CompletePattern(config_->handle, pattern, weight, italic);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config_->handle, pattern, &result)) {
+            FcCharSet* held = nullptr;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &held) == FcResultMatch && held &&
+                FcCharSetHasChar(held, character)) {
+                file.path = PatternString(match, FC_FILE);
+                file.faceIndex = PatternInteger(match, FC_INDEX, 0);
+                file.family = PatternString(match, FC_FAMILY);
+            }
+            FcPatternDestroy(match);
+        }
+    }
+    if (pattern) FcPatternDestroy(pattern);
+    if (wanted) FcCharSetDestroy(wanted);
     return file;
 }
 

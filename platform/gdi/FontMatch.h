@@ -31,10 +31,14 @@ public:
 
     // weight: LOGFONT weight (0 = normal). Returns an empty path when no font is installed.
     FontFile Match(std::string_view windowsFamily, int weight, bool italic);
+    // An installed face that holds the character, as near the weight and slant asked as there
+    // is; an empty path when no installed face holds it.
+    FontFile MatchCovering(char32_t character, int weight, bool italic);
 
 private:
     struct Config;
     std::unique_ptr<Config> config_;
+    bool Configured();
     // named: the face found carries the family name asked for.
     FontFile MatchFamily(const std::string& family, int weight, bool italic, bool& named);
 };

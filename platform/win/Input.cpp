@@ -240,9 +240,32 @@ int WheelAccumulator::Add(HWND target, int delta) {
     return static_cast<int>(steps);
 }
 
-void InjectMouseWheel(int delta, bool horizontal, WheelAccumulator& motion) {
+namespace {
+
+// The wheel turns the window under the pointer, as the platform does since it scrolls the
+// windows the pointer rests over: sent to the focus, a turn over a list while a box had the focus
+// only moved the list's hover mark. With the mouse captured the capturing window takes it; over
+// none of our windows, or over one a modal window disables, the focus does.
+HWND WheelTarget() {
+    POINT at;
+    HWND capture;
+    {
+        Lock lock(S().mutex);
+        at = S().cursorPos;
+        capture = S().capture;
+    }
+    if (capture) return capture;
+    LRESULT hit = HTNOWHERE;
+    HWND under = HitTestWindow(at, &hit);
+    if (under && hit != HTERROR && hit != HTNOWHERE) return under;
     bool system = false;
-    HWND target = KeyboardTarget(system);
+    return KeyboardTarget(system);
+}
+
+}  // namespace
+
+void InjectMouseWheel(int delta, bool horizontal, WheelAccumulator& motion) {
+    HWND target = WheelTarget();
     if (!target) return;
     int steps = motion.Add(target, delta);
     // The message carries 16 bits: a larger turn goes out in several messages.

@@ -184,14 +184,29 @@ TEST_F(Input, SetCursorAsksTheParentFirstThenUsesTheClassCursor) {
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
 }
 
-TEST_F(Input, WheelGoesToTheFocusAndUpToItsParent) {
-    SetActiveWindow(top);
-    SetFocus(btn);
-    rec.Clear();
-    display.MoveMouse(700, 200);  // over "other": the wheel still goes to the focus
-    rec.Ignore(WM_MOUSEMOVE);
-    display.Wheel(-120);
-    EXPECT_EQ(Pumped(), (Lines{"btn WM_MOUSEWHEEL -120", "top WM_MOUSEWHEEL -120"}));
+// The wheel turns the window under the pointer, whichever has the focus, and goes up to its
+// parent when not taken; over none of the windows it goes to the focus.
+TEST_F(Input, WheelGoesToTheWindowUnderThePointerAndUpToItsParent) {
+    const struct {
+        const char* Over;
+        POINT At;
+        Lines Expected;
+    } kCases[] = {
+        {"another top-level window", {700, 200}, {"other WM_MOUSEWHEEL -120"}},
+        {"the focus's parent", {300, 300}, {"top WM_MOUSEWHEEL -120"}},
+        {"the focus", {150, 150}, {"btn WM_MOUSEWHEEL -120", "top WM_MOUSEWHEEL -120"}},
+        {"no window", {900, 600}, {"btn WM_MOUSEWHEEL -120", "top WM_MOUSEWHEEL -120"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Over);
+        SetActiveWindow(top);
+        SetFocus(btn);
+        display.MoveMouse(c.At.x, c.At.y);
+        Pumped();
+        rec.Clear();
+        display.Wheel(-120);
+        EXPECT_EQ(Pumped(), c.Expected);
+    }
 }
 
 TEST_F(Input, KeysGoToTheFocusAndTranslateIntoCharacters) {

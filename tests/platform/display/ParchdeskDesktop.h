@@ -196,12 +196,15 @@ protected:
     }
 
     // Windows of the program that are on the screen besides the main window and its border
-    // window: its boxes, menus and dropped lists. The border window, like a hint, is shown as
-    // a tooltip, which takes no input.
+    // window: its boxes, menus and dropped lists. A hint is shown as a tooltip, a border window
+    // as a utility window kept with its form; neither takes the keyboard.
     std::vector<Window> OtherWindows() const {
         std::vector<Window> others;
-        for (Window w : x_->ViewableWindowsOf(program_->Pid()))
-            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
+        for (Window w : x_->ViewableWindowsOf(program_->Pid())) {
+            const std::string type = x_->TypeOf(w);
+            if (w != main_ && type != "_NET_WM_WINDOW_TYPE_TOOLTIP" && type != "_NET_WM_WINDOW_TYPE_UTILITY")
+                others.push_back(w);
+        }
         return others;
     }
 

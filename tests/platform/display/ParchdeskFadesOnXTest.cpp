@@ -146,12 +146,12 @@ protected:
         ASSERT_TRUE(HoldsStill(AroundMainWindowPlace())) << "the shadow kept changing";
     }
 
-    // Whether a window of the program that takes no input (as the border window is shown) lies
-    // around the whole main window.
+    // Whether a window of the program that takes no keyboard, kept with the main window (as the
+    // border window is shown), lies around the whole main window.
     bool BorderWindowShown() {
         for (Window w : x_->ViewableWindowsOf(program_->Pid())) {
             const Place p = x_->PlaceOf(w);
-            if (w != main_ && x_->TypeOf(w) == "_NET_WM_WINDOW_TYPE_TOOLTIP" && p.x < home_.x && p.y < home_.y &&
+            if (w != main_ && x_->TypeOf(w) == "_NET_WM_WINDOW_TYPE_UTILITY" && p.x < home_.x && p.y < home_.y &&
                 p.x + p.width > home_.x + home_.width && p.y + p.height > home_.y + home_.height)
                 return true;
         }

@@ -83,7 +83,9 @@ protected:
         const std::vector<long> before = Patch(kItemCount);
         const POINT list = At(kDocumentList);
         ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
-        ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != before; })) << "nothing was listed";
+        const bool listed = WaitUntil([&] { return Patch(kItemCount) != before; });
+        if (!listed) SaveShot("dropped-nothing-listed");
+        ASSERT_TRUE(listed) << "nothing was listed";
         ASSERT_TRUE(HoldsStill(main_));
     }
     std::vector<std::string> OpenedTargets(std::size_t atLeast) {

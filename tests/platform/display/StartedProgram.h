@@ -17,11 +17,15 @@ namespace parch::onscreen {
 // Killed if a case leaves it running.
 class Program {
 public:
-    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment) {
+    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
+            const std::vector<std::string>& arguments = {}) {
+        std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-            execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+            execv(executable.c_str(), argv.data());
             _exit(127);
         }
     }

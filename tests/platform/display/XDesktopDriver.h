@@ -244,6 +244,44 @@ public:
         if (hints) XFree(hints);
         return limits;
     }
+    // Moves the window, as a tool of another program (xdotool's windowmove) does: under a window
+    // manager the request goes to it.
+    void MoveWindow(Window w, int x, int y) {
+        XMoveWindow(display_, w, x, y);
+        XSync(display_, False);
+    }
+    // The screen's top-level windows that are mapped, top first.
+    std::vector<Window> ViewableTopLevels() {
+        std::vector<Window> found;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
+        for (unsigned i = count; i-- > 0;)
+            if (PlaceOf(children[i]).viewable) found.push_back(children[i]);
+        if (children) XFree(children);
+        return found;
+    }
+    // The top-level window a user sees at the screen point: the top mapped one there (a window
+    // manager's frame holds a window it manages); 0 when none.
+    Window TopLevelAt(int x, int y) {
+        for (Window w : ViewableTopLevels()) {
+            const Place p = PlaceOf(w);
+            if (x >= p.x && y >= p.y && x < p.x + p.width && y < p.y + p.height) return w;
+        }
+        return 0;
+    }
+    // The top-level window holding w: w itself, or the window manager's frame around it.
+    Window TopLevelOf(Window w) {
+        for (;;) {
+            Window root, parent, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root) return w;
+            w = parent;
+        }
+    }
+
     // The screen's size.
     int ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
     int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }

@@ -84,6 +84,30 @@ TEST(FontEngineTest, CharactersTheFaceLacksComeFromTheFallbackFace) {
     EXPECT_GT(coverage.Height(), 10);
 }
 
+// A character neither the face nor the fallback face holds comes from an installed face that
+// holds it, measured and drawn alike: the same advance and the same pixels as that face gives it,
+// not the empty box of the face asked for.
+TEST(FontEngineTest, CharactersNoFallbackHoldsComeFromAnInstalledFaceThatHoldsThem) {
+    // Among the tests' fonts only DejaVu Math TeX Gyre holds U+1D4C0 (a script k).
+    const std::u32string text = U"\U0001D4C0";
+    auto holder = FontEngine::Instance().Realize(Font("DejaVu Math TeX Gyre", -20));
+    ASSERT_EQ(holder->FaceFamily(), "DejaVu Math TeX Gyre");
+    const auto render = [&text](FontInstance& font) {
+        return font.Render(text, font.CharPositions(text), TextPlacement{POINT{0, 0}, 0, 18}, RECT{0, 0, 100, 100});
+    };
+    const GlyphCoverage expected = render(*holder);
+    ASSERT_FALSE(expected.Empty());
+    for (const char* asked : {"Arial", "Courier New"}) {
+        SCOPED_TRACE(asked);
+        auto font = FontEngine::Instance().Realize(Font(asked, -20));
+        EXPECT_EQ(font->CharWidth(text[0]), holder->CharWidth(text[0]));
+        EXPECT_EQ(font->TextExtent(text).cx, holder->TextExtent(text).cx);
+        const GlyphCoverage drawn = render(*font);
+        EXPECT_EQ(drawn.bounds, expected.bounds);
+        EXPECT_EQ(drawn.alpha, expected.alpha);
+    }
+}
+
 GlyphCoverage RenderAt(FontInstance& font, std::u32string_view text) {
     return font.Render(text, font.CharPositions(text), TextPlacement{POINT{10, 0}, 0, 30}, RECT{0, 0, 100, 50});
 }
