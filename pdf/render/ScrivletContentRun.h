@@ -118,6 +118,7 @@ private:
     void DrawGlyph(ShowRun& run, const std::string& glyphName);
     void ShowVerticalCode(ShowRun& run, std::uint32_t code, std::uint32_t length, double spacing);
     void DrawType3Glyph(ShowRun& run, const std::string& glyphName);
+    bool PaintType3GlyphFills(ShowRun& run, const std::string& glyphName);
     void GatherText(ShowRun& run, const std::u16string& text, double advance);
     void HandOver(ShowRun& run);
     void PaintText();
