@@ -96,6 +96,8 @@ private:
     void SetLineWidth();
     void SetDash();
     void ConcatMatrix();
+    void OpenPath(TPDFGenericCanvas& target);
+    void CountPathPoints(int points);
     void MoveTo();
     void LineTo();
     void CurveTo(char form);
@@ -156,6 +158,7 @@ private:
     std::vector<bool> marked_;  // Visible before each open BMC/BDC
     bool visible_ = true;
     bool pathOpen_ = false;
+    std::int64_t pathPoints_ = 0;  // of the path opened last
     bool uncolouredGlyph_ = false;
     int showCount_ = 0;
     std::unique_ptr<TPDFPathRecorder> textClip_;

@@ -1,6 +1,7 @@
 #include "pdf/render/Type3GlyphFills.h"
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <utility>
 
@@ -49,15 +50,15 @@ private:
         if (token == "q") return Save();
         if (token == "Q") return Restore(), true;
         if (token == "cm") return Concat(), true;
-        if (token == "m") return MoveTo(), true;
-        if (token == "re") return Rectangle(), true;
+        if (token == "m") return MoveTo(), CountPoints(1);
+        if (token == "re") return Rectangle(), CountPoints(4);
         // Lines, curves, closes and paints act on a path this procedure opened; the open path
         // of another glyph is not this reading's to know.
         if (!pathOpen_) return false;
         if (token == "f" || token == "F") return Fill(), true;
         if (token == "n") return EndPath(), true;
-        if (token == "l") return LineTo(), true;
-        if (token == "c" || token == "v" || token == "y") return CurveTo(token[0]), true;
+        if (token == "l") return LineTo(), CountPoints(1);
+        if (token == "c" || token == "v" || token == "y") return CurveTo(token[0]), CountPoints(3);
         if (token == "h") return path_.AddClosePath(), true;
         return false;
     }
@@ -100,6 +101,13 @@ private:
         if (pathOpen_) return;
         pathOpen_ = true;
         path_ = TPDFGenericShape();
+        points_ = 0;
+    }
+
+    // A path past the interpreter's bound is left to the interpreter, which fails the page.
+    bool CountPoints(int points) {
+        points_ += points;
+        return points_ <= kMaxPathPoints;
     }
 
     void MoveTo() {
@@ -155,6 +163,7 @@ private:
     TPDFMatrix matrix_ = TPDFMatrix::Identity();
     TPDFGenericShape path_;
     bool pathOpen_ = false;
+    std::int64_t points_ = 0;
     TPDFPoint current_{0, 0};
     std::vector<TPDFGenericShape> fills_;
 };
