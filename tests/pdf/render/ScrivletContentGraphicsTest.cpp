@@ -120,7 +120,9 @@ TEST(ContentPaths, APathOfMorePointsThanTheBoundFailsThePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content.substr(0, 40));
-        PageRender render(rendertest::OnePagePdf(PageSpec{"1 0 0 rg " + c.content}));
+        PageSpec pageSpec;
+        pageSpec.Content = "1 0 0 rg " + c.content;
+        PageRender render(rendertest::OnePagePdf(pageSpec));
         render.Renderer().MaxPathPoints = 100;
         ASSERT_TRUE(render.Render());
         const std::string& error = render.Renderer().ErrorText;
