@@ -31,7 +31,9 @@
 // bench/make_slow_render_pages.py): two knockout groups at alpha 0.5 on a 17 x 22 inch page, 1,327
 // Type 3 glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB
 // CMap, English text of an unembedded TrueType CID font under Identity-H, scattered small images,
-// clipped shadings, a labelled drawing and images in many colour spaces. Every whole-process case
+// clipped shadings, a labelled drawing, images in many colour spaces, a Type 3 glyph of 10,000
+// points shown 20,000 times, fills in transparency groups under nested clips and a drawing of
+// many annotations. Every whole-process case
 // also gives each side's peak memory, measured once (counters ours_peak_mb, <peer>_peak_mb and
 // peak_vs_<peer>). And a letter page of two
 // Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base whose tint transform is a
@@ -165,8 +167,11 @@ const fs::path& SlowPageFolder() {
 // glyphs that are inline image masks, Chinese text of an unembedded font through a UniGB CMap,
 // English text of an unembedded CID font under Identity-H, 2,000 small images scattered over a
 // page, 3,500 shadings under 7,200 clip paths, a drawing of 16,000 stroked cells and labels
-// (15,000 of them clipped), twelve images in Separation, DeviceN, Lab and ICC based spaces and
-// Indexed spaces over them, and 20,000 distinct images drawn once each
+// (15,000 of them clipped), twelve images in Separation, DeviceN, Lab and ICC based spaces
+// and Indexed spaces over them, 20,000 distinct images drawn once each, a Type 3 glyph of
+// 10,000 points shown 20,000 times, 3,517 curved fills (3,025 in transparency groups under 7
+// nested clips) among 3,533 shadings, and a drawing of 16,384 cells carrying 32,768 annotations
+// packed in object streams
 
 // A page and whether its pictures are compared before it is timed. The text pages are not: the
 // peers differ from each other beyond the tolerance there (glyph images reduced sixfold, each
@@ -177,7 +182,9 @@ const fs::path& SlowPageFolder() {
 // ones', 4 % and 10 %). Nor the clipped shadings, which
 // the peers paint and ours leaves unpainted by design, nor the labelled drawing and the images in
 // many colour spaces, where the peers lie far apart (at 96 dpi a mean difference of 21 and 27
-// between them: 4-point labels, and this mutool converts no ICC colours).
+// between them: 4-point labels, and this mutool converts no ICC colours). Nor the last three:
+// the Type 3 glyphs overlap line by line, where each side's placement of a glyph within its
+// pixel shows; the groups hold shadings, and the drawing 3-point labels.
 struct OnceSlowPage {
     CorpusPage Page;
     bool Compared;
@@ -191,7 +198,10 @@ const OnceSlowPage kOnceSlowPages[] = {{{"knockout_groups", "knockout-groups.pdf
                                        {{"clipped_shadings", "clipped-shadings.pdf"}, false},
                                        {{"labelled_drawing", "labelled-drawing.pdf"}, false},
                                        {{"colour_space_images", "colour-space-images.pdf"}, false},
-                                       {{"distinct_images", "distinct-images.pdf"}, false}};
+                                       {{"distinct_images", "distinct-images.pdf"}, false},
+                                       {{"type3_heavy_glyph", "type3-heavy-glyph.pdf"}, false},
+                                       {{"clipped_groups", "clipped-groups.pdf"}, false},
+                                       {{"annotated_drawing", "annotated-drawing.pdf"}, false}};
 
 const fs::path& OnceSlowPageFolder() {
     static const fs::path folder = [] {

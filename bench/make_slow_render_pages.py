@@ -22,7 +22,15 @@
   Separation, DeviceN, Lab and ICC based spaces and Indexed spaces over each (tint transforms of
   exponential, stitching, sampled and calculator functions);
 - distinct-images.pdf: 20,000 distinct image XObjects of 2 x 2 samples, each drawn once in a grid
-  of 2.5-point cells over a letter page (a catalogue's swatches, a mosaic).
+  of 2.5-point cells over a letter page (a catalogue's swatches, a mosaic);
+- type3-heavy-glyph.pdf: one Type 3 glyph of 10,000 points (a filled wavy ring, as a drawing
+  program exports a logo into a font) shown 20,000 times, 100 to a line;
+- clipped-groups.pdf: 3,517 fills of curved paths, 3,025 of them in 1,025 transparency groups,
+  each group under 7 nested clipping paths (7,207 clipping paths in all), with 3,533 shadings
+  (which ours leaves unpainted) among them, as chart and map exporters write their layers;
+- annotated-drawing.pdf: a drawing of 16,384 stroked cells and 16,385 text runs (15,004 of them
+  clipped to their cell), carrying 32,768 annotations (a link and a square with an appearance
+  for each cell), the objects packed in object streams.
 
 Usage: make_slow_render_pages.py FOLDER
 Deterministic.
@@ -232,6 +240,17 @@ def shading_function(rng, components):
     return D(FunctionType=3, Domain=[0, 1], Functions=[exponential(), exponential()], Bounds=[0.5], Encode=[0, 1, 0, 1])
 
 
+def curved_outline(x, y, w, h):
+    """An ellipse of four curves in the box."""
+    k, cx, cy, rx, ry = 0.5523, x + w / 2, y + h / 2, w / 2, h / 2
+    return (b"%.2f %.2f m %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c"
+            b" %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c h"
+            % (cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
+               cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
+               cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
+               cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy))
+
+
 def clipped_shadings(pdf):
     rng = random.Random(11)
     shadings = {}
@@ -252,13 +271,7 @@ def clipped_shadings(pdf):
         if i % 3:
             outline = b"%.2f %.2f %.2f %.2f re" % (x, y, w, h)
         else:
-            k, cx, cy, rx, ry = 0.5523, x + w / 2, y + h / 2, w / 2, h / 2
-            outline = (b"%.2f %.2f m %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c"
-                       b" %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c h"
-                       % (cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
-                          cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
-                          cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
-                          cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy))
+            outline = curved_outline(x, y, w, h)
         if i < 3500:
             # the shading's unit square mapped onto the shape's box
             paint = b"%.2f 0 0 %.2f %.2f %.2f cm /Sh%d sh" % (w, h, x, y, rng.randrange(40))
@@ -339,11 +352,112 @@ def colour_space_images(pdf):
     add_page(pdf, b"\n".join(draws), D(XObject=D(**images)), 612, 792)
 
 
+def type3_heavy_glyph(pdf):
+    # a ring of 10,000 points whose edges wave: an outer figure and an inner one running the other way
+    points = []
+    for i in range(5000):
+        angle = 2 * math.pi * i / 5000
+        radius = 440 + 40 * math.sin(angle * 120)
+        points.append((500 + radius * math.cos(angle), 500 + radius * math.sin(angle)))
+    for i in range(5000):
+        angle = -2 * math.pi * i / 5000
+        radius = 260 + 30 * math.cos(angle * 90)
+        points.append((500 + radius * math.cos(angle), 500 + radius * math.sin(angle)))
+    path = [b"%.1f %.1f m" % points[0]] + [b"%.1f %.1f l" % p for p in points[1:5000]] + [b"h"]
+    path += [b"%.1f %.1f m" % points[5000]] + [b"%.1f %.1f l" % p for p in points[5001:]] + [b"h f"]
+    procs = {"ring": pdf.make_stream(b"1000 0 0 0 1000 1000 d1\n" + b"\n".join(path))}
+    type3 = D(Type=N.Font, Subtype=N.Type3, FontBBox=[0, 0, 1000, 1000], FontMatrix=[0.001, 0, 0, 0.001, 0, 0],
+              CharProcs=D(**procs), Encoding=D(Type=N.Encoding, Differences=[97, N("/ring")]),
+              FirstChar=97, LastChar=97, Widths=[1000], Resources=D())
+    line = b"(" + b"a" * 100 + b") Tj T*"
+    content = b"BT /T3 5.5 Tf 3.8 TL 30 770 Td 0.1 0.3 0.6 rg " + b"\n".join([line] * 200) + b" ET"
+    add_page(pdf, content, D(Font=D(T3=type3)), 612, 792)
+
+
+def clipped_groups(pdf):
+    rng = random.Random(17)
+    width, height = 612, 792
+    shading = D(ShadingType=2, ColorSpace=N.DeviceRGB, Coords=[0, 0, 1, 1], Extend=[True, True],
+                Function=D(FunctionType=2, Domain=[0, 1], N=1, C0=[0.9, 0.2, 0.1], C1=[0.1, 0.3, 0.9]))
+    shadings = D(Sh0=shading)
+
+    def fill(x, y, w, h):
+        return b"%.3f %.3f %.3f rg %s f" % (rng.random(), rng.random(), rng.random(), curved_outline(x, y, w, h))
+
+    def shade(x, y, w, h):
+        return b"q %.2f 0 0 %.2f %.2f %.2f cm /Sh0 sh Q" % (w, h, x, y)
+
+    forms, page = {}, []
+    for g in range(1025):
+        # seven nested clips of the regions a layer lies in, each a curved outline a little
+        # within the last (a country, its province, its district...), the group's shapes within
+        w, h = rng.uniform(60, 200), rng.uniform(60, 200)
+        x, y = rng.uniform(10, width - 10 - w), rng.uniform(10, height - 10 - h)
+        parts = []
+        for level in range(7):
+            inset = level * 3 + rng.uniform(0, 2)
+            parts.append(b"q " + curved_outline(x + inset, y + inset, w - 2 * inset, h - 2 * inset) + b" W n")
+        for i in range(3 if g < 975 else 2):
+            fw, fh = rng.uniform(8, w), rng.uniform(8, h)
+            parts.append(fill(x + rng.uniform(0, w - fw), y + rng.uniform(0, h - fh), fw, fh))
+        for i in range(3):
+            parts.append(shade(x, y, w, h))
+        parts.append(b" ".join([b"Q"] * 7))
+        name = "G%d" % g
+        forms[name] = pdf.make_stream(b"\n".join(parts), Type=N.XObject, Subtype=N.Form,
+                                      BBox=[round(x, 2), round(y, 2), round(x + w, 2), round(y + h, 2)],
+                                      Group=D(S=N.Transparency),
+                                      Resources=D(Shading=shadings))
+        page.append(b"/%s Do" % name.encode())
+        if g % 32 == 0 and g // 32 < 32:
+            # a clip of the page's own around some of the groups
+            page[-1] = b"q 20 20 572 752 re W n " + page[-1] + b" Q"
+    for i in range(492):
+        w, h = rng.uniform(6, 50), rng.uniform(6, 50)
+        x, y = rng.uniform(10, width - 10 - w), rng.uniform(10, height - 10 - h)
+        page.append(fill(x, y, w, h))
+    for i in range(458):
+        w, h = rng.uniform(6, 50), rng.uniform(6, 50)
+        page.append(shade(rng.uniform(10, width - 60), rng.uniform(10, height - 60), w, h))
+    add_page(pdf, b"\n".join(page), D(XObject=D(**forms), Shading=shadings), width, height)
+
+
+def annotated_drawing(pdf):
+    rng = random.Random(19)
+    width, height = 2448, 1584
+    columns, rows = 128, 128
+    cell_w, cell_h = (width - 48) / columns, (height - 48) / rows
+    helvetica = D(Type=N.Font, Subtype=N.Type1, BaseFont=N.Helvetica, Encoding=N.WinAnsiEncoding)
+    parts = [b"0.4 w 0.2 0.2 0.5 RG BT /F1 8 Tf 24 1570 Td (Annotated drawing) Tj ET"]
+    annots = []
+    for n in range(columns * rows):
+        x, y = 24 + (n % columns) * cell_w, 24 + (n // columns) * cell_h
+        label = b"%s%d" % (bytes([65 + rng.randrange(26), 65 + rng.randrange(26)]), rng.randrange(1000, 99999))
+        text = b"BT /F1 3 Tf %.2f %.2f Td (%s) Tj ET" % (x + 0.8, y + cell_h / 2 - 1, label)
+        if n < 15004:
+            text = b"q %.2f %.2f %.2f %.2f re W n %s Q" % (x, y, cell_w, cell_h, text)
+        parts.append(b"%.2f %.2f m %.2f %.2f l %.2f %.2f l S %s" % (x, y + cell_h, x, y, x + cell_w, y, text))
+        box = [round(x, 2), round(y, 2), round(x + cell_w, 2), round(y + cell_h, 2)]
+        annots.append(pdf.make_indirect(D(Type=N.Annot, Subtype=N.Link, Rect=box, Border=[0, 0, 0],
+                                          A=D(S=N.URI, URI=pikepdf.String("https://example.invalid/cell/%d" % n)))))
+        appearance = pdf.make_stream(b"0.8 0.1 0.1 RG 0.3 w 0.5 0.5 %.2f %.2f re S" % (cell_w - 1, cell_h - 1),
+                                     Type=N.XObject, Subtype=N.Form, BBox=[0, 0, round(cell_w, 2), round(cell_h, 2)])
+        annots.append(pdf.make_indirect(D(Type=N.Annot, Subtype=N.Square, Rect=box, C=[0.8, 0.1, 0.1],
+                                          Contents=pikepdf.String("cell %d" % n), AP=D(N=appearance))))
+    add_page(pdf, b"\n".join(parts), D(Font=D(F1=helvetica)), width, height)
+    pdf.pages[-1].obj.Annots = pdf.make_indirect(pikepdf.Array(annots))
+
+
 PAGES = (("knockout-groups.pdf", knockout_groups), ("type3-image-glyphs.pdf", type3_image_glyphs),
          ("cjk-unigb.pdf", cjk_unigb), ("identity-text.pdf", identity_text),
          ("scattered-images.pdf", scattered_images), ("clipped-shadings.pdf", clipped_shadings),
          ("labelled-drawing.pdf", labelled_drawing), ("colour-space-images.pdf", colour_space_images),
-         ("distinct-images.pdf", distinct_images))
+         ("distinct-images.pdf", distinct_images),
+         ("type3-heavy-glyph.pdf", type3_heavy_glyph), ("clipped-groups.pdf", clipped_groups),
+         ("annotated-drawing.pdf", annotated_drawing))
+
+# Pages whose objects go into object streams, as the writers of such drawings pack them.
+PACKED = {"annotated-drawing.pdf"}
 
 
 def main():
@@ -355,7 +469,8 @@ def main():
         pdf = pikepdf.new()
         make(pdf)
         scratch = os.path.join(folder, name + ".partial")
-        pdf.save(scratch, static_id=True)
+        mode = pikepdf.ObjectStreamMode.generate if name in PACKED else pikepdf.ObjectStreamMode.preserve
+        pdf.save(scratch, static_id=True, object_stream_mode=mode)
         os.replace(scratch, os.path.join(folder, name))
 
 

@@ -293,6 +293,35 @@ constexpr bool IsCalculatorWhiteSpace(char c) {
 // Longer names than the longest operator's ("bitshift", "truncate") name no operator.
 constexpr std::size_t kLongestOperatorName = 8;
 
+using TOp = TPDFCalculatorOp;
+
+struct TNamedOperator {
+    std::string_view Name;
+    TOp Op;
+};
+
+constexpr TNamedOperator kCalculatorOperators[] = {
+    {"abs", TOp::Abs},   {"add", TOp::Add},         {"and", TOp::And},     {"atan", TOp::Atan},
+    {"bitshift", TOp::Bitshift}, {"ceiling", TOp::Ceiling}, {"copy", TOp::Copy}, {"cos", TOp::Cos},
+    {"cvi", TOp::Cvi},   {"cvr", TOp::Cvr},         {"div", TOp::Div},     {"dup", TOp::Dup},
+    {"eq", TOp::Eq},     {"exch", TOp::Exch},       {"exp", TOp::Exp},     {"false", TOp::False},
+    {"floor", TOp::Floor}, {"ge", TOp::Ge},         {"gt", TOp::Gt},       {"idiv", TOp::Idiv},
+    {"if", TOp::If},     {"ifelse", TOp::Ifelse},   {"index", TOp::Index}, {"le", TOp::Le},
+    {"ln", TOp::Ln},     {"log", TOp::Log},         {"lt", TOp::Lt},       {"mod", TOp::Mod},
+    {"mul", TOp::Mul},   {"ne", TOp::Ne},           {"neg", TOp::Neg},     {"not", TOp::Not},
+    {"or", TOp::Or},     {"pop", TOp::Pop},         {"roll", TOp::Roll},   {"round", TOp::Round},
+    {"sin", TOp::Sin},   {"sqrt", TOp::Sqrt},       {"sub", TOp::Sub},     {"true", TOp::True},
+    {"truncate", TOp::Truncate}, {"xor", TOp::Xor},
+};
+
+// The operator of the name, looked up once when the program is read: comparing names on every
+// evaluation took a quarter of the time of an image whose colours go through the program.
+TOp OperatorNamed(std::string_view name) {
+    for (const TNamedOperator& known : kCalculatorOperators)
+        if (known.Name == name) return known.Op;
+    return TOp::None;
+}
+
 TToken MakeToken(std::string_view text) {
     TToken token;
     if (text == "{") {
@@ -303,7 +332,7 @@ TToken MakeToken(std::string_view text) {
         token.Value = DecimalStrToFloat(text);
     } else {
         token.Kind = TToken::TKind::Operator;
-        if (text.size() <= kLongestOperatorName) token.Operator = text;
+        if (text.size() <= kLongestOperatorName) token.Op = OperatorNamed(text);
     }
     return token;
 }
@@ -403,8 +432,7 @@ public:
     void Run(const std::vector<TToken>& program);
 
 private:
-    // Executes an operator; false when the token is none.
-    bool Execute(const std::string& op);
+    void Execute(TOp op);
     const TToken* TakeToken() {
         if (tokens_ >= kCalculatorTokenLimit) return nullptr;
         const TToken* token = reader_->Next();
@@ -430,9 +458,7 @@ void Calculator::Run(const std::vector<TToken>& program) {
             case TToken::TKind::Open: procedures_.push_back(TakeProcedure()); break;
             case TToken::TKind::Close: break;  // ignored
             case TToken::TKind::Number: Push(token->Value); break;
-            case TToken::TKind::Operator:
-                if (!token->Operator.empty()) Execute(token->Operator);
-                break;
+            case TToken::TKind::Operator: Execute(token->Op); break;
         }
     }
     reader_ = nullptr;
@@ -463,7 +489,7 @@ double Radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
-bool Calculator::Execute(const std::string& op) {
+void Calculator::Execute(TOp op) {
     const auto binary = [this](auto&& f) {
         const double b = Pop();
         const double a = Pop();
@@ -471,189 +497,139 @@ bool Calculator::Execute(const std::string& op) {
     };
     const auto unary = [this](auto&& f) { Push(f(Pop())); };
     const auto compare = [&binary](auto&& f) { binary([&f](double a, double b) { return f(a, b) ? 1.0 : 0.0; }); };
+    const auto logarithm = [&unary](bool natural) {
+        unary([natural](double b) {
+            if (b == 0) throw EZeroDivide("Logarithm of zero");
+            if (!(b > 0)) throw EInvalidOp("Logarithm of a negative number");
+            return natural ? std::log(b) : std::log10(b);
+        });
+    };
 
-    switch (op[0]) {
-        case 'a':
-            if (op == "add") return binary([](double a, double b) { return Checked(a + b, "add"); }), true;
-            if (op == "abs") return unary([](double b) { return std::fabs(b); }), true;
-            if (op == "and")
-                return binary([](double a, double b) { return static_cast<double>(ToInt32(a) & ToInt32(b)); }), true;
-            if (op == "atan") {
-                binary([](double num, double den) {
-                    double angle = Degrees(std::atan2(num, den));
-                    if (angle < 0) angle += 360;
-                    if (angle >= 360) angle = 0;
-                    return angle;
-                });
-                return true;
+    switch (op) {
+        case TOp::None: return;
+        case TOp::Add: return binary([](double a, double b) { return Checked(a + b, "add"); });
+        case TOp::Abs: return unary([](double b) { return std::fabs(b); });
+        case TOp::And:
+            return binary([](double a, double b) { return static_cast<double>(ToInt32(a) & ToInt32(b)); });
+        case TOp::Atan:
+            return binary([](double num, double den) {
+                double angle = Degrees(std::atan2(num, den));
+                if (angle < 0) angle += 360;
+                if (angle >= 360) angle = 0;
+                return angle;
+            });
+        case TOp::Bitshift:
+            return binary([](double a, double b) {
+                const std::uint32_t value = static_cast<std::uint32_t>(ToInt32(a));
+                const std::int64_t shift = ToInteger(b);
+                std::uint32_t result = value;
+                if (shift > 0)
+                    result = shift >= 32 ? 0 : value << shift;
+                else if (shift < 0)
+                    result = shift <= -32 ? 0 : value >> -shift;
+                return static_cast<double>(static_cast<std::int32_t>(result));
+            });
+        case TOp::Ceiling: return unary([](double b) { return std::ceil(b); });
+        case TOp::Cos: return unary([](double b) { return Checked(std::cos(Radians(b)), "cos"); });
+        case TOp::Cvi: return unary([](double b) { return RoundEven(b); });
+        case TOp::Cvr: return;
+        case TOp::Copy: {
+            const std::int64_t count = ToInteger(Pop());
+            if (count > 0 && static_cast<std::uint64_t>(count) <= stack_.size()) {
+                const std::size_t from = stack_.size() - static_cast<std::size_t>(count);
+                const std::size_t end = stack_.size();
+                for (std::size_t i = from; i < end; ++i) Push(stack_[i]);
             }
-            break;
-        case 'b':
-            if (op == "bitshift") {
-                binary([](double a, double b) {
-                    const std::uint32_t value = static_cast<std::uint32_t>(ToInt32(a));
-                    const std::int64_t shift = ToInteger(b);
-                    std::uint32_t result = value;
-                    if (shift > 0)
-                        result = shift >= 32 ? 0 : value << shift;
-                    else if (shift < 0)
-                        result = shift <= -32 ? 0 : value >> -shift;
-                    return static_cast<double>(static_cast<std::int32_t>(result));
-                });
-                return true;
+            return;
+        }
+        case TOp::Div:
+            return binary([](double a, double b) {
+                if (b == 0) throw EZeroDivide("Floating point division by zero");
+                return Checked(a / b, "div");
+            });
+        case TOp::Dup:
+            if (!stack_.empty()) Push(stack_.back());
+            return;
+        case TOp::Exp: return binary([](double a, double b) { return Power(a, b); });
+        case TOp::Eq: return compare([](double a, double b) { return a == b; });
+        case TOp::Exch: {
+            const double b = Pop();
+            const double a = Pop();
+            Push(b);
+            Push(a);
+            return;
+        }
+        case TOp::Floor: return unary([](double b) { return std::floor(b); });
+        case TOp::False: return Push(0);
+        case TOp::Gt: return compare([](double a, double b) { return a > b; });
+        case TOp::Ge: return compare([](double a, double b) { return a >= b; });
+        case TOp::Idiv:
+            return binary([](double a, double b) {
+                const std::int64_t x = ToInteger(a), y = ToInteger(b);
+                if (y == 0) throw EZeroDivide("Division by zero");
+                if (y == -1) return -static_cast<double>(x);
+                return static_cast<double>(x / y);
+            });
+        case TOp::Index: {
+            const std::int64_t n = ToInteger(Pop());
+            double value = 0;
+            if (n >= 0 && static_cast<std::uint64_t>(n) < stack_.size())
+                value = stack_[stack_.size() - 1 - static_cast<std::size_t>(n)];
+            return Push(value);
+        }
+        case TOp::If: {
+            const std::int64_t condition = ToInteger(Pop());
+            if (condition == 1 && !procedures_.empty()) reader_->Insert(procedures_.front());
+            procedures_.clear();
+            return;
+        }
+        case TOp::Ifelse: {
+            const std::int64_t condition = ToInteger(Pop());
+            if (procedures_.size() >= 2) reader_->Insert(procedures_[condition == 1 ? 0 : 1]);
+            procedures_.clear();
+            return;
+        }
+        case TOp::Ln: return logarithm(true);
+        case TOp::Log: return logarithm(false);
+        case TOp::Lt: return compare([](double a, double b) { return a < b; });
+        case TOp::Le: return compare([](double a, double b) { return a <= b; });
+        case TOp::Mul: return binary([](double a, double b) { return Checked(a * b, "mul"); });
+        case TOp::Mod:
+            return binary([](double a, double b) {
+                const std::int64_t x = ToInteger(a), y = ToInteger(b);
+                if (y == 0) throw EZeroDivide("Division by zero");
+                if (y == -1) return 0.0;
+                return static_cast<double>(x % y);
+            });
+        case TOp::Neg: return unary([](double b) { return -b; });
+        case TOp::Ne: return compare([](double a, double b) { return a != b; });
+        case TOp::Not: return unary([](double b) { return static_cast<double>(~ToInt32(b)); });
+        case TOp::Or: return binary([](double a, double b) { return static_cast<double>(ToInt32(a) | ToInt32(b)); });
+        case TOp::Pop: Pop(); return;
+        case TOp::Round: return unary([](double b) { return RoundEven(b); });
+        case TOp::Roll: {
+            const std::int64_t j = ToInteger(Pop());
+            const std::int64_t n = ToInteger(Pop());
+            if (n > 0 && static_cast<std::uint64_t>(n) <= stack_.size()) {
+                // Positive j moves the elements toward the top: a right rotation by j mod n.
+                const std::int64_t shift = ((j % n) + n) % n;
+                const auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
+                std::rotate(first, stack_.end() - static_cast<std::ptrdiff_t>(shift), stack_.end());
             }
-            break;
-        case 'c':
-            if (op == "ceiling") return unary([](double b) { return std::ceil(b); }), true;
-            if (op == "cos") return unary([](double b) { return Checked(std::cos(Radians(b)), "cos"); }), true;
-            if (op == "cvi") return unary([](double b) { return RoundEven(b); }), true;
-            if (op == "cvr") return true;
-            if (op == "copy") {
-                const std::int64_t count = ToInteger(Pop());
-                if (count > 0 && static_cast<std::uint64_t>(count) <= stack_.size()) {
-                    const std::size_t from = stack_.size() - static_cast<std::size_t>(count);
-                    const std::size_t end = stack_.size();
-                    for (std::size_t i = from; i < end; ++i) Push(stack_[i]);
-                }
-                return true;
-            }
-            break;
-        case 'd':
-            if (op == "div") {
-                binary([](double a, double b) {
-                    if (b == 0) throw EZeroDivide("Floating point division by zero");
-                    return Checked(a / b, "div");
-                });
-                return true;
-            }
-            if (op == "dup") {
-                if (!stack_.empty()) Push(stack_.back());
-                return true;
-            }
-            break;
-        case 'e':
-            if (op == "exp") return binary([](double a, double b) { return Power(a, b); }), true;
-            if (op == "eq") return compare([](double a, double b) { return a == b; }), true;
-            if (op == "exch") {
-                const double b = Pop();
-                const double a = Pop();
-                Push(b);
-                Push(a);
-                return true;
-            }
-            break;
-        case 'f':
-            if (op == "floor") return unary([](double b) { return std::floor(b); }), true;
-            if (op == "false") return Push(0), true;
-            break;
-        case 'g':
-            if (op == "gt") return compare([](double a, double b) { return a > b; }), true;
-            if (op == "ge") return compare([](double a, double b) { return a >= b; }), true;
-            break;
-        case 'i':
-            if (op == "idiv") {
-                binary([](double a, double b) {
-                    const std::int64_t x = ToInteger(a), y = ToInteger(b);
-                    if (y == 0) throw EZeroDivide("Division by zero");
-                    if (y == -1) return -static_cast<double>(x);
-                    return static_cast<double>(x / y);
-                });
-                return true;
-            }
-            if (op == "index") {
-                const std::int64_t n = ToInteger(Pop());
-                double value = 0;
-                if (n >= 0 && static_cast<std::uint64_t>(n) < stack_.size())
-                    value = stack_[stack_.size() - 1 - static_cast<std::size_t>(n)];
-                Push(value);
-                return true;
-            }
-            if (op == "if") {
-                const std::int64_t condition = ToInteger(Pop());
-                if (condition == 1 && !procedures_.empty()) reader_->Insert(procedures_.front());
-                procedures_.clear();
-                return true;
-            }
-            if (op == "ifelse") {
-                const std::int64_t condition = ToInteger(Pop());
-                if (procedures_.size() >= 2) reader_->Insert(procedures_[condition == 1 ? 0 : 1]);
-                procedures_.clear();
-                return true;
-            }
-            break;
-        case 'l':
-            if (op == "ln" || op == "log") {
-                const bool natural = op == "ln";
-                unary([natural](double b) {
-                    if (b == 0) throw EZeroDivide("Logarithm of zero");
-                    if (!(b > 0)) throw EInvalidOp("Logarithm of a negative number");
-                    return natural ? std::log(b) : std::log10(b);
-                });
-                return true;
-            }
-            if (op == "lt") return compare([](double a, double b) { return a < b; }), true;
-            if (op == "le") return compare([](double a, double b) { return a <= b; }), true;
-            break;
-        case 'm':
-            if (op == "mul") return binary([](double a, double b) { return Checked(a * b, "mul"); }), true;
-            if (op == "mod") {
-                binary([](double a, double b) {
-                    const std::int64_t x = ToInteger(a), y = ToInteger(b);
-                    if (y == 0) throw EZeroDivide("Division by zero");
-                    if (y == -1) return 0.0;
-                    return static_cast<double>(x % y);
-                });
-                return true;
-            }
-            break;
-        case 'n':
-            if (op == "neg") return unary([](double b) { return -b; }), true;
-            if (op == "ne") return compare([](double a, double b) { return a != b; }), true;
-            if (op == "not") return unary([](double b) { return static_cast<double>(~ToInt32(b)); }), true;
-            break;
-        case 'o':
-            if (op == "or")
-                return binary([](double a, double b) { return static_cast<double>(ToInt32(a) | ToInt32(b)); }), true;
-            break;
-        case 'p':
-            if (op == "pop") return Pop(), true;
-            break;
-        case 'r':
-            if (op == "round") return unary([](double b) { return RoundEven(b); }), true;
-            if (op == "roll") {
-                const std::int64_t j = ToInteger(Pop());
-                const std::int64_t n = ToInteger(Pop());
-                if (n > 0 && static_cast<std::uint64_t>(n) <= stack_.size()) {
-                    // Positive j moves the elements toward the top: a right rotation by j mod n.
-                    const std::int64_t shift = ((j % n) + n) % n;
-                    const auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
-                    std::rotate(first, stack_.end() - static_cast<std::ptrdiff_t>(shift), stack_.end());
-                }
-                return true;
-            }
-            break;
-        case 's':
-            if (op == "sub") return binary([](double a, double b) { return Checked(a - b, "sub"); }), true;
-            if (op == "sin") return unary([](double b) { return Checked(std::sin(Radians(b)), "sin"); }), true;
-            if (op == "sqrt") {
-                unary([](double b) {
-                    if (!(b >= 0)) throw EInvalidOp("Square root of a negative number");
-                    return std::sqrt(b);
-                });
-                return true;
-            }
-            break;
-        case 't':
-            if (op == "truncate") return unary([](double b) { return std::trunc(b); }), true;
-            if (op == "true") return Push(1), true;
-            break;
-        case 'x':
-            if (op == "xor")
-                return binary([](double a, double b) { return static_cast<double>(ToInt32(a) ^ ToInt32(b)); }), true;
-            break;
-        default: break;
+            return;
+        }
+        case TOp::Sub: return binary([](double a, double b) { return Checked(a - b, "sub"); });
+        case TOp::Sin: return unary([](double b) { return Checked(std::sin(Radians(b)), "sin"); });
+        case TOp::Sqrt:
+            return unary([](double b) {
+                if (!(b >= 0)) throw EInvalidOp("Square root of a negative number");
+                return std::sqrt(b);
+            });
+        case TOp::Truncate: return unary([](double b) { return std::trunc(b); });
+        case TOp::True: return Push(1);
+        case TOp::Xor:
+            return binary([](double a, double b) { return static_cast<double>(ToInt32(a) ^ ToInt32(b)); });
     }
-    return false;
 }
 
 }  // namespace

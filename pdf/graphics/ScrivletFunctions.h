@@ -118,12 +118,20 @@ public:
     std::vector<std::unique_ptr<TPDFFunction>> Functions;  // nil where the factory gave nil
 };
 
+// The operators of a calculator program, told apart once when the program is read; None for
+// a name that is no operator.
+enum class TPDFCalculatorOp : std::uint8_t {
+    None, Abs, Add, And, Atan, Bitshift, Ceiling, Copy, Cos, Cvi, Cvr, Div, Dup, Eq, Exch, Exp, False, Floor, Ge,
+    Gt, Idiv, If, Ifelse, Index, Le, Ln, Log, Lt, Mod, Mul, Ne, Neg, Not, Or, Pop, Roll, Round, Sin, Sqrt, Sub,
+    True, Truncate, Xor
+};
+
 // One token of a calculator program.
 struct TPDFCalculatorToken {
     enum class TKind : std::uint8_t { Number, Operator, Open, Close };
     TKind Kind = TKind::Number;
-    double Value = 0;      // a number's value
-    std::string Operator;  // an operator's name; empty for a name too long to be an operator
+    double Value = 0;                            // a number's value
+    TPDFCalculatorOp Op = TPDFCalculatorOp::None;  // an operator's
 };
 
 class TPDFType4Function : public TPDFFunction {

@@ -1,5 +1,6 @@
 #include "pdf/render/GlyphPictureCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -38,28 +39,33 @@ void SplitQuarters(double v, int& whole, int& quarter) {
 
 bool GlyphPictureCache::Key::operator==(const Key& other) const {
     return serial == other.serial && commands == other.commands && a == other.a && b == other.b && c == other.c && d == other.d &&
-           quarterX == other.quarterX;
+           quarterX == other.quarterX && quarterY == other.quarterY;
 }
 
 std::size_t GlyphPictureCache::KeyHash::operator()(const Key& key) const {
     std::size_t seed = HashBits(std::hash<std::uint64_t>()(key.serial), static_cast<std::uint64_t>(key.commands));
     for (double v : {key.a, key.b, key.c, key.d}) seed = HashBits(seed, BitsOf(v));
-    return HashBits(seed, static_cast<std::uint64_t>(key.quarterX));
+    seed = HashBits(seed, static_cast<std::uint64_t>(key.quarterX));
+    return HashBits(seed, static_cast<std::uint64_t>(key.quarterY));
 }
 
 const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw,
-                                             int& dx, int& dy) {
+                                             int& dx, int& dy, GlyphRows rows) {
     for (double v : {matrix.a, matrix.b, matrix.c, matrix.d})
         if (!std::isfinite(v)) return nullptr;
     if (!(std::fabs(matrix.e) < kMaxOrigin && std::fabs(matrix.f) < kMaxOrigin)) return nullptr;
-    Key key{shape.Serial(), shape.Count(), matrix.a, matrix.b, matrix.c, matrix.d, 0};
+    Key key{shape.Serial(), shape.Count(), matrix.a, matrix.b, matrix.c, matrix.d, 0, -1};
     SplitQuarters(matrix.e, dx, key.quarterX);
-    dy = static_cast<int>(std::floor(matrix.f));
+    if (rows == GlyphRows::Quarter)
+        SplitQuarters(matrix.f, dy, key.quarterY);
+    else
+        dy = static_cast<int>(std::floor(matrix.f));
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
         if (bytes_ >= kMaxBytes) return nullptr;
         Entry entry;
-        const TPDFMatrix atQuarter{matrix.a, matrix.b, matrix.c, matrix.d, key.quarterX / 4.0, 0};
+        const TPDFMatrix atQuarter{matrix.a, matrix.b, matrix.c, matrix.d, key.quarterX / 4.0,
+                                   std::max(key.quarterY, 0) / 4.0};
         entry.drawn = draw(atQuarter, entry.coverage);
         bytes_ += entry.coverage.values.size() + sizeof(Entry);
         found = pictures_.emplace(key, std::move(entry)).first;

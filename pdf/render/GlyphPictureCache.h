@@ -19,6 +19,12 @@ namespace parch {
 
 class TPDFGenericShape;
 
+// Where a picture may be placed down the page: on the pixel row at or above the glyph's origin
+// (text, whose lines then keep their rows), or within an eighth of a pixel of it, as across
+// (Type 3 glyphs, drawings as often as letters, whose rows must not drift apart from the paths
+// and images around them).
+enum class GlyphRows : std::uint8_t { Whole, Quarter };
+
 class GlyphPictureCache {
 public:
     // Draws the outline through the matrix into a coverage; false when it cannot be pictured.
@@ -32,7 +38,7 @@ public:
     // address to another glyph's shape, and a shape grown after it was pictured has more
     // commands.
     const AaCoverage* Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw, int& dx,
-                              int& dy);
+                              int& dy, GlyphRows rows = GlyphRows::Whole);
     // Forgets every picture once together they take more than kMaxBytes. Pictures handed out
     // must no longer be in use.
     void Trim();
@@ -46,6 +52,7 @@ private:
         int commands;
         double a, b, c, d;
         int quarterX;
+        int quarterY;  // -1 for pictures placed on whole rows
         bool operator==(const Key& other) const;
     };
     struct KeyHash {

@@ -96,6 +96,8 @@ private:
     void SetLineWidth();
     void SetDash();
     void ConcatMatrix();
+    void OpenPath(TPDFGenericCanvas& target);
+    void CountPathPoints(int points);
     void MoveTo();
     void LineTo();
     void CurveTo(char form);
@@ -118,6 +120,7 @@ private:
     void DrawGlyph(ShowRun& run, const std::string& glyphName);
     void ShowVerticalCode(ShowRun& run, std::uint32_t code, std::uint32_t length, double spacing);
     void DrawType3Glyph(ShowRun& run, const std::string& glyphName);
+    bool PaintType3GlyphFills(ShowRun& run, const std::string& glyphName);
     void GatherText(ShowRun& run, const std::u16string& text, double advance);
     void HandOver(ShowRun& run);
     void PaintText();
@@ -156,6 +159,7 @@ private:
     std::vector<bool> marked_;  // Visible before each open BMC/BDC
     bool visible_ = true;
     bool pathOpen_ = false;
+    std::int64_t pathPoints_ = 0;  // of the path opened last
     bool uncolouredGlyph_ = false;
     int showCount_ = 0;
     std::unique_ptr<TPDFPathRecorder> textClip_;

@@ -19,6 +19,7 @@
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/render/ScrivletEncodingCMap.h"
 #include "pdf/render/ScrivletToUnicode.h"
+#include "pdf/render/Type3GlyphFills.h"
 
 namespace parch {
 
@@ -77,6 +78,8 @@ public:
         std::size_t End = 0;
     };
     std::map<std::string, GlyphImage, std::less<>> ImageCache;
+    // The glyphs whose procedures only fill paths, as outlines painted again at each show.
+    Type3GlyphFillCache Fills;
 };
 
 // The width that a CIDWidths item carries as its object.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletColor.h"
@@ -486,13 +487,24 @@ void TPDFContentRun::SetColorFromOperands(bool fill) {
 
 // ---- Paths
 
+void TPDFContentRun::OpenPath(TPDFGenericCanvas& target) {
+    if (pathOpen_) return;
+    pathOpen_ = true;
+    pathPoints_ = 0;
+    target.NewPath();
+}
+
+void TPDFContentRun::CountPathPoints(int points) {
+    pathPoints_ += points;
+    if (pathPoints_ > renderer_.MaxPathPoints)
+        throw Exception("A path holds more than " + std::to_string(renderer_.MaxPathPoints) + " points");
+}
+
 void TPDFContentRun::MoveTo() {
     const double y = PopNumber(), x = PopNumber();
     TPDFGenericCanvas& target = PathTarget();
-    if (!pathOpen_) {
-        pathOpen_ = true;
-        target.NewPath();
-    }
+    OpenPath(target);
+    CountPathPoints(1);
     const TPDFPoint p = renderer_.TransformPoint({x, y});
     target.MoveTo(p.X, p.Y);
     state_.CurrentX = p.X;
@@ -500,6 +512,7 @@ void TPDFContentRun::MoveTo() {
 }
 
 void TPDFContentRun::LineTo() {
+    CountPathPoints(1);
     const double y = PopNumber(), x = PopNumber();
     const TPDFPoint p = renderer_.TransformPoint({x, y});
     PathTarget().LineTo(p.X, p.Y);
@@ -508,6 +521,7 @@ void TPDFContentRun::LineTo() {
 }
 
 void TPDFContentRun::CurveTo(char form) {
+    CountPathPoints(3);
     TPDFGenericCanvas& target = PathTarget();
     const double y3 = PopNumber(), x3 = PopNumber(), yb = PopNumber(), xb = PopNumber();
     const TPDFPoint p3 = renderer_.TransformPoint({x3, y3});
@@ -538,10 +552,8 @@ void TPDFContentRun::ClosePath() {
 void TPDFContentRun::Rectangle() {
     const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();
     TPDFGenericCanvas& target = PathTarget();
-    if (!pathOpen_) {
-        pathOpen_ = true;
-        target.NewPath();
-    }
+    OpenPath(target);
+    CountPathPoints(4);
     const TPDFPoint corners[4] = {renderer_.TransformPoint({x, y}), renderer_.TransformPoint({x + w, y}),
                                   renderer_.TransformPoint({x + w, y + h}), renderer_.TransformPoint({x, y + h})};
     target.MoveTo(corners[0].X, corners[0].Y);

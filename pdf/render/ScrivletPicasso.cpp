@@ -508,7 +508,7 @@ void AddGlyphToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, 
         PaintShape(canvas, shape, matrix);
 }
 
-void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
+void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix, GlyphRows rows) {
     State& s = *state_;
     if (!s.GlyphPictures) {
         PaintShape(*this, shape, matrix);
@@ -517,7 +517,8 @@ void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matr
     int dx = 0, dy = 0;
     const AaCoverage* picture = s.Pictures.Picture(
         shape, matrix,
-        [&](const TPDFMatrix& placed, AaCoverage& coverage) { return GlyphCoverage(shape, placed, coverage); }, dx, dy);
+        [&](const TPDFMatrix& placed, AaCoverage& coverage) { return GlyphCoverage(shape, placed, coverage); }, dx, dy,
+        rows);
     if (picture)
         s.PictureGlyphs.push_back({picture, dx, dy});
     else

@@ -12,6 +12,7 @@
 #include "pdf/core/ScrivletGDIPlusSettings.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletImageSurface.h"
+#include "pdf/render/GlyphPictureCache.h"
 #include "platform/gdi/GdiTypes.h"
 
 namespace parch {
@@ -70,8 +71,8 @@ public:
     void DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
                    double y3) override;
     // A glyph's outline placed by the matrix, added to the path, or taken from the glyph
-    // pictures when they may be drawn.
-    void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix);
+    // pictures when they may be drawn, placed down the page by `rows`.
+    void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix, GlyphRows rows = GlyphRows::Whole);
 
     // Whether the glyphs of the path just begun may be drawn from coverage pictures: only a fill
     // alone paints them, in the fill colour, when the path is filled. The anti-aliased back ends

@@ -65,6 +65,9 @@ inline constexpr std::int64_t kMaxRenderPixels = 200'000'000;
 inline constexpr int kMaxNestedRuns = 32;
 inline constexpr int kMaxStateDepth = 1000;
 inline constexpr std::size_t kMaxOperands = 10000;
+// A path's points, as glyph programs are bounded: past this a path would take gigabytes to hold
+// and to fill, and the page fails with a message instead (real drawings stay far below).
+inline constexpr std::int64_t kMaxPathPoints = 2'000'000;
 inline constexpr int kMaxInheritanceDepth = 64;
 
 struct TPDFGraphicsState {
@@ -183,6 +186,8 @@ public:
     // Kind 3's writer, owned; the page lands in it between BeginDocument and EndDocument.
     std::unique_ptr<TPDFEPSExport> EPSExport;
     double Resolution = 0;
+    // The most points one path may hold before the page fails.
+    std::int64_t MaxPathPoints = kMaxPathPoints;
     TPDFDictionary* Page = nullptr;
     // The document's catalog, for the optional content its default configuration hides; none
     // shows every group.

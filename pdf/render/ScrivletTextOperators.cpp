@@ -358,9 +358,11 @@ void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
     }
 }
 
-// A Type 3 glyph is a content run of its own that starts from this run's state.
+// A Type 3 glyph is a content run of its own that starts from this run's state; one that only
+// fills paths is painted from its kept outlines instead.
 void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) {
     TPDFType3Rasterizer& type3 = *run.Type3;
+    if (PaintType3GlyphFills(run, glyphName)) return;
     // A code whose glyph has no procedure draws nothing: no run is set up for it (a form of
     // thousands of such codes, drawn by each glyph of a page, made millions of empty runs).
     const std::string procedure = type3.GetGlyphProcedure(glyphName);
@@ -389,6 +391,31 @@ void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) 
     // The glyph run may have selected other fonts; this show goes on with its own.
     run.Font = renderer_.FontCollection->CurrentFont ? renderer_.FontCollection->CurrentFont : run.Font;
     run.Type3 = run.Font->Type3() ? run.Font->Type3() : run.Type3;
+}
+
+// The glyph's fills painted as its procedure would paint them, each a path of its own in the
+// show's fill colour and alpha, through the canvas's kept glyph pictures. Only where the run
+// would paint them so: on the canvas, in a painting render mode and a colour that is no pattern.
+bool TPDFContentRun::PaintType3GlyphFills(ShowRun& run, const std::string& glyphName) {
+    if (renderer_.UsesEPS() || run.Target != renderer_.Canvas.get() || state_.RenderMode < 0 ||
+        state_.RenderMode > 2 || state_.FillSpace == "Pattern")
+        return false;
+    TPDFType3Rasterizer& type3 = *run.Type3;
+    const std::vector<TPDFGenericShape>* fills =
+        type3.Fills.FillsOf(glyphName, [&type3, &glyphName] { return type3.GetGlyphProcedure(glyphName); });
+    if (!fills) return false;
+    const TPDFMatrix glyphMatrix = MatrixProduct(
+        type3.FontMatrix,
+        MatrixProduct(TPDFMatrix{kTextUnitsPerEm, 0, 0, kTextUnitsPerEm, run.X, run.RiseUnits}, run.TextCTM));
+    TPDFPicasso& canvas = *renderer_.Canvas;
+    for (const TPDFGenericShape& fill : *fills) {
+        ApplyFillStyle(1);
+        canvas.NewPath();
+        canvas.SetGlyphPictures(true);
+        canvas.AddGlyph(fill, glyphMatrix, GlyphRows::Quarter);
+        canvas.Fill();
+    }
+    return true;
 }
 
 void TPDFContentRun::GatherText(ShowRun& run, const std::u16string& text, double advance) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "FunctionObjects.h"
 #include "base/Exceptions.h"
+#include "base/NumberText.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/graphics/ScrivletFunctions.h"
 
@@ -690,6 +694,174 @@ TEST(TPDFType4Function, ProceduresRunAsWritten) {
         {"{ 1 { } if 5 }", 5},
     };
     for (const Case& c : cases) EXPECT_EQ(CalculatorResult(c.program), c.expected) << c.program;
+}
+
+// A model of the calculator for random programs: the program as a tree of steps, run here on
+// a stack of its own, beside the function that reads the same program from its text. Operators
+// are told apart once when the program is read; what every operator does must not change.
+class CalculatorModel {
+public:
+    explicit CalculatorModel(unsigned seed) : random_(seed) {}
+
+    // A program of `count` steps, nested procedures `depth` deep at most; its text and its steps.
+    std::string Program(int count, int depth) {
+        std::string text = "{";
+        steps_ = Steps(count, depth, text);
+        return text + " }";
+    }
+
+    std::vector<double> Run(const std::vector<double>& inputs) {
+        stack_.clear();
+        for (double input : inputs) Push(input);
+        Run(steps_);
+        return stack_;
+    }
+
+private:
+    struct Step {
+        std::string Op;  // empty for a number
+        double Value = 0;
+        std::vector<Step> Then, Else;
+    };
+
+    static constexpr const char* kOperators[] = {"add", "sub",   "mul", "neg", "abs", "dup", "exch", "pop", "floor",
+                                                 "ceiling", "truncate", "eq", "ne",  "gt",  "ge",  "lt",  "le",  "true",
+                                                 "false", "sin", "cos", "copy", "index", "roll", "if", "ifelse"};
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    std::vector<Step> Steps(int count, int depth, std::string& text) {
+        std::vector<Step> steps;
+        for (int i = 0; i < count; ++i) {
+            const int pick = Below(3 + static_cast<int>(std::size(kOperators)));
+            if (pick < 3) {
+                // numbers, whole ones most
+                const double value = pick == 0 ? Below(2001) / 100.0 - 10 : Below(7) - 3;
+                text += " " + FloatToPDFStr(2, value);
+                steps.push_back({"", DecimalStrToFloat(FloatToPDFStr(2, value)), {}, {}});
+                continue;
+            }
+            std::string op = kOperators[pick - 3];
+            if ((op == "if" || op == "ifelse") && depth == 0) op = "lt";
+            Step step{op, 0, {}, {}};
+            if (op == "copy" || op == "index") {
+                // counts given just before, as programs do
+                step.Value = Below(4);
+                text += " " + std::to_string(static_cast<int>(step.Value));
+            } else if (op == "roll") {
+                step.Value = Below(4) * 10 + Below(7) - 3;  // n * 10 + j
+                const int n = static_cast<int>(step.Value + 3) / 10, j = static_cast<int>(step.Value) - n * 10;
+                text += " " + std::to_string(n) + " " + std::to_string(j);
+            } else if (op == "if" || op == "ifelse") {
+                // a comparison decides
+                text += " 0 lt {";
+                step.Then = Steps(1 + Below(4), depth - 1, text);
+                text += " }";
+                if (op == "ifelse") {
+                    text += " {";
+                    step.Else = Steps(1 + Below(4), depth - 1, text);
+                    text += " }";
+                }
+            }
+            text += " " + op;
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
+    void Push(double value) {
+        if (stack_.size() < 100) stack_.push_back(value);
+    }
+    double Pop() {
+        if (stack_.empty()) return 0;
+        const double value = stack_.back();
+        stack_.pop_back();
+        return value;
+    }
+    void Binary(double (*f)(double, double)) {
+        const double b = Pop(), a = Pop();
+        Push(f(a, b));
+    }
+
+    void Run(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            const std::string& op = step.Op;
+            const double radians = 3.14159265358979323846 / 180.0;
+            if (op.empty()) Push(step.Value);
+            else if (op == "add") Binary([](double a, double b) { return a + b; });
+            else if (op == "sub") Binary([](double a, double b) { return a - b; });
+            else if (op == "mul") Binary([](double a, double b) { return a * b; });
+            else if (op == "neg") Push(-Pop());
+            else if (op == "abs") Push(std::fabs(Pop()));
+            else if (op == "dup") { if (!stack_.empty()) Push(stack_.back()); }
+            else if (op == "exch") { const double b = Pop(), a = Pop(); Push(b); Push(a); }
+            else if (op == "pop") Pop();
+            else if (op == "floor") Push(std::floor(Pop()));
+            else if (op == "ceiling") Push(std::ceil(Pop()));
+            else if (op == "truncate") Push(std::trunc(Pop()));
+            else if (op == "eq") Binary([](double a, double b) { return a == b ? 1.0 : 0.0; });
+            else if (op == "ne") Binary([](double a, double b) { return a != b ? 1.0 : 0.0; });
+            else if (op == "gt") Binary([](double a, double b) { return a > b ? 1.0 : 0.0; });
+            else if (op == "ge") Binary([](double a, double b) { return a >= b ? 1.0 : 0.0; });
+            else if (op == "lt") Binary([](double a, double b) { return a < b ? 1.0 : 0.0; });
+            else if (op == "le") Binary([](double a, double b) { return a <= b ? 1.0 : 0.0; });
+            else if (op == "true") Push(1);
+            else if (op == "false") Push(0);
+            else if (op == "sin") Push(std::sin(Pop() * radians));
+            else if (op == "cos") Push(std::cos(Pop() * radians));
+            else if (op == "copy") Copy(static_cast<std::size_t>(step.Value));
+            else if (op == "index") Index(static_cast<std::size_t>(step.Value));
+            else if (op == "roll") Roll(static_cast<int>(step.Value + 3) / 10, static_cast<int>(step.Value + 3) % 10 - 3);
+            else if (op == "if" || op == "ifelse") Choose(step);
+        }
+    }
+    void Copy(std::size_t count) {
+        if (count == 0 || count > stack_.size()) return;
+        const std::size_t from = stack_.size() - count, end = stack_.size();
+        for (std::size_t i = from; i < end; ++i) Push(stack_[i]);
+    }
+    void Index(std::size_t n) { Push(n < stack_.size() ? stack_[stack_.size() - 1 - n] : 0); }
+    void Roll(int n, int j) {
+        if (n <= 0 || static_cast<std::size_t>(n) > stack_.size()) return;
+        std::vector<double> top(stack_.end() - n, stack_.end());
+        for (int i = 0; i < n; ++i) stack_[stack_.size() - n + static_cast<std::size_t>(((i + j) % n + n) % n)] = top[static_cast<std::size_t>(i)];
+    }
+    void Choose(const Step& step) {
+        Push(0);
+        Binary([](double a, double b) { return a < b ? 1.0 : 0.0; });
+        const bool yes = Pop() == 1;
+        if (yes) Run(step.Then);
+        else if (step.Op == "ifelse") Run(step.Else);
+    }
+
+    std::mt19937 random_;
+    std::vector<Step> steps_;
+    std::vector<double> stack_;
+};
+
+TEST(TPDFType4Function, RandomProgramsOnRandomInputsGiveTheModelsResults) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        CalculatorModel model(seed);
+        const std::string program = model.Program(4 + static_cast<int>(seed % 20), 2);
+        Objects objects;
+        auto function = Calculator(objects, program, 2, 1);
+        auto* calculator = dynamic_cast<TPDFType4Function*>(function.get());
+        ASSERT_NE(calculator, nullptr);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> input(-10, 10);
+        for (int run = 0; run < 5; ++run) {
+            const std::vector<double> inputs = {input(random), input(random)};
+            std::vector<double> expected = model.Run(inputs);
+            const double top = expected.empty() ? 0 : expected.back();
+            if (!expected.empty()) expected.pop_back();
+            const TPDFDoubleArray outputs = Eval(*function, inputs);
+            ASSERT_EQ(outputs.size(), 1u);
+            SCOPED_TRACE(program);
+            EXPECT_DOUBLE_EQ(outputs[0], top);
+            ASSERT_EQ(calculator->Stack.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(calculator->Stack[i], expected[i]) << i;
+        }
+    }
 }
 
 TEST(TPDFType4Function, ArithmeticFaultsRaise) {

@@ -88,6 +88,55 @@ TEST(ContentPaths, CommentsChangeNothing) {
     EXPECT_EQ(render->CountColor(kBlack), 100 * 100);
 }
 
+// A path holds at most the renderer's bound of points (each curve counting three, a rectangle
+// four); the path that passes it fails the page with a message, unpainted, where a path of ten
+// million points once took gigabytes. The bound is lowered here to keep the pages small.
+TEST(ContentPaths, APathOfMorePointsThanTheBoundFailsThePage) {
+    struct Case {
+        std::string content;
+        bool fails;
+    };
+    const auto points = [](int count) {
+        // the page's square, round and round
+        const char* const corners[] = {" 0 0 l", " 100 0 l", " 100 100 l", " 0 100 l"};
+        std::string text = "0 0 m";
+        for (int i = 1; i < count; ++i) text += corners[i % 4];
+        return text;
+    };
+    const auto repeated = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    const Case cases[] = {
+        {points(100) + " f", false},
+        {points(101) + " f", true},
+        {"0 0 m" + repeated(" 0 50 100 50 100 100 c", 33) + " f", false},  // 1 + 99 points
+        {"0 0 m 0 0 m" + repeated(" 0 50 100 50 100 100 c", 33) + " f", true},
+        {repeated(" 0 0 100 100 re", 25) + " f", false},
+        {repeated(" 0 0 100 100 re", 25) + " 0 0 m f", true},
+        // the bound holds for each path: a painted path starts the count anew
+        {points(80) + " f " + points(80) + " f", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 40));
+        PageSpec pageSpec;
+        pageSpec.Content = "1 0 0 rg " + c.content;
+        PageRender render(rendertest::OnePagePdf(pageSpec));
+        render.Renderer().MaxPathPoints = 100;
+        ASSERT_TRUE(render.Render());
+        const std::string& error = render.Renderer().ErrorText;
+        if (c.fails) {
+            EXPECT_EQ(error.rfind("Rendering exception: A path holds more than 100 points\r\n", 0), 0u) << error;
+            EXPECT_EQ(render.CountColor(kRed), 0);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_GT(render.CountColor(kRed), 0);
+        }
+    }
+    EXPECT_EQ(TPDFRenderer(nullptr).MaxPathPoints, 2'000'000);
+}
+
 TEST(ContentState, LineWidthZeroIsOneDevicePixel) {
     auto render = GraphicsRenderContent("0 w 0 50 m 100 50 l S", "", 144);
     EXPECT_DOUBLE_EQ(render->PageState().LineWidth, 0.5);

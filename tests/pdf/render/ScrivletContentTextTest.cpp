@@ -11,6 +11,7 @@
 #include <iterator>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "pdf/render/ScrivletFontCollection.h"
 #include "pdf/render/ScrivletRenderer.h"
 #include "pdf/render/ScrivletTextFunnel.h"
+#include "pdf/render/Type3GlyphFills.h"
 #include "base/Streams.h"
 #include "tests/pdf/core/ToolOracle.h"
 #include "tests/pdf/render/ScrivletRendererTestPages.h"
@@ -250,6 +252,91 @@ TEST(ContentType3, TheShownFontIsBackAfterAGlyphSelectsAnother) {
         EXPECT_EQ(render->Pixel(160, 89), 0xFF0000u);
         EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 200, 1e-9);
     }
+}
+
+// A glyph whose procedure only fills paths is painted from outlines kept after its first show;
+// it must look as the procedure run as content looks: in each show's fill colour and alpha, at
+// each show's place and size, each fill painted on its own (overlaps of a translucent glyph
+// darker). The same procedure with a colour operator that an uncoloured glyph ignores is run as
+// content every time, and is the reference. Shows are placed on quarter pixels, where kept
+// pictures lie exactly (elsewhere within an eighth of a pixel).
+TEST(ContentType3, GlyphsOfPlainFillsLookAsTheirProceduresRun) {
+    const char* const procedures[] = {
+        "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f",
+        // two fills that overlap, a curve, a matrix of its own, saves and restores
+        "1000 0 0 0 1000 1000 d1 q 0.5 0 0 1 0 0 cm 100 100 m 900 100 l 900 900 l 100 900 l h f Q "
+        "300 300 m 700 300 l 700 500 900 700 500 900 c 300 700 l h f",
+        // a coloured glyph that sets no colour paints in the show's colour too
+        "1000 0 0 d0 200 0 m 1000 500 l 200 1000 l h f",
+    };
+    const std::string content =
+        "/A gs 1 0 0 rg BT /T3 40 Tf 5.25 10.75 Td (aa) Tj ET 0 0 1 rg BT /T3 23.5 Tf 10.5 60.25 Td (a) Tj ET "
+        "0 0.5 0 rg BT /T3 30 Tf 60 45.5 Td (a) Tj ET";
+    for (const char* procedure : procedures) {
+        SCOPED_TRACE(procedure);
+        PageSpec kept = TextTestPage(content);
+        kept.Resources += " /ExtGState << /A << /ca 0.6 >> >>";
+        kept.Objects[6] = rendertest::StreamObject("", procedure);
+        PageSpec run = kept;
+        run.Objects[6] = rendertest::StreamObject("", std::string(procedure) + " 0 1 0 rg");
+        auto keptRender = RenderPage(kept);
+        auto runRender = RenderPage(run);
+        ASSERT_TRUE(keptRender->Renderer().ErrorText.empty());
+        int painted = 0, largest = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const std::uint32_t a = keptRender->Pixel(x, y), b = runRender->Pixel(x, y);
+                painted += b != 0xFFFFFF;
+                for (int shift : {0, 8, 16})
+                    largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            }
+        EXPECT_GT(painted, 1000);
+        // A picture's slanted edges are the exact area covered, a path's cairo's samples of it.
+        EXPECT_LE(largest, 10);
+    }
+}
+
+// What the kept outlines are taken from: a procedure of path building and non-zero fills, the
+// glyph's matrix and saves around them; anything else runs the procedure as content.
+TEST(ContentType3, OnlyProceduresOfPlainFillsAreKeptAsOutlines) {
+    struct Case {
+        const char* procedure;
+        int fills;  // -1: run as content
+    };
+    const Case cases[] = {
+        {"1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f", 1},
+        {"500 0 d0 0 0 m 10 0 l 10 10 l h f 0 0 5 5 re F 1 1 m 2 2 l n", 2},
+        {"q 2 0 0 2 0 0 cm 0 0 m 1 1 2 2 3 3 c 4 4 5 5 v 6 6 7 7 y h f Q", 1},
+        {"", 0},
+        {"1000 0 0 0 1000 1000 d1", 0},
+        {"0 0 1000 1000 re f*", -1},
+        {"0 0 1000 1000 re S", -1},
+        {"0 0 1000 1000 re B", -1},
+        {"1 0 0 rg 0 0 1000 1000 re f", -1},
+        {"0 0 1000 1000 re W n 0 0 10 10 re f", -1},
+        {"/GS0 gs 0 0 1000 1000 re f", -1},
+        {"/Im1 Do", -1},
+        {"BI /IM true /W 1 /H 1 ID @ EI", -1},
+        {"/OC /L1 BDC 0 0 1000 1000 re f EMC", -1},
+        {"BT /F1 1 Tf (a) Tj ET", -1},
+        {"0 0 m 10 10 l", -1},     // left open: the show paints it in its render mode
+        {"10 10 l 0 0 m h f", -1},  // a line onto a path this glyph did not open
+        {"f", -1},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::vector<TPDFGenericShape>> fills = ReadType3GlyphFills(c.procedure);
+        EXPECT_EQ(fills ? static_cast<int>(fills->size()) : -1, c.fills) << c.procedure;
+    }
+    // Points go through the glyph's matrix, restored by Q; v starts at the current point.
+    const auto fills = ReadType3GlyphFills("q 2 0 0 3 10 0 cm 1 1 m Q 4 4 l 6 6 8 8 v f");
+    ASSERT_TRUE(fills && fills->size() == 1);
+    const TPDFGenericShape& shape = fills->front();
+    ASSERT_EQ(shape.Count(), 3);
+    EXPECT_EQ(shape.Command(0).X1, 12);
+    EXPECT_EQ(shape.Command(0).Y1, 3);
+    EXPECT_EQ(shape.Command(1).X1, 4);
+    EXPECT_EQ(shape.Command(2).X1, 4);
+    EXPECT_EQ(shape.Command(2).X3, 8);
 }
 
 // Clipping modes gather the outlines of every show of the text object and clip once at ET.
