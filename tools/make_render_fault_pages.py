@@ -1562,6 +1562,8 @@ def main():
         make(pages)
     for make in font_fault_makers_2():
         make(pages)
+    for make in stroke_fault_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2594,6 +2596,52 @@ def cid_truetype_one_horizontal_metric(pages):
     add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-truetype-one-hmetric.pdf", "a CID TrueType program of one horizontal metric",
                peers=("pdftoppm", "mutool"))
+
+
+# --- strokes ------------------------------------------------------------------------------------
+
+def stroke_fault_makers():
+    return (thin_dashed_lines, strokes_under_a_stretching_matrix, segments_after_a_closed_figure)
+
+
+def content_page(pages, name, fault, content):
+    """A page of the content alone, to match both peers."""
+    pdf = pikepdf.new()
+    add_page(pdf, content)
+    pages.save(pdf, name, fault, peers=("pdftoppm", "mutool"))
+
+
+def thin_dashed_lines(pages):
+    # dashed lines of a pixel or thinner, level, upright and around rectangles, keep their gaps of
+    # a pixel (a square end on every dash once drew them solid)
+    pens = (b"1 w [1] 0 d", b"1 w [2 1] 0 d", b"0.5 w [1] 0 d", b"1 w [3] 0 d", b"0 w [1] 0 d", b"1 w [1 2] 1 d")
+    content = b"".join(b"%s 10 %d m 150 %d l S " % (pen, 140 - 8 * i, 140 - 8 * i) for i, pen in enumerate(pens))
+    content += b"".join(b"%s %d 10 m %d 90 l S " % (pen, 160 + 6 * i, 160 + 6 * i) for i, pen in enumerate(pens))
+    content += b"1 w [1] 0 d 10 10 60 60 re S 0.5 w [2] 0 d 80 10 60 60 re S 1 w [1 1] 0 d 200.5 10.5 80 80 re S"
+    content_page(pages, "thin-dashed-lines.pdf", "dashed lines of a pixel or thinner keep their gaps",
+                 content)
+
+
+def strokes_under_a_stretching_matrix(pages):
+    # the pen is round in user space: under 4 0 0 1 cm an upright line of width 2 is 8 units
+    # wide and a level one 2; under 1 0 0 4 cm the other way round; dashes stretch alike
+    content = (b"q 4 0 0 1 0 0 cm 2 w 5 10 m 5 140 l S 10 10 m 10 140 l S 15 20 m 30 20 l S "
+               b"[4 2] 0 d 17.5 40 m 32.5 40 l S Q "
+               b"q 1 0 0 4 0 0 cm 2 w 140 5 m 290 5 l S 140 10 m 290 10 l S 150 15 m 150 35 l S "
+               b"[4 2] 0 d 170 15 m 170 35 l S Q "
+               b"q 3 0 0 1.5 0 0 cm 1 0 0 RG 3 w 2 j 50 60 m 65 90 l 80 60 l S Q")
+    content_page(pages, "strokes-stretched.pdf", "stroke width and dashes under a matrix that stretches one way",
+                 content)
+
+
+def segments_after_a_closed_figure(pages):
+    # after h, and after re (which closes its figure), a segment without a move starts at the
+    # figure's start, not at its last point
+    content = (b"4 w 20 20 m 120 20 l 120 130 l h 20 130 l S "
+               b"1 0 0 RG 150 20 60 60 re 280 20 l S "
+               b"0 0 1 RG 150 100 m 200 100 l 200 140 l h 220 110 250 140 280 100 c S")
+    content_page(pages, "segment-after-closed-figure.pdf", "a segment after h or re starts at the figure's start",
+                 content)
 
 
 if __name__ == "__main__":

@@ -155,6 +155,9 @@ private:
     std::vector<bool> marked_;  // Visible before each open BMC/BDC
     bool visible_ = true;
     bool pathOpen_ = false;
+    // Where the figure being built began (device space): `h` makes it the current point again.
+    double figureStartX_ = 0;
+    double figureStartY_ = 0;
     bool uncolouredGlyph_ = false;
     int showCount_ = 0;
     std::unique_ptr<TPDFPathRecorder> textClip_;
