@@ -1564,6 +1564,8 @@ def main():
         make(pages)
     for make in stroke_fault_makers():
         make(pages)
+    for make in font_fault_makers_3():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2604,6 +2606,10 @@ def stroke_fault_makers():
     return (thin_dashed_lines, strokes_under_a_stretching_matrix, segments_after_a_closed_figure)
 
 
+def font_fault_makers_3():
+    return (standard_font_metrics,)
+
+
 def content_page(pages, name, fault, content):
     """A page of the content alone, to match both peers."""
     pdf = pikepdf.new()
@@ -2642,6 +2648,25 @@ def segments_after_a_closed_figure(pages):
                b"0 0 1 RG 150 100 m 200 100 l 200 140 l h 220 110 250 140 280 100 c S")
     content_page(pages, "segment-after-closed-figure.pdf", "a segment after h or re starts at the figure's start",
                  content)
+
+
+# --- standard-font metrics ----------------------------------------------------------------------
+
+def standard_font_metrics(pages):
+    # standard fonts without /Widths: a /Differences name the metrics lack advances by nothing,
+    # and by the space at code 32 (750 spread the words off the page); "fraction" in Helvetica is
+    # 167 wide, as the standard metrics have it (pdftoppm; mutool takes Nimbus Sans's 278)
+    def times(differences):
+        return Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name("/Times-Roman"),
+                          Encoding=Dictionary(Type=Name.Encoding, BaseEncoding=Name.WinAnsiEncoding,
+                                              Differences=differences))
+    fonts = Dictionary(A=times([32, Name("/.notdef")]), B=times([32, Name.foobar, 65, Name.foobar]), H=helvetica())
+    words = b"Berlin Hamburg Wien Rom Paris Oslo"
+    pdf = pikepdf.new()
+    add_page(pdf, b"BT /A 16 Tf 10 120 Td (%s) Tj /B 16 Tf 0 -30 Td (%s|AAAA|) Tj "
+                  b"/H 24 Tf 0 -40 Td (1\2442\2443\2444\2445\2446\2447\2448|) Tj ET" % (words, words),
+             Dictionary(Font=fonts))
+    pages.save(pdf, "standard-font-metrics.pdf", "standard-font widths of names the metrics lack, and fraction")
 
 
 if __name__ == "__main__":
