@@ -2607,7 +2607,7 @@ def stroke_fault_makers():
 
 
 def font_fault_makers_3():
-    return (standard_font_metrics,)
+    return (standard_font_metrics, uncoloured_type3_strokes)
 
 
 def content_page(pages, name, fault, content):
@@ -2667,6 +2667,22 @@ def standard_font_metrics(pages):
                   b"/H 24 Tf 0 -40 Td (1\2442\2443\2444\2445\2446\2447\2448|) Tj ET" % (words, words),
              Dictionary(Font=fonts))
     pages.save(pdf, "standard-font-metrics.pdf", "standard-font widths of names the metrics lack, and fraction")
+
+
+
+def uncoloured_type3_strokes(pages):
+    # an uncoloured Type 3 glyph (d1) that strokes paints its strokes in the fill colour too
+    pdf = pikepdf.new()
+    ring = pdf.make_stream(b"1000 0 0 0 750 750 d1 80 w 100 100 550 550 re S")
+    cross = pdf.make_stream(b"1000 0 0 0 750 750 d1 120 w 1 J 100 100 m 650 650 l 100 650 m 650 100 l S")
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 750, 750],
+                      FontMatrix=[0.001, 0, 0, 0.001, 0, 0], FirstChar=97, LastChar=98, Widths=[800, 800],
+                      Encoding=Dictionary(Type=Name.Encoding, Differences=[97, Name.ring, Name.cross]),
+                      CharProcs=Dictionary(ring=ring, cross=cross), Resources=Dictionary())
+    add_page(pdf, b"0 0 1 rg 1 0 0 RG BT /T3 40 Tf 10 90 Td (abab) Tj 0 0.6 0 rg 0 -70 Td (baba) Tj ET",
+             Dictionary(Font=Dictionary(T3=font)))
+    pages.save(pdf, "type3-uncoloured-strokes.pdf", "an uncoloured Type 3 glyph strokes in the fill colour",
+               peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":

@@ -109,6 +109,7 @@ private:
     // Text.
     void SelectStateFont();
     void ShowText();
+    void BeginUncolouredGlyph();
     void MoveTextLine(double tx, double ty);
     void NextLine();
     void EndTextObject();
