@@ -2607,7 +2607,7 @@ def stroke_fault_makers():
 
 
 def font_fault_makers_3():
-    return (standard_font_metrics, uncoloured_type3_strokes)
+    return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded)
 
 
 def content_page(pages, name, fault, content):
@@ -2683,6 +2683,21 @@ def uncoloured_type3_strokes(pages):
              Dictionary(Font=Dictionary(T3=font)))
     pages.save(pdf, "type3-uncoloured-strokes.pdf", "an uncoloured Type 3 glyph strokes in the fill colour",
                peers=("pdftoppm", "mutool"))
+
+
+
+def japanese_gothic_not_embedded(pages):
+    # HeiseiKakuGo-W5 not embedded draws from the face of its script, as HeiseiMin-W3 and
+    # KozGoPro-Medium do (its stand-in of old drew nothing)
+    pdf = pikepdf.new()
+    cids = cid_text_map("Japan1")
+    fonts, lines = Dictionary(), []
+    for number, base_font in enumerate(("HeiseiKakuGo-W5", "HeiseiMin-W3", "KozGoPro-Medium")):
+        fonts["/F%d" % number] = cid_font(pdf, "CIDFontType0", base_font, system_info("Japan1", 2), Name("/Identity-H"))
+        shown = b"".join(b"%04X" % cids[ord(c)] for c in "日本語の文字です")
+        lines.append(b"/F%d 26 Tf %s Td <%s> Tj" % (number, b"10 110" if number == 0 else b"0 -40", shown))
+    add_page(pdf, b"BT " + b" ".join(lines) + b" ET", Dictionary(Font=fonts))
+    pages.save(pdf, "japanese-gothic-not-embedded.pdf", "HeiseiKakuGo-W5 not embedded draws from its script's face")
 
 
 if __name__ == "__main__":

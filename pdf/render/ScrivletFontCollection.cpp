@@ -147,15 +147,6 @@ bool FontCollectionIsBareCFF(std::string_view program) {
 
 constexpr std::string_view kHeiseiKakuGoName = "HeiseiKakuGo-W5";
 
-// The installed Japanese family that stands in for the gothic face: the Windows families when
-// present, else the first installed Japanese family in sorted order.
-std::string JapaneseFamily(std::vector<std::string> families) {
-    for (const char* preferred : {"MS UI Gothic", "MS Mincho"})
-        if (std::find(families.begin(), families.end(), preferred) != families.end()) return preferred;
-    std::sort(families.begin(), families.end());
-    return families.empty() ? std::string() : families.front();
-}
-
 }  // namespace
 
 struct TPDFFontCollection::NameText {
@@ -266,7 +257,6 @@ private:
     // Whether the file names an encoding (or base encoding) that the font's codes are read by.
     bool NamesKnownEncoding() const { return FontCollectionEncodingNumber(encodingName_, -1) >= 0; }
     void TakeSymbolEncoding();
-    void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
     TPDFSubstitutedFont StandardFontSubstitute() const;
@@ -437,7 +427,6 @@ void TPDFFontLoader::ReadType1Family() {
         ReadEmbeddedCFF();
         // An OpenType program of TrueType outlines holds no CFF program to draw with.
         if (!font_->Rasterizer && openTypeProgram_) ReadEmbeddedTrueType(descriptor_->GetValue("FontFile3"));
-        if (!font_->Rasterizer && font_->BaseFont.starts_with(kHeiseiKakuGoName)) CreateJapaneseRasterizer();
         return;
     }
     standardRow_ = FindStandardFontRow(font_->BaseFont);
@@ -540,17 +529,6 @@ void TPDFFontLoader::TakeBuiltInEncoding(const TPDFType1Decoder& decoder) {
 
 // The Japanese gothic face has no outline source: its rasterizer only names the installed
 // family that stands in.
-void TPDFFontLoader::CreateJapaneseRasterizer() {
-    auto rasterizer = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-    TFont& font = rasterizer->FontOf();
-    font.SetName(std::string(OutlineFamilyFor(JapaneseFamily(InstalledFontFamilies(SHIFTJIS_CHARSET)))));
-    const std::string style = font_->BaseFont.substr(std::min<std::size_t>(font_->BaseFont.size(), 15));
-    if (style == ",Bold") font.SetStyle(fsBold);
-    if (style == ",Italic") font.SetStyle(fsItalic);
-    if (style == ",BoldItalic") font.SetStyle(fsBold | fsItalic);
-    font_->Rasterizer = std::move(rasterizer);
-}
-
 // The built-in dingbats program, asked by code: its symbol cmap holds every glyph at its
 // standard code, whatever name the standard encoding gives that code.
 void TPDFFontLoader::CreateDingbatsRasterizer() {
