@@ -2607,7 +2607,8 @@ def stroke_fault_makers():
 
 
 def font_fault_makers_3():
-    return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded)
+    return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
+            cff_encoding_supplements)
 
 
 def content_page(pages, name, fault, content):
@@ -2698,6 +2699,50 @@ def japanese_gothic_not_embedded(pages):
         lines.append(b"/F%d 26 Tf %s Td <%s> Tj" % (number, b"10 110" if number == 0 else b"0 -40", shown))
     add_page(pdf, b"BT " + b" ".join(lines) + b" ET", Dictionary(Font=fonts))
     pages.save(pdf, "japanese-gothic-not-embedded.pdf", "HeiseiKakuGo-W5 not embedded draws from its script's face")
+
+
+
+def cff_encoding_with_supplements(text):
+    """Nimbus Sans cut to the letters and digits as a bare CFF program whose built-in encoding
+    gives codes in supplements alone (format 0 | 0x80, no codes before them): one for each
+    character of the text. The encoding is written over one that fontTools wrote larger (a code
+    for every glyph, none in a run with the next), so that no offset moves."""
+    from fontTools.cffLib import CFFFontSet, cffStandardStrings
+    letters = "".join(chr(c) for c in range(33, 127) if chr(c).isalnum()) + " "
+    face = cut_font(NIMBUS_SANS_OTF, letters)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    top = face["CFF "].cff.topDictIndex[0]
+    top.Encoding = [".notdef"] * 256
+    for i, name in enumerate(order[1:]):
+        top.Encoding[(2 * i + 1) % 256] = name
+    out = io.BytesIO()
+    face["CFF "].cff.compile(out, face)
+    data = bytearray(out.getvalue())
+    compiled = CFFFontSet()
+    compiled.decompile(io.BytesIO(bytes(data)), face)
+    offset = compiled.topDictIndex[0].rawDict["Encoding"]
+    room = 2 + data[offset + 1]
+    supplements = sorted((ord(c), cffStandardStrings.index(cmap[ord(c)])) for c in set(text))
+    encoding = bytes([0x80, 0, len(supplements)]) + b"".join(struct.pack(">BH", *s) for s in supplements)
+    assert data[offset] == 0 and len(encoding) <= room
+    data[offset:offset + len(encoding)] = encoding
+    return bytes(data), face
+
+
+def cff_encoding_supplements(pages):
+    # a CFF font's built-in encoding whose format byte carries the supplement flag: the codes
+    # the supplements give draw their glyphs
+    text = "Berlin Hamburg Wien"
+    program, face = cff_encoding_with_supplements(text)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None, base_font="NimbusSansCut", first_char=32,
+                      widths=truetype_widths_of(face, range(32, 127)))
+    font.FontDescriptor.FontFile3 = pdf.make_stream(program, Subtype=Name.Type1C)
+    font.FontDescriptor.Flags = 4
+    add_page(pdf, b"BT /F 28 Tf 10 90 Td (%s) Tj 0 -50 Td (%s) Tj ET" % (text.encode(), text[::-1].encode()),
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cff-encoding-supplements.pdf", "a CFF built-in encoding with supplements",
+               peers=("pdftoppm", "mutool"))
 
 
 if __name__ == "__main__":
