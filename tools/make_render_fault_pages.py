@@ -2608,7 +2608,7 @@ def stroke_fault_makers():
 
 def font_fault_makers_3():
     return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
-            cff_encoding_supplements)
+            cff_encoding_supplements, symbolic_truetype_identity_h)
 
 
 def content_page(pages, name, fault, content):
@@ -2742,6 +2742,35 @@ def cff_encoding_supplements(pages):
     add_page(pdf, b"BT /F 28 Tf 10 90 Td (%s) Tj 0 -50 Td (%s) Tj ET" % (text.encode(), text[::-1].encode()),
              Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cff-encoding-supplements.pdf", "a CFF built-in encoding with supplements",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def symbolic_truetype_identity_h(pages):
+    # a symbolic TrueType font whose program has a (3, 1) map of format 6 alone (codes 1 on to
+    # glyphs 1 on), given /Encoding /Identity-H, a name that is no base encoding: its text is
+    # drawn by code
+    from fontTools.ttLib import newTable
+    text = "Berlin Hamburg"
+    face = cut_font(DEJAVU_SANS, text)
+    order, unicode = face.getGlyphOrder(), face.getBestCmap()
+    table = CmapSubtable.newSubtable(6)
+    table.platformID, table.platEncID, table.language = 3, 1, 0
+    table.cmap = {i: name for i, name in enumerate(order) if i > 0}
+    face["cmap"] = newTable("cmap")
+    face["cmap"].tableVersion = 0
+    face["cmap"].tables = [table]
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, program.getvalue(), 4, Name("/Identity-H"), "DejaVuSansCut")
+    metrics, em = face["hmtx"].metrics, face["head"].unitsPerEm
+    font.FirstChar, font.LastChar = 1, len(order) - 1
+    font.Widths = [round(metrics[name][0] * 1000 / em) for name in order[1:]]
+    shown = bytes(order.index(unicode[ord(c)]) for c in text)
+    add_page(pdf, b"BT /F 28 Tf 10 90 Td <%s> Tj 0 -50 Td <%s> Tj ET" % (shown.hex().encode(), shown[::-1].hex().encode()),
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "symbolic-truetype-identity-h.pdf", "a symbolic TrueType font under /Identity-H draws by code",
                peers=("pdftoppm", "mutool"))
 
 

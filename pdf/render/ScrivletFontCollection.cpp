@@ -377,6 +377,9 @@ void TPDFFontLoader::ReadEncoding() {
     if (const TPDFName* name = FontCollectionAsName(resolved)) {
         encodingName_ = name->NameBytes;
         encoding_ = FontCollectionEncodingNumber(name->NameBytes, encoding_);
+        // A name that is no base encoding (/Identity-H on a simple font) keeps the current
+        // encoding, as if none were given: a symbolic TrueType font is then drawn by code.
+        encodingGiven_ = FontCollectionEncodingNumber(name->NameBytes, -1) >= 0;
     } else if (const TPDFDictionary* dictionary = AsDictionary(resolved)) {
         if (const TPDFName* base = FontCollectionAsName(Value(dictionary, "BaseEncoding"))) {
             encodingName_ = base->NameBytes;
