@@ -2608,7 +2608,7 @@ def stroke_fault_makers():
 
 def font_fault_makers_3():
     return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
-            cff_encoding_supplements, symbolic_truetype_identity_h)
+            cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile)
 
 
 def content_page(pages, name, fault, content):
@@ -2771,6 +2771,30 @@ def symbolic_truetype_identity_h(pages):
     add_page(pdf, b"BT /F 28 Tf 10 90 Td <%s> Tj 0 -50 Td <%s> Tj ET" % (shown.hex().encode(), shown[::-1].hex().encode()),
              Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "symbolic-truetype-identity-h.pdf", "a symbolic TrueType font under /Identity-H draws by code",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def bare_cff_under_fontfile(pages):
+    # a bare CFF program (Nimbus Sans cut to the text) under /FontFile rather than /FontFile3, in a
+    # simple font and in a CIDFontType0 (whose CIDs are its glyph indexes): known by its header,
+    # it draws; read as Type 1 it held no glyphs and a stand-in drew the text
+    text = "Berlin Hamburg Wien"
+    face = cut_font(NIMBUS_SANS_OTF, text)
+    order, unicode = face.getGlyphOrder(), face.getBestCmap()
+    program = cff_program_of(NIMBUS_SANS_OTF, text)
+    pdf = pikepdf.new()
+    simple = type1_font(pdf, None, None, base_font="NimbusSansCut", first_char=32,
+                        widths=truetype_widths_of(face, range(32, 127)))
+    simple.FontDescriptor.FontFile = pdf.make_stream(program)
+    composite = cid_font(pdf, "CIDFontType0", "NimbusSansCut", system_info("Identity", 0), Name("/Identity-H"))
+    composite.DescendantFonts[0].FontDescriptor.FontFile = pdf.make_stream(program)
+    metrics, em = face["hmtx"].metrics, face["head"].unitsPerEm
+    composite.DescendantFonts[0].W = [0, [round(metrics[name][0] * 1000 / em) for name in order]]
+    shown = b"".join(b"%04X" % order.index(unicode[ord(c)]) for c in text)
+    add_page(pdf, b"BT /S 28 Tf 10 90 Td (%s) Tj /C 28 Tf 0 -50 Td <%s> Tj ET" % (text.encode(), shown),
+             Dictionary(Font=Dictionary(S=simple, C=composite)))
+    pages.save(pdf, "bare-cff-under-fontfile.pdf", "a bare CFF program under /FontFile draws",
                peers=("pdftoppm", "mutool"))
 
 

@@ -252,6 +252,7 @@ private:
     void ReadMetrics();
     void ReadEmbeddedType1();
     void ReadEmbeddedCFF();
+    void ReadCFFProgram(TPDFStream* program);
     std::unique_ptr<TPDFType1Decoder> NewDecoder() const;
     void TakeBuiltInEncoding(const TPDFType1Decoder& decoder);
     // Whether the file names an encoding (or base encoding) that the font's codes are read by.
@@ -474,9 +475,16 @@ TPDFSubstitutedFont TPDFFontLoader::InstalledSubstitute() const {
 }
 
 void TPDFFontLoader::ReadEmbeddedType1() {
-    if (!collection_.RasterizeGlyphs) return;
     TPDFStream* program = AsStream(Value(descriptor_, "FontFile"));
     if (!program) return;
+    // The program's first bytes tell its kind, not the key that holds it: a bare CFF or an
+    // OpenType program under /FontFile, read as Type 1, held no glyphs and a stand-in drew it.
+    const std::string data = StreamData(descriptor_->GetValue("FontFile"));
+    if (FontCollectionIsBareCFF(data) || data.starts_with("OTTO")) {
+        ReadCFFProgram(program);
+        return;
+    }
+    if (!collection_.RasterizeGlyphs) return;
     auto decoder = NewDecoder();
     // Whatever the split cut is read: lengths that add up to more than the stream holds (a
     // trailer stripped while Length3 was kept) still leave the parts a program needs.
@@ -494,8 +502,10 @@ void TPDFFontLoader::ReadEmbeddedType1() {
 
 // Loaded whether glyphs are drawn or not: its built-in encoding names the codes.
 void TPDFFontLoader::ReadEmbeddedCFF() {
-    TPDFStream* program = AsStream(Value(descriptor_, "FontFile3"));
-    if (!program) return;
+    if (TPDFStream* program = AsStream(Value(descriptor_, "FontFile3"))) ReadCFFProgram(program);
+}
+
+void TPDFFontLoader::ReadCFFProgram(TPDFStream* program) {
     auto decoder = NewDecoder();
     decoder->LoadFontFile3(program);
     openTypeProgram_ = NameValue(program->StreamDict, "Subtype") == "OpenType";
