@@ -2608,7 +2608,8 @@ def stroke_fault_makers():
 
 def font_fault_makers_3():
     return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
-            cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile)
+            cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile,
+            type1_two_subrs_arrays)
 
 
 def content_page(pages, name, fault, content):
@@ -2795,6 +2796,30 @@ def bare_cff_under_fontfile(pages):
     add_page(pdf, b"BT /S 28 Tf 10 90 Td (%s) Tj /C 28 Tf 0 -50 Td <%s> Tj ET" % (text.encode(), shown),
              Dictionary(Font=Dictionary(S=simple, C=composite)))
     pages.save(pdf, "bare-cff-under-fontfile.pdf", "a bare CFF program under /FontFile draws",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def type1_two_subrs_arrays(pages):
+    # a Type 1 program whose private dictionary holds two /Subrs arrays of six, other PostScript
+    # between them, the second's entries only returning: its glyph calls subroutine 5 of the
+    # first, a box (the second array's entries once ended the subroutines and the glyphs were lost)
+    def subrs(bodies):
+        return "".join("dup %d {\n\t%s\n\t} NP\n" % (i, body) for i, body in enumerate(bodies))
+    box = "1600 hlineto\n\t1400 vlineto\n\t-1600 hlineto\n\tclosepath\n\treturn"
+    first = subrs(["return"] * 5 + [box])
+    second = subrs(["return"] * 6)
+    source = TYPE1_FONT.replace("/Subrs 0 array\nND\n", "/Subrs 6 array\n" + first + "ND\n/lenIV 4 def\n"
+                                "/Subrs 6 array\n" + second + "ND\n")
+    source = source.replace("\t0 0 rmoveto\n\t1600 hlineto\n\t1400 vlineto\n\t-1600 hlineto\n\tclosepath\n",
+                            "\t0 0 rmoveto\n\t5 callsubr\n")
+    assert source.count("callsubr") == 1
+    segments, _ = assemble_type1(source)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-two-subrs-arrays.pdf", "a Type 1 program with two /Subrs arrays",
                peers=("pdftoppm", "mutool"))
 
 
