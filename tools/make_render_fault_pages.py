@@ -2609,7 +2609,7 @@ def stroke_fault_makers():
 def font_fault_makers_3():
     return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
             cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile,
-            type1_two_subrs_arrays)
+            type1_two_subrs_arrays, type1_seac_side_bearings)
 
 
 def content_page(pages, name, fault, content):
@@ -2820,6 +2820,45 @@ def type1_two_subrs_arrays(pages):
     add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
              Dictionary(Font=Dictionary(W=font)))
     pages.save(pdf, "type1-two-subrs-arrays.pdf", "a Type 1 program with two /Subrs arrays",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def type1_seac_side_bearings(pages):
+    # an accented glyph (seac) whose own side bearing, the base's and the accent's differ: the
+    # accent is placed from the accented glyph's side bearing, plus adx minus asb, plus the
+    # accent's own side bearing, as the Type 1 format has it
+    glyphs = """/A {
+\t300 2048 hsbw
+\t0 0 rmoveto
+\t1200 hlineto
+\t1000 vlineto
+\t-1200 hlineto
+\tclosepath
+\tendchar
+\t} ND
+/acute {
+\t50 2048 hsbw
+\t0 1100 rmoveto
+\t400 hlineto
+\t400 vlineto
+\t-400 hlineto
+\tclosepath
+\tendchar
+\t} ND
+/Aacute {
+\t350 2048 hsbw
+\t300 400 0 65 194 seac
+\t} ND
+"""
+    source = TYPE1_FONT.replace("2 index /CharStrings 3 dict dup begin", "2 index /CharStrings 6 dict dup begin")
+    source = source.replace("/block {", glyphs + "/block {", 1)
+    source = source.replace("dup 65 /block put\ndup 66 /wedge put", "dup 65 /A put\ndup 66 /Aacute put")
+    segments, _ = assemble_type1(source)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 60 Tf 20 40 Td (BABB) Tj ET", Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-seac-side-bearings.pdf", "a seac accent placed from the accented glyph's side bearing",
                peers=("pdftoppm", "mutool"))
 
 
