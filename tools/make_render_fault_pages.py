@@ -1564,6 +1564,10 @@ def main():
         make(pages)
     for make in font_fault_makers_2():
         make(pages)
+    for make in stroke_fault_makers():
+        make(pages)
+    for make in font_fault_makers_3():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2651,6 +2655,268 @@ def cid_truetype_one_horizontal_metric(pages):
     shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
     add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-truetype-one-hmetric.pdf", "a CID TrueType program of one horizontal metric",
+               peers=("pdftoppm", "mutool"))
+
+
+# --- strokes ------------------------------------------------------------------------------------
+
+def stroke_fault_makers():
+    return (thin_dashed_lines, strokes_under_a_stretching_matrix, segments_after_a_closed_figure)
+
+
+def font_fault_makers_3():
+    return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
+            cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile,
+            type1_two_subrs_arrays, type1_seac_side_bearings)
+
+
+def content_page(pages, name, fault, content):
+    """A page of the content alone, to match both peers."""
+    pdf = pikepdf.new()
+    add_page(pdf, content)
+    pages.save(pdf, name, fault, peers=("pdftoppm", "mutool"))
+
+
+def thin_dashed_lines(pages):
+    # dashed lines of a pixel or thinner, level, upright and around rectangles, keep their gaps of
+    # a pixel (a square end on every dash once drew them solid)
+    pens = (b"1 w [1] 0 d", b"1 w [2 1] 0 d", b"0.5 w [1] 0 d", b"1 w [3] 0 d", b"0 w [1] 0 d", b"1 w [1 2] 1 d")
+    content = b"".join(b"%s 10 %d m 150 %d l S " % (pen, 140 - 8 * i, 140 - 8 * i) for i, pen in enumerate(pens))
+    content += b"".join(b"%s %d 10 m %d 90 l S " % (pen, 160 + 6 * i, 160 + 6 * i) for i, pen in enumerate(pens))
+    content += b"1 w [1] 0 d 10 10 60 60 re S 0.5 w [2] 0 d 80 10 60 60 re S 1 w [1 1] 0 d 200.5 10.5 80 80 re S"
+    content_page(pages, "thin-dashed-lines.pdf", "dashed lines of a pixel or thinner keep their gaps",
+                 content)
+
+
+def strokes_under_a_stretching_matrix(pages):
+    # the pen is round in user space: under 4 0 0 1 cm an upright line of width 2 is 8 units
+    # wide and a level one 2; under 1 0 0 4 cm the other way round; dashes stretch alike
+    content = (b"q 4 0 0 1 0 0 cm 2 w 5 10 m 5 140 l S 10 10 m 10 140 l S 15 20 m 30 20 l S "
+               b"[4 2] 0 d 17.5 40 m 32.5 40 l S Q "
+               b"q 1 0 0 4 0 0 cm 2 w 140 5 m 290 5 l S 140 10 m 290 10 l S 150 15 m 150 35 l S "
+               b"[4 2] 0 d 170 15 m 170 35 l S Q "
+               b"q 3 0 0 1.5 0 0 cm 1 0 0 RG 3 w 2 j 50 60 m 65 90 l 80 60 l S Q")
+    content_page(pages, "strokes-stretched.pdf", "stroke width and dashes under a matrix that stretches one way",
+                 content)
+
+
+def segments_after_a_closed_figure(pages):
+    # after h, and after re (which closes its figure), a segment without a move starts at the
+    # figure's start, not at its last point
+    content = (b"4 w 20 20 m 120 20 l 120 130 l h 20 130 l S "
+               b"1 0 0 RG 150 20 60 60 re 280 20 l S "
+               b"0 0 1 RG 150 100 m 200 100 l 200 140 l h 220 110 250 140 280 100 c S")
+    content_page(pages, "segment-after-closed-figure.pdf", "a segment after h or re starts at the figure's start",
+                 content)
+
+
+# --- standard-font metrics ----------------------------------------------------------------------
+
+def standard_font_metrics(pages):
+    # standard fonts without /Widths: a /Differences name the metrics lack advances by nothing,
+    # and by the space at code 32 (750 spread the words off the page); "fraction" in Helvetica is
+    # 167 wide, as the standard metrics have it (pdftoppm; mutool takes Nimbus Sans's 278)
+    def times(differences):
+        return Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name("/Times-Roman"),
+                          Encoding=Dictionary(Type=Name.Encoding, BaseEncoding=Name.WinAnsiEncoding,
+                                              Differences=differences))
+    fonts = Dictionary(A=times([32, Name("/.notdef")]), B=times([32, Name.foobar, 65, Name.foobar]), H=helvetica())
+    words = b"Berlin Hamburg Wien Rom Paris Oslo"
+    pdf = pikepdf.new()
+    add_page(pdf, b"BT /A 16 Tf 10 120 Td (%s) Tj /B 16 Tf 0 -30 Td (%s|AAAA|) Tj "
+                  b"/H 24 Tf 0 -40 Td (1\2442\2443\2444\2445\2446\2447\2448|) Tj ET" % (words, words),
+             Dictionary(Font=fonts))
+    pages.save(pdf, "standard-font-metrics.pdf", "standard-font widths of names the metrics lack, and fraction")
+
+
+
+def uncoloured_type3_strokes(pages):
+    # an uncoloured Type 3 glyph (d1) that strokes paints its strokes in the fill colour too
+    pdf = pikepdf.new()
+    ring = pdf.make_stream(b"1000 0 0 0 750 750 d1 80 w 100 100 550 550 re S")
+    cross = pdf.make_stream(b"1000 0 0 0 750 750 d1 120 w 1 J 100 100 m 650 650 l 100 650 m 650 100 l S")
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 750, 750],
+                      FontMatrix=[0.001, 0, 0, 0.001, 0, 0], FirstChar=97, LastChar=98, Widths=[800, 800],
+                      Encoding=Dictionary(Type=Name.Encoding, Differences=[97, Name.ring, Name.cross]),
+                      CharProcs=Dictionary(ring=ring, cross=cross), Resources=Dictionary())
+    add_page(pdf, b"0 0 1 rg 1 0 0 RG BT /T3 40 Tf 10 90 Td (abab) Tj 0 0.6 0 rg 0 -70 Td (baba) Tj ET",
+             Dictionary(Font=Dictionary(T3=font)))
+    pages.save(pdf, "type3-uncoloured-strokes.pdf", "an uncoloured Type 3 glyph strokes in the fill colour",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def japanese_gothic_not_embedded(pages):
+    # HeiseiKakuGo-W5 not embedded draws from the face of its script, as HeiseiMin-W3 and
+    # KozGoPro-Medium do (its stand-in of old drew nothing)
+    pdf = pikepdf.new()
+    cids = cid_text_map("Japan1")
+    fonts, lines = Dictionary(), []
+    for number, base_font in enumerate(("HeiseiKakuGo-W5", "HeiseiMin-W3", "KozGoPro-Medium")):
+        fonts["/F%d" % number] = cid_font(pdf, "CIDFontType0", base_font, system_info("Japan1", 2), Name("/Identity-H"))
+        shown = b"".join(b"%04X" % cids[ord(c)] for c in "日本語の文字です")
+        lines.append(b"/F%d 26 Tf %s Td <%s> Tj" % (number, b"10 110" if number == 0 else b"0 -40", shown))
+    add_page(pdf, b"BT " + b" ".join(lines) + b" ET", Dictionary(Font=fonts))
+    pages.save(pdf, "japanese-gothic-not-embedded.pdf", "HeiseiKakuGo-W5 not embedded draws from its script's face")
+
+
+
+def cff_encoding_with_supplements(text):
+    """Nimbus Sans cut to the letters and digits as a bare CFF program whose built-in encoding
+    gives codes in supplements alone (format 0 | 0x80, no codes before them): one for each
+    character of the text. The encoding is written over one that fontTools wrote larger (a code
+    for every glyph, none in a run with the next), so that no offset moves."""
+    from fontTools.cffLib import CFFFontSet, cffStandardStrings
+    letters = "".join(chr(c) for c in range(33, 127) if chr(c).isalnum()) + " "
+    face = cut_font(NIMBUS_SANS_OTF, letters)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    top = face["CFF "].cff.topDictIndex[0]
+    top.Encoding = [".notdef"] * 256
+    for i, name in enumerate(order[1:]):
+        top.Encoding[(2 * i + 1) % 256] = name
+    out = io.BytesIO()
+    face["CFF "].cff.compile(out, face)
+    data = bytearray(out.getvalue())
+    compiled = CFFFontSet()
+    compiled.decompile(io.BytesIO(bytes(data)), face)
+    offset = compiled.topDictIndex[0].rawDict["Encoding"]
+    room = 2 + data[offset + 1]
+    supplements = sorted((ord(c), cffStandardStrings.index(cmap[ord(c)])) for c in set(text))
+    encoding = bytes([0x80, 0, len(supplements)]) + b"".join(struct.pack(">BH", *s) for s in supplements)
+    assert data[offset] == 0 and len(encoding) <= room
+    data[offset:offset + len(encoding)] = encoding
+    return bytes(data), face
+
+
+def cff_encoding_supplements(pages):
+    # a CFF font's built-in encoding whose format byte carries the supplement flag: the codes
+    # the supplements give draw their glyphs
+    text = "Berlin Hamburg Wien"
+    program, face = cff_encoding_with_supplements(text)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None, base_font="NimbusSansCut", first_char=32,
+                      widths=truetype_widths_of(face, range(32, 127)))
+    font.FontDescriptor.FontFile3 = pdf.make_stream(program, Subtype=Name.Type1C)
+    font.FontDescriptor.Flags = 4
+    add_page(pdf, b"BT /F 28 Tf 10 90 Td (%s) Tj 0 -50 Td (%s) Tj ET" % (text.encode(), text[::-1].encode()),
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cff-encoding-supplements.pdf", "a CFF built-in encoding with supplements",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def symbolic_truetype_identity_h(pages):
+    # a symbolic TrueType font whose program has a (3, 1) map of format 6 alone (codes 1 on to
+    # glyphs 1 on), given /Encoding /Identity-H, a name that is no base encoding: its text is
+    # drawn by code
+    from fontTools.ttLib import newTable
+    text = "Berlin Hamburg"
+    face = cut_font(DEJAVU_SANS, text)
+    order, unicode = face.getGlyphOrder(), face.getBestCmap()
+    table = CmapSubtable.newSubtable(6)
+    table.platformID, table.platEncID, table.language = 3, 1, 0
+    table.cmap = {i: name for i, name in enumerate(order) if i > 0}
+    face["cmap"] = newTable("cmap")
+    face["cmap"].tableVersion = 0
+    face["cmap"].tables = [table]
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, program.getvalue(), 4, Name("/Identity-H"), "DejaVuSansCut")
+    metrics, em = face["hmtx"].metrics, face["head"].unitsPerEm
+    font.FirstChar, font.LastChar = 1, len(order) - 1
+    font.Widths = [round(metrics[name][0] * 1000 / em) for name in order[1:]]
+    shown = bytes(order.index(unicode[ord(c)]) for c in text)
+    add_page(pdf, b"BT /F 28 Tf 10 90 Td <%s> Tj 0 -50 Td <%s> Tj ET" % (shown.hex().encode(), shown[::-1].hex().encode()),
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "symbolic-truetype-identity-h.pdf", "a symbolic TrueType font under /Identity-H draws by code",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def bare_cff_under_fontfile(pages):
+    # a bare CFF program (Nimbus Sans cut to the text) under /FontFile rather than /FontFile3, in a
+    # simple font and in a CIDFontType0 (whose CIDs are its glyph indexes): known by its header,
+    # it draws; read as Type 1 it held no glyphs and a stand-in drew the text
+    text = "Berlin Hamburg Wien"
+    face = cut_font(NIMBUS_SANS_OTF, text)
+    order, unicode = face.getGlyphOrder(), face.getBestCmap()
+    program = cff_program_of(NIMBUS_SANS_OTF, text)
+    pdf = pikepdf.new()
+    simple = type1_font(pdf, None, None, base_font="NimbusSansCut", first_char=32,
+                        widths=truetype_widths_of(face, range(32, 127)))
+    simple.FontDescriptor.FontFile = pdf.make_stream(program)
+    composite = cid_font(pdf, "CIDFontType0", "NimbusSansCut", system_info("Identity", 0), Name("/Identity-H"))
+    composite.DescendantFonts[0].FontDescriptor.FontFile = pdf.make_stream(program)
+    metrics, em = face["hmtx"].metrics, face["head"].unitsPerEm
+    composite.DescendantFonts[0].W = [0, [round(metrics[name][0] * 1000 / em) for name in order]]
+    shown = b"".join(b"%04X" % order.index(unicode[ord(c)]) for c in text)
+    add_page(pdf, b"BT /S 28 Tf 10 90 Td (%s) Tj /C 28 Tf 0 -50 Td <%s> Tj ET" % (text.encode(), shown),
+             Dictionary(Font=Dictionary(S=simple, C=composite)))
+    pages.save(pdf, "bare-cff-under-fontfile.pdf", "a bare CFF program under /FontFile draws",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def type1_two_subrs_arrays(pages):
+    # a Type 1 program whose private dictionary holds two /Subrs arrays of six, other PostScript
+    # between them, the second's entries only returning: its glyph calls subroutine 5 of the
+    # first, a box (the second array's entries once ended the subroutines and the glyphs were lost)
+    def subrs(bodies):
+        return "".join("dup %d {\n\t%s\n\t} NP\n" % (i, body) for i, body in enumerate(bodies))
+    box = "1600 hlineto\n\t1400 vlineto\n\t-1600 hlineto\n\tclosepath\n\treturn"
+    first = subrs(["return"] * 5 + [box])
+    second = subrs(["return"] * 6)
+    source = TYPE1_FONT.replace("/Subrs 0 array\nND\n", "/Subrs 6 array\n" + first + "ND\n/lenIV 4 def\n"
+                                "/Subrs 6 array\n" + second + "ND\n")
+    source = source.replace("\t0 0 rmoveto\n\t1600 hlineto\n\t1400 vlineto\n\t-1600 hlineto\n\tclosepath\n",
+                            "\t0 0 rmoveto\n\t5 callsubr\n")
+    assert source.count("callsubr") == 1
+    segments, _ = assemble_type1(source)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-two-subrs-arrays.pdf", "a Type 1 program with two /Subrs arrays",
+               peers=("pdftoppm", "mutool"))
+
+
+
+def type1_seac_side_bearings(pages):
+    # an accented glyph (seac) whose own side bearing, the base's and the accent's differ: the
+    # accent is placed from the accented glyph's side bearing, plus adx minus asb, plus the
+    # accent's own side bearing, as the Type 1 format has it
+    glyphs = """/A {
+\t300 2048 hsbw
+\t0 0 rmoveto
+\t1200 hlineto
+\t1000 vlineto
+\t-1200 hlineto
+\tclosepath
+\tendchar
+\t} ND
+/acute {
+\t50 2048 hsbw
+\t0 1100 rmoveto
+\t400 hlineto
+\t400 vlineto
+\t-400 hlineto
+\tclosepath
+\tendchar
+\t} ND
+/Aacute {
+\t350 2048 hsbw
+\t300 400 0 65 194 seac
+\t} ND
+"""
+    source = TYPE1_FONT.replace("2 index /CharStrings 3 dict dup begin", "2 index /CharStrings 6 dict dup begin")
+    source = source.replace("/block {", glyphs + "/block {", 1)
+    source = source.replace("dup 65 /block put\ndup 66 /wedge put", "dup 65 /A put\ndup 66 /Aacute put")
+    segments, _ = assemble_type1(source)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 60 Tf 20 40 Td (BABB) Tj ET", Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-seac-side-bearings.pdf", "a seac accent placed from the accented glyph's side bearing",
                peers=("pdftoppm", "mutool"))
 
 

@@ -148,7 +148,7 @@ constexpr TLatinGlyph kLatinGlyphs[] = {
     {"fl", 0xFB02, 175, 223, -1, 148, {500, 611, 611, 500, 556, 556, 500, 556}},
     {"florin", 0x0192, 166, 196, 131, 134, {556, 556, 556, 556, 500, 500, 500, 500}},
     {"four", 0x0034, 52, 52, 52, 52, {556, 556, 556, 556, 500, 500, 500, 500}},
-    {"fraction", 0x2044, 164, 218, -1, 135, {278, 278, 278, 278, 167, 167, 167, 167}},
+    {"fraction", 0x2044, 164, 218, -1, 135, {167, 167, 167, 167, 167, 167, 167, 167}},
     {"g", 0x0067, 103, 103, 103, 103, {556, 611, 611, 556, 500, 500, 500, 500}},
     {"germandbls", 0x00DF, 251, 167, 223, 223, {611, 611, 611, 611, 500, 556, 500, 500}},
     {"grave", 0x0060, 193, 96, 96, 96, {333, 333, 333, 333, 333, 333, 333, 333}},
@@ -720,17 +720,25 @@ int GlyphNameIndex(std::string_view name) {
     return glyph ? static_cast<int>(glyph - kLatinGlyphs) + 1 : 0;
 }
 
+// A name the metrics lack advances by nothing, as both peers advance it, except at code 32: files
+// name .notdef there for their word gaps, which take the space's width. The former 750 spread a
+// line of words far beyond where the peers end it.
 void GetStandardFontWidths(int fontNumber, const TGlyphNames& names, TGlyphWidths& widths) {
+    constexpr std::size_t kSpaceCode = 32;
     if (fontNumber >= 1 && fontNumber <= 12) {
-        for (std::size_t code = 0; code < names.size(); ++code) {
-            const int index = GlyphNameIndex(names[code]);
-            widths[code] = index > 0 ? LatinGlyphWidth(static_cast<std::size_t>(index - 1), fontNumber) : kDefaultWidth;
-        }
+        const auto width = [fontNumber](std::string_view name) {
+            const int index = GlyphNameIndex(name);
+            return index > 0 ? LatinGlyphWidth(static_cast<std::size_t>(index - 1), fontNumber) : 0;
+        };
+        for (std::size_t code = 0; code < names.size(); ++code) widths[code] = width(names[code]);
+        if (GlyphNameIndex(names[kSpaceCode]) == 0) widths[kSpaceCode] = width("space");
     } else if (fontNumber == kSymbolFont) {
-        for (std::size_t code = 0; code < names.size(); ++code) {
-            const TSymbolGlyph* glyph = FindByName(SymbolGlyphs(), names[code]);
-            widths[code] = glyph ? glyph->Width : kDefaultWidth;
-        }
+        const auto width = [](std::string_view name) {
+            const TSymbolGlyph* glyph = FindByName(SymbolGlyphs(), name);
+            return glyph ? glyph->Width : 0;
+        };
+        for (std::size_t code = 0; code < names.size(); ++code) widths[code] = width(names[code]);
+        if (!FindByName(SymbolGlyphs(), names[kSpaceCode])) widths[kSpaceCode] = width("space");
     }
 }
 

@@ -87,8 +87,8 @@ void UnicodeToGlyphName(char16_t unicode, std::string& name);
 // 1-based position in the Latin list, 0 when absent.
 int GlyphNameIndex(std::string_view name);
 
-// Widths in thousandths of the text size for fonts 1 to 13; 750 for a name the font lacks.
-// Other font numbers leave the widths untouched.
+// Widths in thousandths of the text size for fonts 1 to 13; 0 for a name the font lacks, but the
+// space's width at code 32. Other font numbers leave the widths untouched.
 void GetStandardFontWidths(int fontNumber, const TGlyphNames& names, TGlyphWidths& widths);
 
 // The sorted family names installed for a Windows character set, made on the first request

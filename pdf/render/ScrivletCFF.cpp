@@ -929,15 +929,21 @@ struct TPDFType1Decoder::CFFLoader {
             Decoder.encoding_[code] = Decoder.glyphNames_.Get(static_cast<int>(glyph));
     }
 
+    // The format byte's high bit tells that supplements follow the codes: more codes, each for
+    // the glyph of a string (read without the bit, the format was unknown and no code drew).
     void ReadEncoding(std::int64_t offset) {
         Decoder.encoding_.fill(".notdef");
-        const auto format = Bytes.Unsigned(offset, 1);
+        constexpr std::uint32_t kSupplementFlag = 0x80;
+        const auto formatByte = Bytes.Unsigned(offset, 1);
         const auto count = Bytes.Unsigned(offset + 1, 1);
-        if (!format || !count) return;
-        if (*format == 0) {
+        if (!formatByte || !count) return;
+        const std::uint32_t format = *formatByte & ~kSupplementFlag;
+        std::int64_t end = offset + 2;
+        if (format == 0) {
             for (std::uint32_t j = 1; j <= *count; ++j)
                 if (const auto code = Bytes.Unsigned(offset + 1 + j, 1)) SetEncodingCode(*code, j);
-        } else if (*format == 1) {
+            end += *count;
+        } else if (format == 1) {
             std::int64_t glyph = 1;
             for (std::uint32_t r = 0; r < *count; ++r) {
                 const auto first = Bytes.Unsigned(offset + 2 + r * 2, 1);
@@ -945,6 +951,23 @@ struct TPDFType1Decoder::CFFLoader {
                 if (!first || !left) break;
                 for (std::uint32_t k = 0; k <= *left; ++k) SetEncodingCode(*first + k, glyph++);
             }
+            end += 2 * std::int64_t{*count};
+        } else {
+            return;
+        }
+        if (*formatByte & kSupplementFlag) ReadEncodingSupplements(end);
+    }
+
+    // A count, then a code and the SID of its glyph's name for each.
+    void ReadEncodingSupplements(std::int64_t offset) {
+        const auto count = Bytes.Unsigned(offset, 1);
+        if (!count) return;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const auto code = Bytes.Unsigned(offset + 1 + 3 * std::int64_t{i}, 1);
+            const auto sid = Bytes.Unsigned(offset + 2 + 3 * std::int64_t{i}, 2);
+            if (!code || !sid) return;
+            const std::string_view name = CffStringForSID(*sid, Strings);
+            if (Decoder.glyphNames_.IndexOf(name) >= 0) Decoder.encoding_[*code] = std::string(name);
         }
     }
 

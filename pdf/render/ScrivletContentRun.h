@@ -111,6 +111,7 @@ private:
     // Text.
     void SelectStateFont();
     void ShowText();
+    void BeginUncolouredGlyph();
     void MoveTextLine(double tx, double ty);
     void NextLine();
     void EndTextObject();
@@ -160,6 +161,9 @@ private:
     bool visible_ = true;
     bool pathOpen_ = false;
     std::int64_t pathPoints_ = 0;  // of the path opened last
+    // Where the figure being built began (device space): `h` makes it the current point again.
+    double figureStartX_ = 0;
+    double figureStartY_ = 0;
     bool uncolouredGlyph_ = false;
     int showCount_ = 0;
     std::unique_ptr<TPDFPathRecorder> textClip_;

@@ -147,15 +147,6 @@ bool FontCollectionIsBareCFF(std::string_view program) {
 
 constexpr std::string_view kHeiseiKakuGoName = "HeiseiKakuGo-W5";
 
-// The installed Japanese family that stands in for the gothic face: the Windows families when
-// present, else the first installed Japanese family in sorted order.
-std::string JapaneseFamily(std::vector<std::string> families) {
-    for (const char* preferred : {"MS UI Gothic", "MS Mincho"})
-        if (std::find(families.begin(), families.end(), preferred) != families.end()) return preferred;
-    std::sort(families.begin(), families.end());
-    return families.empty() ? std::string() : families.front();
-}
-
 }  // namespace
 
 struct TPDFFontCollection::NameText {
@@ -261,12 +252,12 @@ private:
     void ReadMetrics();
     void ReadEmbeddedType1();
     void ReadEmbeddedCFF();
+    void ReadCFFProgram(TPDFStream* program);
     std::unique_ptr<TPDFType1Decoder> NewDecoder() const;
     void TakeBuiltInEncoding(const TPDFType1Decoder& decoder);
     // Whether the file names an encoding (or base encoding) that the font's codes are read by.
     bool NamesKnownEncoding() const { return FontCollectionEncodingNumber(encodingName_, -1) >= 0; }
     void TakeSymbolEncoding();
-    void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
     TPDFSubstitutedFont StandardFontSubstitute() const;
@@ -387,6 +378,9 @@ void TPDFFontLoader::ReadEncoding() {
     if (const TPDFName* name = FontCollectionAsName(resolved)) {
         encodingName_ = name->NameBytes;
         encoding_ = FontCollectionEncodingNumber(name->NameBytes, encoding_);
+        // A name that is no base encoding (/Identity-H on a simple font) keeps the current
+        // encoding, as if none were given: a symbolic TrueType font is then drawn by code.
+        encodingGiven_ = FontCollectionEncodingNumber(name->NameBytes, -1) >= 0;
     } else if (const TPDFDictionary* dictionary = AsDictionary(resolved)) {
         if (const TPDFName* base = FontCollectionAsName(Value(dictionary, "BaseEncoding"))) {
             encodingName_ = base->NameBytes;
@@ -437,7 +431,6 @@ void TPDFFontLoader::ReadType1Family() {
         ReadEmbeddedCFF();
         // An OpenType program of TrueType outlines holds no CFF program to draw with.
         if (!font_->Rasterizer && openTypeProgram_) ReadEmbeddedTrueType(descriptor_->GetValue("FontFile3"));
-        if (!font_->Rasterizer && font_->BaseFont.starts_with(kHeiseiKakuGoName)) CreateJapaneseRasterizer();
         return;
     }
     standardRow_ = FindStandardFontRow(font_->BaseFont);
@@ -482,9 +475,16 @@ TPDFSubstitutedFont TPDFFontLoader::InstalledSubstitute() const {
 }
 
 void TPDFFontLoader::ReadEmbeddedType1() {
-    if (!collection_.RasterizeGlyphs) return;
     TPDFStream* program = AsStream(Value(descriptor_, "FontFile"));
     if (!program) return;
+    // The program's first bytes tell its kind, not the key that holds it: a bare CFF or an
+    // OpenType program under /FontFile, read as Type 1, held no glyphs and a stand-in drew it.
+    const std::string data = StreamData(descriptor_->GetValue("FontFile"));
+    if (FontCollectionIsBareCFF(data) || data.starts_with("OTTO")) {
+        ReadCFFProgram(program);
+        return;
+    }
+    if (!collection_.RasterizeGlyphs) return;
     auto decoder = NewDecoder();
     // Whatever the split cut is read: lengths that add up to more than the stream holds (a
     // trailer stripped while Length3 was kept) still leave the parts a program needs.
@@ -502,8 +502,10 @@ void TPDFFontLoader::ReadEmbeddedType1() {
 
 // Loaded whether glyphs are drawn or not: its built-in encoding names the codes.
 void TPDFFontLoader::ReadEmbeddedCFF() {
-    TPDFStream* program = AsStream(Value(descriptor_, "FontFile3"));
-    if (!program) return;
+    if (TPDFStream* program = AsStream(Value(descriptor_, "FontFile3"))) ReadCFFProgram(program);
+}
+
+void TPDFFontLoader::ReadCFFProgram(TPDFStream* program) {
     auto decoder = NewDecoder();
     decoder->LoadFontFile3(program);
     openTypeProgram_ = NameValue(program->StreamDict, "Subtype") == "OpenType";
@@ -540,17 +542,6 @@ void TPDFFontLoader::TakeBuiltInEncoding(const TPDFType1Decoder& decoder) {
 
 // The Japanese gothic face has no outline source: its rasterizer only names the installed
 // family that stands in.
-void TPDFFontLoader::CreateJapaneseRasterizer() {
-    auto rasterizer = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-    TFont& font = rasterizer->FontOf();
-    font.SetName(std::string(OutlineFamilyFor(JapaneseFamily(InstalledFontFamilies(SHIFTJIS_CHARSET)))));
-    const std::string style = font_->BaseFont.substr(std::min<std::size_t>(font_->BaseFont.size(), 15));
-    if (style == ",Bold") font.SetStyle(fsBold);
-    if (style == ",Italic") font.SetStyle(fsItalic);
-    if (style == ",BoldItalic") font.SetStyle(fsBold | fsItalic);
-    font_->Rasterizer = std::move(rasterizer);
-}
-
 // The built-in dingbats program, asked by code: its symbol cmap holds every glyph at its
 // standard code, whatever name the standard encoding gives that code.
 void TPDFFontLoader::CreateDingbatsRasterizer() {

@@ -377,12 +377,14 @@ private:
     void Step(std::string_view item) {
         std::string_view word = GlyphCmdWord(item);
         GlyphCmdArguments arg(item);
-        if (word == "hsbw") {
-            sideBearing_.X = arg[1];
-            if (!seac_) current_ = {arg[1], 0};
-        } else if (word == "sbw") {
-            sideBearing_ = {arg[1], arg[2]};
-            if (!seac_) current_ = sideBearing_;
+        if (word == "hsbw" || word == "sbw") {
+            const TPDFPoint bearing = word == "hsbw" ? TPDFPoint{arg[1], sideBearing_.Y} : TPDFPoint{arg[1], arg[2]};
+            if (!ownSideBearingSet_) ownSideBearing_ = {bearing.X, word == "hsbw" ? 0 : bearing.Y};
+            ownSideBearingSet_ = true;
+            sideBearing_ = bearing;
+            // The accent starts from its own side bearing, past the place seac gave its origin.
+            current_ = seac_ ? Offset(current_, bearing.X, word == "hsbw" ? 0 : bearing.Y)
+                             : TPDFPoint{bearing.X, word == "hsbw" ? 0 : bearing.Y};
         } else if (word == "rmoveto") {
             shape_.AddClosePath();
             current_ = Offset(current_, arg[1], arg[2]);
@@ -406,8 +408,11 @@ private:
         } else if (word == "endchar") {
             ended_ = true;
         } else if (word == "seac") {
+            // The accent's origin lies adx - asb, ady from the accented glyph's own side bearing,
+            // as the Type 1 format places it (from the base glyph's, an accent whose side bearing
+            // differed from the base's stood apart from where both peers draw it).
             seac_ = true;
-            current_ = Offset(sideBearing_, arg[2], arg[3]);
+            current_ = Offset(ownSideBearing_, arg[2] - arg[1], arg[3]);
         }
     }
 
@@ -425,6 +430,9 @@ private:
     TPDFGenericShape& shape_;
     TPDFPoint current_;
     TPDFPoint sideBearing_;
+    // The side bearing the glyph's own program gave first, before any component's.
+    TPDFPoint ownSideBearing_;
+    bool ownSideBearingSet_ = false;
     bool seac_ = false;
     bool ended_ = false;
 };

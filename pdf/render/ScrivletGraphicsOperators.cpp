@@ -173,7 +173,10 @@ void TPDFContentRun::ApplyStrokeStyle() {
     TPDFPicasso& canvas = *renderer_.Canvas;
     canvas.SetStrokeAlpha(state_.StrokeAlpha * state_.GroupStrokeAlpha);
     canvas.SetStrokeColor(state_.StrokeColor);
-    canvas.SetLineWidth(TransformedDistance(renderer_.CTM, {0, 0}, {0, state_.LineWidth}));
+    // The pen is round in user space: the page matrix draws it, stretched as it stretches.
+    canvas.SetLineWidth(state_.LineWidth);
+    const TPDFMatrix& ctm = renderer_.CTM;
+    canvas.SetPenTransform(ctm.a, ctm.b, ctm.c, ctm.d);
     TGPDashArray dashes;
     double phase = state_.DashPhase;
     if (!state_.DashArray.empty()) {
@@ -507,8 +510,8 @@ void TPDFContentRun::MoveTo() {
     CountPathPoints(1);
     const TPDFPoint p = renderer_.TransformPoint({x, y});
     target.MoveTo(p.X, p.Y);
-    state_.CurrentX = p.X;
-    state_.CurrentY = p.Y;
+    state_.CurrentX = figureStartX_ = p.X;
+    state_.CurrentY = figureStartY_ = p.Y;
 }
 
 void TPDFContentRun::LineTo() {
@@ -547,6 +550,8 @@ void TPDFContentRun::CurveTo(char form) {
 
 void TPDFContentRun::ClosePath() {
     PathTarget().ClosePath();
+    state_.CurrentX = figureStartX_;
+    state_.CurrentY = figureStartY_;
 }
 
 void TPDFContentRun::Rectangle() {
@@ -559,8 +564,8 @@ void TPDFContentRun::Rectangle() {
     target.MoveTo(corners[0].X, corners[0].Y);
     for (int i = 1; i < 4; ++i) target.LineTo(corners[i].X, corners[i].Y);
     target.ClosePath();
-    state_.CurrentX = corners[0].X;
-    state_.CurrentY = corners[0].Y;
+    state_.CurrentX = figureStartX_ = corners[0].X;
+    state_.CurrentY = figureStartY_ = corners[0].Y;
 }
 
 // Fills and strokes whose colour space is a pattern are not painted: shadings and patterns

@@ -33,10 +33,14 @@ namespace parch {
 struct TPDFPicasso::State {
     double CurrentX = 0;
     double CurrentY = 0;
+    // Where the figure being built began: closing it makes this the current point again.
+    double FigureStartX = 0;
+    double FigureStartY = 0;
     TGDIPlusSettings GDIPlusSettings;
     TColor FillColor = 0;
     TColor StrokeColor = 0;
     double LineWidth = 0;
+    double PenTransform[4] = {1, 0, 0, 1};
     std::int32_t LineCap = 0;
     std::int32_t LineJoin = 0;
     double MiterLimit = 0;
@@ -102,6 +106,8 @@ struct TPDFPicasso::State {
     void PaintImage(AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft, const Paint& paint);
     void CloseLoneSegment();
     AaPen StrokePen() const;
+    // The line width in device pixels, for a back end that draws one width.
+    double PixelLineWidth() const { return AaPixelPen(StrokePen()).width; }
     // The path painted or ended last becomes part of the clip when a clip was requested.
     void ApplyPendingClip();
 };
@@ -410,8 +416,8 @@ void TPDFPicasso::NewPath() {
 }
 
 void TPDFPicasso::MoveTo(double x, double y) {
-    state_->CurrentX = x;
-    state_->CurrentY = y;
+    state_->CurrentX = state_->FigureStartX = x;
+    state_->CurrentY = state_->FigureStartY = y;
     switch (backEnd_) {
         case TPicassoBackEnd::GDI:
             if (state_->Canvas) {
@@ -499,6 +505,9 @@ void TPDFPicasso::ClosePath() {
         case TPicassoBackEnd::HTML: state_->HTMLStream->WriteString("ctx.closePath();"); break;
         case TPicassoBackEnd::None: break;
     }
+    // A segment that follows without a move starts where the closed figure began.
+    state_->CurrentX = state_->FigureStartX;
+    state_->CurrentY = state_->FigureStartY;
 }
 
 void AddGlyphToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
@@ -532,11 +541,13 @@ bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix&
     AaPath& outline = s.GlyphOutline;
     outline.Reset(AaFillMode::Winding);
     std::swap(*s.Path, outline);
-    const double x = s.CurrentX, y = s.CurrentY;
+    const double x = s.CurrentX, y = s.CurrentY, startX = s.FigureStartX, startY = s.FigureStartY;
     PaintShape(*this, shape, matrix);
     std::swap(*s.Path, outline);
     s.CurrentX = x;
     s.CurrentY = y;
+    s.FigureStartX = startX;
+    s.FigureStartY = startY;
     outline.SetFillMode(AaFillMode::Winding);
     const bool drawn = s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
     // The room of an outline far larger than glyphs have (a damaged font's) is given back.
@@ -615,6 +626,7 @@ AaPen TPDFPicasso::State::StrokePen() const {
     pen.join = PicassoJoin(LineJoin);
     pen.cap = PicassoCap(LineCap);
     pen.miterLimit = MiterLimit;
+    std::copy(std::begin(PenTransform), std::end(PenTransform), std::begin(pen.transform));
     return pen;
 }
 
@@ -725,6 +737,7 @@ void TPDFPicasso::PaintCairo(bool fill, bool stroke) {
         AaPen pen;
         pen.argb = PicassoArgb(s.StrokeColor, s.StrokeAlpha);
         pen.width = s.LineWidth;
+        std::copy(std::begin(s.PenTransform), std::end(s.PenTransform), std::begin(pen.transform));
         s.Graphics->DrawPath(*s.Path, pen);
     }
     s.DropPath();
@@ -734,7 +747,7 @@ void TPDFPicasso::Stroke() {
     switch (backEnd_) {
         case TPicassoBackEnd::GDI:
             PicassoPaintGdi(state_->Canvas, PicassoPaint::Stroke, state_->FillColor, state_->StrokeColor,
-                            state_->LineWidth);
+                            state_->PixelLineWidth());
             break;
         case TPicassoBackEnd::GDIPlus: PaintGDIPlus(false, true); break;
         case TPicassoBackEnd::HTML:
@@ -750,7 +763,7 @@ void TPDFPicasso::Fill() {
     switch (backEnd_) {
         case TPicassoBackEnd::GDI:
             PicassoPaintGdi(state_->Canvas, PicassoPaint::Fill, state_->FillColor, state_->StrokeColor,
-                            state_->LineWidth);
+                            state_->PixelLineWidth());
             break;
         case TPicassoBackEnd::GDIPlus: PaintGDIPlus(true, false); break;
         case TPicassoBackEnd::HTML:
@@ -766,7 +779,7 @@ void TPDFPicasso::FillAndStroke() {
     switch (backEnd_) {
         case TPicassoBackEnd::GDI:
             PicassoPaintGdi(state_->Canvas, PicassoPaint::FillAndStroke, state_->FillColor, state_->StrokeColor,
-                            state_->LineWidth);
+                            state_->PixelLineWidth());
             break;
         case TPicassoBackEnd::GDIPlus: PaintGDIPlus(true, true); break;
         // The script fills only.
@@ -792,6 +805,12 @@ void TPDFPicasso::SetStrokeAlpha(double alpha) {
 }
 void TPDFPicasso::SetLineWidth(double width) {
     state_->LineWidth = width;
+}
+void TPDFPicasso::SetPenTransform(double a, double b, double c, double d) {
+    state_->PenTransform[0] = a;
+    state_->PenTransform[1] = b;
+    state_->PenTransform[2] = c;
+    state_->PenTransform[3] = d;
 }
 void TPDFPicasso::SetLineCap(std::int32_t cap) {
     state_->LineCap = cap;

@@ -84,7 +84,11 @@ public:
     void SetStrokeColor(TColor color);
     void SetFillAlpha(double alpha);
     void SetStrokeAlpha(double alpha);
-    void SetLineWidth(double width);  // device pixels
+    void SetLineWidth(double width);  // device pixels, through the pen's map
+    // The map a pen is drawn through, (x, y) -> (a x + c y, b x + d y): the line width and dash
+    // lengths are in its units, so a page matrix that stretches one way draws lines across that
+    // way wider. The identity (the default) takes them in device pixels.
+    void SetPenTransform(double a, double b, double c, double d);
     void SetLineCap(std::int32_t cap);
     void SetLineJoin(std::int32_t join);
     void SetMiterLimit(double limit);

@@ -151,11 +151,20 @@ bool TPDFContentRun::DispatchText(std::string_view token) {
             }
             break;
         case 'd':
-            if (token == "d1") return uncolouredGlyph_ = true, true;
+            if (token == "d1") return BeginUncolouredGlyph(), true;
             break;
         default: break;
     }
     return false;
+}
+
+// An uncoloured glyph is a shape painted in the text's fill colour, its strokes too: it keeps no
+// colour of its own.
+void TPDFContentRun::BeginUncolouredGlyph() {
+    uncolouredGlyph_ = true;
+    state_.StrokeSpace = state_.FillSpace;
+    state_.StrokeColor = state_.FillColor;
+    state_.StrokePSColor = state_.FillPSColor;
 }
 
 void TPDFContentRun::MoveTextLine(double tx, double ty) {

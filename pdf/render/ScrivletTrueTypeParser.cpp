@@ -626,7 +626,11 @@ void TPDFTrueTypeParser::ReadPost() {
     const std::string_view table = TableData("post");
     if (table.empty()) return;
     TrueTypeReader reader(table);
-    postFormat_ = reader.Fixed();
+    // The version keeps its minor number in the fraction's first hexadecimal digit: 2.5 is
+    // 0x00025000, which read as a 16.16 number is 2.3125, and its names went unread.
+    constexpr std::uint32_t kPostVersionTwoAndAHalf = 0x00025000;
+    const std::uint32_t version = reader.U32();
+    postFormat_ = version == kPostVersionTwoAndAHalf ? 2.5 : static_cast<std::int32_t>(version) / 65536.0;
     italicAngle_ = reader.Fixed();
     underlinePosition_ = reader.S16();
     underlineThickness_ = reader.S16();
@@ -688,6 +692,7 @@ void TPDFTrueTypeParser::ReadPostNames() const {
                 glyphNames_[i] = strings[indices[i] - kTrueTypeMacGlyphNames.size()];
         }
     } else if (postFormat_ == 2.5) {
+        reader.Skip(2);  // its own count of glyphs
         for (std::size_t i = 0; i < numGlyphs_ && reader.Remaining() > 0; ++i) {
             const std::int64_t standard = static_cast<std::int64_t>(i) + reader.S8();
             if (standard >= 1 && standard <= 257)

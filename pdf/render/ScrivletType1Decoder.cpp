@@ -499,6 +499,9 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     int procedureDepth = 0;
     std::string remembered;
     std::int64_t declaredSubrs = 0;
+    // Subroutines read from the current /Subrs array: a second array (a private dictionary may
+    // hold two) counts its own, or its binary entries after the first read as text.
+    std::int64_t subrsOfArray = 0;
     std::int64_t subrNumber = -1;
 
     while (scanner.Next(token)) {
@@ -525,6 +528,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
             tokens.push_back(token);
             std::string count;
             declaredSubrs = scanner.Next(count) ? std::max<std::int64_t>(0, Type1TokenCount(count)) : 0;
+            subrsOfArray = 0;
             tokens.push_back(count);
             subroutineMode = true;
             charStringMode = false;
@@ -550,7 +554,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
                 subroutines_.AddObject(bytes, Type1SubrNumberObject(number));
                 subrNumber = -1;
                 previousCount = Type1TokenCount(token);
-                if (declaredSubrs > 0 && subroutines_.GetCount() >= declaredSubrs) subroutineMode = false;
+                if (declaredSubrs > 0 && ++subrsOfArray >= declaredSubrs) subroutineMode = false;
                 continue;
             }
             if (Type1IsNDToken(token, ndName_)) subroutineMode = false;

@@ -843,24 +843,29 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
 
 namespace {
 
+constexpr double kAaStraightSlack = 1e-6;
+
+bool AaUpright(AaPoint a, AaPoint b) {
+    return !(std::abs(a.x - b.x) > kAaStraightSlack);
+}
+bool AaLevel(AaPoint a, AaPoint b) {
+    return !(std::abs(a.y - b.y) > kAaStraightSlack);
+}
+
 // True when the path holds only straight lines, each of them upright or level (closing lines too).
 bool IsUprightAndLevelLines(const AaPath& path, const std::vector<AaPoint>& points) {
-    constexpr double kSlack = 1e-6;
-    auto uprightOrLevel = [](AaPoint a, AaPoint b) {
-        return !(std::abs(a.x - b.x) > kSlack) || !(std::abs(a.y - b.y) > kSlack);
-    };
     const AaPoint* p = points.data();
     AaPoint figureStart{}, current{};
     for (const AaPath::Element& e : path.Elements()) {
         switch (e.op) {
             case AaPath::Op::Move: figureStart = current = *p++; break;
             case AaPath::Op::Line:
-                if (!uprightOrLevel(current, *p)) return false;
+                if (!AaUpright(current, *p) && !AaLevel(current, *p)) return false;
                 current = *p++;
                 break;
             case AaPath::Op::Curve: return false;
             case AaPath::Op::Close:
-                if (!uprightOrLevel(current, figureStart)) return false;
+                if (!AaUpright(current, figureStart) && !AaLevel(current, figureStart)) return false;
                 current = figureStart;
                 break;
         }
@@ -868,23 +873,135 @@ bool IsUprightAndLevelLines(const AaPath& path, const std::vector<AaPoint>& poin
     return true;
 }
 
+double AaPixelCentre(double v) {
+    return std::floor(v) + 0.5;
+}
+
+// The dashes of upright and level lines, each moved across its line onto pixel centres and its
+// ends along it onto the nearest pixel edges, as figures of their own in the context: moving a
+// line's ends onto pixel centres instead would put every dash across two pixels at half
+// strength. The pattern starts again with each figure and runs on around its corners.
+void AaAppendDashesOnPixels(cairo_t* cr, const AaPath& path, const std::vector<AaPoint>& points,
+                            const std::vector<double>& dashes, double offset, AaPoint shift) {
+    double period = 0;
+    for (double dash : dashes) period += dash;
+    std::size_t entry = 0;
+    double left = 0;  // of the current entry
+    const auto startPattern = [&] {
+        double into = std::fmod(offset, period);
+        if (into < 0) into += period;
+        for (entry = 0; entry + 1 < dashes.size() && into >= dashes[entry]; ++entry) into -= dashes[entry];
+        left = std::max(0.0, dashes[entry] - into);
+    };
+    const auto line = [&](AaPoint from, AaPoint to) {
+        if (AaUpright(from, to) && AaLevel(from, to)) return;
+        const bool upright = AaUpright(from, to);
+        const double across = AaPixelCentre(upright ? from.x : from.y);
+        const double start = upright ? from.y : from.x, end = upright ? to.y : to.x;
+        const double length = std::abs(end - start), direction = end > start ? 1 : -1;
+        const auto place = [&](double along) {
+            const double v = std::round(start + direction * along);
+            return upright ? AaPoint{across + shift.x, v + shift.y} : AaPoint{v + shift.x, across + shift.y};
+        };
+        for (double done = 0; done < length;) {
+            const double step = std::min(left, length - done);
+            if (entry % 2 == 0) {
+                const AaPoint a = place(done), b = place(done + step);
+                cairo_move_to(cr, a.x, a.y);
+                cairo_line_to(cr, b.x, b.y);
+            }
+            done += step;
+            left -= step;
+            if (left <= 0) {
+                entry = (entry + 1) % dashes.size();
+                left = dashes[entry];
+            }
+        }
+    };
+    cairo_new_path(cr);
+    const AaPoint* p = points.data();
+    AaPoint figureStart{}, current{};
+    for (const AaPath::Element& e : path.Elements()) {
+        switch (e.op) {
+            case AaPath::Op::Move:
+                figureStart = current = *p++;
+                startPattern();
+                break;
+            case AaPath::Op::Line:
+                line(current, *p);
+                current = *p++;
+                break;
+            case AaPath::Op::Curve: p += 3; break;  // not drawn on whole pixels
+            case AaPath::Op::Close:
+                line(current, figureStart);
+                current = figureStart;
+                break;
+        }
+    }
+}
+
+// The factor by which a map that turns, mirrors and scales alike in every direction stretches
+// the pen; 0 for any other map.
+double AaEvenScale(const double (&m)[4]) {
+    const double slack = 1e-9 * (std::abs(m[0]) + std::abs(m[1]) + std::abs(m[2]) + std::abs(m[3]));
+    const bool turn = !(std::abs(m[0] - m[3]) > slack) && !(std::abs(m[1] + m[2]) > slack);
+    const bool mirror = !(std::abs(m[0] + m[3]) > slack) && !(std::abs(m[1] - m[2]) > slack);
+    return turn || mirror ? std::hypot(m[0], m[1]) : 0;
+}
+
+// How far the map stretches the pen in the direction it stretches most.
+double AaWidestStretch(const double (&m)[4]) {
+    const double squares = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
+    const double determinant = m[0] * m[3] - m[1] * m[2];
+    return std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant))) / 2);
+}
+
+// Whether the pen must be drawn through its map: one that stretches unevenly, into a line wider
+// than a pixel, and can be turned back.
+bool AaDrawnThroughMap(const AaPen& pen) {
+    const double(&m)[4] = pen.transform;
+    const double determinant = m[0] * m[3] - m[1] * m[2];
+    return AaEvenScale(m) == 0 && std::isfinite(determinant) && determinant != 0 &&
+           pen.width * AaWidestStretch(m) > 1 && std::isfinite(pen.width * AaWidestStretch(m));
+}
+
 }  // namespace
 
-bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
+AaPen AaPixelPen(const AaPen& pen) {
+    const double(&m)[4] = pen.transform;
+    AaPen pixels = pen;
+    const double even = AaEvenScale(m);
+    pixels.width = pen.width * (even > 0 ? even : std::sqrt(std::abs(m[0] * m[3] - m[1] * m[2])));
+    if (!std::isfinite(pixels.width)) pixels.width = pen.width;
+    pixels.transform[0] = pixels.transform[3] = 1;
+    pixels.transform[1] = pixels.transform[2] = 0;
+    return pixels;
+}
+
+bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& givenPen) {
     if (path.PointCount() == 0) return false;
+    if (!recording_ && AaDrawnThroughMap(givenPen)) return DrawPathThroughMap(path, givenPen);
+    const AaPen pen = AaPixelPen(givenPen);
     if (recording_) return recording_->DrawPath(path, pen);
     // Upright and level lines of a pixel or thinner draw one whole pixel wide, on whole pixels: on
     // a pixel edge they would spread over two pixels at half strength, and a light one all but
     // vanish; their ends, moved to pixel centres too, are squared so that the end pixels are whole
-    // as well. Curves and slanted lines keep their places and widths, as the peers draw them (moved
-    // onto pixel centres an ellipse shifted by up to half a pixel, and thin whiskers widened to a
-    // pixel came out black); only a pen of no width draws them a pixel wide.
+    // as well. Dashed ones move only across their lines and keep their ends: squared, every dash
+    // grew by a pixel and gaps of a pixel closed. Curves and slanted lines keep their places and
+    // widths, as the peers draw them (moved onto pixel centres an ellipse shifted by up to half a
+    // pixel, and thin whiskers widened to a pixel came out black); only a pen of no width draws
+    // them a pixel wide.
     const bool hairline = !(pen.width > 1 + 1e-9) || !std::isfinite(pen.width);
     DevicePoints(path, pathPoints_);
     const bool onWholePixels = hairline && IsUprightAndLevelLines(path, pathPoints_);
     const double width = onWholePixels || !(pen.width > 0) || !std::isfinite(pen.width) ? 1.0 : pen.width;
-    if (onWholePixels) {
-        for (AaPoint& p : pathPoints_) p = {std::floor(p.x) + 0.5, std::floor(p.y) + 0.5};
+    // Dashes keep the lengths of the pen's own width.
+    const double dashUnit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
+    const std::vector<double> dashes = AaDashLengths(pen, dashUnit);
+    const double offset = std::isfinite(pen.dashOffset * dashUnit) ? pen.dashOffset * dashUnit : 0.0;
+    const bool dashedOnWholePixels = onWholePixels && !dashes.empty();
+    if (onWholePixels && !dashedOnWholePixels) {
+        for (AaPoint& p : pathPoints_) p = {AaPixelCentre(p.x), AaPixelCentre(p.y)};
     }
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
@@ -892,18 +1009,47 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
     if (!area) return false;
     cairo_t* cr = area.get();
-    AppendDevicePath(cr, path, pathPoints_, AreaShift());
+    if (dashedOnWholePixels)
+        AaAppendDashesOnPixels(cr, path, pathPoints_, dashes, offset, AreaShift());
+    else
+        AppendDevicePath(cr, path, pathPoints_, AreaShift());
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, onWholePixels && pen.cap == AaLineCap::Flat ? CAIRO_LINE_CAP_SQUARE : AaCairoCap(pen.cap));
+    cairo_set_line_cap(cr, onWholePixels && !dashedOnWholePixels && pen.cap == AaLineCap::Flat
+                               ? CAIRO_LINE_CAP_SQUARE
+                               : AaCairoCap(pen.cap));
+    return Stroke(cr, pen, dashedOnWholePixels ? std::vector<double>{} : dashes, offset, kind);
+}
+
+// The path's points stay in pixels while cairo draws the pen, its dashes and its caps in the
+// units of the pen's map.
+bool AntiAliasedGraphics::DrawPathThroughMap(const AaPath& path, const AaPen& pen) {
+    DevicePoints(path, pathPoints_);
+    const double reach = pen.width * AaWidestStretch(pen.transform) / 2;
+    const Box box = BoundsOf(pathPoints_, reach * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
+    const AreaSurface kind = TargetSurface(box.y1, box.y2);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, kind);
+    if (!area) return false;
+    cairo_t* cr = area.get();
+    AppendDevicePath(cr, path, pathPoints_, AreaShift());
+    cairo_matrix_t map;
+    cairo_matrix_init(&map, pen.transform[0], pen.transform[1], pen.transform[2], pen.transform[3], 0, 0);
+    cairo_set_matrix(cr, &map);
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_cap(cr, AaCairoCap(pen.cap));
+    const std::vector<double> dashes = AaDashLengths(pen, pen.width);
+    const double offset = std::isfinite(pen.dashOffset * pen.width) ? pen.dashOffset * pen.width : 0.0;
+    return Stroke(cr, pen, dashes, offset, kind);
+}
+
+// Strokes the area's path, its width and caps set, with the rest of the pen.
+bool AntiAliasedGraphics::Stroke(cairo_t* cr, const AaPen& pen, const std::vector<double>& dashes, double offset,
+                                 AreaSurface kind) {
     cairo_set_line_join(cr, AaCairoJoin(pen.join));
     cairo_set_miter_limit(cr, std::isfinite(pen.miterLimit) ? std::clamp(pen.miterLimit, 1.0, 100.0) : 10.0);
-    // Dashes keep the lengths of the pen's own width.
-    const double dashUnit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
-    const std::vector<double> dashes = AaDashLengths(pen, dashUnit);
-    const double offset = std::isfinite(pen.dashOffset * dashUnit) ? pen.dashOffset * dashUnit : 0.0;
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
     AaSetSource(cr, pen.argb);
     cairo_stroke(cr);
+    cairo_identity_matrix(cr);
     return FinishArea(cr, kind);
 }
 

@@ -86,7 +86,16 @@ struct AaPen {
     AaLineJoin join = AaLineJoin::Miter;
     AaLineCap cap = AaLineCap::Flat;  // both ends of every dash and open figure
     double miterLimit = 10;
+    // The map the pen is drawn through, (x, y) -> (a x + c y, b x + d y) for {a, b, c, d}: the
+    // width is in its units, so a map that stretches one way only draws lines across that way
+    // wider (under {4, 0, 0, 1} an upright line of width 2 is 8 pixels wide, a level one 2).
+    double transform[4] = {1, 0, 0, 1};
 };
+
+// The pen with its map taken into its width, in pixels, for drawers of one width: exact for a
+// map that stretches alike in every direction; for another, the width of a line that covers a
+// unit of the map's area.
+AaPen AaPixelPen(const AaPen& pen);
 
 // An encoded picture decoded into straight ARGB pixels.
 class AaImage {
@@ -280,6 +289,11 @@ private:
     AreaSurface FillSurface(double y1, double y2) const {
         return clip_.paths.empty() ? AreaSurface::AreaSized : TargetSurface(y1, y2);
     }
+    // DrawPath for a pen that stretches unevenly: drawn through its map.
+    bool DrawPathThroughMap(const AaPath& path, const AaPen& pen);
+    // Strokes the path in the area's context (its width and caps set) with the pen's join,
+    // miter limit and colour and the dashes, and stores the area.
+    bool Stroke(cairo_t* cr, const AaPen& pen, const std::vector<double>& dashes, double offset, AreaSurface kind);
     // Rows kept for the next drawing up to this many bytes; a larger image's rows are given back
     // once it is drawn.
     static constexpr std::size_t kKeptTargetRowsBytes = std::size_t{8} << 20;

@@ -98,7 +98,9 @@ TEST(ScrivletFontConst, LatinColumnsAgreeWithOutsideTables) {
         }
         EXPECT_EQ(GlyphNameToUnicode(glyph.Name), glyph.Unicode) << glyph.Name;
     }
-    // StandardEncoding codes and the Helvetica widths from the metric-compatible Nimbus Sans.
+    // StandardEncoding codes and the Helvetica widths from the metric-compatible Nimbus Sans,
+    // whose "fraction" alone is wider (278) than the standard metrics' (167, as pdftoppm draws it).
+    const std::map<std::string, int> standardNotNimbus = {{"fraction", 167}};
     std::ifstream afm("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm");
     ASSERT_TRUE(afm) << "fonts-urw-base35 is missing";
     std::map<std::string, std::pair<int, int>> metrics;  // name -> code, width
@@ -112,7 +114,10 @@ TEST(ScrivletFontConst, LatinColumnsAgreeWithOutsideTables) {
         const TLatinGlyph& glyph = LatinGlyphs()[i];
         ASSERT_TRUE(metrics.count(std::string(glyph.Name))) << glyph.Name;
         EXPECT_EQ(metrics[std::string(glyph.Name)].first, glyph.StandardCode) << glyph.Name;
-        EXPECT_EQ(metrics[std::string(glyph.Name)].second, LatinGlyphWidth(i, 5)) << glyph.Name;
+        const auto differs = standardNotNimbus.find(std::string(glyph.Name));
+        EXPECT_EQ(differs != standardNotNimbus.end() ? differs->second : metrics[std::string(glyph.Name)].second,
+                  LatinGlyphWidth(i, 5))
+            << glyph.Name;
     }
 }
 
@@ -191,17 +196,24 @@ TEST(ScrivletFontConst, StandardFontWidths) {
     names[4] = "quotesingle";
     struct Case {
         int font;
-        std::array<double, 5> widths;
+        std::array<double, 7> widths;  // codes 0 to 5 and 32
     };
+    names[5] = "fraction";
+    names[32] = ".notdef";
+    // A name the font lacks advances by nothing, but by the space at code 32 (750 once spread
+    // lines of words apart).
     const Case cases[] = {
-        {1, {600, 600, 750, 600, 600}}, {5, {667, 278, 750, 556, 191}},  {6, {722, 278, 750, 556, 238}},
-        {9, {722, 250, 750, 500, 180}}, {12, {667, 250, 750, 500, 278}}, {13, {750, 250, 722, 750, 750}},
+        {1, {600, 600, 0, 600, 600, 600, 600}}, {5, {667, 278, 0, 556, 191, 167, 278}},
+        {6, {722, 278, 0, 556, 238, 167, 278}}, {9, {722, 250, 0, 500, 180, 167, 250}},
+        {12, {667, 250, 0, 500, 278, 167, 250}}, {13, {0, 250, 722, 750, 0, 167, 250}},
     };
     for (const Case& c : cases) {
         TGlyphWidths widths{};
         GetStandardFontWidths(c.font, names, widths);
-        for (std::size_t i = 0; i < c.widths.size(); ++i)
-            EXPECT_EQ(widths[i], c.widths[i]) << "font " << c.font << " " << names[i];
+        for (std::size_t i = 0; i < c.widths.size(); ++i) {
+            const std::size_t code = i < 6 ? i : 32;
+            EXPECT_EQ(widths[code], c.widths[i]) << "font " << c.font << " " << names[code];
+        }
     }
     EXPECT_EQ(LatinGlyphWidth(0, 13), 750);
     EXPECT_EQ(LatinGlyphWidth(229, 5), 750);

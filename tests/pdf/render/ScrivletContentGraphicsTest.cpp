@@ -83,6 +83,29 @@ TEST(ContentPaths, MissingOperandsPopAsZeroAndVCurvesFromTheStartPoint) {
     EXPECT_DOUBLE_EQ(render->PageState().CurrentY, 80);
 }
 
+// After `h`, and after `re` (which closes its figure), a segment without a move starts where the
+// figure began, not at its last point (which drew a wrong line across the page).
+TEST(ContentPaths, ASegmentAfterAClosedFigureStartsAtTheFigureStart) {
+    struct Case {
+        std::string Content;
+        int Line[4];   // box of the line from the figure's start: every pixel black
+        int Clear[4];  // box the line from the last point crossed: every pixel white
+    };
+    const std::string triangle = "20.5 20.5 m 80.5 20.5 l 80.5 80.5 l h ";
+    const std::string square = "20.5 20.5 40 40 re ";
+    for (const Case& c : {Case{triangle + "20.5 80.5 l S", {20, 21, 21, 79}, {21, 19, 79, 20}},
+                          Case{triangle + "20.5 40 20.5 60 20.5 80.5 c S", {20, 21, 21, 79}, {21, 19, 79, 20}},
+                          Case{square + "90.5 20.5 l S", {61, 79, 90, 80}, {61, 40, 90, 78}},
+                          // `v` takes its first control point at the figure's start too
+                          Case{square + "60.5 20.5 90.5 20.5 v S", {61, 79, 90, 80}, {61, 40, 90, 78}}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content);
+        const auto area = [](const int(&box)[4]) { return (box[2] - box[0]) * (box[3] - box[1]); };
+        EXPECT_EQ(render->CountColor(kBlack, c.Line[0], c.Line[1], c.Line[2], c.Line[3]), area(c.Line));
+        EXPECT_EQ(render->CountColor(kWhite, c.Clear[0], c.Clear[1], c.Clear[2], c.Clear[3]), area(c.Clear));
+    }
+}
+
 TEST(ContentPaths, CommentsChangeNothing) {
     auto render = GraphicsRenderContent("% 1 0 0 rg\n0 0 100 100 re f % 0 0 1 rg");
     EXPECT_EQ(render->CountColor(kBlack), 100 * 100);
@@ -172,6 +195,41 @@ TEST(ContentState, DashLengthsStayInUserSpace) {
     ASSERT_GE(runs.size(), 4u);
     EXPECT_NEAR(runs[0], 6, 1);
     EXPECT_NEAR(runs[1], 2, 1);
+}
+
+// Dashed lines of a pixel or thinner keep their gaps of a pixel (the squared ends of thin lines
+// once went on every dash and drew them solid); the first dash starts where the line does.
+TEST(ContentState, ThinDashedLinesKeepTheirGaps) {
+    struct Case {
+        std::string Pen;
+        std::string Row;  // x 20 to 31: '#' dark, '.' white
+    };
+    for (const Case& c : {Case{"1 w [1] 0 d", "#.#.#.#.#.#."}, Case{"1 w [2 1] 0 d", "##.##.##.##."},
+                          Case{"0.5 w [1] 0 d", "#.#.#.#.#.#."}, Case{"1 w [3] 0 d", "###...###..."},
+                          Case{"0 w [1] 0 d", "#.#.#.#.#.#."}}) {
+        SCOPED_TRACE(c.Pen);
+        auto render = GraphicsRenderContent(c.Pen + " 20 49.5 m 90 49.5 l S");
+        std::string row;
+        for (int x = 20; x < 32; ++x) row += render->Pixel(x, 50) == kBlack ? '#' : render->Pixel(x, 50) == kWhite ? '.' : '?';
+        EXPECT_EQ(row, c.Row);
+    }
+}
+
+// The pen is round in user space and the matrix draws it: under one that stretches one way a
+// line across that way is as much wider, and one along it keeps its width.
+TEST(ContentState, StrokesUnderAStretchingMatrixAreWideAcrossTheStretch) {
+    struct Case {
+        std::string Content;
+        int Upright;  // dark pixels across the upright line at row 50
+        int Level;    // dark pixels across the level line at column 80
+    };
+    for (const Case& c : {Case{"4 0 0 1 0 0 cm 2 w 5 10 m 5 90 l S 2.5 20 m 22.5 20 l S", 8, 2},
+                          Case{"1 0 0 4 0 0 cm 2 w 20 2.5 m 20 22.5 l S 10 5 m 90 5 l S", 2, 8}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content);
+        EXPECT_EQ(render->CountColor(kBlack, 0, 50, 100, 51), c.Upright);
+        EXPECT_EQ(render->CountColor(kBlack, 80, 0, 81, 100), c.Level);
+    }
 }
 
 TEST(ContentState, ExtGStateSetsItsNumbersOnly) {

@@ -185,6 +185,19 @@ TEST(ContentType3, GlyphsDrawWithTheFillColourAtTheirPlace) {
     EXPECT_EQ(render->Pixel(9, 89), 0xFFFFFFu);
 }
 
+// An uncoloured glyph that strokes paints its strokes in the fill colour too, not in the text's
+// stroke colour: both squares are wholly blue.
+TEST(ContentType3, UncolouredGlyphsStrokeInTheFillColour) {
+    PageSpec pageSpec = TextTestPage("0 0 1 rg 1 0 0 RG BT /T3 40 Tf 10 10 Td (aa) Tj ET");
+    pageSpec.Objects[6] =
+        rendertest::StreamObject("", "1000 0 0 0 1000 1000 d1 100 w 0 1 0 RG 100 100 700 700 re B");
+    auto render = RenderPage(pageSpec);
+    EXPECT_EQ(render->CountColor(0xFF0000), 0);
+    // Each glyph's stroked square covers 50 to 850 glyph units: 32 pixels from 2 past its origin.
+    EXPECT_EQ(render->CountColor(0x0000FF, 12, 56, 44, 88), 32 * 32);
+    EXPECT_EQ(render->CountColor(0x0000FF, 52, 56, 84, 88), 32 * 32);
+}
+
 TEST(ContentType3, FontMatrixAppliesBeforeTheTextSize) {
     PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj ET");
     // A glyph twice as large in glyph units, moved by 0.1 text units (5 pixels at size 50).

@@ -311,17 +311,25 @@ TEST_F(ScrivletFontRasterizerTest, SubstitutedTrueTypeFaceKeepsItsQuadraticCurve
     EXPECT_NEAR(font.Widths['O'], 850, 5);  // the installed face's advance
 }
 
-TEST_F(ScrivletFontRasterizerTest, JapaneseGothicNamesItsStandInButAddsNoOutline) {
-    TPDFFontCollectionData& font = Select(
-        "<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H /DescendantFonts "
-        "[<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /FontDescriptor << /Flags 4 >> /DW 1000 "
-        "/W [32 [5]] /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>] >>");
-    auto* japanese = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(font.Rasterizer.get());
-    ASSERT_NE(japanese, nullptr);
-    testfont::RecordingCanvas canvas;
-    EXPECT_TRUE(japanese->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "GID:5"));
-    EXPECT_FALSE(japanese->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "GID:0"));
-    EXPECT_TRUE(canvas.Calls.empty());
+// The Japanese gothic not embedded draws as every other Japanese CID font not embedded does,
+// through the face installed for the script (its stand-in of old added no outline: its text
+// drew nothing). The script's face here is one that holds the letter A of CID 34.
+TEST_F(ScrivletFontRasterizerTest, JapaneseGothicNotEmbeddedDrawsThroughTheScriptFace) {
+    fonts.SetScriptFamily(SHIFTJIS_CHARSET, "Nimbus Sans");
+    const auto japanese = [&](const std::string& baseFont) -> TPDFFontCollectionData& {
+        return Select("<< /Subtype /Type0 /BaseFont /" + baseFont +
+                      " /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType0 /BaseFont /" + baseFont +
+                      " /FontDescriptor << /Flags 4 >> /DW 1000 /W [32 [5]] /CIDSystemInfo << /Registry (Adobe) "
+                      "/Ordering (Japan1) /Supplement 2 >> >>] >>");
+    };
+    std::vector<std::string> others;
+    for (const char* other : {"HeiseiMin-W3", "KozGoPro-Medium"}) {
+        TPDFFontCollectionData& font = japanese(other);
+        others = Draw(font, font.CompositeGlyphName(34));
+        EXPECT_FALSE(others.empty()) << other;
+    }
+    TPDFFontCollectionData& font = japanese("HeiseiKakuGo-W5");
+    EXPECT_EQ(Draw(font, font.CompositeGlyphName(34)), others);
     // The built-in widths stand in for /W.
     struct Case {
         std::uint32_t cid;

@@ -175,6 +175,16 @@ TEST(TrueTypeParser, PostNamesAndCharacterMaps) {
     EXPECT_EQ(parser.FindEncoding(3, 0), -1);
 }
 
+// 'post' 2.5 (version 0x00025000) names each glyph by an offset into the standard names: glyph 1
+// is "A" (36 - 1), glyph 2 "B" (37 - 2).
+TEST(TrueTypeParser, PostTwoAndAHalfNamesGlyphsByOffsets) {
+    const std::string post = TTBytes32({0x00025000, 0, 0, 0, 0, 0, 0, 0}) + TTBytes16({3}) + std::string("\x00\x23\x23", 3);
+    TPDFTrueTypeParser parser;
+    parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(3)}, {"post", post}}));
+    EXPECT_EQ(parser.FindGlyphName("A"), 1);
+    EXPECT_EQ(parser.FindGlyphName("B"), 2);
+}
+
 // A format 12 map keeps the codes that fit 16 bits and stops a group where its glyphs would
 // not; each subtable's arrays take the room of the pairs it holds and no more (they are
 // counted before they are read, so a count that overshot would hold room nothing fills).

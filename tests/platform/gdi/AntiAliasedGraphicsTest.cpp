@@ -194,6 +194,69 @@ TEST(AntiAliasedGraphics, PensOfAPixelOrThinnerDrawOneWholePixel) {
     }
 }
 
+// Dashed lines of a pixel or thinner keep gaps of a pixel: the whole-pixel line's squared ends
+// once went on every dash, and closed them. Each dash covers whole pixels where the pattern puts
+// it along the line, around a rectangle's corners too.
+TEST(AntiAliasedGraphics, ThinDashedLinesKeepGapsOfAPixel) {
+    const struct {
+        double width;
+        std::vector<double> dashes;
+        double y;
+        const char* row;
+    } lines[] = {
+        {1, {1, 1}, 1.5, "#.#.#.#.#.#."},  {1, {2, 1}, 1.5, "##.##.##.##."}, {0.5, {2, 2}, 1.5, "#.#.#.#.#.#."},
+        {1, {3, 3}, 1.5, "###...###..."},  {1, {1, 1}, 1, "#.#.#.#.#.#."},   {0, {1, 1}, 1.5, "#.#.#.#.#.#."},
+    };
+    for (const auto& c : lines) {
+        Surface s(12, 3);
+        s.Fill(test::kWhite);
+        AaPen pen;
+        pen.width = c.width;
+        pen.dashes = c.dashes;
+        ASSERT_TRUE(AaTestGraphics(s)->DrawPath(AaTestLine(0, c.y, 12, c.y), pen));
+        EXPECT_EQ(s.Picture(kAaTestLegend), Rows({"............", c.row, "............"}))
+            << c.width << " " << c.dashes[0] << " " << c.y;
+    }
+    Surface s(8, 7);
+    s.Fill(test::kWhite);
+    AaPen pen;
+    pen.dashes = {1, 1};
+    ASSERT_TRUE(AaTestGraphics(s)->DrawPath(AaTestRectangle(1, 1, 7, 6), pen));
+    EXPECT_EQ(s.Picture(kAaTestLegend),
+              Rows({"........", ".#.#.#.#", ".#......", ".......#", ".#......", ".......#", ".#.#.#.."}));
+}
+
+// A pen drawn through a map that stretches one way only: lines across that way are wider, and
+// dashes along it longer, as the map makes them.
+TEST(AntiAliasedGraphics, APenStretchedOneWayDrawsLinesAcrossThatWayWider) {
+    Surface s(24, 20);
+    s.Fill(test::kWhite);
+    auto g = AaTestGraphics(s);
+    AaPen pen;
+    pen.width = 2;
+    pen.transform[0] = 4;  // {4, 0, 0, 1}: four times as wide across upright lines
+    ASSERT_TRUE(g->DrawPath(AaTestLine(10, 1, 10, 9), pen));
+    ASSERT_TRUE(g->DrawPath(AaTestLine(2, 14, 22, 14), pen));
+    const auto inkAcross = [&](int x1, int x2, int y1, int y2) {
+        int ink = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) ink += s.Color(x, y) == test::kBlack;
+        return ink;
+    };
+    EXPECT_EQ(inkAcross(0, 24, 5, 6), 8);  // the upright line: columns 6 to 13
+    EXPECT_EQ(s.Color(6, 5), test::kBlack);
+    EXPECT_EQ(s.Color(13, 5), test::kBlack);
+    EXPECT_EQ(inkAcross(12, 13, 10, 20), 2);  // the level line: rows 13 and 14
+
+    Surface dashed(16, 3);
+    dashed.Fill(test::kWhite);
+    AaPen dashes;
+    dashes.dashes = {1, 1};
+    dashes.transform[0] = 4;
+    ASSERT_TRUE(AaTestGraphics(dashed)->DrawPath(AaTestLine(0, 1.5, 16, 1.5), dashes));
+    EXPECT_EQ(dashed.Picture(kAaTestLegend), Rows({"................", "####....####....", "................"}));
+}
+
 // Only upright and level lines move onto whole pixels: a curve or a slanted line drawn with a
 // one-pixel pen keeps its place, as the peers draw it (moved onto pixel centres, a circle about
 // a pixel corner shifted half a pixel right and down), and a thinner pen keeps its lighter ink.
