@@ -636,6 +636,8 @@ void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::s
     if (ownerPassword) item->SubItems().Add(kOwnerPasswordMark);
     item->SetImageIndex(StatusPicture(kPictureWaiting, password));
     item->SetChecked(true);
+    // Below a long list's last visible row it would come in out of sight.
+    item->MakeVisible(false);
     UpdateListInfo();
 }
 
@@ -750,6 +752,8 @@ void TMainForm::LeaveBusyState() {
     sBitBtnStart->SetCaption("Start");
     sStatusBar1->Invalidate();
     UpdateListInfo();
+    // A number typed into the pager meanwhile turned no page.
+    ShowPreviewPageInPager();
 }
 
 void TMainForm::ShowStatusPath(const std::string& text) {
@@ -814,9 +818,10 @@ void TMainForm::sBitBtnStartClick(TObject*) {
         prompts_->Message("Please select at least one PDF file from the list!", mtWarning, {mbOK});
         return;
     }
-    // A resolution no image format records would be dropped without a word.
-    const std::string dpi = Trim(sComboBoxDPI->Text());
-    if (dpi != "-" && !IsResolution(dpi)) {
+    // A resolution no image format records would be dropped without a word. A text-only run
+    // writes no image, whatever the disabled box still holds.
+    const std::string dpi = ReadOptions().Dpi;
+    if (sCheckBoxImagesEnabled->Checked() && dpi != "-" && !IsResolution(dpi)) {
         prompts_->Message(kDpiOutOfRangeText, mtWarning, {mbOK});
         return;
     }
@@ -842,19 +847,21 @@ void TMainForm::sBitBtnStartClick(TObject*) {
 }
 
 ExtractionOptions TMainForm::ReadOptions() const {
+    // The boxes' checks read their texts trimmed, and so does the run: " PNG" passed as PNG and
+    // then wrote TIFF. The prefix and the folder are trimmed where the run takes them.
     ExtractionOptions options;
     options.TextEnabled = sCheckBoxTextEnabled->Checked();
     options.ImagesEnabled = sCheckBoxImagesEnabled->Checked();
-    options.TextFormat = sComboBoxTextFormat->Text();
+    options.TextFormat = Trim(sComboBoxTextFormat->Text());
     options.PageBreaks = sCheckBoxTextPageBreaks->Checked();
     options.SeparatePages = sCheckBoxSeparatePages->Checked();
     options.Prefix = sEditOutputPrefix->Text();
     options.OutputFolder = sFilenameEditOutput->Text();
     options.Subfolder = sCheckBoxCreateSubfolders->Checked();
-    options.ImageFormat = sComboBoxImageFormat->Text();
-    options.SizeFilter = sComboBoxSizeFilter->Text();
-    options.SizeValue = sDecimalSpinEditSizeFilter->Text();
-    options.Dpi = sComboBoxDPI->Text();
+    options.ImageFormat = Trim(sComboBoxImageFormat->Text());
+    options.SizeFilter = Trim(sComboBoxSizeFilter->Text());
+    options.SizeValue = Trim(sDecimalSpinEditSizeFilter->Text());
+    options.Dpi = Trim(sComboBoxDPI->Text());
     options.StopOnError = Stoponerror1->Checked();
     return options;
 }
@@ -936,7 +943,7 @@ void TMainForm::sCheckBoxImagesEnabledClick(TObject*) {
     sComboBoxImageFormat->SetEnabled(on);
     sComboBoxDPI->SetEnabled(on);
     sComboBoxSizeFilter->SetEnabled(on);
-    sDecimalSpinEditSizeFilter->SetEnabled(on && sComboBoxSizeFilter->Text() != "None");
+    sDecimalSpinEditSizeFilter->SetEnabled(on && Trim(sComboBoxSizeFilter->Text()) != "None");
     if (!on && !sCheckBoxTextEnabled->Checked()) sCheckBoxTextEnabled->SetChecked(true);
 }
 
@@ -957,7 +964,7 @@ void TMainForm::sComboBoxSizeFilterChange(TObject*) {
     sComboBoxSizeFilter->SetHint("");
     const std::string text = Trim(sComboBoxSizeFilter->Text());
     if (text != "None" && text != "Smaller than" && text != "Larger than") sComboBoxSizeFilter->SetText("None");
-    if (sComboBoxSizeFilter->Text() == "None") {
+    if (Trim(sComboBoxSizeFilter->Text()) == "None") {
         sDecimalSpinEditSizeFilter->SetEnabled(false);
         return;
     }

@@ -135,7 +135,6 @@ public:
     void Clearall1Click(TObject* sender);
     void Showgrid1Click(TObject* sender);
     void UpdateGridLines() override;
-    void HoldListRedraw(bool held) override;
     void sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState state,
                                     bool& defaultDraw);
     // The "Help" button, the "Website" item and the status bar's web label.

@@ -88,8 +88,6 @@ public:
     virtual void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText,
                                  const std::string& password, bool ownerPassword) = 0;
     virtual void UpdateGridLines() = 0;
-    // The list is redrawn once when the reading ends, not for each item it adds.
-    virtual void HoldListRedraw(bool held) = 0;
 
 protected:
     ~ReadingWindow() = default;
