@@ -40,6 +40,7 @@ void TConversionProcess::Execute() {
         });
         if (!Terminated() && errorText_.empty()) {
             OnGui([this] {
+                form_.ShowRunDone();
                 const std::string folder = Trim(form_.OutputFolderText());
                 if (!folder.empty() && form_.OpenFolderWhenDone()) ShellExecute("open", folder);
             });

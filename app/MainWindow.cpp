@@ -53,6 +53,7 @@ constexpr const char* kProduct = "Parchwise";
 constexpr const char* kNoPdfFound = "Could not found PDF files!";
 constexpr const char* kPdfFilter = "Portable Document Format (*.pdf)|*.pdf";
 constexpr const char* kListFilter = "List Text File (*.lst)|*.lst";
+constexpr int kPathColumnWidth = 317;
 
 template <class T>
 T* Find(TComponent& owner, const std::string& name) {
@@ -369,7 +370,7 @@ void TMainForm::FormCreate(TObject*) {
         const char* Caption;
         TAlignment Alignment;
         int Width;
-    } kColumns[] = {{"Input PDF File", taLeftJustify, 317},
+    } kColumns[] = {{"Input PDF File", taLeftJustify, kPathColumnWidth},
                     {"Pages", taCenter, 50},
                     {"Size", taCenter, 50},
                     {"Page Range", taCenter, 100}};
@@ -379,6 +380,7 @@ void TMainForm::FormCreate(TObject*) {
         column->SetAlignment(c.Alignment);
         column->SetWidth(c.Width);
     }
+    firstListWidth_ = sPanel1->Width();
     // Drops reach the list's window; every other message goes where it went before.
     previousListProc_ = sListViewPDF->WindowProc;
     sListViewPDF->WindowProc = [this](TMessage& message) { ListViewWindowProc(message); };
@@ -688,6 +690,12 @@ void TMainForm::sPanel1Resize(TObject*) {
     // A width the window did not force on the list (the splitter's) is the one to give back.
     if (!fittingList_ && wantedListWidth_ != 0) wantedListWidth_ = sPanel1->Width();
     sLabelListInfo->SetLeft(sPanel1->Width() - sLabelListInfo->Width() - 8);
+    // The path column takes what the list gains beyond its first width (it kept 317 pixels on a
+    // widened list, the paths cut short beside blank room) and never goes below 317.
+    if (firstListWidth_ != 0) {
+        sListViewPDF->Columns().Items(0)->SetWidth(
+            std::max(kPathColumnWidth, kPathColumnWidth + sPanel1->Width() - firstListWidth_));
+    }
 }
 
 // Busy state.
@@ -908,6 +916,14 @@ bool TMainForm::OpenFolderWhenDone() const {
 
 std::string TMainForm::OutputFolderText() const {
     return sFilenameEditOutput->Text();
+}
+
+void TMainForm::ShowRunDone() {
+    // Where the run named its documents: an empty status line said nothing of how the run ended.
+    sLabelFXCurrentPDF->SetLeft(sStatusBar1->Panels().Items(0)->Width() + 4);
+    sLabelFXCurrentPDF->SetCaption("Done.");
+    sLabelFXCurrentPDF->SetVisible(true);
+    sStatusBar1->Invalidate();
 }
 
 // Options.

@@ -104,6 +104,8 @@ public:
     virtual void ShowCurrentItem(int index) = 0;
     virtual bool OpenFolderWhenDone() const = 0;
     virtual std::string OutputFolderText() const = 0;
+    // Says in the status line that the run went through to its end.
+    virtual void ShowRunDone() = 0;
 
 protected:
     ~ConversionWindow() = default;

@@ -634,6 +634,26 @@ TEST_F(RunBehaviourTest, DpiOutsideWhatImagesRecordIsRefused) {
     ExpectNothingLeftInTemp();
 }
 
+// A run that went through says so in the status line, where it named its documents; one that
+// Stop on error ended does not.
+TEST_F(RunBehaviourTest, TheStatusLineSaysARunWentThrough) {
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        Start(form);
+        EXPECT_TRUE(form.sLabelFXCurrentPDF->Visible());
+        EXPECT_EQ(form.sLabelFXCurrentPDF->Caption(), "Done.");
+        EXPECT_FALSE(form.sLabelFXProcessing->Visible());
+
+        InstallEngine("textract.bin", "echo 'Syntax Error: damaged'; exit 1");
+        form.sListViewPDF->Items()[0]->SetChecked(true);
+        form.Stoponerror1Click(&form);
+        Start(form);
+        EXPECT_FALSE(form.sLabelFXCurrentPDF->Visible()) << form.sLabelFXCurrentPDF->Caption();
+    });
+}
+
 // The DPI box is the image pass's: a number it refuses, left in it when images were unticked,
 // does not stop a text-only run.
 TEST_F(RunBehaviourTest, ARefusedDpiLeftWhenImagesAreUntickedDoesNotStopATextRun) {
