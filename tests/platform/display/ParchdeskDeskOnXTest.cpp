@@ -33,6 +33,7 @@ constexpr POINT kStartButton{896, 599};
 constexpr RECT kStartFace{860, 585, 935, 625};
 constexpr POINT kMenuTab{43, 40};
 constexpr POINT kImagesCheck{570, 472};
+constexpr RECT kImagesCheckBox{563, 467, 577, 481};
 constexpr RECT kDpiText{818, 507, 850, 522};
 // The left part of the button's face, with its frame: the hint that comes under the pointer
 // in its middle stays right of it.
@@ -259,16 +260,19 @@ TEST_P(ParchdeskDeskOnX, ADpiLeftInTheBoxWhenImagesAreUntickedDoesNotStopATextRu
     Chord(XK_Control_L, XK_a);
     Type("0");
     ASSERT_TRUE(WaitUntil([&] { return Patch(kDpiText) != dpiBefore; })) << "the box took no DPI";
-    // The focus goes to the list first: a click on the check box that takes the focus from a
-    // box with its caret leaves the mark as it was.
-    ClickAt(kDocumentList);
+    // A click that follows the last one at once counts as its second click, which the check box
+    // does not take: the window is let come to rest first.
+    ASSERT_TRUE(HoldsStill(main_));
     ClickAt(kImagesCheck);
+    const bool unticked = WaitUntil([&] { return !ShowsCheckMark(kImagesCheckBox); });
     MoveTo(kDocumentList);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("dpi-0-images-unticked");
+    ASSERT_TRUE(unticked) << "images stayed ticked";
 
     ClickAt(kStartButton);
-    ASSERT_TRUE(WaitUntil([&] { return !OtherWindows().empty() || (!Busy() && Patch(kItemCount) != checked); }));
+    const fs::path text = docs_ / "doc1.txt";
+    ASSERT_TRUE(WaitUntil([&] { return !OtherWindows().empty() || (fs::exists(text) && !Busy()); }));
     const bool refused = !OtherWindows().empty();
     SaveShot(refused ? "start-refused" : "after-the-run");
     EXPECT_FALSE(refused) << "Start refused the text run for the disabled DPI box";
@@ -276,7 +280,7 @@ TEST_P(ParchdeskDeskOnX, ADpiLeftInTheBoxWhenImagesAreUntickedDoesNotStopATextRu
         x_->Tap(XK_Return);
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(docs_ / "doc1.txt"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != checked; })) << "the document stayed checked";
 }
 
 // Pixels that differ between two pictures of one place.
