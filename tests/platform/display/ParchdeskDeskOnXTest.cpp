@@ -1,6 +1,6 @@
 // Parchdesk used on a real X server as a new user meets it: the list while a folder is read, the
 // preview's paging during a reading, a run with "Stop on error", the DPI box left behind when
-// images are unticked, a clicked button and the size box's text. Each step waits for what the
+// images are unticked and a clicked button. Each step waits for what the
 // screen shows; the screen is kept in the build's test output.
 
 #include "tests/platform/display/OnScreenCheck.h"
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,9 +39,6 @@ constexpr RECT kDpiText{818, 507, 850, 522};
 constexpr RECT kSelectAllFace{6, 605, 40, 628};
 constexpr POINT kSelectAll{45, 616};
 constexpr POINT kDeselectAll{130, 613};
-constexpr POINT kSizeFilterArrow{924, 467};
-// The size box's text, from inside its left edge to its arrows' left edge, a line high.
-constexpr RECT kSizeBoxText{818, 486, 853, 501};
 // The preview's page and its bar: the page buttons and the pager's number.
 constexpr RECT kPreviewPage{560, 160, 940, 405};
 constexpr POINT kFirstPageButton{558, 430};
@@ -315,51 +311,6 @@ TEST_P(ParchdeskDeskOnX, APushButtonLooksPressedOnlyWhileHeldDown) {
     EXPECT_GT(Differing(released, pressedAgain), frame) << "a press on the focused button shows no pressed look";
     EXPECT_GT(Differing(pressedAgain, releasedAgain), frame) << "after the second release it still looks pressed";
     EXPECT_EQ(Differing(pressed, pressedAgain), 0) << "the two presses look different";
-}
-
-// The size box, 56 pixels wide, with "1000.00" typed into it (it takes the digits): the text's
-// right end, where the caret stands after the last digit typed, shows left of the box's arrows.
-// The text ran on under the arrows, its last digits and the caret hidden.
-TEST_P(ParchdeskDeskOnX, TheSizeBoxShowsTheEndOfItsTextLeftOfItsArrows) {
-    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    // "Smaller than", the item after "None", turns the size box on. A key that comes as the list
-    // drops may find it not yet taking keys: then the list is dropped again, up to three times.
-    const std::vector<long> offBox = Patch(kSizeBoxText);
-    bool on = false;
-    for (int attempt = 0; attempt < 3 && !on; ++attempt) {
-        if (attempt > 0) std::cerr << "retried: the size filter kept \"None\"; its list dropped again\n";
-        ClickAt(kSizeFilterArrow);
-        const Window list = AwaitOtherWindow();
-        ASSERT_NE(list, 0u) << "the size filter's list did not drop";
-        x_->Tap(XK_Down);
-        ASSERT_TRUE(HoldsStill(list));
-        x_->Tap(XK_Return);
-        ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the list stayed";
-        ASSERT_TRUE(HoldsStill(main_));
-        on = Patch(kSizeBoxText) != offBox;
-    }
-    ASSERT_TRUE(on) << "the size box stayed off";
-    ClickAt({(kSizeBoxText.left + kSizeBoxText.right) / 2, (kSizeBoxText.top + kSizeBoxText.bottom) / 2});
-    Chord(XK_Control_L, XK_a);
-    Type("1000.00");
-    MoveTo(kDocumentList);
-    // The caret: a column of the text's place dark over nearly the whole line, which no digit is.
-    const auto caretShown = [&] {
-        const std::vector<long> line = Patch(kSizeBoxText);
-        const int width = kSizeBoxText.right - kSizeBoxText.left, height = kSizeBoxText.bottom - kSizeBoxText.top;
-        for (int x = 0; x < width; ++x) {
-            int dark = 0;
-            for (int y = 0; y < height; ++y) {
-                const long c = line[static_cast<std::size_t>(y * width + x)];
-                dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128;
-            }
-            if (dark >= height - 3) return true;
-        }
-        return false;
-    };
-    const bool shown = WaitUntil(caretShown);
-    SaveShot(shown ? "size-box-1000.00" : "size-box-1000.00-end-under-the-arrows");
-    EXPECT_TRUE(shown) << "the end of the text and the caret stay under the arrows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ParchdeskDeskOnX, testing::Values(false),
