@@ -40,6 +40,7 @@ void TConversionProcess::Execute() {
         });
         if (!Terminated() && errorText_.empty()) {
             OnGui([this] {
+                form_.ShowRunDone();
                 const std::string folder = Trim(form_.OutputFolderText());
                 if (!folder.empty() && form_.OpenFolderWhenDone()) ShellExecute("open", folder);
             });
@@ -53,18 +54,17 @@ void TConversionProcess::RunDocuments() {
     // The engines stay while this run may start them; another run's engines and scratch
     // files are never touched.
     EngineSession engines(programFolder);
-    // The image engine is produced while the first text pass runs.
-    engines.PrepareMeanwhile("iextract");
     engines.Prepare({"textract"});
+    engines.Prepare({"iextract"});
     const ScratchFolder scratch(programFolder);
     int passesDone = 0;
     int count = 0;
     OnGui([this, &count] { count = form_.ItemCount(); });
-    for (int index = 0; index < count && !Terminated(); ++index) RunDocument(index, passesDone, scratch, engines);
+    for (int index = 0; index < count && !Terminated(); ++index) RunDocument(index, passesDone, scratch);
     engines.Finish();
 }
 
-void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch, EngineSession& engines) {
+void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch) {
     ListItemValues item;
     const std::string programFolder = form_.Shared().AppFolder;
     // A pass that succeeds unchecks the document; one that fails shows the failed picture at
@@ -111,7 +111,6 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             break;
         }
         if (!params) continue;
-        if (!textPass) engines.AwaitPrepared();
         const int passStart = (passesDone - 1) * kProgressStepsPerPass;
         PageProgress pages;
         pages.Starts = [this, &item](std::int32_t page) {
@@ -147,7 +146,8 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             errorText_ = item.Job.Path + "\r\n\r\n" + outcome.Output;
             OnGui([this] { form_.Prompts().Message(errorText_, mtError, {mbOK}); });
             Terminate();
-            return;
+            // A text pass that succeeded before still unchecks the document below.
+            break;
         }
     }
     if (cutShort || !anySucceeded) return;

@@ -13,7 +13,6 @@
 namespace parch {
 
 class ProcessCancel;
-class EngineSession;
 class ScratchFolder;
 
 class TConversionProcess : public TThread {
@@ -26,7 +25,7 @@ protected:
 
 private:
     void RunDocuments();
-    void RunDocument(int index, int& passesDone, const ScratchFolder& scratch, EngineSession& engines);
+    void RunDocument(int index, int& passesDone, const ScratchFolder& scratch);
     // Runs on the GUI thread and waits; the changes held back by Later are made first.
     template <class F>
     void OnGui(F&& call) {

@@ -53,6 +53,7 @@ constexpr const char* kProduct = "Parchwise";
 constexpr const char* kNoPdfFound = "Could not found PDF files!";
 constexpr const char* kPdfFilter = "Portable Document Format (*.pdf)|*.pdf";
 constexpr const char* kListFilter = "List Text File (*.lst)|*.lst";
+constexpr int kPathColumnWidth = 317;
 
 template <class T>
 T* Find(TComponent& owner, const std::string& name) {
@@ -369,7 +370,7 @@ void TMainForm::FormCreate(TObject*) {
         const char* Caption;
         TAlignment Alignment;
         int Width;
-    } kColumns[] = {{"Input PDF File", taLeftJustify, 317},
+    } kColumns[] = {{"Input PDF File", taLeftJustify, kPathColumnWidth},
                     {"Pages", taCenter, 50},
                     {"Size", taCenter, 50},
                     {"Page Range", taCenter, 100}};
@@ -379,6 +380,7 @@ void TMainForm::FormCreate(TObject*) {
         column->SetAlignment(c.Alignment);
         column->SetWidth(c.Width);
     }
+    firstListWidth_ = sPanel1->Width();
     // Drops reach the list's window; every other message goes where it went before.
     previousListProc_ = sListViewPDF->WindowProc;
     sListViewPDF->WindowProc = [this](TMessage& message) { ListViewWindowProc(message); };
@@ -636,6 +638,8 @@ void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::s
     if (ownerPassword) item->SubItems().Add(kOwnerPasswordMark);
     item->SetImageIndex(StatusPicture(kPictureWaiting, password));
     item->SetChecked(true);
+    // Below a long list's last visible row it would come in out of sight.
+    item->MakeVisible(false);
     UpdateListInfo();
 }
 
@@ -686,6 +690,12 @@ void TMainForm::sPanel1Resize(TObject*) {
     // A width the window did not force on the list (the splitter's) is the one to give back.
     if (!fittingList_ && wantedListWidth_ != 0) wantedListWidth_ = sPanel1->Width();
     sLabelListInfo->SetLeft(sPanel1->Width() - sLabelListInfo->Width() - 8);
+    // The path column takes what the list gains beyond its first width (it kept 317 pixels on a
+    // widened list, the paths cut short beside blank room) and never goes below 317.
+    if (firstListWidth_ != 0) {
+        sListViewPDF->Columns().Items(0)->SetWidth(
+            std::max(kPathColumnWidth, kPathColumnWidth + sPanel1->Width() - firstListWidth_));
+    }
 }
 
 // Busy state.
@@ -750,6 +760,8 @@ void TMainForm::LeaveBusyState() {
     sBitBtnStart->SetCaption("Start");
     sStatusBar1->Invalidate();
     UpdateListInfo();
+    // A number typed into the pager meanwhile turned no page.
+    ShowPreviewPageInPager();
 }
 
 void TMainForm::ShowStatusPath(const std::string& text) {
@@ -814,9 +826,10 @@ void TMainForm::sBitBtnStartClick(TObject*) {
         prompts_->Message("Please select at least one PDF file from the list!", mtWarning, {mbOK});
         return;
     }
-    // A resolution no image format records would be dropped without a word.
-    const std::string dpi = Trim(sComboBoxDPI->Text());
-    if (dpi != "-" && !IsResolution(dpi)) {
+    // A resolution no image format records would be dropped without a word. A text-only run
+    // writes no image, whatever the disabled box still holds.
+    const std::string dpi = ReadOptions().Dpi;
+    if (sCheckBoxImagesEnabled->Checked() && dpi != "-" && !IsResolution(dpi)) {
         prompts_->Message(kDpiOutOfRangeText, mtWarning, {mbOK});
         return;
     }
@@ -842,19 +855,21 @@ void TMainForm::sBitBtnStartClick(TObject*) {
 }
 
 ExtractionOptions TMainForm::ReadOptions() const {
+    // The boxes' checks read their texts trimmed, and so does the run: " PNG" passed as PNG and
+    // then wrote TIFF. The prefix and the folder are trimmed where the run takes them.
     ExtractionOptions options;
     options.TextEnabled = sCheckBoxTextEnabled->Checked();
     options.ImagesEnabled = sCheckBoxImagesEnabled->Checked();
-    options.TextFormat = sComboBoxTextFormat->Text();
+    options.TextFormat = Trim(sComboBoxTextFormat->Text());
     options.PageBreaks = sCheckBoxTextPageBreaks->Checked();
     options.SeparatePages = sCheckBoxSeparatePages->Checked();
     options.Prefix = sEditOutputPrefix->Text();
     options.OutputFolder = sFilenameEditOutput->Text();
     options.Subfolder = sCheckBoxCreateSubfolders->Checked();
-    options.ImageFormat = sComboBoxImageFormat->Text();
-    options.SizeFilter = sComboBoxSizeFilter->Text();
-    options.SizeValue = sDecimalSpinEditSizeFilter->Text();
-    options.Dpi = sComboBoxDPI->Text();
+    options.ImageFormat = Trim(sComboBoxImageFormat->Text());
+    options.SizeFilter = Trim(sComboBoxSizeFilter->Text());
+    options.SizeValue = Trim(sDecimalSpinEditSizeFilter->Text());
+    options.Dpi = Trim(sComboBoxDPI->Text());
     options.StopOnError = Stoponerror1->Checked();
     return options;
 }
@@ -903,6 +918,14 @@ std::string TMainForm::OutputFolderText() const {
     return sFilenameEditOutput->Text();
 }
 
+void TMainForm::ShowRunDone() {
+    // Where the run named its documents: an empty status line said nothing of how the run ended.
+    sLabelFXCurrentPDF->SetLeft(sStatusBar1->Panels().Items(0)->Width() + 4);
+    sLabelFXCurrentPDF->SetCaption("Done.");
+    sLabelFXCurrentPDF->SetVisible(true);
+    sStatusBar1->Invalidate();
+}
+
 // Options.
 
 void TMainForm::sComboBoxImageFormatChange(TObject*) {
@@ -936,7 +959,7 @@ void TMainForm::sCheckBoxImagesEnabledClick(TObject*) {
     sComboBoxImageFormat->SetEnabled(on);
     sComboBoxDPI->SetEnabled(on);
     sComboBoxSizeFilter->SetEnabled(on);
-    sDecimalSpinEditSizeFilter->SetEnabled(on && sComboBoxSizeFilter->Text() != "None");
+    sDecimalSpinEditSizeFilter->SetEnabled(on && Trim(sComboBoxSizeFilter->Text()) != "None");
     if (!on && !sCheckBoxTextEnabled->Checked()) sCheckBoxTextEnabled->SetChecked(true);
 }
 
@@ -957,7 +980,7 @@ void TMainForm::sComboBoxSizeFilterChange(TObject*) {
     sComboBoxSizeFilter->SetHint("");
     const std::string text = Trim(sComboBoxSizeFilter->Text());
     if (text != "None" && text != "Smaller than" && text != "Larger than") sComboBoxSizeFilter->SetText("None");
-    if (sComboBoxSizeFilter->Text() == "None") {
+    if (Trim(sComboBoxSizeFilter->Text()) == "None") {
         sDecimalSpinEditSizeFilter->SetEnabled(false);
         return;
     }

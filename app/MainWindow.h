@@ -135,7 +135,6 @@ public:
     void Clearall1Click(TObject* sender);
     void Showgrid1Click(TObject* sender);
     void UpdateGridLines() override;
-    void HoldListRedraw(bool held) override;
     void sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState state,
                                     bool& defaultDraw);
     // The "Help" button, the "Website" item and the status bar's web label.
@@ -171,6 +170,7 @@ public:
     void SetProgress(int value) override;
     bool OpenFolderWhenDone() const override;
     std::string OutputFolderText() const override;
+    void ShowRunDone() override;
     // The web check found a tutorial: the "Video tutorial" item shows.
     void ShowVideoTutorialItem() override;
 
@@ -274,6 +274,7 @@ private:
     // The list's width as the form or the splitter set it, which a narrower window takes from
     // and a wider one gives back; 0 until the window is first sized.
     int wantedListWidth_ = 0;
+    int firstListWidth_ = 0;  // the list panel's width as the form laid it out
     bool fittingList_ = false;
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;

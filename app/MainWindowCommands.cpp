@@ -209,13 +209,6 @@ void TMainForm::UpdateGridLines() {
     sListViewPDF->SetGridLines(ItemCount() > 0 && Showgrid1->Checked());
 }
 
-void TMainForm::HoldListRedraw(bool held) {
-    if (held)
-        sListViewPDF->Items().BeginUpdate();
-    else
-        sListViewPDF->Items().EndUpdate();
-}
-
 void TMainForm::sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState,
                                            bool& defaultDraw) {
     defaultDraw = true;

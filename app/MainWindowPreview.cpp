@@ -214,32 +214,38 @@ void TMainForm::ShowPreviewPageInPager() {
         sDecimalSpinEditPDFPager->SetSelStart(static_cast<int>(shown.size()));
 }
 
+// The page buttons and the pager's arrows stay usable during a reading, as the keys do, and
+// like the keys turn no page then: the pager would name a page the preview does not show.
 void TMainForm::ImagePDFFirstPageClick(TObject*) {
+    if (PreviewRefused()) return;
     shared_.PreviewPage = 1;
     SetPager(1);
 }
 
 void TMainForm::ImagePDFPrevPageClick(TObject*) {
-    if (shared_.PreviewPage - 1 < 1) return;
+    if (PreviewRefused() || shared_.PreviewPage - 1 < 1) return;
     SetPager(--shared_.PreviewPage);
 }
 
 void TMainForm::ImagePDFNextPageClick(TObject*) {
-    if (shared_.PreviewPage + 1 > SharedPageCount()) return;
+    if (PreviewRefused() || shared_.PreviewPage + 1 > SharedPageCount()) return;
     SetPager(++shared_.PreviewPage);
 }
 
 void TMainForm::ImagePDFLastPageClick(TObject*) {
+    if (PreviewRefused()) return;
     shared_.PreviewPage = SharedPageCount();
     SetPager(shared_.PreviewPage);
 }
 
 void TMainForm::sDecimalSpinEditPDFPagerDownClick() {
+    if (PreviewRefused()) return;
     const double value = sDecimalSpinEditPDFPager->Value();
     sDecimalSpinEditPDFPager->SetValue(value > 1 ? value - 1 : 1);
 }
 
 void TMainForm::sDecimalSpinEditPDFPagerUpClick() {
+    if (PreviewRefused()) return;
     const double value = sDecimalSpinEditPDFPager->Value();
     const int count = SharedPageCount();
     sDecimalSpinEditPDFPager->SetValue(value >= count ? count : value + 1);

@@ -29,10 +29,8 @@ void TReadingPDFsProcess::Execute() {
     DesktopShared& shared = form_.Shared();
     shared.IsReading = true;
     try {
-        Synchronize([this] {
-            form_.EnterBusyState(true, 100);
-            form_.HoldListRedraw(true);
-        });
+        // Each document shows in the list as it is read, as the counter goes.
+        Synchronize([this] { form_.EnterBusyState(true, 100); });
         for (std::size_t i = 0; i < paths_.size(); ++i) {
             if (Terminated()) break;
             ReadDocument(static_cast<int>(i), paths_[i]);
@@ -51,7 +49,6 @@ void TReadingPDFsProcess::Execute() {
     try {
         Synchronize([this, &shared] {
             shared.IsReading = false;
-            form_.HoldListRedraw(false);
             form_.UpdateGridLines();
             form_.LeaveBusyState();
         });

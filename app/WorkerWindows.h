@@ -88,8 +88,6 @@ public:
     virtual void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText,
                                  const std::string& password, bool ownerPassword) = 0;
     virtual void UpdateGridLines() = 0;
-    // The list is redrawn once when the reading ends, not for each item it adds.
-    virtual void HoldListRedraw(bool held) = 0;
 
 protected:
     ~ReadingWindow() = default;
@@ -106,6 +104,8 @@ public:
     virtual void ShowCurrentItem(int index) = 0;
     virtual bool OpenFolderWhenDone() const = 0;
     virtual std::string OutputFolderText() const = 0;
+    // Says in the status line that the run went through to its end.
+    virtual void ShowRunDone() = 0;
 
 protected:
     ~ConversionWindow() = default;

@@ -3,6 +3,10 @@
 
 #include "app/DocumentFiles.h"
 #include "app/ReadingWorker.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/Rects.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowPos.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/platform/os/ScratchDir.h"
 #include "tests/platform/os/TestData.h"
@@ -123,8 +127,7 @@ TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
 }
 
 // A reading shuts Help and About with the other commands, and the document buttons stay shut
-// while its items arrive; the list is not redrawn item by item meanwhile; all come back when it
-// ends. A run leaves Help and About usable.
+// while its items arrive; all come back when it ends. A run leaves Help and About usable.
 TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) {
     const std::string plain = Doc("hand-flat.pdf", "a-plain.pdf");
     const std::string damaged = Doc("damaged-header-version.pdf", "b-damaged.pdf");
@@ -134,23 +137,61 @@ TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) 
                                      form.sBitBtnPreviewPrev->Enabled(), form.sBitBtnPreviewNext->Enabled()};
         };
         std::vector<bool> duringReading;
-        TListItems& items = form.sListViewPDF->Items();
-        std::optional<int> redrawHeld;
         // The damaged document's warning comes once the plain one is in the list.
-        prompts.DuringMessage = [&] {
-            duringReading = enabled();
-            redrawHeld = items.UpdateCount();
-        };
+        prompts.DuringMessage = [&] { duringReading = enabled(); };
         ASSERT_TRUE(AddDocuments(form, {plain, damaged}));
         ASSERT_EQ(form.ItemCount(), 1);
-        EXPECT_EQ(redrawHeld, std::optional<int>(1));
-        EXPECT_EQ(items.UpdateCount(), 0);
         EXPECT_EQ(duringReading, std::vector<bool>(4, false)) << "Help, About, Previous and Next document";
         EXPECT_EQ(enabled(), std::vector<bool>(4, true));
         form.EnterBusyState(false, 1);
         EXPECT_TRUE(form.sBitBtnHelp->Enabled());
         EXPECT_TRUE(form.sBitBtnAbout->Enabled());
         form.LeaveBusyState();
+    });
+}
+
+// Each document read shows in the list at once, and the list scrolls to it: the counter went on
+// over a list that showed none of the new rows until the reading ended, and a document added
+// below a long list's last visible row came in out of sight.
+TEST_F(DocumentListTest, EachDocumentShowsInTheListAsItIsRead) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 30; ++i) paths.push_back(Doc("hand-1page.pdf", "doc" + std::to_string(i) + ".pdf"));
+    paths.push_back(Doc("damaged-header-version.pdf", "zz-damaged.pdf"));
+    RunDesktop([&](TMainForm& form) {
+        HWND list = form.sListViewPDF->Handle();
+        // Dark pixels on the screen inside the visible part of the item's row: its text drawn.
+        const auto inkInRow = [&](int index) {
+            RECT row{};
+            row.left = LVIR_BOUNDS;
+            SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+            RECT client{};
+            GetClientRect(list, &client);
+            IntersectRect(&row, &row, &client);
+            Pump();
+            HDC screen = GetDC(nullptr);
+            int ink = 0;
+            for (int y = row.top; y < row.bottom; ++y)
+                for (int x = row.left; x < row.right; ++x) {
+                    POINT at{x, y};
+                    ClientToScreen(list, &at);
+                    const COLORREF c = GetPixel(screen, at.x, at.y);
+                    ink += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160 ? 1 : 0;
+                }
+            ReleaseDC(nullptr, screen);
+            return ink;
+        };
+        std::optional<int> inkDuring;
+        int countDuring = 0;
+        // The damaged document's warning comes once the thirty others are in.
+        prompts.DuringMessage = [&] {
+            countDuring = form.ItemCount();
+            inkDuring = inkInRow(countDuring - 1);
+        };
+        ASSERT_TRUE(AddDocuments(form, paths));
+        ASSERT_EQ(countDuring, 30);
+        ASSERT_TRUE(inkDuring);
+        EXPECT_GT(*inkDuring, 60) << "the last row read is not shown";
+        SaveScreen("list-after-reading-thirty-documents");
     });
 }
 
@@ -165,7 +206,6 @@ public:
     void ShowStatusPath(const std::string&) override {}
     void AddDocumentItem(const std::string&, int, const std::string&, const std::string&, bool) override {}
     void UpdateGridLines() override {}
-    void HoldListRedraw(bool) override {}
 
     DesktopShared shared;
     test::ScriptedPrompts prompts;

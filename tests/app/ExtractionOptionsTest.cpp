@@ -119,6 +119,21 @@ TEST_F(ExtractionOptionsTest, TypedTextBecomesAnItemWithItsHint) {
     });
 }
 
+// A size filter typed with blanks around it is the filter it names: " None " leaves the size box
+// off and says nothing of a filter, also once images are ticked again.
+TEST_F(ExtractionOptionsTest, SizeFilterTypedWithBlanksIsTheFilterItNames) {
+    RunDesktop([&](TMainForm& form) {
+        SetCombo(form.sComboBoxSizeFilter, " Larger than ");
+        EXPECT_TRUE(form.sDecimalSpinEditSizeFilter->Enabled());
+        SetCombo(form.sComboBoxSizeFilter, " None ");
+        EXPECT_FALSE(form.sDecimalSpinEditSizeFilter->Enabled());
+        EXPECT_EQ(form.sComboBoxSizeFilter->Hint(), "");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        form.sCheckBoxImagesEnabled->SetChecked(true);
+        EXPECT_FALSE(form.sDecimalSpinEditSizeFilter->Enabled());
+    });
+}
+
 // Unticking one pass while the other is off ticks the other again, with the controls that belong
 // to it enabled.
 TEST_F(ExtractionOptionsTest, OneExtractionAlwaysStaysTicked) {

@@ -120,6 +120,27 @@ const OptionCase kOptionCases[] = {
     {"TextOpenRange", true, nullptr, {}, "2-"},
     {"TextPrefixWithBlanks", true, [](TMainForm& f) { f.sEditOutputPrefix->SetText("  out  "); }, {"-pre", "out"}, ""},
     {"TextSubfolder", true, [](TMainForm& f) { f.sCheckBoxCreateSubfolders->SetChecked(true); }, {"-sub"}, ""},
+    // Typed with a blank before or after, a box's text passes its check and must reach the run
+    // as the check read it.
+    {"TextRawWithBlanks", true, [](TMainForm& f) { SetCombo(f.sComboBoxTextFormat, " Raw "); }, {"-raw"}, ""},
+    {"TextLayoutWithBlanks", true, [](TMainForm& f) { SetCombo(f.sComboBoxTextFormat, "Layout "); }, {}, ""},
+    {"ImagesPngAndDpiWithBlanks",
+     false,
+     [](TMainForm& f) {
+         SetCombo(f.sComboBoxImageFormat, " PNG");
+         SetCombo(f.sComboBoxDPI, "300 ");
+     },
+     {"-imf", "png", "-dpi", "300"},
+     ""},
+    {"ImagesOriginalWithBlanks", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "Original "); }, {}, ""},
+    {"ImagesSmallerThanWithBlanks",
+     false,
+     [](TMainForm& f) {
+         SetCombo(f.sComboBoxSizeFilter, " Smaller than ");
+         f.sDecimalSpinEditSizeFilter->SetText(" 40 ");
+     },
+     {"-fil", "st", "40"},
+     ""},
     {"ImagesOriginal", false, nullptr, {}, ""},
     {"ImagesBmp", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "BMP"); }, {"-imf", "bmp"}, ""},
     {"ImagesJpeg", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "JPEG"); }, {"-imf", "jpg"}, ""},
@@ -311,6 +332,29 @@ TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
         EXPECT_EQ(Row(form, 1)[6], "checked");
     });
     EXPECT_FALSE(fs::exists(record)) << "the output folder was opened after a failed run";
+    ExpectNothingLeftInTemp();
+}
+
+// With "Stop on error", a document whose text pass succeeded and whose image pass then failed is
+// unchecked as without it: its text is written, and the next Start would write it again. The
+// documents after it are left as they were.
+TEST_F(RunBehaviourTest, StopOnErrorUnchecksADocumentWhoseTextPassSucceeded) {
+    InstallEngine("iextract.bin", "echo 'Syntax Error: damaged'; exit 1");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(2));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.Stoponerror1Click(&form);
+        Start(form);
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Type, mtError);
+        EXPECT_EQ(Row(form, 0)[5], "picture 6");
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        EXPECT_EQ(Row(form, 1)[5], "picture 0");
+        EXPECT_EQ(Row(form, 1)[6], "checked");
+        EXPECT_EQ(form.sLabelListInfo->Caption(), "1 / 2");
+    });
+    EXPECT_TRUE(fs::exists(docs.Path() + "out/doc1.txt"));
+    EXPECT_FALSE(fs::exists(docs.Path() + "out/doc2.txt"));
     ExpectNothingLeftInTemp();
 }
 
@@ -587,6 +631,43 @@ TEST_F(RunBehaviourTest, DpiOutsideWhatImagesRecordIsRefused) {
             }
         }
     });
+    ExpectNothingLeftInTemp();
+}
+
+// A run that went through says so in the status line, where it named its documents; one that
+// Stop on error ended does not.
+TEST_F(RunBehaviourTest, TheStatusLineSaysARunWentThrough) {
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        Start(form);
+        EXPECT_TRUE(form.sLabelFXCurrentPDF->Visible());
+        EXPECT_EQ(form.sLabelFXCurrentPDF->Caption(), "Done.");
+        EXPECT_FALSE(form.sLabelFXProcessing->Visible());
+
+        InstallEngine("textract.bin", "echo 'Syntax Error: damaged'; exit 1");
+        form.sListViewPDF->Items()[0]->SetChecked(true);
+        form.Stoponerror1Click(&form);
+        Start(form);
+        EXPECT_FALSE(form.sLabelFXCurrentPDF->Visible()) << form.sLabelFXCurrentPDF->Caption();
+    });
+}
+
+// The DPI box is the image pass's: a number it refuses, left in it when images were unticked,
+// does not stop a text-only run.
+TEST_F(RunBehaviourTest, ARefusedDpiLeftWhenImagesAreUntickedDoesNotStopATextRun) {
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        SetCombo(form.sComboBoxDPI, "0");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        ASSERT_FALSE(form.sComboBoxDPI->Enabled());
+        Start(form);
+        EXPECT_TRUE(prompts.Messages.empty()) << prompts.Messages.front().Text;
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+    });
+    EXPECT_TRUE(fs::exists(docs.Path() + "out/doc1.txt"));
     ExpectNothingLeftInTemp();
 }
 

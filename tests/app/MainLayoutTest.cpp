@@ -224,6 +224,27 @@ std::vector<std::string> LayoutFaults(TMainForm& form) {
     return faults;
 }
 
+// On a maximized window the list widened with the splitter kept its path column at 317 pixels,
+// the paths cut short beside a blank stretch: the path column takes what the list gains, and
+// keeps 317 on a list narrowed below its first width.
+TEST_F(MainLayoutTest, ThePathColumnWidensWithTheList) {
+    RunDesktop([&](TMainForm& form) {
+        auto& splitter = dynamic_cast<TsSplitter&>(Named(form, "sSplitter1"));
+        TListColumn& path = *form.sListViewPDF->Columns().Items(0);
+        const int first = form.sPanel1->Width();
+        EXPECT_EQ(path.Width(), 317);
+        form.SetWindowState(TWindowState::wsMaximized);
+        Pump();
+        for (const int dx : {+300, -600}) {
+            const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
+            display.Drag(from, {from.x + dx, from.y}, 8);
+            Pump();
+            EXPECT_EQ(dx > 0, form.sPanel1->Width() > first) << "drag by " << dx;
+            EXPECT_EQ(path.Width(), std::max(317, 317 + form.sPanel1->Width() - first)) << "drag by " << dx;
+        }
+    });
+}
+
 TEST_F(MainLayoutTest, CaptionsFitTheirControlsAndNoControlCoversAnother) {
     RunDesktop([&](TMainForm& form) { EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{}); });
 }

@@ -285,6 +285,38 @@ TEST_F(PreviewTest, DocumentButtonsMoveTheSelectionAndAReadingRefusesPaging) {
     });
 }
 
+// During a real reading the page buttons and the pager's arrows turn no page, as the keys do;
+// the pager keeps naming the page shown, and paging goes on from it afterwards (the pager said 3
+// over page 1, and "Next page" then did nothing).
+TEST_F(PreviewTest, PagingDuringAReadingKeepsThePagerOnThePageShown) {
+    docs.Write("unreadable.pdf", "no PDF at all");
+    RunDesktop([&](TMainForm& form) {
+        ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf")}));
+        ASSERT_TRUE(SelectAndRender(form, 0));
+        std::string pagerDuring;
+        // The unreadable file's warning comes while the reading goes on.
+        prompts.DuringMessage = [&] {
+            ASSERT_TRUE(form.Shared().IsReading);
+            form.ImagePDFLastPageClick(&form);
+            form.ImagePDFNextPageClick(&form);
+            form.sDecimalSpinEditPDFPager->OnUpClick(form.sDecimalSpinEditPDFPager);
+            form.ImagePDFFirstPageClick(&form);
+            form.ImagePDFNextPageClick(&form);
+            pagerDuring = form.sDecimalSpinEditPDFPager->Text();
+        };
+        ASSERT_TRUE(AddDocuments(form, {Doc("unreadable.pdf")}));
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(pagerDuring, "1");
+        ASSERT_TRUE(WaitRendered(form));
+        EXPECT_EQ(form.sDecimalSpinEditPDFPager->Text(), "1");
+        EXPECT_TRUE(Near(BandColour(form), 0xD93333));
+        form.ImagePDFNextPageClick(&form);
+        ASSERT_TRUE(WaitRendered(form));
+        EXPECT_EQ(form.sDecimalSpinEditPDFPager->Text(), "2");
+        EXPECT_TRUE(Near(BandColour(form), 0x339940)) << std::hex << BandColour(form);
+    });
+}
+
 // A preview window whose page step raises what the test gives.
 class RaisingPreviewWindow final : public test::RaisingWindow<PreviewWindow> {
 public:

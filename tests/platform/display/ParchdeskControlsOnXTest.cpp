@@ -154,8 +154,8 @@ TEST_P(ParchdeskControlsOnX, FolderCreatedInTheDialogIsRenamedAndUsed) {
     EXPECT_FALSE(fs::exists(documents / "New folder2")) << "the run made the old name anew";
 }
 
-// While documents are read the list's redrawing is suspended: it keeps its last picture, header
-// and rows, also behind the password prompt (it went blank).
+// While documents are read the list shows its header and rows, also behind the password prompt
+// (it went blank); shut for the reading, it shows them greyed.
 TEST_P(ParchdeskControlsOnX, TheListKeepsItsPictureWhileDocumentsAreRead) {
     const fs::path docs = work_ / "docs";
     fs::create_directories(docs);
@@ -168,13 +168,19 @@ TEST_P(ParchdeskControlsOnX, TheListKeepsItsPictureWhileDocumentsAreRead) {
     ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, {(docs / "plain.pdf").string()}), "");
     ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != noDocuments; })) << "nothing was listed";
     ASSERT_TRUE(HoldsStill(main_));
-    const std::vector<long> header = Patch(kListHeader), row = Patch(kFirstRowName);
+    // Text, black or greyed, against the white of an empty row or header.
+    const auto inked = [](const std::vector<long>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
+            return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 200;
+        });
+    };
+    const long header = inked(Patch(kListHeader)), row = inked(Patch(kFirstRowName));
 
     ASSERT_EQ(x_->DropFiles(main_, At(kDocumentList).x, At(kDocumentList).y, {(docs / "locked.pdf").string()}), "");
     std::vector<Window> seen;
     ASSERT_TRUE(WaitUntil([&] { return !(seen = OtherWindows()).empty(); })) << "no password prompt";
     ASSERT_TRUE(HoldsStill(seen.front()));
-    const bool kept = Patch(kListHeader) == header && Patch(kFirstRowName) == row;
+    const bool kept = inked(Patch(kListHeader)) > header / 2 && inked(Patch(kFirstRowName)) > row / 2;
     SaveShot(kept ? "list-behind-the-prompt" : "list-blank-behind-the-prompt");
     EXPECT_TRUE(kept) << "the list lost its picture while the documents were read";
     x_->Tap(XK_Escape);

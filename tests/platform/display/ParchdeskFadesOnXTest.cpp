@@ -343,41 +343,44 @@ long DarkerThanBoth(const Picture& frame, const Picture& before, const Picture& 
 TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
     const Place patch{640 - 120, 450 - 60, 240, 120, true};
     const Picture before = screen_->Capture(patch);
-    PatchChanges changes(before);
-    // A loaded machine may starve the captures for the whole tenth of a second the fade lasts:
-    // then the program is started again, up to three times, until frames between were caught.
-    for (int attempt = 0; attempt < 3 && changes.frames.size() <= 2; ++attempt) {
+    const long area = static_cast<long>(patch.width) * patch.height;
+    int blends = 0;
+    std::size_t between = 0;
+    // A loaded machine may starve the captures for the whole tenth of a second the fade lasts, or
+    // let them catch only the children painting after it: then the program is started again, up
+    // to five times, until a frame between showed the two mixed. Every frame caught, in every
+    // start, is looked at for darkness.
+    for (int attempt = 0; attempt < 5 && blends == 0; ++attempt) {
         if (program_) {
-            std::cerr << "retried: no frame between caught as the main window came; started again\n";
+            std::cerr << "retried: no frame of the main window's fade showed a blend; started again\n";
             program_.reset();
             ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; })) << "the window did not go";
         }
         program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-        changes = PatchChanges(before);
+        PatchChanges changes(before);
         ASSERT_TRUE(WaitUntil([&] {
             const bool atRest = changes.Take(screen_->Capture(patch));
             main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
             return home_.viewable && home_.width == 952 && changes.frames.size() > 1 && atRest;
         })) << "the main window did not come up and hold still";
+        const std::vector<Picture>& frames = changes.frames;
+        ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
+                    home_.y + home_.height >= patch.y + patch.height)
+            << "the main window does not cover the middle of the screen";
+        const Picture& final = frames.back();
+        for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+            ++between;
+            const FadeFrame f = Compare(frames[i], before, final, patch);
+            const long darker = DarkerThanBoth(frames[i], before, final);
+            EXPECT_LT(darker, area / 100) << "frame " << i << " of " << frames.size() << " comes up dark";
+            if (darker >= area / 100) Save(frames[i], "patch-dark-" + std::to_string(i));
+            if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 &&
+                blends++ == 0)
+                Save(frames[i], "patch-fading");
+        }
     }
-    const std::vector<Picture>& frames = changes.frames;
-    ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
-                home_.y + home_.height >= patch.y + patch.height)
-        << "the main window does not cover the middle of the screen";
-    const Picture& final = frames.back();
-    const long area = static_cast<long>(patch.width) * patch.height;
-    int blends = 0;
-    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
-        const FadeFrame f = Compare(frames[i], before, final, patch);
-        const long darker = DarkerThanBoth(frames[i], before, final);
-        EXPECT_LT(darker, area / 100) << "frame " << i << " of " << frames.size() << " comes up dark";
-        if (darker >= area / 100) Save(frames[i], "patch-dark-" + std::to_string(i));
-        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 &&
-            blends++ == 0)
-            Save(frames[i], "patch-fading");
-    }
-    EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
+    EXPECT_GT(blends, 0) << "none of " << between << " frames between showed a blend";
 }
 
 // One side of the main window, as the step that leads away from it.

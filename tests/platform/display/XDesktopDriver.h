@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -85,6 +86,29 @@ public:
     }
     // A user's moment between two steps (SDL reads the pointer's position before a press).
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+    // ----- the screen -----
+
+    // The screen's pixels inside the rectangle [left, right) x [top, bottom), 0xRRGGBB row by row,
+    // -1 outside the screen. Read from the server on this connection: a screenshot program started
+    // for every look cost a loaded machine most of a second a look, and a start or a fade watched
+    // through it was over, or past its bound, before enough looks were taken.
+    std::vector<long> ScreenPixels(int left, int top, int right, int bottom) {
+        const int width = std::max(0, right - left), height = std::max(0, bottom - top);
+        std::vector<long> pixels(static_cast<std::size_t>(width) * height, -1);
+        const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+        const int x1 = std::min(right, ScreenWidth()), y1 = std::min(bottom, ScreenHeight());
+        if (x0 >= x1 || y0 >= y1) return pixels;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(x1 - x0),
+                                  static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                pixels[static_cast<std::size_t>(y - top) * width + (x - left)] =
+                    static_cast<long>(XGetPixel(image, x - x0, y - y0) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    }
 
     // ----- the program's windows -----
 
