@@ -252,6 +252,8 @@ public:
 
     // Called by a title button whose visibility changed.
     void RedrawFrameNow();
+    // A user title button going out of sight is neither hot nor held any more.
+    void ForgetTitleButton(const TsTitleButton& button);
 
     // The frame image: the form section, the title band, the caption and the title buttons in
     // the skin, rebuilt into the skin data's cache bitmap.
@@ -450,6 +452,9 @@ private:
     POINT FormScreenOrigin() const;
     POINT ScreenToFrame(POINT screen) const;
     int ButtonCodeAt(POINT frame);
+    enum class CaptionButtonKind { Close, Max, Min, Help };
+    std::vector<CaptionButtonKind> CaptionButtonsInOrder() const;
+    const TsTitleButtonRecord& ButtonRecordOf(CaptionButtonKind kind) const;
     int ButtonAtPosition(POINT frame) const;
     int CodeForPosition(int position) const;
     TsTitleButtonRecord* ButtonByCode(int code);
