@@ -415,11 +415,14 @@ TEST_F(DialogFrameTest, TheCaptionGlowsWhenTheSectionAsksAndGlowingIsAllowed) {
     }
 }
 
+// Close, minimize and help without maximize: help stands where maximize would.
+constexpr DWORD kHelpBesideMinimizeStyle = kMessageBoxStyle | WS_MINIMIZEBOX;
+
 TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
-    for (DWORD style :
-         {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
+    for (DWORD style : {kMessageBoxStyle, kHelpBesideMinimizeStyle, kSizeableDialogStyle,
+                        kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
         SCOPED_TRACE("style " + std::to_string(style));
-        HWND dialog = MakeDialog(style, style == kMessageBoxStyle ? WS_EX_CONTEXTHELP : 0);
+        HWND dialog = MakeDialog(style, (style & WS_MAXIMIZEBOX) == 0 ? WS_EX_CONTEXTHELP : 0);
         TacDialogWnd* adapter = DialogAdapterOf(dialog);
         ASSERT_NE(adapter, nullptr);
         const RECT w = WindowRect(dialog);
@@ -559,6 +562,17 @@ TEST_F(DialogFrameTest, LosingTheMouseCancelsAPressedButton) {
     display.PumpMessages();
     EXPECT_TRUE(DialogLogs()[dialog].sysCommands.empty());
     EXPECT_FALSE(IsZoomed(dialog));
+}
+
+TEST_F(DialogFrameTest, TheHelpButtonBesideMinimizeAsksForHelp) {
+    HWND dialog = MakeDialog(kHelpBesideMinimizeStyle, WS_EX_CONTEXTHELP);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    const POINT help = ButtonCentre(dialog, *adapter->Button(HTHELP));
+    display.Click(help.x, help.y);
+    display.PumpMessages();
+    EXPECT_EQ(DialogLogs()[dialog].sysCommands, (std::vector<WPARAM>{SC_CONTEXTHELP}));
+    EXPECT_FALSE(IsIconic(dialog));
 }
 
 TEST_F(DialogFrameTest, MaximizeAndMinimizeButtonsSendTheirCommands) {
