@@ -432,6 +432,15 @@ TEST_F(AdapterFamilies, PrintOfAPaintedAdapterShowsItsSkinnedFace) {
     }
 }
 
+// Magenta drawn straight onto the window's pixels on the screen, behind the window's back.
+void ScribbleOverOnScreen(HWND h, RECT r) {
+    HDC screen = GetDC(h);
+    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(screen, &r, stale);
+    DeleteObject(stale);
+    ReleaseDC(h, screen);
+}
+
 // Printing a picture of a button or group box leaves the paint it owes the screen owed: what
 // was scribbled over it on the screen goes at the next paint.
 TEST_F(AdapterFamilies, PrintingAButtonOrGroupBoxLeavesItsScreenPaintOwed) {
@@ -453,12 +462,7 @@ TEST_F(AdapterFamilies, PrintingAButtonOrGroupBoxLeavesItsScreenPaintOwed) {
         std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
         display.PumpMessages();
         ASSERT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section));
-        HDC screen = GetDC(h);
-        HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
-        const RECT all{0, 0, 200, 100};
-        FillRect(screen, &all, stale);
-        DeleteObject(stale);
-        ReleaseDC(h, screen);
+        ScribbleOverOnScreen(h, RECT{0, 0, 200, 100});
         InvalidateRect(h, nullptr, 0);
         test::MemoryPicture printed(200, 100, RGB(0, 0, 0));
         SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
@@ -1101,12 +1105,7 @@ TEST_F(AdapterFamilies, SizeGripWithoutAPictureShowsTheBackdrop) {
     HWND h = Make("ScrollBar", "", SBS_SIZEGRIP, {500, 360, 520, 380});
     TacSizerWnd adapter(h, &manager, "");
     display.PumpMessages();
-    HDC screen = GetDC(h);
-    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
-    const RECT all{0, 0, 20, 20};
-    FillRect(screen, &all, stale);
-    DeleteObject(stale);
-    ReleaseDC(h, screen);
+    ScribbleOverOnScreen(h, RECT{0, 0, 20, 20});
     InvalidateRect(h, nullptr, 1);
     display.PumpMessages();
     for (const POINT p : {POINT{1, 1}, POINT{18, 18}}) EXPECT_EQ(WindowPixel(h, p.x, p.y), kFamilyBackdrop);
