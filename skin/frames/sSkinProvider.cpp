@@ -477,9 +477,23 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 UpdateFormScrollBars();
                 // A changed skin may bring another global colour for the form.
                 if (useGlobalColor_) ApplyGlobalColor();
+                RefreshShownForm();
             }
             return true;
     }
+}
+
+// A shown form takes the refreshed skin at once: the border window is decided again and the
+// frame with everything on it is painted anew.
+void TsSkinProvider::RefreshShownForm() {
+    if (!form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return;
+    skinData_->BackgroundDirty = true;
+    const TsSkinManager* manager = skinData_->GetSkinManager();
+    UpdateBorderForm(manager && manager->ExtendedBorders());
+    constexpr UINT kEverything = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
+    RedrawWindow(form_->Handle(), nullptr, nullptr, kEverything);
+    if (form_->FormStyle() == fsMDIForm && form_->ClientHandle())
+        RedrawWindow(form_->ClientHandle(), nullptr, nullptr, kEverything);
 }
 
 void TsSkinProvider::RemoveSkin(TMessage& message) {

@@ -361,6 +361,7 @@ public:
     // An AutoScroll form that is skinned has a live scroll adapter (a detached one is replaced);
     // otherwise it has none and the system draws its bars.
     void UpdateFormScrollBars();
+    void RefreshShownForm();
     // The room the skinned bars take now: cx the vertical bar's width, cy the horizontal bar's
     // height (0 for a bar not shown).
     SIZE SkinnedScrollBarSize() const;
