@@ -127,16 +127,21 @@ bool TacStatusBarWnd::Simple() const {
 }
 
 std::string TacStatusBarWnd::PanelText(int index) const {
-    if (Simple()) return ReadWindowText(Handle());
+    // Simple mode shows the bar's simple part, which it keeps apart from its parts and its caption.
+    if (Simple()) return PartText(SB_SIMPLEID);
     if (TStatusBar* bar = StatusBar()) {
         if (bar->Panels().Count() == 0) return bar->SimpleText();
         if (index >= 0 && index < bar->Panels().Count()) return bar->Panels().Items(index)->Text();
         return {};
     }
     if (index < 0 || index >= PartCount()) return {};
-    const int length = LOWORD(SendMessage(Handle(), SB_GETTEXTLENGTH, static_cast<WPARAM>(index), 0));
+    return PartText(static_cast<WPARAM>(index));
+}
+
+std::string TacStatusBarWnd::PartText(WPARAM part) const {
+    const int length = LOWORD(SendMessage(Handle(), SB_GETTEXTLENGTH, part, 0));
     std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    SendMessage(Handle(), SB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    SendMessage(Handle(), SB_GETTEXT, part, reinterpret_cast<LPARAM>(buffer.data()));
     return std::string(buffer.data());
 }
 
@@ -298,9 +303,18 @@ void TacToolBarVCLWnd::SetEvents(bool on) {
     TToolBar* bar = ToolBar();
     if (!bar) return;
     if (!on) {
-        bar->OnAdvancedCustomDraw = nullptr;
-        bar->OnAdvancedCustomDrawButton = nullptr;
+        if (!eventsSet_) return;
+        eventsSet_ = false;
+        bar->OnAdvancedCustomDraw = std::move(ownBarDraw_);
+        bar->OnAdvancedCustomDrawButton = std::move(ownButtonDraw_);
+        ownBarDraw_ = nullptr;
+        ownButtonDraw_ = nullptr;
         return;
+    }
+    if (!eventsSet_) {
+        ownBarDraw_ = bar->OnAdvancedCustomDraw;
+        ownButtonDraw_ = bar->OnAdvancedCustomDrawButton;
+        eventsSet_ = true;
     }
     bar->OnAdvancedCustomDraw = [this](TToolBar*, const RECT& rect, TCustomDrawStage stage, bool& defaultDraw) {
         PaintBarEvent(rect, static_cast<int>(stage), defaultDraw);

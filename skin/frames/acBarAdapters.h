@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/CustomDraw.h"
+#include "framework/ToolBar.h"
 #include "framework/WindowProcChain.h"
 #include "skin/frames/acStaticAdapters.h"
 
@@ -29,8 +30,10 @@ public:
     TStatusBar* StatusBar() const;
     int PartCount() const;
     bool Simple() const;
-    // Empty without parts; the window's text in simple mode; else the part's text.
+    // Empty without parts; the simple part's text in simple mode; else the part's text.
     std::string PanelText(int index) const;
+    // The text of one part of the bar, SB_SIMPLEID for the simple part.
+    std::string PartText(WPARAM part) const;
     void PaintCache();
 
 protected:
@@ -78,6 +81,10 @@ private:
 
     // The bar whose events this adapter set, reached after the adapter left its chain.
     std::unique_ptr<TacControlWatch> barWatch_;
+    // The program's own drawing handlers, given back when the adapter's come off.
+    bool eventsSet_ = false;
+    TTBAdvancedCustomDrawEvent ownBarDraw_;
+    TTBAdvancedCustomDrawBtnEvent ownButtonDraw_;
     int hotIndex_ = -1;
     TToolButton* droppedButton_ = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinText.h"
 
 namespace parch {
@@ -180,15 +181,14 @@ void TacBtnWnd::PrepareCache() {
 }
 
 void TacBtnWnd::PaintTo(HDC given) {
-    PAINTSTRUCT paint{};
-    BeginPaint(Handle(), &paint);
+    // A print leaves the paint owed to the screen owed.
+    const TsPaintScope paint(Handle(), given == nullptr);
     // While skin painting is suspended only a print goes on, and it never waits for an update.
     const bool suspended = SkinPaintingSuspended();
     if (!(suspended && skinData_.PrintTarget == nullptr) && (suspended || !skinData_.CheckUpdating())) {
         PrepareCache();
         CopyCacheToDC(skinData_, BtnTargetDC(Handle(), given).Get());
     }
-    EndPaint(Handle(), &paint);
 }
 
 void TacBtnWnd::Redraw(UINT flags) {
@@ -525,15 +525,13 @@ void TacGroupBoxWnd::PrepareCache() {
 }
 
 void TacGroupBoxWnd::PaintGroup(HDC given) {
-    PAINTSTRUCT paint{};
-    BeginPaint(Handle(), &paint);
+    const TsPaintScope paint(Handle(), given == nullptr);
     if (!skinData_.CheckUpdating()) {
         PrepareCache();
         PaintGroupInto(given);
         // Child windows waiting for the group to be painted may paint now.
         if (!Destroyed()) RefreshChildWindows(Handle());
     }
-    EndPaint(Handle(), &paint);
 }
 
 void TacGroupBoxWnd::PaintGroupInto(HDC given) {

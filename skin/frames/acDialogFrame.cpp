@@ -550,7 +550,11 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ENABLE:
         case WM_SETTEXT: {
-            if (!visible) return BaseProc(msg, wParam, lParam);
+            if (!visible) {
+                // Drawn afresh when it shows, however it is shown (activated or not).
+                skinData_.BackgroundDirty = true;
+                return BaseProc(msg, wParam, lParam);
+            }
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
             if (Destroyed()) return result;
             skinData_.BackgroundDirty = true;

@@ -125,8 +125,9 @@ public:
     RECT IconRect() const;
     // The caption hit code at a screen point; `current` when the point is on no part of the title.
     LRESULT TitleHitTest(POINT screen, LRESULT current);
-    // 1 close, 2 maximize, 3 minimize, 4 help (counted from the right among those present); 0 none.
-    int ButtonAtX(int x) const;
+    // The title button placed across the frame column x; null for none.
+    const TacTitleButton* ButtonAtX(int x) const;
+    int ButtonHitCode(const TacTitleButton& button) const;
     void SetHotButton(int code, bool repaint = true);
     void PressTitleButton(int code);
     void ShowSystemMenu(int x, int y);

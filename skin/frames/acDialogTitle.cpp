@@ -458,17 +458,22 @@ void TacDialogWnd::SendSysCommand(UINT command) {
 // ---------------------------------------------------------------------------------------------
 // Hit-testing
 
-int TacDialogWnd::ButtonAtX(int x) const {
-    if (!HasSysMenu()) return 0;
-    std::vector<const TacTitleButton*> present{&buttonClose_};
-    if (HasMaxButton()) present.push_back(&buttonMax_);
-    if (HasMinButton() || Iconic()) present.push_back(&buttonMin_);
-    if (HasHelpButton()) present.push_back(&buttonHelp_);
-    for (size_t i = 0; i < present.size(); ++i) {
-        const RECT& r = present[i]->Rect;
-        if (r.right > r.left && x >= r.left && x <= r.right) return static_cast<int>(i) + 1;
+const TacTitleButton* TacDialogWnd::ButtonAtX(int x) const {
+    if (!HasSysMenu()) return nullptr;
+    for (const TacTitleButton* button : {&buttonClose_, &buttonMax_, &buttonMin_, &buttonHelp_}) {
+        const RECT& r = button->Rect;
+        if (r.right > r.left && x >= r.left && x <= r.right) return button;
     }
-    return 0;
+    return nullptr;
+}
+
+// The hit code of a title button, or HTCAPTION where it is shown but cannot act now.
+int TacDialogWnd::ButtonHitCode(const TacTitleButton& button) const {
+    switch (button.HitCode) {
+        case HTMAXBUTTON: return MaxEnabled() || RestoreEnabled() ? HTMAXBUTTON : HTCAPTION;
+        case HTMINBUTTON: return Iconic() || MinEnabled() ? HTMINBUTTON : HTCAPTION;
+        default: return button.HitCode;
+    }
 }
 
 LRESULT TacDialogWnd::TitleHitTest(POINT screen, LRESULT current) {
@@ -484,36 +489,11 @@ LRESULT TacDialogWnd::TitleHitTest(POINT screen, LRESULT current) {
             SetHotButton(HTSYSMENU);
             return HTSYSMENU;
         }
-        const int count = (HasSysMenu() ? 1 : 0) + (HasMaxButton() ? 1 : 0) + (HasMinButton() || Iconic() ? 1 : 0) +
-                          (HasHelpButton() ? 1 : 0);
-        const int m = ButtonAtX(p.x);
-        if (m < 1 || m > count) return HTCAPTION;
-        int code = 0;
-        switch (m) {
-            case 1: code = HTCLOSE; break;
-            case 2:
-                if (HasMaxButton())
-                    code = MaxEnabled() || RestoreEnabled() ? HTMAXBUTTON : HTCAPTION;
-                else if (HasMinButton() || Iconic())
-                    code = MinEnabled() ? HTMINBUTTON : HTCAPTION;
-                else if (HasHelpButton())
-                    code = HTHELP;
-                break;
-            case 3:
-                if (HasMinButton() || Iconic())
-                    code = Iconic() || MinEnabled() ? HTMINBUTTON : HTCAPTION;
-                else if (HasHelpButton())
-                    code = HTHELP;
-                break;
-            case 4:
-                if (HasHelpButton() && HasMaxButton()) code = HTHELP;
-                break;
-            default: break;
-        }
-        if (code != 0) {
-            SetHotButton(code);
-            return code;
-        }
+        const TacTitleButton* button = ButtonAtX(p.x);
+        if (!button) return HTCAPTION;
+        const int code = ButtonHitCode(*button);
+        SetHotButton(code);
+        return code;
     }
     if (Maximized() &&
         !(p.x >= 2 && p.y >= 2 && p.x < window.right - window.left - 4 && p.y < window.bottom - window.top - 4)) {

@@ -244,7 +244,7 @@ bool TacProvider::AdaptChild(HWND window) {
     if (choice.clearsSkipOwnPaint && dialogAdapter_) dialogAdapter_->SkipOwnPaint = false;
     TacMainWnd* adapter = MakeChildAdapter(window, choice, manager);
     if (!adapter) return true;
-    adapter->DialogMode = true;
+    adapter->EnterDialogMode();
     skinnedControls_.push_back(adapter);
     return true;
 }

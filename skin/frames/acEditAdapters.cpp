@@ -395,6 +395,14 @@ TacTreeViewWnd::TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::s
     }
 }
 
+void TacEditWnd::EnterDialogMode() {
+    if (DialogMode) return;
+    DialogMode = true;
+    if (!skinData_.IsSkinned(true) || !IsWindowVisible(Handle())) return;
+    SetSkinColors();
+    InvalidateRect(Handle(), nullptr, 1);
+}
+
 TacTreeViewWnd::~TacTreeViewWnd() {
     LeaveWindow();
 }

@@ -22,6 +22,7 @@ public:
     TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                TWinControl* ownerControl, TsCommonData* controlData);
     ~TacEditWnd() override;
+    void EnterDialogMode() override;
 
     TsCommonData& SkinData() { return skinData_; }
     // The colour of a window without control (the section's colour, the system window colour

@@ -73,6 +73,9 @@ public:
     // Made while a dialog's children were adapted: the dialog paints its controls' faces, so a
     // plain frame and the system's colours are used instead of the section's.
     bool DialogMode = false;
+    // Turns dialog mode on for an adapter already made; one that took the section's colours
+    // when it was made takes the dialog's instead.
+    virtual void EnterDialogMode() { DialogMode = true; }
 
 protected:
     // Joins the chain; descendants call it once they are fully built.

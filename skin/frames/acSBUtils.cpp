@@ -305,6 +305,13 @@ RECT TacScrollWnd::GetCornerRect() const {
     return RECT{v.left, h.top, v.right, h.bottom};
 }
 
+// The corner between the bars sizes the window only where it is a sizeable window of its own,
+// from the side the corner lies on: bottom-left with the vertical bar on the left.
+int TacScrollWnd::CornerSizingCode() const {
+    if (GetParent(Handle()) != nullptr || (GetWindowLongPtr(Handle(), GWL_STYLE) & WS_THICKFRAME) == 0) return 0;
+    return (GetWindowLongPtr(Handle(), GWL_EXSTYLE) & WS_EX_LEFTSCROLLBAR) != 0 ? HTBOTTOMLEFT : HTBOTTOMRIGHT;
+}
+
 TacBarGeometry TacScrollWnd::Geometry(int kind) const {
     const RECT r = BarRect(kind);
     const int length = kind == SB_VERT ? r.bottom - r.top : r.right - r.left;
@@ -501,7 +508,8 @@ void TacScrollWnd::PaintCorner(HDC dc) {
     }
     TsSkinManager* manager = SkinManager();
     const int grip = manager ? manager->ConstData().GripImage : -1;
-    if (!GetParent(Handle()) && manager && IsValidMaskIndex(manager->Tables(), grip)) {
+    // The grip picture points to the bottom-right corner: only a corner that sizes from there shows it.
+    if (CornerSizingCode() == HTBOTTOMRIGHT && manager && IsValidMaskIndex(manager->Tables(), grip)) {
         const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(grip)];
         const POINT place{std::max(bitmap.Width() - MaskFrameWidth(mask), 0),
                           std::max(bitmap.Height() - MaskStateHeight(mask), 0)};
@@ -704,7 +712,8 @@ LRESULT TacScrollWnd::OnNcHitTest(WPARAM wParam, LPARAM lParam) {
     const POINT p = PointFromLParam(lParam);
     if (horz_.shown && PtInRect(GetHorzBarRect(), p)) return IsScrollBarEnabled(SB_HORZ) ? HTHSCROLL : HTNOWHERE;
     if (vert_.shown && PtInRect(GetVertBarRect(), p)) return IsScrollBarEnabled(SB_VERT) ? HTVSCROLL : HTNOWHERE;
-    if (horz_.shown && vert_.shown && PtInRect(GetCornerRect(), p) && !GetParent(Handle())) return HTBOTTOMRIGHT;
+    if (horz_.shown && vert_.shown && PtInRect(GetCornerRect(), p))
+        if (const int sizing = CornerSizingCode(); sizing != 0) return sizing;
     return CallPrevWndProc(WM_NCHITTEST, wParam, lParam);
 }
 

@@ -127,6 +127,8 @@ public:
     RECT GetHorzBarRect() const;
     RECT GetVertBarRect() const;
     RECT GetCornerRect() const;
+    // HTBOTTOMRIGHT or HTBOTTOMLEFT where the corner between the bars sizes the window, else 0.
+    int CornerSizingCode() const;
     // The layout both painting and hit-testing use, for the bar of that kind.
     TacBarGeometry Geometry(int barKind) const;
     // Re-reads both bars' scroll data; with repaint the bars are painted again.

@@ -466,11 +466,15 @@ void TacSizerWnd::Paint() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(h, &paint);
     const SIZE size = GetWindowGeometry(h).size;
-    if (const TsMaskData* grip = StaticGlobalMask(skinData_, "GRIPIMAGE"); grip && size.cx > 0 && size.cy > 0) {
+    if (size.cx > 0 && size.cy > 0) {
+        // A skin without a grip picture shows what lies behind the grip: its erase is swallowed.
         TBitmap picture(size.cx, size.cy, pf32bit);
         CopyParentBackdrop(picture, h, RECT{0, 0, size.cx, size.cy});
-        const POINT at{std::max(size.cx - MaskFrameWidth(*grip), 0), std::max(size.cy - MaskStateHeight(*grip), 0)};
-        DrawMaskGlyph(picture, at, 0, 1, *grip, InitBackgroundSource(&picture, 0, 0));
+        if (const TsMaskData* grip = StaticGlobalMask(skinData_, "GRIPIMAGE")) {
+            const POINT at{std::max(size.cx - MaskFrameWidth(*grip), 0),
+                           std::max(size.cy - MaskStateHeight(*grip), 0)};
+            DrawMaskGlyph(picture, at, 0, 1, *grip, InitBackgroundSource(&picture, 0, 0));
+        }
         BitBlt(dc, 0, 0, size.cx, size.cy, picture.Canvas().Handle(), 0, 0, SRCCOPY);
     }
     EndPaint(h, &paint);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <utility>
 
@@ -211,7 +212,9 @@ void TsHtml::ApplySize(std::string_view value) {
     long long size;
     if (value.starts_with('+') || value.starts_with('-')) {
         if (!ParseHtmlDecimal(value.substr(1), n)) return;
-        size = font.Size() + (value[0] == '+' ? 1LL : -1LL) * n;
+        // A font given by its cell height reports a negative size; the change counts from its
+        // size in points either way.
+        size = std::abs(font.Size()) + (value[0] == '+' ? 1LL : -1LL) * n;
     } else {
         if (!ParseHtmlDecimal(value, n)) return;
         size = n;
@@ -244,7 +247,7 @@ void TsHtml::ApplyFace(std::string_view tag, size_t facePos) {
 
 void TsHtml::PushFont() {
     const TFont& font = Canvas().Font();
-    savedFonts_.push_back({font.Name(), font.Size(), font.Color(), font.Style()});
+    savedFonts_.push_back({font.Name(), font.Height(), font.Color(), font.Style()});
 }
 
 void TsHtml::PopFont() {
@@ -252,7 +255,7 @@ void TsHtml::PopFont() {
     const FontState& saved = savedFonts_.back();
     TFont& font = Canvas().Font();
     font.SetName(saved.Name);
-    font.SetSize(saved.Size);
+    font.SetHeight(saved.Height);
     font.SetColor(saved.Color);
     font.SetStyle(saved.Style);
     savedFonts_.pop_back();

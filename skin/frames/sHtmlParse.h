@@ -32,7 +32,7 @@ private:
     // What a FONT tag saves and its closing tag restores.
     struct FontState {
         std::string Name;
-        int Size = 0;
+        int Height = 0;  // kept as the height, which a round trip through points would change
         TColor Color = 0;
         unsigned Style = 0;
     };

@@ -1115,7 +1115,8 @@ TMenuItem* MenuLineItemAt(HMENU bar, int position) {
 
 void DrawMenuLineEntry(HMENU bar, int position, TMenuItem& item, TCanvas& canvas, const RECT& rect) {
     UINT flags = GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION);
-    TOwnerDrawState state = 0;
+    // The menu line shows no accelerator marks, as the window system's own menu bar hides them.
+    TOwnerDrawState state = odNoAccel;
     if (flags & MF_HILITE) state |= odSelected;
     if (flags & (MF_GRAYED | MF_DISABLED)) state |= odGrayed | odDisabled;
     canvas.Lock();

@@ -86,6 +86,12 @@ void TsTitleButton::AssignTo(TsTitleButton& dest) const {
 void TsTitleButton::SetVisible(bool value) {
     if (visible_ == value) return;
     visible_ = value;
+    if (!value) {
+        // A hidden button keeps no hover picture on the screen.
+        Button.Animation.reset();
+        Button.State = 0;
+        if (provider_) provider_->ForgetTitleButton(*this);
+    }
     if (provider_) provider_->RedrawFrameNow();
 }
 
@@ -471,9 +477,23 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 UpdateFormScrollBars();
                 // A changed skin may bring another global colour for the form.
                 if (useGlobalColor_) ApplyGlobalColor();
+                RefreshShownForm();
             }
             return true;
     }
+}
+
+// A shown form takes the refreshed skin at once: the border window is decided again and the
+// frame with everything on it is painted anew.
+void TsSkinProvider::RefreshShownForm() {
+    if (!form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return;
+    skinData_->BackgroundDirty = true;
+    const TsSkinManager* manager = skinData_->GetSkinManager();
+    UpdateBorderForm(manager && manager->ExtendedBorders());
+    constexpr UINT kEverything = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
+    RedrawWindow(form_->Handle(), nullptr, nullptr, kEverything);
+    if (form_->FormStyle() == fsMDIForm && form_->ClientHandle())
+        RedrawWindow(form_->ClientHandle(), nullptr, nullptr, kEverything);
 }
 
 void TsSkinProvider::RemoveSkin(TMessage& message) {
@@ -1036,19 +1056,35 @@ POINT TsSkinProvider::ScreenToFrame(POINT screen) const {
     return POINT{screen.x - origin.x, screen.y - origin.y};
 }
 
+// The caption buttons in the order the title holds them, each counted once: the same list
+// gives a point its position and a position its button.
+std::vector<TsSkinProvider::CaptionButtonKind> TsSkinProvider::CaptionButtonsInOrder() const {
+    std::vector<CaptionButtonKind> order;
+    if (!systemMenuRemoved_) return order;
+    order.push_back(CaptionButtonKind::Close);
+    if (VisibleMax()) order.push_back(CaptionButtonKind::Max);
+    if (VisibleMin() || form_->WindowState() == wsMinimized) order.push_back(CaptionButtonKind::Min);
+    if (form_->BorderIcons() & biHelp) order.push_back(CaptionButtonKind::Help);
+    return order;
+}
+
+const TsTitleButtonRecord& TsSkinProvider::ButtonRecordOf(CaptionButtonKind kind) const {
+    switch (kind) {
+        case CaptionButtonKind::Close: return buttons_.Close;
+        case CaptionButtonKind::Max: return buttons_.Max;
+        case CaptionButtonKind::Min: return buttons_.Min;
+        case CaptionButtonKind::Help: break;
+    }
+    return buttons_.Help;
+}
+
 // The 1-based position of the button under the point: the caption buttons in their order,
 // then the visible user buttons; 0 for none.
 int TsSkinProvider::ButtonAtPosition(POINT frame) const {
     int position = 0;
-    if (systemMenuRemoved_) {
-        auto test = [&](const TsTitleButtonRecord& button) {
-            ++position;
-            return PtInRect(button.Rect, frame);
-        };
-        if (test(buttons_.Close)) return position;
-        if (VisibleMax() && test(buttons_.Max)) return position;
-        if (VisibleMin() && test(buttons_.Min)) return position;
-        if ((form_->BorderIcons() & biHelp) && test(buttons_.Help)) return position;
+    for (CaptionButtonKind kind : CaptionButtonsInOrder()) {
+        ++position;
+        if (PtInRect(ButtonRecordOf(kind).Rect, frame)) return position;
     }
     for (int i = 0; i < titleButtons_.Count(); ++i) {
         ++position;
@@ -1060,33 +1096,23 @@ int TsSkinProvider::ButtonAtPosition(POINT frame) const {
 
 int TsSkinProvider::CodeForPosition(int position) const {
     if (position <= 0) return HTCLIENT;
-    bool minimized = form_->WindowState() == wsMinimized;
-    bool minShown = VisibleMin() || minimized;
-    int captionPositions = 0;
-    if (systemMenuRemoved_)
-        captionPositions = 1 + (VisibleMax() ? 1 : 0) + (minShown ? 1 : 0) + ((form_->BorderIcons() & biHelp) ? 1 : 0);
+    const std::vector<CaptionButtonKind> order = CaptionButtonsInOrder();
+    const int captionPositions = static_cast<int>(order.size());
     if (position > captionPositions) {
         int index = position - captionPositions - 1;
         if (index < titleButtons_.Count() && titleButtons_.Items(index).Enabled) return kUserTitleButtonHitBase + index;
         return HTCLIENT;
     }
-    bool help = (form_->BorderIcons() & biHelp) != 0;
-    switch (position) {
+    const bool minimized = form_->WindowState() == wsMinimized;
+    switch (order[static_cast<size_t>(position - 1)]) {
         // A form whose system menu has no Close cannot be closed from its title.
-        case 1: return !systemMenuRemoved_ ? HTCLIENT : VisibleClose() ? HTCLOSE : HTNOWHERE;
-        case 2:
-            if (VisibleMax()) {
-                if (EnabledMax() || (EnabledRestore() && !minimized)) return HTMAXBUTTON;
-                return HTCAPTION;
-            }
-            if (minShown) return EnabledMin() ? HTMINBUTTON : HTCAPTION;
-            return help ? HTHELP : HTCLIENT;
-        case 3:
-            if (minShown) return (minimized || EnabledMin()) ? HTMINBUTTON : HTCAPTION;
-            return help ? HTHELP : HTCLIENT;
-        case 4: return help && VisibleMax() ? HTHELP : HTCLIENT;
-        default: return HTCLIENT;
+        case CaptionButtonKind::Close: return VisibleClose() ? HTCLOSE : HTNOWHERE;
+        case CaptionButtonKind::Max:
+            return EnabledMax() || (EnabledRestore() && !minimized) ? HTMAXBUTTON : HTCAPTION;
+        case CaptionButtonKind::Min: return minimized || EnabledMin() ? HTMINBUTTON : HTCAPTION;
+        case CaptionButtonKind::Help: return HTHELP;
     }
+    return HTCLIENT;
 }
 
 int TsSkinProvider::ButtonCodeAt(POINT frame) {
@@ -1191,6 +1217,18 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             if (pressedCode_ == 0) SetHotButton(0);
             return false;
         default: return false;
+    }
+}
+
+void TsSkinProvider::ForgetTitleButton(const TsTitleButton& button) {
+    for (int i = 0; i < titleButtons_.Count(); ++i) {
+        if (&titleButtons_.Items(i) != &button) continue;
+        const int code = kUserTitleButtonHitBase + i;
+        if (hotCode_ == code) {
+            HideTitleButtonHint();
+            hotCode_ = -1;
+        }
+        if (pressedCode_ == code) pressedCode_ = 0;
     }
 }
 

@@ -252,6 +252,8 @@ public:
 
     // Called by a title button whose visibility changed.
     void RedrawFrameNow();
+    // A user title button going out of sight is neither hot nor held any more.
+    void ForgetTitleButton(const TsTitleButton& button);
 
     // The frame image: the form section, the title band, the caption and the title buttons in
     // the skin, rebuilt into the skin data's cache bitmap.
@@ -359,6 +361,7 @@ public:
     // An AutoScroll form that is skinned has a live scroll adapter (a detached one is replaced);
     // otherwise it has none and the system draws its bars.
     void UpdateFormScrollBars();
+    void RefreshShownForm();
     // The room the skinned bars take now: cx the vertical bar's width, cy the horizontal bar's
     // height (0 for a bar not shown).
     SIZE SkinnedScrollBarSize() const;
@@ -450,6 +453,9 @@ private:
     POINT FormScreenOrigin() const;
     POINT ScreenToFrame(POINT screen) const;
     int ButtonCodeAt(POINT frame);
+    enum class CaptionButtonKind { Close, Max, Min, Help };
+    std::vector<CaptionButtonKind> CaptionButtonsInOrder() const;
+    const TsTitleButtonRecord& ButtonRecordOf(CaptionButtonKind kind) const;
     int ButtonAtPosition(POINT frame) const;
     int CodeForPosition(int position) const;
     TsTitleButtonRecord* ButtonByCode(int code);

@@ -236,7 +236,11 @@ void TsSkinProvider::EndBorderDrag(bool apply) {
     HWND window = form_->Handle();
     if (GetCapture() == window) ReleaseCapture();
     if (apply && drag_.Moved) {
-        const RECT& r = drag_.Outline;
+        // The outline lies in screen coordinates; a child window (an MDI child) is placed in its
+        // parent's client coordinates.
+        RECT r = drag_.Outline;
+        if (HWND parent = GetParent(window); parent != nullptr && (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0)
+            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
         MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
     }
     drag_.Moved = false;

@@ -432,6 +432,48 @@ TEST_F(AdapterFamilies, PrintOfAPaintedAdapterShowsItsSkinnedFace) {
     }
 }
 
+// Magenta drawn straight onto the window's pixels on the screen, behind the window's back.
+void ScribbleOverOnScreen(HWND h, RECT r) {
+    HDC screen = GetDC(h);
+    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(screen, &r, stale);
+    DeleteObject(stale);
+    ReleaseDC(h, screen);
+}
+
+// Printing a picture of a button or group box leaves the paint it owes the screen owed: what
+// was scribbled over it on the screen goes at the next paint.
+TEST_F(AdapterFamilies, PrintingAButtonOrGroupBoxLeavesItsScreenPaintOwed) {
+    struct PrintCase {
+        const char* name;
+        DWORD style;
+        const char* section;
+        AdapterMaker make;
+    };
+    const PrintCase cases[] = {
+        {"button", BS_PUSHBUTTON, "BUTTON",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacBtnWnd>(h, m, ""); }},
+        {"group box", BS_GROUPBOX, "GROUPBOX",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacGroupBoxWnd>(h, m, ""); }},
+    };
+    for (const PrintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make("Button", "", c.style, {20, 20, 220, 120});
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        ASSERT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section));
+        ScribbleOverOnScreen(h, RECT{0, 0, 200, 100});
+        InvalidateRect(h, nullptr, 0);
+        test::MemoryPicture printed(200, 100, RGB(0, 0, 0));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        EXPECT_EQ(printed.Pixel(100, 80), FamilyColour(c.section));
+        display.PumpMessages();
+        EXPECT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section)) << "the stale pixels stayed on the screen";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
 // The corners of a frame a window painted itself show what lies behind it wherever the state's
 // frame of the skin's borders mask is key-coloured, and only there.
 TEST_F(AdapterFamilies, MaskCornersShowTheBackdropWhereTheMaskIsKeyed) {
@@ -1055,6 +1097,18 @@ TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {
     TacSizerWnd adapter(h, &manager, "");
     const RECT r = WindowRect(h);
     EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(r.left + 2, r.top + 2)), HTBOTTOMRIGHT);
+}
+
+// In a skin without a grip picture the grip shows what lies behind it, not what was on the
+// screen before.
+TEST_F(AdapterFamilies, SizeGripWithoutAPictureShowsTheBackdrop) {
+    HWND h = Make("ScrollBar", "", SBS_SIZEGRIP, {500, 360, 520, 380});
+    TacSizerWnd adapter(h, &manager, "");
+    display.PumpMessages();
+    ScribbleOverOnScreen(h, RECT{0, 0, 20, 20});
+    InvalidateRect(h, nullptr, 1);
+    display.PumpMessages();
+    for (const POINT p : {POINT{1, 1}, POINT{18, 18}}) EXPECT_EQ(WindowPixel(h, p.x, p.y), kFamilyBackdrop);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,16 +91,18 @@ TEST_F(StatusBarAdapter, PanelsTextsAndSimpleMode) {
     EXPECT_EQ(adapter->PanelText(3), "");
     EXPECT_EQ(ScreenShot().ClientPixel(h, 200, 3), PanelColour("STATUSBAR"));
 
-    // Simple mode shows the window's text over one panel; parts come back after it.
+    // Simple mode shows the simple part's text (not the window's caption) over one panel; parts
+    // come back after it.
+    SendMessage(h, SB_SETTEXT, SB_SIMPLEID, reinterpret_cast<LPARAM>("Simple part"));
     SendMessage(h, SB_SIMPLE, 1, 0);
-    EXPECT_EQ(adapter->PanelText(0), "Simple text");
+    EXPECT_EQ(adapter->PanelText(0), "Simple part");
     SendMessage(h, SB_SIMPLE, 0, 0);
     EXPECT_EQ(adapter->PanelText(0), "Part 0");
 
     // Texts reach the bar itself.
     SendMessage(h, SB_SETTEXT, 2, reinterpret_cast<LPARAM>("Changed"));
     EXPECT_EQ(adapter->PanelText(2), "Changed");
-    EXPECT_EQ(own[h].Count(SB_SETTEXT), 4);
+    EXPECT_EQ(own[h].Count(SB_SETTEXT), 5);
 
     adapter.reset();
     display.PumpMessages();
@@ -249,6 +251,12 @@ TEST_F(FrameworkBarAdapter, StatusBarPanelsComeFromTheControl) {
     EXPECT_EQ(adapter->PanelText(1), "Second");
     bar->Panels().Items(1)->SetText("Renamed");
     EXPECT_EQ(adapter->PanelText(1), "Renamed");
+    // With SimplePanel on, the simple text shows in place of the panels.
+    bar->SetSimpleText("Ready");
+    bar->SetSimplePanel(true);
+    EXPECT_EQ(adapter->PanelText(0), "Ready");
+    bar->SetSimplePanel(false);
+    EXPECT_EQ(adapter->PanelText(0), "First");
     // The control going first leaves the adapter without it.
     delete bar;
     EXPECT_EQ(adapter->StatusBar(), nullptr);
@@ -303,6 +311,40 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     adapter.reset();
     EXPECT_FALSE(bar->OnAdvancedCustomDraw);
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
+}
+
+// The program's own drawing handlers stand aside while the adapter draws and come back with the
+// skin's removal and the adapter's end.
+TEST_F(FrameworkBarAdapter, TheProgramsOwnToolBarDrawingComesBack) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 30);
+    int ownBarDraws = 0, ownButtonDraws = 0;
+    bar->OnAdvancedCustomDraw = [&](TToolBar*, const RECT&, TCustomDrawStage, bool&) { ++ownBarDraws; };
+    bar->OnAdvancedCustomDrawButton = [&](TToolBar*, TToolButton*, TCustomDrawState, TCustomDrawStage,
+                                          TTBCustomDrawFlags&, bool&) { ++ownButtonDraws; };
+    auto callBoth = [&] {
+        bool defaultDraw = true;
+        TTBCustomDrawFlags flags{};
+        bar->OnAdvancedCustomDraw(bar, RECT{0, 0, 1, 1}, cdPostPaint, defaultDraw);
+        bar->OnAdvancedCustomDrawButton(bar, nullptr, 0, cdPostPaint, flags, defaultDraw);
+    };
+    Show(form);
+    for (bool removeSkinFirst : {true, false}) {
+        SCOPED_TRACE(removeSkinFirst ? "skin removed" : "adapter freed");
+        auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+        ownBarDraws = ownButtonDraws = 0;
+        callBoth();
+        EXPECT_EQ(ownBarDraws + ownButtonDraws, 0) << "the adapter's handlers draw meanwhile";
+        if (removeSkinFirst)
+            SendMessage(bar->Handle(), SkinCommandMessage, MAKEWPARAM(0, 2), reinterpret_cast<LPARAM>(&manager));
+        else
+            adapter.reset();
+        ASSERT_TRUE(bar->OnAdvancedCustomDraw);
+        ASSERT_TRUE(bar->OnAdvancedCustomDrawButton);
+        callBoth();
+        EXPECT_EQ(ownBarDraws, 1);
+        EXPECT_EQ(ownButtonDraws, 1);
+    }
 }
 
 // The hot button going from the end of the bar leaves no button hot, even the next one put in

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -414,11 +415,14 @@ TEST_F(DialogFrameTest, TheCaptionGlowsWhenTheSectionAsksAndGlowingIsAllowed) {
     }
 }
 
+// Close, minimize and help without maximize: help stands where maximize would.
+constexpr DWORD kHelpBesideMinimizeStyle = kMessageBoxStyle | WS_MINIMIZEBOX;
+
 TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
-    for (DWORD style :
-         {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
+    for (DWORD style : {kMessageBoxStyle, kHelpBesideMinimizeStyle, kSizeableDialogStyle,
+                        kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
         SCOPED_TRACE("style " + std::to_string(style));
-        HWND dialog = MakeDialog(style, style == kMessageBoxStyle ? WS_EX_CONTEXTHELP : 0);
+        HWND dialog = MakeDialog(style, (style & WS_MAXIMIZEBOX) == 0 ? WS_EX_CONTEXTHELP : 0);
         TacDialogWnd* adapter = DialogAdapterOf(dialog);
         ASSERT_NE(adapter, nullptr);
         const RECT w = WindowRect(dialog);
@@ -558,6 +562,17 @@ TEST_F(DialogFrameTest, LosingTheMouseCancelsAPressedButton) {
     display.PumpMessages();
     EXPECT_TRUE(DialogLogs()[dialog].sysCommands.empty());
     EXPECT_FALSE(IsZoomed(dialog));
+}
+
+TEST_F(DialogFrameTest, TheHelpButtonBesideMinimizeAsksForHelp) {
+    HWND dialog = MakeDialog(kHelpBesideMinimizeStyle, WS_EX_CONTEXTHELP);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    const POINT help = ButtonCentre(dialog, *adapter->Button(HTHELP));
+    display.Click(help.x, help.y);
+    display.PumpMessages();
+    EXPECT_EQ(DialogLogs()[dialog].sysCommands, (std::vector<WPARAM>{SC_CONTEXTHELP}));
+    EXPECT_FALSE(IsIconic(dialog));
 }
 
 TEST_F(DialogFrameTest, MaximizeAndMinimizeButtonsSendTheirCommands) {
@@ -827,6 +842,49 @@ TEST_F(DialogFrameTest, ChildrenAreToldTheFaceTheyStandOn) {
 }
 
 // ---- What it looks like
+
+// A tree view in a skinned dialog has the dialog's window colour from the start, as it has after
+// any later refresh.
+TEST_F(DialogFrameTest, ATreeViewInADialogStartsInTheWindowColour) {
+    HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Folders", [](DialogTemplateBuilder& b) {
+        b.AddItem("SysTreeView32", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 150, 60}, 101, "");
+    });
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    HWND tree = GetDlgItem(dialog, 101);
+    ASSERT_NE(dynamic_cast<TacTreeViewWnd*>(GetAdapterOfWnd(tree)), nullptr);
+    const auto windowColour = static_cast<LRESULT>(ColorToRGB(clWindow));
+    EXPECT_EQ(SendMessage(tree, TVM_GETBKCOLOR, 0, 0), windowColour);
+    SendMessage(tree, SkinCommandMessage, MAKEWPARAM(0, 3), 0);  // refresh
+    EXPECT_EQ(SendMessage(tree, TVM_GETBKCOLOR, 0, 0), windowColour);
+}
+
+// A title changed while the dialog is hidden shows when the dialog shows again, also when it is
+// shown without being activated.
+TEST_F(DialogFrameTest, ATitleChangedWhileHiddenShowsWithTheDialog) {
+    HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Old title", [](DialogTemplateBuilder& b) {
+        b.AddItem("Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 60, 60, 74}, IDOK, "OK");
+    });
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    display.PumpMessages();
+    ShowWindow(dialog, SW_HIDE);
+    SetWindowText(dialog, "A much longer new title");
+    ShowWindow(dialog, SW_SHOWNA);
+    display.PumpMessages();
+    const RECT w = WindowRect(dialog);
+    auto titleBand = [&] {
+        ScreenShot shot;
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < adapter->TitleHeight(); ++y)
+            for (int x = 0; x < w.right - w.left; ++x) pixels.push_back(shot.Pixel(w.left + x, w.top + y));
+        return pixels;
+    };
+    const std::vector<COLORREF> shown = titleBand();
+    adapter->SkinData().BackgroundDirty = true;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_TRUE(shown == titleBand()) << "the title band shows the old title";
+}
 
 TEST_F(DialogFrameTest, TheFrameOnScreenIsTheSkinnedImage) {
     HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Document properties", [](DialogTemplateBuilder& b) {

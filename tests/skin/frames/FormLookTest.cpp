@@ -412,6 +412,31 @@ TEST_F(FormLookTest, TitleBarStripLiesBehindTheButtonsOnly) {
 
 // ---- Title and menu-line sections
 
+// The menu line draws its items without accelerator marks: "&File" looks as "File" does.
+TEST_F(FormLookTest, TheMenuLineShowsNoAcceleratorMarks) {
+    auto frameWith = [&](const char* caption) {
+        TForm* form = MakeForm();
+        auto* menu = new TMainMenu(form);
+        auto* item = new TMenuItem(menu->Items());
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+        form->SetMenu(menu);
+        Show(form);
+        auto* provider = new TsSkinProvider(form);
+        auto image = Picture(*provider);
+        delete form;
+        return image;
+    };
+    auto marked = frameWith("&File");
+    auto plain = frameWith("File");
+    ASSERT_EQ(marked->Width(), plain->Width());
+    ASSERT_EQ(marked->Height(), plain->Height());
+    int differing = 0;
+    for (int y = 0; y < plain->Height(); ++y)
+        for (int x = 0; x < plain->Width(); ++x) differing += PixelAt(*marked, x, y) != PixelAt(*plain, x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(FormLookTest, TitleSkinAndMenuLineSkinNameTheSections) {
     TForm* form = MakeForm();
     auto* menu = new TMainMenu(form);

@@ -24,6 +24,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 
@@ -163,6 +164,31 @@ TEST_F(FormSkinCommandsTest, CommandsActOnTheForm) {
     EXPECT_EQ(provider->RedrawLockCount(), 1);
     Command(scScrollNotify2);
     EXPECT_EQ(provider->RedrawLockCount(), 0);
+}
+
+// A refresh of the skin shows on a shown form at once: its frame is painted anew and the border
+// window comes or goes with the manager's extended borders.
+TEST_F(FormSkinCommandsTest, ARefreshShowsOnTheShownFormAtOnce) {
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const POINT title{window.left + 60, window.top + 8};
+    const COLORREF shown = ScreenShot().Pixel(title.x, title.y);
+    HDC dc = GetWindowDC(form->Handle());
+    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
+    const RECT band{0, 0, window.right - window.left, 16};
+    FillRect(dc, &band, stale);
+    DeleteObject(stale);
+    ReleaseDC(form->Handle(), dc);
+    ASSERT_EQ(ScreenShot().Pixel(title.x, title.y), RGB(255, 0, 255));
+    Command(scRefreshFromSkin, 0, reinterpret_cast<LPARAM>(&manager));
+    display.PumpMessages();
+    EXPECT_EQ(ScreenShot().Pixel(title.x, title.y), shown) << "the frame was not painted again";
+
+    for (bool extended : {true, false}) {
+        manager.SetExtendedBorders(extended);
+        display.PumpMessages();
+        EXPECT_EQ(provider->BorderForm() != nullptr, extended) << "extended borders " << extended;
+    }
 }
 
 // The form's own manager removing its skin gives the form its system menu, its shape and its

@@ -612,6 +612,39 @@ TEST_F(FormStateBranchesTest, AMinimizedMDIChildsMinimizeButtonRestoresIt) {
     display.PumpMessages();
 }
 
+// An MDI child dragged by its outline lands where the outline was on the screen: its place in
+// the MDI client moves by the way the pointer went.
+TEST_F(FormStateBranchesTest, AnMDIChildDraggedByItsOutlineLandsUnderIt) {
+    TForm* parent = MakeMDIParent();
+    TsSkinProvider* provider = nullptr;
+    TForm* child = MakeMDIChild(&provider);
+    provider->ResizeMode = rmBorder;
+    HWND window = child->Handle();
+    RECT before{};
+    GetWindowRect(window, &before);
+    const POINT press{before.left + 60, before.top + 10};
+    ASSERT_EQ(SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(press.x, press.y)), HTCAPTION);
+    display.AdvanceTime(1000);
+    display.MoveMouse(press.x, press.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    display.MoveMouse(press.x + 15, press.y + 10);
+    display.PumpMessages();
+    display.MoveMouse(press.x + 30, press.y + 20);
+    display.PumpMessages();
+    display.MouseUp();
+    display.PumpMessages();
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_EQ(after.left, before.left + 30);
+    EXPECT_EQ(after.top, before.top + 20);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    delete child;
+    delete parent;
+    display.PumpMessages();
+}
+
 // An MDI parent shown again offers the children the skin has not taken to the creation hook,
 // except a main form the program brings back while its picture would fly from the taskbar.
 TEST_F(FormStateBranchesTest, AnMDIParentShownAgainHandsItsPlainChildrenToTheHook) {

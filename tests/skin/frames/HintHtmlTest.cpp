@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +186,24 @@ TEST(HintHtmlLayout, TheCanvasKeepsTheFontOfTheLastTagAndLineHeightsAdd) {
     RECT size = html.Render();
     EXPECT_EQ(size.bottom, kHtmlStart.top + 3 * h + 2 * 2);
     EXPECT_EQ(bitmap->Canvas().Font().Style(), fsBold);
+}
+
+// A closed font tag gives back the very font it found, not one rounded through points; a size
+// step on a font given by its cell height counts from its size in points.
+TEST(HintHtmlLayout, AClosedFontTagGivesBackTheFontAsItWas) {
+    for (int height : {-14, -18, 16}) {
+        auto bitmap = WhiteHtmlCanvas();
+        bitmap->Canvas().Font().SetHeight(height);
+        const int points = std::abs(bitmap->Canvas().Font().Size());
+        TsHtml html;
+        html.Init(bitmap.get(), "a<font size=+2>b", kHtmlStart);
+        html.Render();
+        EXPECT_EQ(bitmap->Canvas().Font().Size(), points + 2) << "height " << height;
+        html.Init(bitmap.get(), "a<font size=+2>b</font>c", kHtmlStart);
+        bitmap->Canvas().Font().SetHeight(height);
+        html.Render();
+        EXPECT_EQ(bitmap->Canvas().Font().Height(), height);
+    }
 }
 
 // The right edge of what was drawn on the white canvas, -1 for nothing.

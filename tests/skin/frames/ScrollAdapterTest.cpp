@@ -215,6 +215,8 @@ TEST_F(ScrollAdapterTest, CornerShowsTheBackdropAndTheGrip) {
             return 1;
         });
         HWND w = MakeWindow(SbInfo(0, 100, 10, 0));
+        SetWindowLongPtr(w, GWL_STYLE, GetWindowLongPtr(w, GWL_STYLE) | WS_THICKFRAME);  // sizeable
+        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
         RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
         display.PumpMessages();
         const RECT corner = adapter->GetCornerRect();
@@ -227,8 +229,10 @@ TEST_F(ScrollAdapterTest, CornerShowsTheBackdropAndTheGrip) {
     }
 }
 
-// Only a window of its own answers its corner as the sizing grip: the system sizes the window
-// that answers it, so a child filling its form's bottom-right corner would size itself there.
+// Only a sizeable window of its own answers its corner as the sizing grip: the system sizes the
+// window that answers it, so a child filling its form's bottom-right corner would size itself
+// there, and a fixed-size window would be sized all the same. With the vertical bar on the left
+// the corner lies bottom-left and sizes from there.
 TEST_F(ScrollAdapterTest, OnlyAWindowOfItsOwnTakesItsCornerForTheGrip) {
     HWND form = rec.Create("form", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, nullptr, {100, 100, 400, 400});
     RECT client{};
@@ -236,13 +240,17 @@ TEST_F(ScrollAdapterTest, OnlyAWindowOfItsOwnTakesItsCornerForTheGrip) {
     struct Case {
         const char* name;
         HWND parent;
+        DWORD style, exStyle;
         LRESULT expected;
     };
-    const Case cases[] = {{"window of its own", nullptr, HTBOTTOMRIGHT}, {"child at its form's corner", form, 0}};
+    const Case cases[] = {{"sizeable window of its own", nullptr, WS_THICKFRAME, 0, HTBOTTOMRIGHT},
+                          {"fixed-size window of its own", nullptr, 0, 0, 0},
+                          {"bars on the left", nullptr, WS_THICKFRAME, WS_EX_LEFTSCROLLBAR, HTBOTTOMLEFT},
+                          {"child at its form's corner", form, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DWORD style = (c.parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL;
-        HWND w = rec.Create("bars", style, c.parent, c.parent ? client : RECT{100, 100, 300, 300});
+        const DWORD style = (c.parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | c.style;
+        HWND w = rec.Create("bars", style, c.parent, c.parent ? client : RECT{100, 100, 300, 300}, c.exStyle);
         for (int bar : {SB_VERT, SB_HORZ}) {
             SCROLLINFO info = SbInfo(0, 99, 20, 0);
             info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
@@ -256,7 +264,7 @@ TEST_F(ScrollAdapterTest, OnlyAWindowOfItsOwnTakesItsCornerForTheGrip) {
         if (c.expected)
             EXPECT_EQ(hit, c.expected);
         else
-            EXPECT_NE(hit, HTBOTTOMRIGHT);
+            EXPECT_TRUE(hit != HTBOTTOMRIGHT && hit != HTBOTTOMLEFT) << hit;
         adapter.reset();
         DestroyWindow(w);
     }

@@ -30,6 +30,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 
@@ -220,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Sizeable", bsSizeable, biSystemMenu | biMinimize | biMaximize, {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}, {}},
         HitCase{"NoMaximize", bsSizeable, biSystemMenu | biMinimize, {HTCLOSE, HTMINBUTTON}, {HTMAXBUTTON}},
         HitCase{"CloseOnly", bsSingle, biSystemMenu, {HTCLOSE}, {HTMAXBUTTON, HTMINBUTTON}},
+        HitCase{"HelpWithoutMaximize",
+                bsSizeable,
+                biSystemMenu | biMinimize | biHelp,
+                {HTCLOSE, HTMINBUTTON, HTHELP},
+                {HTMAXBUTTON}},
+        HitCase{"HelpAndClose", bsSingle, biSystemMenu | biHelp, {HTCLOSE, HTHELP}, {HTMAXBUTTON, HTMINBUTTON}},
         HitCase{"Dialog", bsDialog, biSystemMenu | biMinimize | biMaximize, {HTCLOSE}, {HTMAXBUTTON, HTMINBUTTON}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -515,6 +522,27 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     EXPECT_EQ(&provider->TitleButtons().Items(1), &working);
     EXPECT_EQ(HitAt(form, ScreenCentre(form, working.Button.Rect)), kUserTitleButtonHitBase + 1);
     EXPECT_THROW(provider->TitleButtons().Delete(5), EListError);
+    delete form;
+}
+
+// A user button hidden while the pointer lies on it is no longer hot, and no hover picture of it
+// stays on the screen.
+TEST_F(SkinProviderTest, AUserButtonHiddenUnderThePointerLeavesNothingBehind) {
+    TForm* form = MakeForm();
+    auto* provider = new TsSkinProvider(form);
+    TsTitleButton& button = provider->TitleButtons().Add();
+    Show(form);
+    provider->LayOutTitleButtons();
+    const int windowsBefore = VisibleTopLevelWindowCount();
+    const POINT at = ScreenCentre(form, button.Button.Rect);
+    display.MoveMouse(at.x, at.y);
+    display.PumpMessages();
+    ASSERT_EQ(provider->HotCode(), kUserTitleButtonHitBase);
+    button.SetVisible(false);
+    display.PumpMessages();
+    EXPECT_NE(provider->HotCode(), kUserTitleButtonHitBase);
+    EXPECT_EQ(button.Button.Animation, nullptr);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), windowsBefore);
     delete form;
 }
 
