@@ -1564,6 +1564,8 @@ def main():
         make(pages)
     for make in font_fault_makers_2():
         make(pages)
+    for make in colour_and_clip_fault_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2651,6 +2653,60 @@ def cid_truetype_one_horizontal_metric(pages):
     shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
     add_page(pdf, b"BT /F 28 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-truetype-one-hmetric.pdf", "a CID TrueType program of one horizontal metric",
+               peers=("pdftoppm", "mutool"))
+
+
+# --- a grey DeviceN alternate, dashes set by a graphics state, clips of blank glyphs and Lab colours
+# --- beyond sRGB ----------------------------------------------------------------------------------
+
+def colour_and_clip_fault_makers():
+    return (devicen_grey_alternate, graphics_state_dash, blank_glyph_text_clip, lab_beyond_srgb)
+
+
+def devicen_grey_alternate(pages):
+    # two inks and one over a grey alternate: grey (0.81 + 0.07) / 2 inverted is 0.56, 143 of 255
+    pdf = pikepdf.new()
+    two = pikepdf.Array([Name.DeviceN, [Name.InkC, Name.InkD], Name.DeviceGray,
+                         pdf.make_stream(b"{add 0.5 mul 1 exch sub}", FunctionType=4, Domain=[0, 1, 0, 1],
+                                         Range=[0, 1])])
+    one = pikepdf.Array([Name.DeviceN, [Name.InkE], Name.DeviceGray,
+                         Dictionary(FunctionType=2, Domain=[0, 1], C0=[1], C1=[0], N=1)])
+    add_page(pdf, b"q /Two cs 0.81 0.07 scn 12 12 126 126 re f* Q q /One cs 0.3 scn 162 12 126 126 re f Q",
+             Dictionary(ColorSpace=Dictionary(Two=two, One=one)))
+    pages.save(pdf, "devicen-grey-alternate.pdf", "DeviceN inks over a grey alternate are grey",
+               peers=("pdftoppm", "mutool"))
+
+
+def graphics_state_dash(pages):
+    # /D of a graphics state dashes the lines after it, as the d operator does
+    pdf = pikepdf.new()
+    add_page(pdf, b"q /G gs 4 w 20 20 m 280 130 l S Q 2 w 20 130 m 280 20 l S",
+             Dictionary(ExtGState=Dictionary(G=Dictionary(D=[[16, 8], 0]))))
+    pages.save(pdf, "graphics-state-dash.pdf", "a graphics state's /D dashes the line", peers=("pdftoppm", "mutool"))
+
+
+def blank_glyph_text_clip(pages):
+    # text of spaces only as a clip (render mode 7): their empty outlines clip the fill away; after
+    # Q the second fill is whole
+    pdf = pikepdf.new()
+    add_page(pdf, b"q BT /F0 18 Tf 20 60 Td 7 Tr [( ) -76] TJ ET 1 0 0 rg 0 0 300 150 re f Q "
+             b"q BT /F0 18 Tf 7 Tr ( ) Tj ET 0 0 1 rg 0 0 300 150 re f Q 0 1 0 rg 100 50 100 50 re f",
+             Dictionary(Font=Dictionary(F0=helvetica())))
+    pages.save(pdf, "blank-glyph-text-clip.pdf", "a text clip of blank glyphs clips everything away",
+               peers=("pdftoppm", "mutool"))
+
+
+def lab_beyond_srgb(pages):
+    # Lab colours, in sRGB and beyond it (greens and blues sRGB cannot show); sides on whole pixels
+    # at 72 and 96 dpi
+    pdf = pikepdf.new()
+    lab = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089], Range=[-128, 127, -128, 127])])
+    colours = [(46.63, -61.46, 57.48), (53.24, 80.09, 67.2), (87.73, -86.18, 83.18), (32.3, 79.19, -107.86),
+               (60, -100, -40), (70, 20, 30)]
+    content = b"/L cs " + b"".join(b"%g %g %g sc %d 12 36 126 re f " % (l, a, b, 12 + 48 * i)
+                                   for i, (l, a, b) in enumerate(colours))
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(L=lab)))
+    pages.save(pdf, "lab-beyond-srgb.pdf", "Lab colours convert into sRGB, beyond it clipped",
                peers=("pdftoppm", "mutool"))
 
 

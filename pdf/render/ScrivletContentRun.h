@@ -44,7 +44,6 @@ public:
 
     TPDFGenericCanvas* Forward = nullptr;
     TPDFGenericShape Shape;
-    bool HasGlyphs = false;
 };
 
 class TPDFContentRun {
