@@ -2660,7 +2660,8 @@ def cid_truetype_one_horizontal_metric(pages):
 # --- beyond sRGB ----------------------------------------------------------------------------------
 
 def colour_and_clip_fault_makers():
-    return (devicen_grey_alternate, graphics_state_dash, blank_glyph_text_clip, lab_beyond_srgb)
+    return (devicen_grey_alternate, graphics_state_dash, blank_glyph_text_clip, lab_beyond_srgb,
+            sampled_tint_transforms)
 
 
 def devicen_grey_alternate(pages):
@@ -2707,6 +2708,24 @@ def lab_beyond_srgb(pages):
                                    for i, (l, a, b) in enumerate(colours))
     add_page(pdf, content, Dictionary(ColorSpace=Dictionary(L=lab)))
     pages.save(pdf, "lab-beyond-srgb.pdf", "Lab colours convert into sRGB, beyond it clipped",
+               peers=("pdftoppm", "mutool"))
+
+
+def sampled_tint_transforms(pages):
+    # spot colours whose tint transforms are tables of two samples (one ink) and of 2 x 2 (two
+    # inks): tints between the samples are interpolated, not rounded to a sample
+    pdf = pikepdf.new()
+    one = pdf.make_stream(bytes([255, 255, 255, 0, 64, 128]), FunctionType=0, Domain=[0, 1], Range=[0, 1, 0, 1, 0, 1],
+                          Size=[2], BitsPerSample=8)
+    two = pdf.make_stream(bytes([255, 160, 96, 0]), FunctionType=0, Domain=[0, 1, 0, 1], Range=[0, 1], Size=[2, 2],
+                          BitsPerSample=8)
+    spot = pikepdf.Array([Name.Separation, Name.Spot, Name.DeviceRGB, one])
+    inks = pikepdf.Array([Name.DeviceN, [Name.InkA, Name.InkB], Name.DeviceGray, two])
+    content = b"/S cs " + b"".join(b"%g sc %d 84 48 54 re f " % (t, 12 + 72 * i) for i, t in enumerate((0.3, 0.5, 0.7, 0.9)))
+    content += b"/N cs " + b"".join(b"%g %g sc %d 12 48 54 re f " % (a, b, 12 + 72 * i)
+                                    for i, (a, b) in enumerate(((0.5, 0.5), (0.25, 0), (1, 0.75), (0.3, 0.6))))
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(S=spot, N=inks)))
+    pages.save(pdf, "sampled-tint-transforms.pdf", "sampled tint transforms interpolate between their samples",
                peers=("pdftoppm", "mutool"))
 
 
