@@ -2661,7 +2661,7 @@ def cid_truetype_one_horizontal_metric(pages):
 
 def colour_and_clip_fault_makers():
     return (devicen_grey_alternate, graphics_state_dash, blank_glyph_text_clip, lab_beyond_srgb,
-            sampled_tint_transforms)
+            sampled_tint_transforms, undefined_colour_space)
 
 
 def devicen_grey_alternate(pages):
@@ -2726,6 +2726,17 @@ def sampled_tint_transforms(pages):
                                     for i, (a, b) in enumerate(((0.5, 0.5), (0.25, 0), (1, 0.75), (0.3, 0.6))))
     add_page(pdf, content, Dictionary(ColorSpace=Dictionary(S=spot, N=inks)))
     pages.save(pdf, "sampled-tint-transforms.pdf", "sampled tint transforms interpolate between their samples",
+               peers=("pdftoppm", "mutool"))
+
+
+def undefined_colour_space(pages):
+    # a colour-space name the resources do not define leaves the space as it was: a grey after it
+    # stays grey, an RGB colour after rg stays that colour
+    pdf = pikepdf.new()
+    add_page(pdf, b"/Nowhere cs .6 sc 12 12 126 126 re f 0 0 1 rg /Nowhere cs 1 0 0 sc 162 12 126 60 re f "
+             b"/Nowhere CS .3 SC 8 w 162 110 m 288 110 l S",
+             Dictionary(ColorSpace=Dictionary(Somewhere=Name.DeviceRGB)))
+    pages.save(pdf, "undefined-colour-space.pdf", "an undefined colour-space name keeps the space",
                peers=("pdftoppm", "mutool"))
 
 

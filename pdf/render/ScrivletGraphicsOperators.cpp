@@ -69,7 +69,7 @@ bool TPDFContentRun::DispatchGraphics(std::string_view token) {
         case 'c':
             if (token == "cm") return ConcatMatrix(), true;
             if (token == "c") return CurveTo('c'), true;
-            if (token == "cs") return state_.FillSpace = ResolveColorSpaceName(PopString()), true;
+            if (token == "cs") return state_.FillSpace = ResolveColorSpaceName(PopString(), state_.FillSpace), true;
             break;
         case 'w':
             if (token == "w") return SetLineWidth(), true;
@@ -163,7 +163,7 @@ bool TPDFContentRun::DispatchGraphics(std::string_view token) {
             if (token == "W*") return RequestClip(true), true;
             break;
         case 'C':
-            if (token == "CS") return state_.StrokeSpace = ResolveColorSpaceName(PopString()), true;
+            if (token == "CS") return state_.StrokeSpace = ResolveColorSpaceName(PopString(), state_.StrokeSpace), true;
             break;
         default: break;
     }
@@ -306,13 +306,15 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
 
 // ---- Colour spaces
 
-std::string TPDFContentRun::ResolveColorSpaceName(const std::string& operand) {
+// A name the resources do not define leaves the space as it was, as the peers keep it: taken as
+// DeviceRGB, a grey set after it popped three operands and painted blue.
+std::string TPDFContentRun::ResolveColorSpaceName(const std::string& operand, const std::string& current) {
     if (operand == "/DeviceRGB" || operand == "/DeviceGray" || operand == "/DeviceCMYK" || operand == "/Pattern")
         return operand.substr(1);
     TPDFDictionary* spaces = ResourceCategory("ColorSpace");
-    if (!spaces || operand.empty()) return "DeviceRGB";
+    if (!spaces || operand.empty()) return current;
     TPDFObject* space = Resolve(spaces->GetValue(std::string_view(operand).substr(1)));
-    return space ? ColorSpaceFromObject(space, operand, 0) : "DeviceRGB";
+    return space ? ColorSpaceFromObject(space, operand, 0) : current;
 }
 
 std::string TPDFContentRun::ColorSpaceFromObject(TPDFObject* space, const std::string& operand, int depth) {

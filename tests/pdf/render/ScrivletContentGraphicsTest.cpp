@@ -237,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentColor,
                                            GraphicsColorCase{"/Sep cs 1 scn", "Separation0", 0x0000FF},
                                            GraphicsColorCase{"1 0 0 rg /Pat cs /P0 scn", "Pattern", 0x0000FF},
                                            GraphicsColorCase{"/Pattern cs /P0 scn", "Pattern", 0},
-                                           GraphicsColorCase{"/Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF}),
+                                           // an undefined name keeps the space
+                                           GraphicsColorCase{"/Nowhere cs .6 sc", "DeviceGray", 0x999999},
+                                           GraphicsColorCase{"0 0 1 rg /Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF},
+                                           GraphicsColorCase{"/Sep cs /Nowhere cs 1 scn", "Separation0", 0x0000FF}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentColorPaint, PatternPaintsEndThePathUnpainted) {
