@@ -19,7 +19,9 @@ method in its header and a file with a long preamble before its header; images m
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
 make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
-groups too) and text as a clip. A block of its own writes
+groups too) and text as a clip; DeviceN inks over a grey alternate, a graphics state's dash,
+a text clip of blank glyphs, Lab colours beyond sRGB, sampled tint transforms and an undefined
+colour-space name. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
