@@ -19,7 +19,9 @@ method in its header and a file with a long preamble before its header; images m
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
 make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
-groups too) and text as a clip. A block of its own writes
+groups too) and text as a clip; DeviceN inks over a grey alternate, a graphics state's dash,
+a text clip of blank glyphs, Lab colours beyond sRGB, sampled tint transforms and an undefined
+colour-space name. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -1568,6 +1570,8 @@ def main():
         make(pages)
     for make in font_fault_makers_3():
         make(pages)
+    for make in colour_and_clip_fault_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
 
@@ -2917,6 +2921,90 @@ def type1_seac_side_bearings(pages):
     font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
     add_page(pdf, b"BT /W 60 Tf 20 40 Td (BABB) Tj ET", Dictionary(Font=Dictionary(W=font)))
     pages.save(pdf, "type1-seac-side-bearings.pdf", "a seac accent placed from the accented glyph's side bearing",
+               peers=("pdftoppm", "mutool"))
+
+
+# --- a grey DeviceN alternate, dashes set by a graphics state, clips of blank glyphs and Lab colours
+# --- beyond sRGB ----------------------------------------------------------------------------------
+
+def colour_and_clip_fault_makers():
+    return (devicen_grey_alternate, graphics_state_dash, blank_glyph_text_clip, lab_beyond_srgb,
+            sampled_tint_transforms, undefined_colour_space)
+
+
+def devicen_grey_alternate(pages):
+    # two inks and one over a grey alternate: grey (0.81 + 0.07) / 2 inverted is 0.56, 143 of 255
+    pdf = pikepdf.new()
+    two = pikepdf.Array([Name.DeviceN, [Name.InkC, Name.InkD], Name.DeviceGray,
+                         pdf.make_stream(b"{add 0.5 mul 1 exch sub}", FunctionType=4, Domain=[0, 1, 0, 1],
+                                         Range=[0, 1])])
+    one = pikepdf.Array([Name.DeviceN, [Name.InkE], Name.DeviceGray,
+                         Dictionary(FunctionType=2, Domain=[0, 1], C0=[1], C1=[0], N=1)])
+    add_page(pdf, b"q /Two cs 0.81 0.07 scn 12 12 126 126 re f* Q q /One cs 0.3 scn 162 12 126 126 re f Q",
+             Dictionary(ColorSpace=Dictionary(Two=two, One=one)))
+    pages.save(pdf, "devicen-grey-alternate.pdf", "DeviceN inks over a grey alternate are grey",
+               peers=("pdftoppm", "mutool"))
+
+
+def graphics_state_dash(pages):
+    # /D of a graphics state dashes the lines after it, as the d operator does
+    pdf = pikepdf.new()
+    add_page(pdf, b"q /G gs 4 w 20 20 m 280 130 l S Q 2 w 20 130 m 280 20 l S",
+             Dictionary(ExtGState=Dictionary(G=Dictionary(D=[[16, 8], 0]))))
+    pages.save(pdf, "graphics-state-dash.pdf", "a graphics state's /D dashes the line", peers=("pdftoppm", "mutool"))
+
+
+def blank_glyph_text_clip(pages):
+    # text of spaces only as a clip (render mode 7): their empty outlines clip the fill away; after
+    # Q the second fill is whole
+    pdf = pikepdf.new()
+    add_page(pdf, b"q BT /F0 18 Tf 20 60 Td 7 Tr [( ) -76] TJ ET 1 0 0 rg 0 0 300 150 re f Q "
+             b"q BT /F0 18 Tf 7 Tr ( ) Tj ET 0 0 1 rg 0 0 300 150 re f Q 0 1 0 rg 100 50 100 50 re f",
+             Dictionary(Font=Dictionary(F0=helvetica())))
+    pages.save(pdf, "blank-glyph-text-clip.pdf", "a text clip of blank glyphs clips everything away",
+               peers=("pdftoppm", "mutool"))
+
+
+def lab_beyond_srgb(pages):
+    # Lab colours, in sRGB and beyond it (greens and blues sRGB cannot show); sides on whole pixels
+    # at 72 and 96 dpi
+    pdf = pikepdf.new()
+    lab = pikepdf.Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089], Range=[-128, 127, -128, 127])])
+    colours = [(46.63, -61.46, 57.48), (53.24, 80.09, 67.2), (87.73, -86.18, 83.18), (32.3, 79.19, -107.86),
+               (60, -100, -40), (70, 20, 30)]
+    content = b"/L cs " + b"".join(b"%g %g %g sc %d 12 36 126 re f " % (l, a, b, 12 + 48 * i)
+                                   for i, (l, a, b) in enumerate(colours))
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(L=lab)))
+    pages.save(pdf, "lab-beyond-srgb.pdf", "Lab colours convert into sRGB, beyond it clipped",
+               peers=("pdftoppm", "mutool"))
+
+
+def sampled_tint_transforms(pages):
+    # spot colours whose tint transforms are tables of two samples (one ink) and of 2 x 2 (two
+    # inks): tints between the samples are interpolated, not rounded to a sample
+    pdf = pikepdf.new()
+    one = pdf.make_stream(bytes([255, 255, 255, 0, 64, 128]), FunctionType=0, Domain=[0, 1], Range=[0, 1, 0, 1, 0, 1],
+                          Size=[2], BitsPerSample=8)
+    two = pdf.make_stream(bytes([255, 160, 96, 0]), FunctionType=0, Domain=[0, 1, 0, 1], Range=[0, 1], Size=[2, 2],
+                          BitsPerSample=8)
+    spot = pikepdf.Array([Name.Separation, Name.Spot, Name.DeviceRGB, one])
+    inks = pikepdf.Array([Name.DeviceN, [Name.InkA, Name.InkB], Name.DeviceGray, two])
+    content = b"/S cs " + b"".join(b"%g sc %d 84 48 54 re f " % (t, 12 + 72 * i) for i, t in enumerate((0.3, 0.5, 0.7, 0.9)))
+    content += b"/N cs " + b"".join(b"%g %g sc %d 12 48 54 re f " % (a, b, 12 + 72 * i)
+                                    for i, (a, b) in enumerate(((0.5, 0.5), (0.25, 0), (1, 0.75), (0.3, 0.6))))
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(S=spot, N=inks)))
+    pages.save(pdf, "sampled-tint-transforms.pdf", "sampled tint transforms interpolate between their samples",
+               peers=("pdftoppm", "mutool"))
+
+
+def undefined_colour_space(pages):
+    # a colour-space name the resources do not define leaves the space as it was: a grey after it
+    # stays grey, an RGB colour after rg stays that colour
+    pdf = pikepdf.new()
+    add_page(pdf, b"/Nowhere cs .6 sc 12 12 126 126 re f 0 0 1 rg /Nowhere cs 1 0 0 sc 162 12 126 60 re f "
+             b"/Nowhere CS .3 SC 8 w 162 110 m 288 110 l S",
+             Dictionary(ColorSpace=Dictionary(Somewhere=Name.DeviceRGB)))
+    pages.save(pdf, "undefined-colour-space.pdf", "an undefined colour-space name keeps the space",
                peers=("pdftoppm", "mutool"))
 
 

@@ -154,9 +154,11 @@ void TPDFSimpleColorManager::LabToRGB(const TPDFLabValue& lab, TPDFRGBValue& rgb
         v = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
         return ClampUnit(v);
     };
-    rgb.R = gamma(2.0416 * X - 0.565 * Y - 0.3447 * Z);
-    rgb.G = gamma(-0.9692 * X + 1.876 * Y + 0.0416 * Z);
-    rgb.B = gamma(0.0134 * X - 0.1184 * Y + 1.0152 * Z);
+    // sRGB's primaries, as the gamma above is sRGB's (Adobe RGB's wider green gave out-of-gamut
+    // greens a red they do not have)
+    rgb.R = gamma(3.2406 * X - 1.5372 * Y - 0.4986 * Z);
+    rgb.G = gamma(-0.9689 * X + 1.8758 * Y + 0.0415 * Z);
+    rgb.B = gamma(0.0557 * X - 0.2040 * Y + 1.0570 * Z);
 }
 
 bool TPDFSimpleColorManager::SetWhitePoint(double x, double y, double z) {
@@ -397,6 +399,7 @@ TColor TPDFDeviceNColorSpace::ColorOf(const TPDFDeviceNColor& components) {
         if (IsRGBAlternate(AlternateName)) return PackColor(outputs_[0], outputs_[1], outputs_[2]);
         if (AlternateName == "Lab") return Manager->RGBToColor(LabAlternateToRGB(outputs_, LabSpace.get(), *Manager));
     }
+    if (outputs_.size() == 1 && AlternateName == "DeviceGray") return PackColor(outputs_[0], outputs_[0], outputs_[0]);
     return 0;
 }
 
@@ -423,6 +426,8 @@ void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
         } else if (outputs_.size() == 3) {
             TColor converted = 0;
             ConvertThreeComponents(outputs_, AlternateName, LabSpace.get(), *Manager, converted, PostScript);
+        } else if (outputs_.size() == 1 && AlternateName == "DeviceGray") {
+            PostScript = RGBPostScript(outputs_[0], outputs_[0], outputs_[0]);
         }
     }
     if (cache_.size() > kColorCacheLimit) cache_.clear();

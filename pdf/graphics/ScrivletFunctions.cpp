@@ -164,49 +164,90 @@ TPDFType0Function::TPDFType0Function(TPDFObject* object) : TPDFFunction(object) 
     if (Decode.empty()) Decode = Range;
 }
 
+namespace {
+
+// Inputs beyond this many that fall between samples take the nearest one: each doubles the
+// samples a value is interpolated from.
+constexpr int kMaxInterpolatedInputs = 12;
+
+// One input's place in the table: the sample below it, the stride to the next one along it and
+// how far toward that one the input lies (0 when it lies on a sample).
+struct TSampleAxis {
+    std::uint64_t Stride;
+    double Fraction;
+};
+
+// A sample of `bits` bits at a bit offset, most significant bit first; bits past the data read 0.
+std::uint64_t ReadSample(const std::string& data, std::uint64_t offset, std::uint64_t bits) {
+    const std::uint64_t dataBits = static_cast<std::uint64_t>(data.size()) * 8;
+    std::uint64_t sample = 0;
+    // Samples of whole bytes that lie within the data are read a byte at a time.
+    if (bits % 8 == 0 && offset % 8 == 0 && offset <= dataBits && bits <= dataBits - offset) {
+        for (std::uint64_t b = 0; b < bits; b += 8)
+            sample = (sample << 8) | static_cast<unsigned char>(data[static_cast<std::size_t>((offset + b) >> 3)]);
+        return sample;
+    }
+    for (std::uint64_t b = 0; b < bits; ++b) {
+        const std::uint64_t at = SaturatingAdd(offset, b);
+        unsigned bit = 0;
+        if (at < dataBits) bit = (static_cast<unsigned char>(data[static_cast<std::size_t>(at >> 3)]) >> (7 - (at & 7))) & 1u;
+        sample = (sample << 1) | bit;
+    }
+    return sample;
+}
+
+}  // namespace
+
+// Samples are interpolated between their neighbours along every input (multilinear), as the
+// PDF format defines sampled functions; a cubic Order is taken as linear.
 void TPDFType0Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
     const std::size_t n = static_cast<std::size_t>(OutputCountN);
     outputs.assign(n, 0.0);
 
-    // The bit offset of the nearest sample, the first input varying fastest.
-    std::uint64_t index = 0;
+    // The sample below the inputs, the first input varying fastest, and the inputs between two.
+    std::uint64_t base = 0;
     std::uint64_t stride = n;
+    std::vector<TSampleAxis> axes;
     for (std::size_t i = 0; i < static_cast<std::size_t>(InputCountM); ++i) {
         const double low = At(Domain, 2 * i), high = At(Domain, 2 * i + 1);
         const double x = Clip(At(inputs, i), low, high);
         double e = Interpolate(x, low, high, At(Encode, 2 * i), At(Encode, 2 * i + 1));
         e = std::max(0.0, std::min(e, At(Size, i) - 1));
-        index = SaturatingAdd(index, SaturatingMultiply(CountOf(e), stride));
-        stride = SaturatingMultiply(stride, CountOf(At(Size, i)));
+        const double below = std::floor(e);
+        const std::uint64_t count = CountOf(At(Size, i));
+        const bool between = e > below && CountOf(below) + 1 < count;
+        if (between && static_cast<int>(axes.size()) < kMaxInterpolatedInputs) {
+            axes.push_back({stride, e - below});
+            base = SaturatingAdd(base, SaturatingMultiply(CountOf(below), stride));
+        } else {
+            base = SaturatingAdd(base, SaturatingMultiply(CountOf(e), stride));
+        }
+        stride = SaturatingMultiply(stride, count);
     }
     const std::int64_t bits = BitsPerSample;
     if (bits > 32) throw EInvalidOp("Unsupported BitsPerSample " + std::to_string(bits));
     const std::uint64_t sampleBits = bits > 0 ? static_cast<std::uint64_t>(bits) : 0;
-    std::uint64_t offset = SaturatingMultiply(index, sampleBits);
-    const std::uint64_t dataBits = static_cast<std::uint64_t>(Data.size()) * 8;
     // 2^bits − 1 without overflow for every width up to 32; 0 for a width of 0 or less.
     const double largest = sampleBits ? static_cast<double>((std::uint64_t{1} << sampleBits) - 1) : 0.0;
 
-    // Samples of whole bytes that lie within the data are read a byte at a time.
-    const bool wholeBytes = sampleBits % 8 == 0 && offset % 8 == 0 && offset <= dataBits &&
-                            n * sampleBits <= dataBits - offset;
-    for (std::size_t j = 0; j < n; ++j) {
-        std::uint64_t sample = 0;
-        if (wholeBytes) {
-            for (std::uint64_t b = 0; b < sampleBits; b += 8)
-                sample = (sample << 8) | static_cast<unsigned char>(Data[static_cast<std::size_t>((offset + b) >> 3)]);
-        } else {
-            for (std::uint64_t b = 0; b < sampleBits; ++b) {
-                const std::uint64_t at = SaturatingAdd(offset, b);
-                unsigned bit = 0;
-                if (at < dataBits)
-                    bit = (static_cast<unsigned char>(Data[static_cast<std::size_t>(at >> 3)]) >> (7 - (at & 7))) & 1u;
-                sample = (sample << 1) | bit;
-            }
+    // Every corner of the cell around the inputs, weighted by its nearness.
+    TPDFDoubleArray sums(n, 0.0);
+    for (std::uint64_t corner = 0; corner < (std::uint64_t{1} << axes.size()); ++corner) {
+        double weight = 1;
+        std::uint64_t index = base;
+        for (std::size_t k = 0; k < axes.size(); ++k) {
+            const bool above = (corner >> k) & 1u;
+            weight *= above ? axes[k].Fraction : 1 - axes[k].Fraction;
+            if (above) index = SaturatingAdd(index, axes[k].Stride);
         }
-        offset = SaturatingAdd(offset, sampleBits);
-        const double value =
-            Interpolate(static_cast<double>(sample), 0, largest, At(Decode, 2 * j), At(Decode, 2 * j + 1));
+        std::uint64_t offset = SaturatingMultiply(index, sampleBits);
+        for (std::size_t j = 0; j < n; ++j) {
+            sums[j] += weight * static_cast<double>(ReadSample(Data, offset, sampleBits));
+            offset = SaturatingAdd(offset, sampleBits);
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const double value = Interpolate(sums[j], 0, largest, At(Decode, 2 * j), At(Decode, 2 * j + 1));
         outputs[j] = Clip(value, At(Range, 2 * j), At(Range, 2 * j + 1));
     }
 }

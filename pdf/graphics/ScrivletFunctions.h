@@ -92,7 +92,7 @@ public:
 
     TPDFDoubleArray Size;
     std::int64_t BitsPerSample = 0;
-    std::int64_t Order = 1;  // read and not used: the nearest sample is taken
+    std::int64_t Order = 1;  // read; a cubic order is interpolated linearly
     TPDFDoubleArray Encode;
     TPDFDoubleArray Decode;
 };

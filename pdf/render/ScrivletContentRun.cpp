@@ -19,7 +19,6 @@ void TPDFPathRecorder::NewPath() {
 
 void TPDFPathRecorder::MoveTo(double x, double y) {
     Shape.AddMoveTo(x, y);
-    HasGlyphs = true;
     if (Forward) Forward->MoveTo(x, y);
 }
 

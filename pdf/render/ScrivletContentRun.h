@@ -44,7 +44,6 @@ public:
 
     TPDFGenericCanvas* Forward = nullptr;
     TPDFGenericShape Shape;
-    bool HasGlyphs = false;
 };
 
 class TPDFContentRun {
@@ -88,7 +87,7 @@ private:
     void SaveGraphicsState();
     void RestoreGraphicsState(bool reselectFont);
     void ApplyExtGState(const std::string& name);
-    std::string ResolveColorSpaceName(const std::string& operand);
+    std::string ResolveColorSpaceName(const std::string& operand, const std::string& current);
     std::string ColorSpaceFromObject(TPDFObject* space, const std::string& operand, int depth);
     std::string CalRGBSpaceFrom(TPDFArray* array);
     std::string IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth);

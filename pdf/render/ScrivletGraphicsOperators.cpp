@@ -29,6 +29,15 @@ const TPDFName* GraphicsAsName(const TPDFObject* object) {
     return object && object->Kind == kPDFKindName ? static_cast<const TPDFName*>(object) : nullptr;
 }
 
+// A dash array as it is drawn: an odd count repeats once; no lengths, a negative one or only
+// zeros draw a solid line (the empty array).
+std::vector<double> UsableDashes(std::vector<double> dashes) {
+    if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    const bool usable = std::none_of(dashes.begin(), dashes.end(), [](double v) { return v < 0; }) &&
+                        std::any_of(dashes.begin(), dashes.end(), [](double v) { return v > 0; });
+    return usable ? dashes : std::vector<double>{};
+}
+
 bool GraphicsHasPrefix(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -61,7 +70,7 @@ bool TPDFContentRun::DispatchGraphics(std::string_view token) {
         case 'c':
             if (token == "cm") return ConcatMatrix(), true;
             if (token == "c") return CurveTo('c'), true;
-            if (token == "cs") return state_.FillSpace = ResolveColorSpaceName(PopString()), true;
+            if (token == "cs") return state_.FillSpace = ResolveColorSpaceName(PopString(), state_.FillSpace), true;
             break;
         case 'w':
             if (token == "w") return SetLineWidth(), true;
@@ -155,7 +164,7 @@ bool TPDFContentRun::DispatchGraphics(std::string_view token) {
             if (token == "W*") return RequestClip(true), true;
             break;
         case 'C':
-            if (token == "CS") return state_.StrokeSpace = ResolveColorSpaceName(PopString()), true;
+            if (token == "CS") return state_.StrokeSpace = ResolveColorSpaceName(PopString(), state_.StrokeSpace), true;
             break;
         default: break;
     }
@@ -251,11 +260,7 @@ void TPDFContentRun::SetDash() {
     std::vector<double> dashes(static_cast<std::size_t>(count));
     for (int i = count - 1; i >= 0; --i) dashes[static_cast<std::size_t>(i)] = PopNumber();
     showCount_ = 0;
-    // An odd count repeats once; no lengths, a negative one or only zeros draw a solid line.
-    if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
-    const bool usable = std::none_of(dashes.begin(), dashes.end(), [](double v) { return v < 0; }) &&
-                        std::any_of(dashes.begin(), dashes.end(), [](double v) { return v > 0; });
-    state_.DashArray = usable ? dashes : std::vector<double>{};
+    state_.DashArray = UsableDashes(std::move(dashes));
 }
 
 void TPDFContentRun::ApplyExtGState(const std::string& name) {
@@ -278,6 +283,20 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
     number("ML", state_.MiterLimit);
     number("CA", state_.StrokeAlpha);
     number("ca", state_.FillAlpha);
+    // /D [array phase], as the `d` operator takes it
+    if (TPDFArray* dash = AsArray(Resolve(entry->GetValue("D"))); dash && dash->GetCount() == 2) {
+        TPDFArray* lengths = AsArray(Resolve(dash->GetItem(0)));
+        const TPDFNumeric* phase = AsNumber(Resolve(dash->GetItem(1)));
+        if (lengths && phase) {
+            std::vector<double> dashes;
+            for (int i = 0; i < lengths->GetCount(); ++i) {
+                const TPDFNumeric* length = AsNumber(Resolve(lengths->GetItem(i)));
+                dashes.push_back(length ? length->GetValue() : -1);  // a non-number makes the array unusable
+            }
+            state_.DashArray = UsableDashes(std::move(dashes));
+            state_.DashPhase = phase->GetValue();
+        }
+    }
     if (TPDFArray* font = AsArray(Resolve(entry->GetValue("Font"))); font && font->GetCount() == 2) {
         TPDFObject* reference = font->GetItem(0);
         const TPDFNumeric* size = AsNumber(Resolve(font->GetItem(1)));
@@ -291,13 +310,15 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
 
 // ---- Colour spaces
 
-std::string TPDFContentRun::ResolveColorSpaceName(const std::string& operand) {
+// A name the resources do not define leaves the space as it was, as the peers keep it: taken as
+// DeviceRGB, a grey set after it popped three operands and painted blue.
+std::string TPDFContentRun::ResolveColorSpaceName(const std::string& operand, const std::string& current) {
     if (operand == "/DeviceRGB" || operand == "/DeviceGray" || operand == "/DeviceCMYK" || operand == "/Pattern")
         return operand.substr(1);
     TPDFDictionary* spaces = ResourceCategory("ColorSpace");
-    if (!spaces || operand.empty()) return "DeviceRGB";
+    if (!spaces || operand.empty()) return current;
     TPDFObject* space = Resolve(spaces->GetValue(std::string_view(operand).substr(1)));
-    return space ? ColorSpaceFromObject(space, operand, 0) : "DeviceRGB";
+    return space ? ColorSpaceFromObject(space, operand, 0) : current;
 }
 
 std::string TPDFContentRun::ColorSpaceFromObject(TPDFObject* space, const std::string& operand, int depth) {

@@ -180,7 +180,8 @@ void TPDFContentRun::NextLine() {
 // the graphics state current there (an EPS file gets them as a path and "W n").
 void TPDFContentRun::EndTextObject() {
     std::unique_ptr<TPDFPathRecorder> clip = std::move(textClip_);
-    if (!clip || !clip->HasGlyphs) return;
+    // Text shown without a single outline (blank glyphs) clips to their empty union: nothing.
+    if (!clip) return;
     if (renderer_.UsesEPS()) {
         TPDFEPSOperations& eps = *renderer_.EPSExport;
         eps.NewPath();

@@ -128,6 +128,16 @@ TEST(TPDFSimpleColorManager, LabToRGB) {
     manager.LabToRGB({50, 80, 60}, rgb);
     EXPECT_GT(rgb.R, 0.7);
     EXPECT_LT(rgb.G, 0.2);
+    // Into sRGB, whose gamma the channels take: its primaries come out whole, and a green beyond
+    // it has no red (as an Adobe RGB matrix gave it, 60 of 255).
+    manager.LabToRGB({53.2408, 80.0925, 67.2032}, rgb);
+    ExpectRGB(rgb, 1, 0, 0, 2e-3);
+    manager.LabToRGB({87.7347, -86.1827, 83.1793}, rgb);
+    ExpectRGB(rgb, 0, 1, 0, 2e-3);
+    manager.LabToRGB({32.2970, 79.1875, -107.8602}, rgb);
+    ExpectRGB(rgb, 0, 0, 1, 2e-3);
+    manager.LabToRGB({46.63, -61.46, 57.48}, rgb);
+    EXPECT_EQ(manager.RGBToColor(rgb), PackColor(0, 132 / 255.0, 0));
     // a and b are clamped to the ranges.
     TPDFRGBValue clamped;
     manager.SetABRange(-10, 10, -10, 10);
@@ -572,9 +582,13 @@ TEST(TPDFDeviceNColorSpace, OtherAlternates) {
          {Case{"/DeviceRGB", "{ 0.5 }", PackColor(0.25, 0.75, 0.5), "0.25 0.75 0.5 setrgbcolor"},
           Case{"/DeviceRGB", "{ 2 }", PackColor(0.25, 0.75, 1), "0.25 0.75 2 setrgbcolor"},
           Case{"[/Lab << >>]", "{ pop pop 100 0 0 }", 0xFFFFFF, "1 1 1 setrgbcolor"},
-          Case{"/DeviceGray", "{ pop }", 0, "0.5 setgray"}, Case{"/DeviceCMYK", "{ 1 }", 0, "0.5 setgray"}}) {
+          // a grey alternate is grey, as a Separation's is (it was black)
+          Case{"/DeviceGray", "{ pop }", PackColor(0.25, 0.25, 0.25), "0.25 0.25 0.25 setrgbcolor"},
+          Case{"/DeviceGray", "{ add 0.5 mul 1 exch sub }", PackColor(0.5, 0.5, 0.5), "0.5 0.5 0.5 setrgbcolor"},
+          Case{"/DeviceCMYK", "{ 1 }", 0, "0.5 setgray"}}) {
         Objects objects;
-        objects.Number(42, objects.Stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>", c.program));
+        const std::string range = c.alternate == "/DeviceGray" ? "[0 1]" : "[0 1 0 1 0 1]";
+        objects.Number(42, objects.Stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range " + range + " >>", c.program));
         TPDFDeviceNColorSpace space;
         space.LoadFromArray(AsArray(objects.Parse("[/DeviceN [/a /b] " + c.alternate + " 42 0 R]")));
         EXPECT_EQ(space.ColorOf({0.25, 0.75}), c.color) << c.alternate << c.program;

@@ -283,7 +283,7 @@ TEST(TPDFType3Function, NestingAndSizeAreBounded) {
 
 // ---- Type 0
 
-TEST(TPDFType0Function, TakesTheNearestSampleWithHalvesToEven) {
+TEST(TPDFType0Function, InterpolatesBetweenSamples) {
     Objects objects;
     auto function = CreatePDFFunction(objects.Stream(
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>", std::string("\x00\xff", 2)));
@@ -291,10 +291,11 @@ TEST(TPDFType0Function, TakesTheNearestSampleWithHalvesToEven) {
     struct Case {
         double input, expected;
     };
-    for (const Case c : {Case{0, 0}, Case{0.25, 0}, Case{0.5, 0}, Case{0.51, 1}, Case{1, 1}, Case{7, 1}, Case{-2, 0}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{0.25, 0.25}, Case{0.5, 0.5}, Case{0.51, 0.51}, Case{1, 1}, Case{7, 1}, Case{-2, 0}}) {
         const TPDFDoubleArray outputs = Eval(*function, {c.input});
         ASSERT_EQ(outputs.size(), 1u);
-        EXPECT_DOUBLE_EQ(outputs[0], c.expected) << c.input;
+        EXPECT_NEAR(outputs[0], c.expected, 1e-12) << c.input;
     }
 }
 
@@ -308,6 +309,10 @@ TEST(TPDFType0Function, FirstInputVariesFastest) {
     EXPECT_EQ(Eval(*function, {1, 0}), (TPDFDoubleArray{85}));
     EXPECT_EQ(Eval(*function, {0, 1}), (TPDFDoubleArray{170}));
     EXPECT_EQ(Eval(*function, {1, 1}), (TPDFDoubleArray{255}));
+    // between all four corners (a corner was taken)
+    EXPECT_EQ(Eval(*function, {0.5, 0.5}), (TPDFDoubleArray{127.5}));
+    EXPECT_EQ(Eval(*function, {0.25, 0}), (TPDFDoubleArray{21.25}));
+    EXPECT_EQ(Eval(*function, {1, 0.75}), (TPDFDoubleArray{212.5}));
 }
 
 TEST(TPDFType0Function, SampleWidthsDecodeAndRange) {

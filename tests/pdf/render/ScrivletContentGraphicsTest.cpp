@@ -246,6 +246,36 @@ TEST(ContentState, ExtGStateSetsItsNumbersOnly) {
     EXPECT_DOUBLE_EQ(state.FillAlpha, 0.25);
 }
 
+// /D [lengths phase] dashes as `d` does; a malformed entry leaves the dash as it was.
+TEST(ContentState, ExtGStateDashes) {
+    struct Case {
+        std::string State;
+        std::vector<double> Dashes;
+        double Phase;
+    };
+    for (const Case& c : {Case{"/D [[8 4] 2]", {8, 4}, 2}, Case{"/D [[3] 0]", {3, 3}, 0}, Case{"/D [[] 0]", {}, 0},
+                          Case{"/D [[-1 2] 0]", {}, 0}, Case{"/D [[2 /x] 0]", {}, 0}, Case{"/D [[8 4]]", {5, 5}, 1},
+                          Case{"/D [8 4]", {5, 5}, 1}, Case{"/D 3", {5, 5}, 1}}) {
+        SCOPED_TRACE(c.State);
+        auto render = GraphicsRenderContent("[5] 1 d /G gs", "/ExtGState << /G << " + c.State + " >> >>");
+        EXPECT_EQ(render->PageState().DashArray, c.Dashes);
+        EXPECT_DOUBLE_EQ(render->PageState().DashPhase, c.Phase);
+    }
+    // and the line is drawn dashed: 8 on, 4 off
+    auto render = GraphicsRenderContent("q /G gs 4 w 0 50 m 100 50 l S Q", "/ExtGState << /G << /D [[8 4] 0] >> >>");
+    std::vector<int> runs;
+    bool dark = false;
+    for (int x = 0; x < 100; ++x) {
+        const bool here = render->Pixel(x, 50) != kWhite;
+        if (runs.empty() || here != dark) runs.push_back(0);
+        dark = here;
+        ++runs.back();
+    }
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_NEAR(runs[0], 8, 1);
+    EXPECT_NEAR(runs[1], 4, 1);
+}
+
 TEST(ContentState, SaveDepthIsBoundedAndStaysBalanced) {
     std::string deep;
     for (int i = 0; i < 1500; ++i) deep += "q ";
@@ -314,7 +344,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentColor,
                                            GraphicsColorCase{"/Sep cs 1 scn", "Separation0", 0x0000FF},
                                            GraphicsColorCase{"1 0 0 rg /Pat cs /P0 scn", "Pattern", 0x0000FF},
                                            GraphicsColorCase{"/Pattern cs /P0 scn", "Pattern", 0},
-                                           GraphicsColorCase{"/Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF}),
+                                           // an undefined name keeps the space
+                                           GraphicsColorCase{"/Nowhere cs .6 sc", "DeviceGray", 0x999999},
+                                           GraphicsColorCase{"0 0 1 rg /Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF},
+                                           GraphicsColorCase{"/Sep cs /Nowhere cs 1 scn", "Separation0", 0x0000FF}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentColorPaint, PatternPaintsEndThePathUnpainted) {

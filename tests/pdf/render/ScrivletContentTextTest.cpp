@@ -364,6 +364,24 @@ TEST(ContentTextClip, ClipIsTheUnionOfAllGlyphsOfTheTextObject) {
     EXPECT_LT(render->CountColor(0xFF0000), 100 * 100 / 2);
 }
 
+// Blank glyphs clip to their empty union: nothing is painted until the state is restored. A
+// text object that shows nothing in a clipping mode leaves the clip as it was.
+TEST(ContentTextClip, BlankGlyphsClipEverythingAway) {
+    struct Case {
+        std::string Text;
+        int Red;
+    };
+    for (const Case& c : {Case{"[( ) -76] TJ", 0}, Case{"( ) Tj", 0}, Case{"(  ) Tj ( ) Tj", 0}, Case{"", 100 * 50}}) {
+        SCOPED_TRACE(c.Text);
+        PageSpec pageSpec = TextTestPage("q BT /F1 18 Tf 7 Tr 5 30 Td " + c.Text + " ET 1 0 0 rg 0 0 100 100 re f Q " +
+                                         "0 0 1 rg 0 0 100 50 re f");
+        pageSpec.MediaBox = "[0 0 100 100]";
+        auto render = RenderPage(pageSpec);
+        EXPECT_EQ(render->CountColor(0xFF0000), c.Red);  // the upper half, where no clip holds
+        EXPECT_EQ(render->CountColor(0x0000FF), 100 * 50);  // restored with the state
+    }
+}
+
 // A binary PPM as ghostscript writes it (a comment may follow the magic number): its width and
 // its pixels as red, green, blue bytes, top row first.
 struct ClipPpm {
