@@ -486,7 +486,8 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
 // A shown form takes the refreshed skin at once: the border window is decided again and the
 // frame with everything on it is painted anew.
 void TsSkinProvider::RefreshShownForm() {
-    if (!form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return;
+    // A minimized form has no frame on the screen to show it on; it takes the skin when restored.
+    if (!form_->HandleAllocated() || !IsWindowVisible(form_->Handle()) || IsIconic(form_->Handle())) return;
     skinData_->BackgroundDirty = true;
     const TsSkinManager* manager = skinData_->GetSkinManager();
     UpdateBorderForm(manager && manager->ExtendedBorders());

@@ -251,7 +251,7 @@ TEST_P(OnScreenDesktop, JapaneseFileNamesShowTheirLetters) {
 }
 
 // The wheel over the document list scrolls it while another control (the prefix box) has the
-// focus: its scroll bar's thumb moves down.
+// focus: its scroll bar's thumb moves up (the reading leaves the last document added in view).
 TEST_P(OnScreenDesktop, TheWheelOverTheListScrollsItWhateverHasTheFocus) {
     if (WithWindowManager()) GTEST_SKIP() << "the wheel goes the same way under a window manager";
     constexpr POINT kDocumentList{270, 400};
@@ -274,12 +274,12 @@ TEST_P(OnScreenDesktop, TheWheelOverTheListScrollsItWhateverHasTheFocus) {
     ClickAt(kPrefixBox);
     MoveTo(kDocumentList);
     ASSERT_TRUE(HoldsStill(main_));
-    const std::vector<long> atTheTop = Patch(kListScrollBar);
+    const std::vector<long> atTheEnd = Patch(kListScrollBar);
     for (int notch = 0; notch < 3; ++notch) {
-        x_->Button(true, 5);
-        x_->Button(false, 5);
+        x_->Button(true, 4);
+        x_->Button(false, 4);
     }
-    const bool scrolled = WaitUntil([&] { return Patch(kListScrollBar) != atTheTop; });
+    const bool scrolled = WaitUntil([&] { return Patch(kListScrollBar) != atTheEnd; });
     SaveShot(scrolled ? "list-scrolled-by-the-wheel" : "list-not-scrolled");
     EXPECT_TRUE(scrolled) << "the list did not scroll";
 }

@@ -140,10 +140,7 @@ protected:
 
     // A point of the main window (from its top-left corner) on the screen.
     POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
-    long PixelAt(POINT inWindow) const {
-        const POINT p = At(inWindow);
-        return x_->ScreenPixels(p.x, p.y, p.x + 1, p.y + 1).front();
-    }
+    long PixelAt(POINT inWindow) const { return server_->Pixel(At(inWindow).x, At(inWindow).y); }
     void ClickAt(POINT inWindow) {
         const POINT p = At(inWindow);
         x_->Click(p.x, p.y);
@@ -171,7 +168,13 @@ protected:
         return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
     }
     // The screen's pixels inside the rectangle of the screen.
-    std::vector<long> ScreenPatch(const RECT& r) const { return x_->ScreenPixels(r.left, r.top, r.right, r.bottom); }
+    std::vector<long> ScreenPatch(const RECT& r) const {
+        const Screenshot shot = server_->Take();
+        std::vector<long> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    }
 
     // Keeps the whole screen in the case's screenshot folder.
     void SaveShot(const std::string& name) const {

@@ -65,6 +65,11 @@ inline void FillFamilySkin(TsSkinManager& manager) {
         section.HotFontColor = c.font;
         section.TCLeft = section.TCTop = section.TCRight = section.TCBottom = 0xFFFFFFFF;
         section.HotTCLeft = section.HotTCTop = section.HotTCRight = section.HotTCBottom = 0xFFFFFFFF;
+        // Text is written in the colours of the state's own properties, as a skin read gives them.
+        for (TsGenState& state : section.StateProps) {
+            state.FontColor = c.font;
+            state.TCLeft = state.TCTop = state.TCRight = state.TCBottom = 0xFFFFFFFF;
+        }
     }
     manager.SkinData().SkinActive = true;
     manager.SkinData().BorderColor = RGB(1, 2, 3);
