@@ -793,6 +793,8 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
 TsDecimalSpinEdit::TsDecimalSpinEdit(TComponent* owner) : TsBaseSpinEdit(owner) {}
 
 long double TsDecimalSpinEdit::ClampToBounds(long double value) const {
+    // Bounds that enclose a range hold the value inside it, a bound of 0 among them.
+    if (minValue_ < maxValue_) return std::clamp(value, minValue_, maxValue_);
     // The maximum first, so with crossed bounds the minimum wins every time and a bounded value
     // stays as it is when bounded again.
     if (maxValue_ != 0 && value > maxValue_) value = maxValue_;
@@ -811,8 +813,6 @@ void TsDecimalSpinEdit::WriteText(const std::string& text) {
 // what the user sees.
 void TsDecimalSpinEdit::SetValue(long double value) {
     if (!std::isfinite(value)) value = 0;
-    // Bounds that enclose a range hold the value inside it, a bound of 0 among them.
-    if (minValue_ < maxValue_) value = std::clamp(value, minValue_, maxValue_);
     value_ = ClampToBounds(value);
     writingText_ = true;
     ScopeExit written([this] { writingText_ = false; });

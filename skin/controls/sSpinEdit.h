@@ -195,7 +195,8 @@ public:
     bool UseSystemDecSeparator() const { return useSystemDecSeparator_; }
     void SetUseSystemDecSeparator(bool value) { useSystemDecSeparator_ = value; }
 
-    // A bound of exactly 0 is no bound.
+    // Bounds that enclose a range (MinValue below MaxValue) hold the value inside it; otherwise
+    // a bound of exactly 0 is no bound.
     long double ClampToBounds(long double value) const;
     // The text shows the bounded stored value (not while the user's typing is applied).
     void UpdateText();

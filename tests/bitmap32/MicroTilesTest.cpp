@@ -10,6 +10,10 @@
 #include "bitmap32/Bitmap32Layers.h"
 #include "bitmap32/MicroTiles.h"
 
+// GCC 12 takes the global new of a derived layer and the layers' destroying delete for a
+// mismatch; the pair is right.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace parch {
 namespace {
 

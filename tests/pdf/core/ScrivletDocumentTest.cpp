@@ -303,7 +303,7 @@ TEST(XRefReader, AnEmptySubsectionEndsNothing) {
     const std::size_t table = good.find("xref\n0 7\n");
     ASSERT_NE(table, std::string::npos);
     const std::size_t contentsEntries = table + 9 + 5 * 20;  // after the free head and objects 1 to 4
-    for (const std::string& empty : {"9 0\n", "0 0\n", "5 0\r\n"}) {
+    for (const std::string empty : {"9 0\n", "0 0\n", "5 0\r\n"}) {
         std::string file = good;
         file.insert(contentsEntries, empty + "5 2\n");
         file.replace(table, 9, "xref\n0 5\n");
