@@ -195,7 +195,7 @@ class Page:
         self.seed = seed
         self.rng = random.Random(seed)
         self.chunks = []
-        self.images = []  # (name, spec) of image XObjects
+        self.images = []  # (name, description) of image XObjects: their samples, space and filter
         self.forms = []  # (name, content, matrix)
         self.states = []  # (name, entries)
         self.fonts = []  # resource names of fonts: (name, kind)
