@@ -22,14 +22,6 @@
 #include <filesystem>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PARCH_CLI_SANITIZED
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define PARCH_CLI_SANITIZED
-#endif
-#endif
-
 namespace parch {
 namespace {
 
@@ -537,10 +529,6 @@ TEST_F(ParchcliTest, OutputBeyondWhatIsKeptIsSaidToBeDropped) {
 // A damaged catalog can make the page engine print tens of megabytes of warnings before the page
 // count: the count is still read.
 TEST_F(ParchcliTest, ThePageCountAfterMoreWarningsThanAreKeptIsRead) {
-#ifdef PARCH_CLI_SANITIZED
-    GTEST_SKIP() << "under the sanitizers the page count after 20 MB of warnings is not read yet; the cause "
-                    "is not found (the optimised build reads it)";
-#endif
     InstallEngine("pdfi.bin", "head -c 20000000 /dev/zero | tr '\\0' x | fold -w 80 | sed 's/^/Syntax Error: /'; echo; "
                               "printf 'Pages:          3\\nEncrypted:      no\\n'");
     const RunResult run = Parchcli({"-inp", "sample.pdf", "-out", "text"});
@@ -845,10 +833,6 @@ TEST_F(ParchcliTest, AnInterruptedTextRunTakesBackItsTextFile) {
     const std::string pidFile = docs_.Path() + "engine.pid";
     InstallEngine("pdfi.bin", "echo 'Pages: 1'");
     for (const auto& c : cases) {
-#ifdef PARCH_CLI_SANITIZED
-        // Under the sanitizers SIGHUP still ends the program unhandled; the cause is not found yet.
-        if (c.Signal == SIGHUP) continue;
-#endif
         SCOPED_TRACE(testing::Message() << c.Signal << (c.EarlierFile ? " over an earlier file" : "")
                                         << (c.EngineWrites ? "" : ", engine writes nothing"));
         DeleteFile(pidFile);
