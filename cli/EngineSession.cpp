@@ -5,6 +5,8 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <vector>
+
 namespace parch {
 
 namespace {
@@ -30,10 +32,6 @@ void EngineSession::Prepare(std::initializer_list<std::string_view> engines) {
     for (StartedProcess& package : packages) package.Wait();
 }
 
-void EngineSession::PrepareMeanwhile(std::string_view engine) {
-    if (auto package = Produce(engine)) producing_.push_back(std::move(*package));
-}
-
 std::string EngineSession::EnginePath(std::string_view engine) const {
     return programFolder_ + std::string(engine) + ".bin";
 }
@@ -44,18 +42,9 @@ std::optional<StartedProcess> EngineSession::Produce(std::string_view engine) {
     return StartCommandCaptured(PackageCommandLine(engine).Arguments(), programFolder_);
 }
 
-void EngineSession::AwaitPrepared() {
-    std::vector<StartedProcess> producing = std::move(producing_);
-    producing_.clear();
-    for (StartedProcess& package : producing) package.Wait();
-}
-
 void EngineSession::Finish() {
     if (finished_) return;
     finished_ = true;
-    // A package still running would put its engine back after the deletion.
-    for (StartedProcess& package : producing_) package.Wait();
-    producing_.clear();
     if (lock_.TryLockExclusive()) {
         for (const std::string_view engine : kEngines) DeleteFile(EnginePath(engine));
     }

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace parch {
 
@@ -28,13 +27,7 @@ public:
     // packages run side by side.
     void Prepare(std::initializer_list<std::string_view> engines);
 
-    // Starts producing the engine, when it is missing, and returns at once: the run goes on
-    // with what needs no such engine. AwaitPrepared() waits until it is there.
-    void PrepareMeanwhile(std::string_view engine);
-    void AwaitPrepared();
-
-    // Ends this run's use, once the engines being produced are there; deletes the engines when
-    // no other run holds the lock.
+    // Ends this run's use; deletes the engines when no other run holds the lock.
     void Finish();
 
     static constexpr std::string_view kLockFileName = "engines.lock";
@@ -46,7 +39,6 @@ private:
 
     std::string programFolder_;
     FileLock lock_;
-    std::vector<StartedProcess> producing_;
     bool finished_ = false;
 };
 
