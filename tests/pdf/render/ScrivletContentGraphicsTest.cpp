@@ -32,6 +32,19 @@ std::unique_ptr<PageRender> GraphicsRenderContent(const std::string& content, co
     return RenderPage(pageSpec, kRenderBitmap, resolution);
 }
 
+// The lengths of the alternating inked and white runs along row 50, from x = 0.
+std::vector<int> InkAndGapRunsAlongRow50(PageRender& render) {
+    std::vector<int> runs;
+    bool inked = false;
+    for (int x = 0; x < 100; ++x) {
+        const bool here = render.Pixel(x, 50) != kWhite;
+        if (runs.empty() || here != inked) runs.push_back(0);
+        inked = here;
+        ++runs.back();
+    }
+    return runs;
+}
+
 TEST(ContentPaths, RedRectangleLandsOnItsPixels) {
     auto render = GraphicsRenderContent("1 0 0 rg 10 20 30 40 re f");
     rendertest::SaveForLook(*render, "red-rectangle");
@@ -184,14 +197,7 @@ TEST(ContentState, DashArrays) {
 // With a line width of 2 the canvas gets the dash in line widths: 6 2 stays 6 and 2 units long.
 TEST(ContentState, DashLengthsStayInUserSpace) {
     auto render = GraphicsRenderContent("2 w [6 2] 0 d 0 50 m 100 50 l S");
-    std::vector<int> runs;
-    bool dark = false;
-    for (int x = 0; x < 100; ++x) {
-        const bool here = render->Pixel(x, 50) != kWhite;
-        if (runs.empty() || here != dark) runs.push_back(0);
-        dark = here;
-        ++runs.back();
-    }
+    const std::vector<int> runs = InkAndGapRunsAlongRow50(*render);
     ASSERT_GE(runs.size(), 4u);
     EXPECT_NEAR(runs[0], 6, 1);
     EXPECT_NEAR(runs[1], 2, 1);
@@ -263,14 +269,7 @@ TEST(ContentState, ExtGStateDashes) {
     }
     // and the line is drawn dashed: 8 on, 4 off
     auto render = GraphicsRenderContent("q /G gs 4 w 0 50 m 100 50 l S Q", "/ExtGState << /G << /D [[8 4] 0] >> >>");
-    std::vector<int> runs;
-    bool dark = false;
-    for (int x = 0; x < 100; ++x) {
-        const bool here = render->Pixel(x, 50) != kWhite;
-        if (runs.empty() || here != dark) runs.push_back(0);
-        dark = here;
-        ++runs.back();
-    }
+    const std::vector<int> runs = InkAndGapRunsAlongRow50(*render);
     ASSERT_GE(runs.size(), 4u);
     EXPECT_NEAR(runs[0], 8, 1);
     EXPECT_NEAR(runs[1], 4, 1);
