@@ -34,6 +34,7 @@ from PIL import Image, ImageCms
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_cff_fixtures  # noqa: E402
+from make_filter_fixtures import lzw_encode  # noqa: E402
 import make_jbig2_fixtures as jbig2  # noqa: E402
 import make_truetype_fixtures  # noqa: E402
 import make_type1_fixtures  # noqa: E402
@@ -477,52 +478,6 @@ def pack(samples, bits):
                 accumulator, count = 0, 0
         if count:
             out.append(accumulator << (8 - count))
-    return bytes(out)
-
-
-def lzw_encode(data):
-    """LZW with the early code change PDF readers expect by default."""
-    bits = []
-    table = {bytes([i]): i for i in range(256)}
-    next_code, emitted = 258, 0
-
-    def width_for(index):
-        size = 258 + index - 1  # the table size the reader has when it reads code number index
-        return 9 if index <= 1 or size + 1 < 512 else 10 if size + 1 < 1024 else 11 if size + 1 < 2048 else 12
-
-    def emit(code):
-        nonlocal emitted
-        bits.append((code, width_for(emitted)))
-        emitted += 1
-
-    bits.append((256, 9))
-    current = b""
-    for byte in data:
-        candidate = current + bytes([byte])
-        if candidate in table:
-            current = candidate
-            continue
-        emit(table[current])
-        table[candidate] = next_code
-        next_code += 1
-        current = bytes([byte])
-        if next_code >= 4000:  # start afresh well before 12 bits run out
-            emit(256)
-            table = {bytes([i]): i for i in range(256)}
-            next_code, emitted = 258, 0
-            bits[-1] = (256, bits[-1][1])
-    if current:
-        emit(table[current])
-    emit(257)
-    out, accumulator, count = bytearray(), 0, 0
-    for code, width in bits:
-        accumulator = (accumulator << width) | code
-        count += width
-        while count >= 8:
-            count -= 8
-            out.append((accumulator >> count) & 0xFF)
-    if count:
-        out.append((accumulator << (8 - count)) & 0xFF)
     return bytes(out)
 
 
