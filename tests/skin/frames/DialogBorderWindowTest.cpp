@@ -388,9 +388,19 @@ TEST_F(DialogBorderWindowTest, ModeOneWithoutAPictureShowsTheSectionsBackground)
         const char* picture;
     } cases[] = {{"nothing around", false, "dialog_mode_one_without_picture.png"},
                  {"a shadow around", true, "dialog_mode_one_without_picture_shadowed.png"}};
+    // The default shadows belong to the process: a case run before in it may have started the
+    // engine, so "nothing around" clears them for its turn and gives them back.
+    TBitmap active, inactive;
+    active.Assign(&ActiveShadowPicture());
+    inactive.Assign(&InactiveShadowPicture());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.shadow) StartSkinEngine([](const std::string&, TMsgDlgType) {});
+        if (c.shadow) {
+            StartSkinEngine([](const std::string&, TMsgDlgType) {});
+        } else {
+            ActiveShadowPicture().SetSize(0, 0);
+            InactiveShadowPicture().SetSize(0, 0);
+        }
         TsStoredSkin& stored = manager.InternalSkins().Add();
         stored.Name = std::string("ModeOneBare ") + c.name;
         stored.Data = ModeOneSkinWithoutPicture();
@@ -400,6 +410,10 @@ TEST_F(DialogBorderWindowTest, ModeOneWithoutAPictureShowsTheSectionsBackground)
         const Seen modeOne = look(c.picture);
         EXPECT_EQ(modeOne.Face, modeZero.Face);
         EXPECT_EQ(modeOne.Caption, modeZero.Caption);
+    }
+    if (!active.Empty()) {
+        ActiveShadowPicture().Assign(&active);
+        InactiveShadowPicture().Assign(&inactive);
     }
 }
 
