@@ -75,6 +75,7 @@ public:
             const int result = inflate(&stream_, Z_NO_FLUSH);
             produced += room - stream_.avail_out;
             if (result == Z_STREAM_ERROR || result == Z_MEM_ERROR) return {};
+            reachedEnd_ = result == Z_STREAM_END;
             // Stream end, damage, a preset dictionary we do not have: keep what was decoded.
             if (result == Z_STREAM_END || result == Z_DATA_ERROR || result == Z_NEED_DICT) break;
             if (result == Z_BUF_ERROR && stream_.avail_out > 0) break;
@@ -85,6 +86,8 @@ public:
         out.resize(produced);
         return out;
     }
+    // Whether the last Run found the stream's end (not damage, a cut or a missing dictionary).
+    bool ReachedEnd() const { return reachedEnd_; }
 
     // Piecewise use, for readers that take the output in parts: Start once, then each Read
     // fills up to `size` bytes, fewer once the stream has ended (or broke off: what was decoded
@@ -120,6 +123,7 @@ private:
     bool ok_ = false;
     std::size_t inputLeft_ = 0;
     bool ended_ = true;
+    bool reachedEnd_ = false;
 };
 
 namespace {
@@ -397,6 +401,14 @@ std::string FlateDecompressStr(std::string_view data, std::size_t limit, std::si
     if (data.empty()) return {};
     if (FlateHeaderOnlyOverstatesWindow(data)) return Inflater(-15).Run(data.substr(2), limit, expectedSize);
     return Inflater().Run(data, limit, expectedSize);
+}
+
+bool FlateDataReachesEnd(std::string_view data) {
+    if (data.empty()) return false;
+    const bool raw = FlateHeaderOnlyOverstatesWindow(data);
+    Inflater inflater(raw ? -15 : 15);
+    inflater.Run(raw ? data.substr(2) : data, kMaxDecodedSize, 0);
+    return inflater.ReachedEnd();
 }
 
 namespace {

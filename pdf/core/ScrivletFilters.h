@@ -43,6 +43,9 @@ std::string FlateCompressStr(std::string_view data);
 // output once (it changes nothing else).
 std::string FlateDecompressStr(std::string_view data, std::size_t limit = kMaxDecodedSize,
                                std::size_t expectedSize = 0);
+// Whether the data hold a zlib stream up to its end: told apart from damage or a cut where
+// inflating gives nothing, as a whole stream of no bytes does.
+bool FlateDataReachesEnd(std::string_view data);
 // A zlib stream inflated a row at a time, for readers that use each row once and in order:
 // the whole output is never held. Rows past the stream's end (or past damage) are zero.
 // With a predictor (2, or 10 and above) whose rows are rowLength long (PredictorRowLength), each

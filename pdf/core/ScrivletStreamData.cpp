@@ -75,37 +75,57 @@ bool ApplyFilter(const std::string& name, const TPDFDictionary* parms, std::stri
 
 // --- The filter chain of a stream --------------------------------------------------------------
 
-std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize, std::size_t limit) {
-    const TPDFDictionary* dictionary = stream.StreamDict;
-    if (!dictionary) return stream.Data;
+namespace {
 
-    std::vector<std::string> filters;
-    const TPDFObject* filter = dictionary->GetValue("Filter", true);
+// The names of a stream's filters, each with its parameter dictionary (or none).
+struct FilterChain {
+    std::vector<std::string> Names;
+    std::vector<const TPDFDictionary*> Parms;
+};
+
+FilterChain FilterChainOf(const TPDFDictionary& dictionary) {
+    FilterChain chain;
+    const TPDFObject* filter = dictionary.GetValue("Filter", true);
     if (const TPDFName* name = AsName(filter)) {
-        filters.push_back(name->NameBytes);
+        chain.Names.push_back(name->NameBytes);
     } else if (filter && filter->Kind == kPDFKindArray) {
         const auto* list = static_cast<const TPDFArray*>(filter);
         // An element that names no filter keeps its place, so that each parameter dictionary
         // still meets the filter at its own index.
         for (int i = 0; i < list->GetCount(); ++i) {
             const TPDFName* item = AsName(list->GetItem(i));
-            filters.push_back(item ? item->NameBytes : std::string());
+            chain.Names.push_back(item ? item->NameBytes : std::string());
         }
     }
-    if (filters.empty()) return stream.Data;
 
-    std::vector<const TPDFDictionary*> parms(filters.size(), nullptr);
-    const TPDFObject* decodeParms = dictionary->IndexOfKey("DecodeParms") >= 0
-                                        ? dictionary->GetValue("DecodeParms", true)
-                                        : dictionary->GetValue("DP", true);
+    chain.Parms.assign(chain.Names.size(), nullptr);
+    if (chain.Names.empty()) return chain;
+    const TPDFObject* decodeParms = dictionary.IndexOfKey("DecodeParms") >= 0 ? dictionary.GetValue("DecodeParms", true)
+                                                                              : dictionary.GetValue("DP", true);
     if (const TPDFDictionary* single = ResolvedDictionary(decodeParms)) {
-        parms[0] = single;
+        chain.Parms[0] = single;
     } else if (decodeParms && decodeParms->Kind == kPDFKindArray) {
         const auto* list = static_cast<const TPDFArray*>(decodeParms);
-        for (int i = 0; i < list->GetCount() && static_cast<std::size_t>(i) < parms.size(); ++i)
-            parms[i] = ResolvedDictionary(list->GetItem(i));
+        for (int i = 0; i < list->GetCount() && static_cast<std::size_t>(i) < chain.Parms.size(); ++i)
+            chain.Parms[i] = ResolvedDictionary(list->GetItem(i));
     }
+    return chain;
+}
 
+bool IsImageCodec(const std::string& name) {
+    return name == "DCTDecode" || name == "DCT" || name == "JPXDecode" || name == "JBIG2Decode" ||
+           name == "CCITTFaxDecode" || name == "CCF";
+}
+
+bool IsFlate(const std::string& name) {
+    return name == "FlateDecode" || name == "Fl";
+}
+
+// How a chain is undone: for any stream, or for content, whose data must decode to text.
+enum class ChainReading { AnyStream, Content };
+
+std::string DecodeChain(const TPDFStream& stream, const FilterChain& chain, std::size_t expectedSize,
+                        std::size_t limit, ChainReading reading) {
     // The expected size is that of the first filter's output only when no other follows. The
     // first filter that decodes reads the stream's own bytes: they are not copied on the way.
     // The stages share a budget of twice the limit: a long chain of filters that each keep the
@@ -113,18 +133,41 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize, s
     std::size_t budget = limit > SIZE_MAX / 2 ? SIZE_MAX : 2 * limit;
     std::string data;
     bool decoded = false;
-    for (std::size_t i = 0; i < filters.size(); ++i) {
+    for (std::size_t i = 0; i < chain.Names.size(); ++i) {
+        const std::string& name = chain.Names[i];
+        if (reading == ChainReading::Content && IsImageCodec(name))
+            throw EPDFDamagedData("Content stream data coded as an image (" + name + ") cannot be read");
         std::string out;
         const std::string_view input = decoded ? std::string_view(data) : std::string_view(stream.Data);
         const std::size_t stageLimit = std::min(limit, budget);
-        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, stageLimit, out))
+        if (!ApplyFilter(name, chain.Parms[i], input, chain.Names.size() == 1 ? expectedSize : 0, stageLimit, out))
             continue;
+        if (reading == ChainReading::Content && IsFlate(name) && out.empty() && !input.empty() &&
+            !FlateDataReachesEnd(input))
+            throw EPDFDamagedData("Content stream data cannot be inflated");
         budget -= out.size();
         data = std::move(out);
         decoded = true;
     }
     if (!decoded) return stream.Data;
     return data;
+}
+
+std::string DecodedData(const TPDFStream& stream, std::size_t expectedSize, std::size_t limit, ChainReading reading) {
+    if (!stream.StreamDict) return stream.Data;
+    const FilterChain chain = FilterChainOf(*stream.StreamDict);
+    if (chain.Names.empty()) return stream.Data;
+    return DecodeChain(stream, chain, expectedSize, limit, reading);
+}
+
+}  // namespace
+
+std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize, std::size_t limit) {
+    return DecodedData(stream, expectedSize, limit, ChainReading::AnyStream);
+}
+
+std::string GetDecodedContent(const TPDFStream& stream) {
+    return DecodedData(stream, 0, kMaxDecodedSize, ChainReading::Content);
 }
 
 }  // namespace parch

@@ -46,21 +46,20 @@ public:
         if (lead < 0x80) return Take(1, lead);
         if (lead < 0xC2 || lead > 0xF4) return IllFormed(1);
         const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (input_.size() - position_ < length) return IllFormed(1);  // cut short by the end
-
         std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
-        const std::uint8_t second = Byte(position_ + 1);
-        if (second < low || second > high) return IllFormed(2);
 
         char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        c = (c << 6) | (second & 0x3F);
-        for (std::size_t i = 2; i < length; ++i) {
+        for (std::size_t i = 1; i < length; ++i) {
+            if (position_ + i >= input_.size()) return IllFormed(1);  // cut short by the end
             const std::uint8_t next = Byte(position_ + i);
-            if ((next & 0xC0) != 0x80) return IllFormed(i + 1);
+            const bool fits = i == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+            // A byte that breaks the sequence is not part of it: it is read again as the start
+            // of what follows, so a valid character right after a broken one is kept.
+            if (!fits) return IllFormed(i);
             c = (c << 6) | (next & 0x3F);
         }
         return Take(length, c);
@@ -103,9 +102,12 @@ public:
     Decoded Next() {
         const char16_t unit = Unit(position_++);
         if (!pairs_ || unit < 0xD800 || unit > 0xDBFF) return {unit, false};
-        if (AtEnd()) return {unit, false};  // a high surrogate at the end: invalid by itself
-        const char16_t next = Unit(position_++);
-        if (next < 0xDC00 || next > 0xDFFF) return {0, true};  // consumes both units
+        // A high surrogate without a low one after it is invalid by itself; the unit after it
+        // is read again as a character of its own.
+        if (AtEnd()) return {unit, false};
+        const char16_t next = Unit(position_);
+        if (next < 0xDC00 || next > 0xDFFF) return {unit, false};
+        ++position_;
         return {0x10000 + ((char32_t{unit} - 0xD800) << 10) + (next - 0xDC00), false};
     }
 

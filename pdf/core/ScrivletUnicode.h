@@ -17,7 +17,9 @@
 // (an ill-formed sequence then gives U+FFFD).
 // Invalid: ill-formed sequences, surrogate code points, the noncharacters U+FDD0..U+FDEF and
 // every code point ending in FFFE or FFFF, U+FFFD itself, and code points above the output's
-// maximum.
+// maximum. An ill-formed UTF-8 sequence is its lead byte with the bytes after it that still fit
+// (the lead byte alone where the input ends inside it); a high surrogate not followed by a low
+// one is that unit alone.
 //
 // Every converter answers true when the whole input was converted without a stop.
 

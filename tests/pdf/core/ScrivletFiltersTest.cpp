@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <vector>
 #include <zlib.h>
 
@@ -112,6 +113,46 @@ TEST(GetDecodedData, FollowsTheFilterAndParameterLists) {
     EXPECT_EQ(Decoded(Zlib(rows),
                       "<< /Filter [ 9 0 R /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
               expected);
+}
+
+// Content is operator text: where it cannot be decoded the caller learns so, rather than
+// drawing an empty page or image bytes taken for operators; what decodes, even in part, is read.
+TEST(GetDecodedContent, RefusesContentThatCannotBeDecodedAndReadsTheRest) {
+    const std::string content = "1 0 0 rg 10 10 80 80 re f";
+    const std::string packed = Zlib(content);
+    const std::string garbage = RandomBytes(200, 7);
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string dictionary;
+        std::optional<std::string> expected;  // none: refused
+    } cases[] = {
+        {"plain", content, "<< >>", content},
+        {"inflated", packed, "<< /Filter /FlateDecode >>", content},
+        {"cut: what was inflated", packed.substr(0, packed.size() - 6), "<< /Filter /Fl >>",
+         FlateDecompressStr(packed.substr(0, packed.size() - 6))},
+        {"a whole stream of nothing", Zlib(""), "<< /Filter /FlateDecode >>", ""},
+        {"no stream data", "", "<< /Filter /FlateDecode >>", ""},
+        {"data that are no zlib stream", garbage, "<< /Filter /FlateDecode >>", std::nullopt},
+        {"a zlib header alone", packed.substr(0, 2), "<< /Filter /FlateDecode >>", std::nullopt},
+        {"undecodable after another filter", ASCII85EncodeStr(garbage), "<< /Filter [ /A85 /Fl ] >>", std::nullopt},
+        {"coded as a JPEG", content, "<< /Filter /DCTDecode >>", std::nullopt},
+        {"a JPEG 2000 after inflating", packed, "<< /Filter [ /FlateDecode /JPXDecode ] >>", std::nullopt},
+        {"fax coded", content, "<< /Filter /CCF >>", std::nullopt},
+        {"JBIG2 coded", content, "<< /Filter /JBIG2Decode >>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure structure;
+        TPDFStream* stream = MakeStream(structure, c.raw, c.dictionary);
+        if (c.expected) {
+            EXPECT_EQ(GetDecodedContent(*stream), *c.expected);
+        } else {
+            EXPECT_THROW(GetDecodedContent(*stream), EPDFDamagedData);
+            // Other streams (an image's, a font's) still get their data as before.
+            EXPECT_NO_THROW(GetDecodedData(*stream));
+        }
+    }
 }
 
 TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,21 +143,135 @@ TEST(ScrivletUnicode, IllFormedSequencesConsumeWhatTheTableSays) {
         {"\xEF\xBB\xBF"
          "A",
          u"A"},
-        {"\xC3\x28", u"\uFFFD"},            // the "(" goes with the bad sequence
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD"},  // two bytes, then a lone continuation byte
+        {"\xC3\x28", u"\uFFFD("},                  // the "(" that breaks the sequence is kept
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate's bytes: none fits after ED
         {"\xE2\x82\x41"
          "B",
-         u"\uFFFDB"},  // a bad third byte takes three bytes
+         u"\uFFFDAB"},  // a bad third byte: the two before it are replaced, the "A" kept
         {"\xF0\x9F\x98\x41"
          "B",
-         u"\uFFFDB"},                                 // a bad fourth byte takes four
+         u"\uFFFDAB"},  // a bad fourth byte likewise
         {"\xE2\x82", u"\uFFFD\uFFFD"},                // cut short: the lead byte alone
         {"\xC0\xAF\xF5", u"\uFFFD\uFFFD\uFFFD"},      // never-valid lead bytes
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xEF\xBF\xBE", u"\uFFFD"},                  // U+FFFE
         {"a\xEF\xBB\xBF", u"a\uFEFF"},                // a mark after the start is kept
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.input), c.expected) << testing::PrintToString(c.input);
+}
+
+// The well-formed UTF-8 byte sequences of the Unicode standard, one row per lead-byte range:
+// the range each byte of the sequence may take.
+struct Utf8Row {
+    std::uint8_t Low[4];
+    std::uint8_t High[4];
+    int Length;
+};
+constexpr Utf8Row kWellFormedUtf8[] = {
+    {{0x00}, {0x7F}, 1},
+    {{0xC2, 0x80}, {0xDF, 0xBF}, 2},
+    {{0xE0, 0xA0, 0x80}, {0xE0, 0xBF, 0xBF}, 3},
+    {{0xE1, 0x80, 0x80}, {0xEC, 0xBF, 0xBF}, 3},
+    {{0xED, 0x80, 0x80}, {0xED, 0x9F, 0xBF}, 3},
+    {{0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, 3},
+    {{0xF0, 0x90, 0x80, 0x80}, {0xF0, 0xBF, 0xBF, 0xBF}, 4},
+    {{0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}, 4},
+    {{0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}, 4},
+};
+
+// Appends a character as the converters write it with replacement (or, `skip`, without).
+void PutModelCharacter(std::u16string& out, char32_t c, bool skip) {
+    if (IsInvalidCodePoint(c)) {
+        if (!skip) out += u'\uFFFD';
+    } else if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+// UTF-8 read by the table: at each place the longest start of a well-formed sequence is taken;
+// a whole one is a character, a broken one (the bytes that fitted, or the lead byte alone) one
+// invalid character, and one the input's end cuts short its lead byte alone.
+std::u16string ModelUtf8ToUtf16(const std::string& input, bool skip) {
+    std::u16string out;
+    std::size_t at = 0;
+    while (at < input.size()) {
+        std::size_t fitted = 0;
+        bool whole = false, cutByEnd = false;
+        char32_t value = 0;
+        for (const Utf8Row& row : kWellFormedUtf8) {
+            std::size_t fit = 0;
+            while (fit < static_cast<std::size_t>(row.Length) && at + fit < input.size() &&
+                   static_cast<std::uint8_t>(input[at + fit]) >= row.Low[fit] &&
+                   static_cast<std::uint8_t>(input[at + fit]) <= row.High[fit])
+                ++fit;
+            if (fit == 0) continue;
+            fitted = fit;
+            whole = fit == static_cast<std::size_t>(row.Length);
+            cutByEnd = !whole && at + fit == input.size();
+            const std::uint8_t leadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+            value = static_cast<std::uint8_t>(input[at]) & leadBits[row.Length - 1];
+            for (std::size_t i = 1; i < fit; ++i) value = (value << 6) | (input[at + i] & 0x3F);
+            break;
+        }
+        if (whole) {
+            PutModelCharacter(out, value, skip);
+        } else {
+            PutModelCharacter(out, 0xFFFD, skip);
+            if (fitted == 0 || cutByEnd) fitted = 1;
+        }
+        at += fitted;
+    }
+    return out;
+}
+
+// UTF-16 with pairs: a high surrogate with a low one after it is one character, every other
+// unit a character of its own.
+std::u16string ModelUtf16Recode(const std::u16string& input) {
+    std::u16string out;
+    for (std::size_t at = 0; at < input.size(); ++at) {
+        const char16_t unit = input[at];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && at + 1 < input.size() && input[at + 1] >= 0xDC00 && input[at + 1] <= 0xDFFF) {
+            PutModelCharacter(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (input[at + 1] - 0xDC00), false);
+            ++at;
+        } else {
+            PutModelCharacter(out, unit, false);
+        }
+    }
+    return out;
+}
+
+// Random texts made mostly of the bytes and units where sequences begin, break or end.
+TEST(ScrivletUnicode, IllFormedInputLosesNoValidCharacterAgainstTheTableModel) {
+    std::mt19937 random(20261216);
+    const std::uint8_t bytes[] = {'A',  0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                  0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    const char16_t units[] = {u'A', 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFD, 0xFEFF, 0xFFFE, 0xE000, 0x00E9};
+    for (int n = 0; n < 20000; ++n) {
+        const std::size_t length = random() % 12;
+        std::string text;
+        std::u16string wideText;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += static_cast<char>(random() % 4 == 0 ? random() % 256 : bytes[random() % std::size(bytes)]);
+            wideText += random() % 4 == 0 ? static_cast<char16_t>(random() % 0x10000) : units[random() % std::size(units)];
+        }
+        std::u16string wide;
+        Utf8ToUtf16(text, wide, false, 3, 0, 1);
+        ASSERT_EQ(wide, ModelUtf8ToUtf16(text, false)) << testing::PrintToString(text);
+        Utf8ToUtf16(text, wide, false, 2, 0, 1);
+        ASSERT_EQ(wide, ModelUtf8ToUtf16(text, true)) << testing::PrintToString(text);
+
+        const std::u16string expected = ModelUtf16Recode(wideText);
+        Utf16Recode(wideText, wide, 1, 3, 0, 1);
+        ASSERT_EQ(wide, expected) << testing::PrintToString(wideText);
+        std::string utf8;
+        Utf16ToUtf8(wideText, utf8, 1, 3, 0, 0);
+        const std::string expectedBytes(reinterpret_cast<const char*>(expected.data()), expected.size() * 2);
+        ASSERT_EQ(utf8, Iconv("UTF-8", "UTF-16LE", expectedBytes).value()) << testing::PrintToString(wideText);
+    }
 }
 
 TEST(ScrivletUnicode, PoliciesAndForms) {
@@ -197,20 +314,21 @@ TEST(ScrivletUnicode, PoliciesAndForms) {
     EXPECT_EQ(wide, u"\uFFFDA");
     EXPECT_TRUE(Utf8ToUtf16("\xF0\x9F\x98\x80", wide, false, 0, 0, 1));
     EXPECT_EQ(wide, u"\U0001F600");
-    // Pairs: a high surrogate before anything else takes both units; without pairs every
-    // surrogate is invalid by itself.
+    // Pairs: a high surrogate before anything but a low one is invalid alone, and the unit
+    // after it is kept; without pairs every surrogate is invalid by itself.
     EXPECT_TRUE(
         Utf16Recode(u"\xD83D"
                     u"A"
                     u"B",
                     wide, 1, 3, 0, 1));
-    EXPECT_EQ(wide, u"\uFFFDB");
+    EXPECT_EQ(wide, u"\uFFFDAB");
     EXPECT_TRUE(
         Utf16Recode(u"\xD83D"
                     u"A"
                     u"B",
                     wide, 1, 4, 0, 1));
-    EXPECT_EQ(wide, u"\uFFFDB");
+    EXPECT_EQ(wide, u"\xD83D"
+                    u"AB");  // the surrogate written as it came
     EXPECT_TRUE(Utf16Recode(u"\U0001F600", wide, 3, 3, 0, 1));
     EXPECT_EQ(wide, u"\uFFFD\uFFFD");
     EXPECT_TRUE(Utf16Recode(Swapped(u"\U0001F600"), wide, 4, 4, 0, 1));

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "CodecFixtures.h"
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletFilters.h"
@@ -241,6 +242,19 @@ TEST(ImageDecoder, DataThatCannotBeDecodedLeavesTheDecoderEmpty) {
         EXPECT_FALSE(decoder.Bitmap);
         EXPECT_FALSE(decoder.EncodedStream);
     }
+}
+
+// JPEGDecode is a name writers give the DCT filter: an image under it draws its JPEG as one under
+// DCTDecode does, not its compressed bytes taken for samples.
+TEST(ImageDecoder, JPEGDecodeNamesTheDCTFilter) {
+    const std::string jpeg = test::ReadCodecFile("dct_gray.data");
+    const std::string entries = "/Width 120 /Height 80 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter ";
+    const Decoded dct = Decode(entries + "/DCTDecode", jpeg);
+    const Decoded named = Decode(entries + "/JPEGDecode", jpeg);
+    ASSERT_TRUE(dct.Decoder->Drawable);
+    ASSERT_TRUE(named.Decoder->Drawable);
+    for (int y = 0; y < 80; y += 7)
+        for (int x = 0; x < 120; x += 7) ASSERT_EQ(named.At(x, y), dct.At(x, y)) << x << "," << y;
 }
 
 // A colour space of a name that names none gives the samples no colour: the image is left out
