@@ -86,11 +86,11 @@ TPDFDictionary* TPDFContentRun::FindResources() {
     return nullptr;
 }
 
-std::string TPDFContentRun::DecodeStream(TPDFObject* item, TPDFIndRef* reference) {
+std::string TPDFContentRun::DecodeStream(TPDFObject* item, TPDFIndRef* reference, StreamKind kind) {
     TPDFStream* stream = AsStream(item);
     if (!stream) return {};
     if (reference && renderer_.OnBeforeDecode) renderer_.OnBeforeDecode(stream, reference);
-    std::string data = GetDecodedData(*stream);
+    std::string data = kind == StreamKind::Content ? GetDecodedContent(*stream) : GetDecodedData(*stream);
     if (reference && renderer_.OnAfterDecode) renderer_.OnAfterDecode(stream, reference);
     return data;
 }
@@ -101,7 +101,7 @@ std::string TPDFContentRun::JoinContent() {
         TPDFObject* contents = dictionary->GetValue("Contents");
         auto* contentsRef = contents && contents->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(contents) : nullptr;
         contents = Resolve(contents);
-        if (AsStream(contents)) return DecodeStream(contents, contentsRef);
+        if (AsStream(contents)) return DecodeStream(contents, contentsRef, StreamKind::Content);
         TPDFArray* array = AsArray(contents);
         if (!array) return {};
         std::string joined;
@@ -112,12 +112,12 @@ std::string TPDFContentRun::JoinContent() {
             TPDFObject* resolved = Resolve(item);
             if (!AsStream(resolved)) continue;
             if (!first) joined += '\n';
-            joined += DecodeStream(resolved, itemRef);
+            joined += DecodeStream(resolved, itemRef, StreamKind::Content);
             first = false;
         }
         return joined;
     }
-    if (AsStream(object_) && reference_) return DecodeStream(object_, reference_);
+    if (AsStream(object_) && reference_) return DecodeStream(object_, reference_, StreamKind::Content);
     return {};
 }
 

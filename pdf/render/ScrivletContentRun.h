@@ -61,7 +61,10 @@ private:
     // Set-up and the main loop.
     TPDFDictionary* FindResources();
     std::string JoinContent();
-    std::string DecodeStream(TPDFObject* item, TPDFIndRef* reference);
+    // The stream's data, decoded; content (operators) refuses data it cannot read, where other
+    // streams (a colour table) take what their filters give.
+    enum class StreamKind { Content, Data };
+    std::string DecodeStream(TPDFObject* item, TPDFIndRef* reference, StreamKind kind = StreamKind::Data);
     void Interpret();
     bool Dispatch(std::string_view token);
     bool DispatchGraphics(std::string_view token);

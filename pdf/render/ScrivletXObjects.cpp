@@ -10,6 +10,7 @@
 
 #include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
+#include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletEPSOperations.h"
 #include "pdf/images/ScrivletImageDecoder.h"
@@ -151,7 +152,13 @@ void TPDFContentRun::PaintForm(TPDFStream* form, TPDFIndRef* reference) {
     renderer_.InheritedState = state_;
     renderer_.InheritState = true;
     if (hasBox) ClipToRectangle(box[0], box[1], box[2], box[3]);
-    renderer_.RunContent(form, reference, nullptr);
+    try {
+        renderer_.RunContent(form, reference, nullptr);
+    } catch (const EPDFDamagedData& error) {
+        // A form whose content cannot be read is left out and the page is drawn on, as the
+        // peers draw it; the page says why.
+        if (renderer_.ErrorText.empty()) renderer_.ErrorText = "Rendering exception: " + error.Message();
+    }
     renderer_.InheritState = false;
     if (composed) renderer_.Canvas->EndGroup();
     RestoreGraphicsState(true);

@@ -128,5 +128,56 @@ TEST(RenderCall, AContentStreamBeyondTheDecodingLimitFailsThePage) {
     }
 }
 
+// A page whose content cannot be read (Flate data that are no zlib stream, content coded as a
+// JPEG) fails with the reason, where it once drew a blank page as a success; a form of such
+// content is left out and the page drawn on, with the reason; a zlib stream cut before its end
+// still gives, and draws, what it holds.
+TEST(RenderCall, ContentThatCannotBeReadFailsThePage) {
+    const std::string rectangle = "0 0 1 rg 0 0 72 72 re f";
+    const std::string whole = RenderCallBlankRun::Deflated(10, rectangle);
+    const std::string garbage = "these bytes are no zlib stream at all";
+    const struct {
+        const char* Case;
+        std::string Content;  // the page's content object
+        std::string Form;     // a form the content draws, when not empty
+        int Answer;
+        const char* Reason;
+    } cases[] = {
+        {"garbage Flate", rendertest::StreamObject("/Filter /FlateDecode", garbage), "", 0, "cannot be inflated"},
+        {"coded as a JPEG", rendertest::StreamObject("/Filter /DCTDecode", rectangle), "", 0, "DCTDecode"},
+        {"a form of garbage Flate", rendertest::StreamObject("", "/X Do " + rectangle),
+         rendertest::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 72 72] /Filter /FlateDecode", garbage), 1,
+         "cannot be inflated"},
+        {"cut before its checksum", rendertest::StreamObject("/Filter /FlateDecode", whole.substr(0, whole.size() - 4)),
+         "", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        testpdf::PdfParts parts = testpdf::PagesParts("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        parts.Objects[3] =
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /X 5 0 R >> >> "
+            "/Contents 4 0 R >>";
+        parts.Objects[4] = c.Content;
+        parts.Objects[5] = c.Form.empty() ? rendertest::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "")
+                                          : c.Form;
+        const std::string path = oracle::WriteScratchFile("render-call-unreadable-content.pdf", testpdf::BuildPdf(parts));
+        TScrivlet0813 api;
+        ASSERT_EQ(api.OpenPdfFile(path, u""), 1);
+        TMemoryStream stream;
+        EXPECT_EQ(RenderPageImage(api, 72, 1, 0, stream), c.Answer) << api.Message();
+        EXPECT_NE(api.Message().find(c.Reason), std::string::npos) << api.Message();
+        if (c.Answer == 0) {
+            EXPECT_EQ(stream.GetSize(), 0) << "nothing is written for a page that failed";
+        } else {
+            // A bitmap file of the page, its rows bottom up: the last pixel is the top right's,
+            // painted blue by the rectangle after the form.
+            const std::string& bitmap = stream.Bytes();
+            ASSERT_GT(bitmap.size(), 3u);
+            EXPECT_EQ(bitmap.substr(0, 2), "BM");
+            EXPECT_EQ(bitmap.substr(bitmap.size() - 3), std::string("\xFF\x00\x00", 3));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parch
