@@ -546,6 +546,27 @@ TEST(Resamplers, EmptyClipSamplesWithoutReading) {
         }
 }
 
+// The access mode is read at every sample, not fixed by BeginSampling: a mode set while sampling
+// reads by it at once, as the sample bounds already answer for it, and a resampler sampled
+// before any BeginSampling reads its pixels.
+TEST(Resamplers, AccessModeTakesEffectAtTheNextSample) {
+    for (const char* resampler : {"TNearestResampler", "TLinearResampler"}) {
+        auto bitmap = MakeBitmap(2, 2, {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u});
+        bitmap->SetOuterColor(0x12345678u);
+        bitmap->SetResamplerClassName(resampler);
+        TCustomResampler& sampler = *bitmap->Resampler();
+        EXPECT_EQ(sampler.SampleAtFixed(65536, 65536), 0xFFA0B0C0u) << resampler;
+        sampler.SetPixelAccessMode(pamSafe);
+        sampler.BeginSampling();
+        EXPECT_EQ(sampler.SampleAtFixed(-65536, 0), 0x12345678u) << resampler;
+        sampler.SetPixelAccessMode(pamTransparentEdge);
+        EXPECT_TRUE(sampler.HasBounds());
+        EXPECT_EQ(sampler.SampleBounds().Left, -1.0f) << resampler;
+        EXPECT_EQ(sampler.SampleAtFixed(-65536, 0), 0x00102030u) << resampler;
+        sampler.EndSampling();
+    }
+}
+
 TEST(NearestResampler, ReadsAndMaps) {
     auto bitmap = NoiseBitmap(10, 10, 4);
     bitmap->Resampler()->SetPixelAccessMode(pamTransparentEdge);
