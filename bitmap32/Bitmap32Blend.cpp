@@ -51,6 +51,18 @@ inline TColor32 BlendMix255(TColor32 f, TColor32 b, TColor32 w) {
     return (fLow + bLow) | ((fHigh + bHigh) << 8);
 }
 
+// Per channel Round((X * W + Y * (255 - W)) / 255), two channels per word: the weights sum to
+// 255, so a pixel mixed with an equal one stays as it is (the two halves of mix255 are each
+// rounded down by the shift and together lost a level: white mixed with white gave FE).
+inline TColor32 CombineMixRounded(TColor32 x, TColor32 y, TColor32 w) {
+    const TColor32 iw = 255 - w;
+    const auto lanes = [w, iw](TColor32 xLanes, TColor32 yLanes) {
+        const TColor32 t = xLanes * w + yLanes * iw + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    return lanes(x & 0x00FF00FFu, y & 0x00FF00FFu) | (lanes((x >> 8) & 0x00FF00FFu, (y >> 8) & 0x00FF00FFu) << 8);
+}
+
 inline int BlendWeightOf(TColor32 f, int m) {
     return ((m + 1) * static_cast<int>(BlendAlphaOf(f))) >> 8;
 }
@@ -112,7 +124,7 @@ void BlendRowWeighted(const TColor32* src, TColor32* dst, int count, int m) {
 TColor32 CombinePixel(TColor32 x, TColor32 y, int w) {
     if (w <= 0) return y;
     if (w >= 255) return x;
-    return BlendMix255(x, y, static_cast<TColor32>(w));
+    return CombineMixRounded(x, y, static_cast<TColor32>(w));
 }
 
 void CombinePixelInto(TColor32 f, TColor32& b, int w) {

@@ -971,15 +971,7 @@ TColor32 AverageBlock(int w, int h, const TColor32* src, int rowBytes) {
     for (int y = 0; y < h; ++y, row += rowBytes)
         for (int x = 0; x < w * 4; x += 4)
             for (int c = 0; c < 4; ++c) sum[c] += row[x + c];
-    const auto pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-    TColor32 result = 0;
-    if (pixels > AverageBlockReciprocalLimit) {
-        for (int c = 0; c < 4; ++c) result |= static_cast<TColor32>(sum[c] / pixels) << (8 * c);
-        return result;
-    }
-    const auto f = static_cast<std::uint32_t>(0x1000000u / pixels);
-    for (int c = 0; c < 4; ++c) result |= ((static_cast<std::uint32_t>(sum[c]) * f) >> 24 & 0xFF) << (8 * c);
-    return result;
+    return BlockMean(sum, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
 }
 
 TColor32 InterpolateQuad(int wx, int wy, const TColor32* p0, const TColor32* p1) {

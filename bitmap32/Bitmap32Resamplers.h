@@ -220,10 +220,18 @@ struct TResamplerBindings {
 };
 const TResamplerBindings& ResamplerBindings();
 
-// Blocks up to this many pixels take their mean through the truncating reciprocal 2^24 div N,
-// which keeps within one level of it; larger blocks divide their sums instead, since there the
-// reciprocal darkens them (to half brightness at nine million pixels, to black past 2^24).
-constexpr std::int64_t AverageBlockReciprocalLimit = 65536;
+// Blocks up to this many pixels have channel sums that fit 32-bit lanes; the vector variants
+// give larger ones to the portable routine.
+constexpr std::int64_t AverageBlockLaneLimit = 65536;
+
+// A block's average from its channel sums: each sum divided by the pixel count, truncated. The
+// reciprocal 2^24 div N lost a level on white for most N and darkened large blocks (to half
+// brightness at nine million pixels, to black past 2^24).
+inline TColor32 BlockMean(const std::uint64_t (&sums)[4], std::uint64_t pixels) {
+    TColor32 result = 0;
+    for (int c = 0; c < 4; ++c) result |= static_cast<TColor32>(sums[c] / pixels & 0xFF) << (8 * c);
+    return result;
+}
 
 namespace portable {
 // An empty block is transparent black.

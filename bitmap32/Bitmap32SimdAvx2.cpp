@@ -40,10 +40,18 @@ inline __m256i Avx2MixByPixelWeights(__m256i f, __m256i b, __m256i weights) {
     return _mm256_packus_epi16(lo, hi);
 }
 
+// The combine's mix, as the SSE2 one: Round((f * w + b * (255 - w)) / 255).
+inline __m256i Avx2MixRounded(__m256i f, __m256i b, __m256i w) {
+    const __m256i iw = _mm256_sub_epi16(_mm256_set1_epi16(255), w);
+    const __m256i t = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(f, w), _mm256_mullo_epi16(b, iw)),
+                                       _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
 inline __m256i Avx2MixByWeight(__m256i f, __m256i b, __m256i w16) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = Avx2Mix255(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(b, zero), w16);
-    const __m256i hi = Avx2Mix255(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(b, zero), w16);
+    const __m256i lo = Avx2MixRounded(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(b, zero), w16);
+    const __m256i hi = Avx2MixRounded(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(b, zero), w16);
     return _mm256_packus_epi16(lo, hi);
 }
 
@@ -121,7 +129,7 @@ void XorPixelsTo(const Pixel* src, Pixel* dst, int count, Pixel mask) {
 
 Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
     // Large blocks divide their sums, which would also outgrow these 32-bit lanes.
-    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockReciprocalLimit)
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockLaneLimit)
         return portable::AverageBlock(w, h, src, rowBytes);
     const __m256i zero = _mm256_setzero_si256();
     __m256i sum = zero;
@@ -146,10 +154,8 @@ Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
         _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), tail);
     alignas(16) std::uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-    const std::uint32_t f = 0x1000000u / (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h));
-    Pixel result = 0;
-    for (int c = 0; c < 4; ++c) result |= (((lanes[c] * f) >> 24) & 0xFF) << (8 * c);
-    return result;
+    const std::uint64_t sums[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+    return BlockMean(sums, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
 }
 
 // Eight pixels and two taps per step; the unpacks leave the pixels in the order 0 4, 1 5,

@@ -52,10 +52,19 @@ inline __m128i Sse2MixByPixelWeights(__m128i f, __m128i b, __m128i weights) {
     return _mm_packus_epi16(lo, hi);
 }
 
+// Round((f * w + b * (255 - w)) / 255) on 16-bit lanes, the combine's mix: the sum stays below
+// 65536, and t + (t shr 8), shifted, divides t - 128 by 255 rounded.
+inline __m128i Sse2MixRounded(__m128i f, __m128i b, __m128i w) {
+    const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(255), w);
+    const __m128i t =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, w), _mm_mullo_epi16(b, iw)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
 inline __m128i Sse2MixByWeight(__m128i f, __m128i b, int w) {
     const __m128i w16 = _mm_set1_epi16(static_cast<short>(w));
-    const __m128i lo = Sse2Mix255(_mm_unpacklo_epi8(f, kSse2Zero), _mm_unpacklo_epi8(b, kSse2Zero), w16);
-    const __m128i hi = Sse2Mix255(_mm_unpackhi_epi8(f, kSse2Zero), _mm_unpackhi_epi8(b, kSse2Zero), w16);
+    const __m128i lo = Sse2MixRounded(_mm_unpacklo_epi8(f, kSse2Zero), _mm_unpacklo_epi8(b, kSse2Zero), w16);
+    const __m128i hi = Sse2MixRounded(_mm_unpackhi_epi8(f, kSse2Zero), _mm_unpackhi_epi8(b, kSse2Zero), w16);
     return _mm_packus_epi16(lo, hi);
 }
 
@@ -210,11 +219,9 @@ void XorPixelsTo(const Pixel* src, Pixel* dst, int count, Pixel mask) {
     Sse2RowOp(src, dst, count, mask, [](__m128i v, __m128i m) { return _mm_xor_si128(v, m); });
 }
 
-// Channel sums in 32-bit lanes: exact for every block whose average is not 0 by definition
-// (F = 2^24 div (W * H) is 0 beyond 2^24 pixels, and below that a sum fits 32 bits).
+// Channel sums in 32-bit lanes, which hold the sums of AverageBlockLaneLimit pixels.
 Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
-    // Large blocks divide their sums, which would also outgrow these 32-bit lanes.
-    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockReciprocalLimit)
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockLaneLimit)
         return portable::AverageBlock(w, h, src, rowBytes);
     __m128i sum = kSse2Zero;
     const auto* row = reinterpret_cast<const unsigned char*>(src);
@@ -234,10 +241,8 @@ Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
     }
     alignas(16) std::uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
-    const std::uint32_t f = 0x1000000u / (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h));
-    Pixel result = 0;
-    for (int c = 0; c < 4; ++c) result |= (((lanes[c] * f) >> 24) & 0xFF) << (8 * c);
-    return result;
+    const std::uint64_t sums[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+    return BlockMean(sums, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
 }
 
 Pixel InterpolateQuad(int wx, int wy, const Pixel* p0, const Pixel* p1) {

@@ -2671,7 +2671,7 @@ def stroke_fault_makers():
 def font_fault_makers_3():
     return (standard_font_metrics, uncoloured_type3_strokes, japanese_gothic_not_embedded,
             cff_encoding_supplements, symbolic_truetype_identity_h, bare_cff_under_fontfile,
-            type1_two_subrs_arrays, type1_seac_side_bearings)
+            type1_two_subrs_arrays, type1_seac_side_bearings, truetype_under_fontfile)
 
 
 def content_page(pages, name, fault, content):
@@ -3005,6 +3005,28 @@ def undefined_colour_space(pages):
              b"/Nowhere CS .3 SC 8 w 162 110 m 288 110 l S",
              Dictionary(ColorSpace=Dictionary(Somewhere=Name.DeviceRGB)))
     pages.save(pdf, "undefined-colour-space.pdf", "an undefined colour-space name keeps the space",
+               peers=("pdftoppm", "mutool"))
+
+
+def truetype_under_fontfile(pages):
+    # a TrueType program (DejaVu Serif cut to the text) under /FontFile rather than /FontFile2, in
+    # a simple TrueType font and in a CIDFontType2: known by its first bytes, it draws; read as
+    # Type 1 it held no glyphs and a sans-serif stand-in drew the text
+    text = "Berlin Hamburg Wien"
+    program, _ = cut_program("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", text)
+    face = cut_font("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", text)
+    pdf = pikepdf.new()
+    simple = truetype_font(pdf, program, 32, Name.WinAnsiEncoding, "SerifCut")
+    del simple.FontDescriptor.FontFile2
+    simple.FontDescriptor.FontFile = pdf.make_stream(program)
+    simple.Widths = truetype_widths_of(face, range(32, 127))
+    composite, shown = identity_cid_font(pdf, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", text, "SerifCut")
+    descriptor = composite.DescendantFonts[0].FontDescriptor
+    descriptor.FontFile = descriptor.FontFile2
+    del descriptor.FontFile2
+    add_page(pdf, b"BT /S 24 Tf 10 90 Td (%s) Tj /C 24 Tf 0 -50 Td <%s> Tj ET" % (text.encode(), shown),
+             Dictionary(Font=Dictionary(S=simple, C=composite)))
+    pages.save(pdf, "truetype-under-fontfile.pdf", "a TrueType program under /FontFile draws",
                peers=("pdftoppm", "mutool"))
 
 

@@ -145,6 +145,12 @@ bool FontCollectionIsBareCFF(std::string_view program) {
     return program.size() >= 4 && program[0] == 1 && static_cast<std::uint8_t>(program[2]) >= 4;
 }
 
+// A TrueType program or a collection of them, by its version tag.
+bool FontCollectionIsTrueType(std::string_view program) {
+    using namespace std::string_view_literals;
+    return program.starts_with("\0\1\0\0"sv) || program.starts_with("true") || program.starts_with("ttcf");
+}
+
 constexpr std::string_view kHeiseiKakuGoName = "HeiseiKakuGo-W5";
 
 }  // namespace
@@ -292,6 +298,7 @@ private:
     std::string encodingName_;  // only a composite font keeps it in its entry
     TPDFEncodingCMap encodingCMap_;
     bool openTypeProgram_ = false;  // FontFile3 of subtype OpenType
+    bool trueTypeUnderFontFile_ = false;  // /FontFile holds a TrueType program
     TPDFArray* differences_ = nullptr;
     bool encodingGiven_ = false;  // the font dictionary has an /Encoding
     bool verticalCMap_ = false;   // an embedded encoding CMap of writing mode 1
@@ -407,8 +414,13 @@ void TPDFFontLoader::ReadBySubtype() {
     const bool type1Subtype = subtype_ == "Type1" || subtype_ == "MMType1" || subtype_ == "CIDFontType0";
     const bool trueTypeSubtype = subtype_ == "TrueType" || subtype_ == "CIDFontType2";
     if (type1Subtype || trueTypeSubtype) {
-        const bool type1Program = AsStream(Value(descriptor_, "FontFile")) || AsStream(Value(descriptor_, "FontFile3"));
-        const bool trueTypeProgram = AsStream(Value(descriptor_, "FontFile2")) != nullptr;
+        // The program under /FontFile is known by its first bytes: a TrueType program there is
+        // drawn as one, as the peers draw it (read as Type 1 it held no glyphs).
+        const bool fontFile = AsStream(Value(descriptor_, "FontFile")) != nullptr;
+        trueTypeUnderFontFile_ = fontFile && FontCollectionIsTrueType(StreamData(descriptor_->GetValue("FontFile")));
+        const bool type1Program =
+            (fontFile && !trueTypeUnderFontFile_) || AsStream(Value(descriptor_, "FontFile3")) != nullptr;
+        const bool trueTypeProgram = AsStream(Value(descriptor_, "FontFile2")) != nullptr || trueTypeUnderFontFile_;
         if (trueTypeSubtype && type1Program && !trueTypeProgram)
             ReadType1Family();
         else if (type1Subtype && trueTypeProgram && !type1Program)
@@ -476,7 +488,7 @@ TPDFSubstitutedFont TPDFFontLoader::InstalledSubstitute() const {
 
 void TPDFFontLoader::ReadEmbeddedType1() {
     TPDFStream* program = AsStream(Value(descriptor_, "FontFile"));
-    if (!program) return;
+    if (!program || trueTypeUnderFontFile_) return;
     // The program's first bytes tell its kind, not the key that holds it: a bare CFF or an
     // OpenType program under /FontFile, read as Type 1, held no glyphs and a stand-in drew it.
     const std::string data = StreamData(descriptor_->GetValue("FontFile"));
@@ -575,12 +587,13 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     ReadEmbeddedTrueType(program);
 }
 
-// FontFile2, else an OpenType program in FontFile3: the peers draw a TrueType or CID font
-// whose program the file keeps there.
+// FontFile2, else a TrueType program in FontFile or an OpenType program in FontFile3: the peers
+// draw a TrueType or CID font whose program the file keeps there.
 TPDFObject* TPDFFontLoader::TrueTypeProgram() const {
     if (!descriptor_) return nullptr;
     TPDFObject* value = descriptor_->GetValue("FontFile2");
     if (AsStream(collection_.ResolveObject(value))) return value;
+    if (trueTypeUnderFontFile_) return descriptor_->GetValue("FontFile");
     value = descriptor_->GetValue("FontFile3");
     const TPDFStream* stream = AsStream(collection_.ResolveObject(value));
     return stream && NameValue(stream->StreamDict, "Subtype") == "OpenType" ? value : nullptr;

@@ -406,6 +406,9 @@ private:
         } else if (word == "closepath") {
             shape_.AddClosePath();
         } else if (word == "endchar") {
+            // Every contour of a glyph is closed, the last one too (Type 2 charstrings close
+            // theirs only by the next moveto): stroked, an open last contour lost its closing side.
+            shape_.AddClosePath();
             ended_ = true;
         } else if (word == "seac") {
             // The accent's origin lies adx - asb, ady from the accented glyph's own side bearing,

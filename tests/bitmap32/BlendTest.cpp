@@ -20,6 +20,13 @@ int ModelMix255(int f, int b, int w) {
     return ((f * w + 128) >> 8) + ((b * (255 - w) + 128) >> 8);
 }
 
+// The combine's mix: the two weights sum to 255 and the quotient is rounded once, so a channel
+// mixed with an equal one keeps its value at every weight (mix255 gave 254 for 255 and 255 at
+// weight 157).
+int ModelCombine(int x, int y, int w) {
+    return (x * w + y * (255 - w) + 127) / 255;
+}
+
 int ChannelOf(TColor32 c, int channel) {
     return static_cast<int>((c >> (8 * channel)) & 0xFF);
 }
@@ -50,7 +57,7 @@ TEST(BlendPortable, CombinePixelOverEveryTriple) {
                     continue;
                 }
                 for (int c = 0; c < 4; ++c)
-                    if (ChannelOf(got, c) != ModelMix255(ChannelOf(x, c), ChannelOf(y, c), w))
+                    if (ChannelOf(got, c) != ModelCombine(ChannelOf(x, c), ChannelOf(y, c), w))
                         return ADD_FAILURE() << "CombinePixel w=" << w << " f=" << f << " b=" << b;
             }
 }
@@ -321,9 +328,10 @@ INSTANTIATE_TEST_SUITE_P(Simd, SinglePixelVariants, ::testing::Values(cfSSE2),
 
 // Every variant the blend registry holds of the blends, combines and channel operations
 // (whatever instruction set it needs, as long as this processor has it) against results worked
-// out by hand from the rounded 255-weight mix. The truncating 256-weight mix of older vector
-// code differs in each row marked so: an opaque pixel would let one level of the background
-// through, and a full weight would not take the pixel whole.
+// out by hand from the rounded 255-weight mix (the combines: its rounded quotient). The
+// truncating 256-weight mix of older vector code differs in each row marked so: an opaque pixel
+// would let one level of the background through, and a full weight would not take the pixel
+// whole; mix255 of the two halves, each rounded down, differs in the combine rows marked so.
 TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
     struct PixelCase {
         TColor32 f, b;
@@ -338,9 +346,10 @@ TEST(BlendRegistry, EveryRegisteredVariantGivesTheRoundedMix) {
         {0x00123456u, 0x89ABCDEFu, 0, 0x89ABCDEFu},
     };
     const PixelCase combines[] = {
-        {0x00000000u, 0xFFFFFFFFu, 64, 0xBEBEBEBEu},   // truncating: BFBFBFBF
+        {0x00000000u, 0xFFFFFFFFu, 64, 0xBFBFBFBFu},   // mix255: BEBEBEBE
         {0xFFFFFFFFu, 0x00000000u, 255, 0xFFFFFFFFu},  // truncating: FEFEFEFE
-        {0x12345678u, 0x9ABCDEF0u, 100, 0x6486A8C0u},  // truncating: 6587A9C1
+        {0x12345678u, 0x9ABCDEF0u, 100, 0x6587A9C1u},  // mix255: 6486A8C0
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 157, 0xFFFFFFFFu},  // mix255: FEFEFEFE
         {0xFFFFFFFFu, 0x00000000u, 1, 0x01010101u},
         {0x12345678u, 0x9ABCDEF0u, 0, 0x9ABCDEF0u},
     };

@@ -546,6 +546,27 @@ TEST(Resamplers, EmptyClipSamplesWithoutReading) {
         }
 }
 
+// The access mode is read at every sample, not fixed by BeginSampling: a mode set while sampling
+// reads by it at once, as the sample bounds already answer for it, and a resampler sampled
+// before any BeginSampling reads its pixels.
+TEST(Resamplers, AccessModeTakesEffectAtTheNextSample) {
+    for (const char* resampler : {"TNearestResampler", "TLinearResampler"}) {
+        auto bitmap = MakeBitmap(2, 2, {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u});
+        bitmap->SetOuterColor(0x12345678u);
+        bitmap->SetResamplerClassName(resampler);
+        TCustomResampler& sampler = *bitmap->Resampler();
+        EXPECT_EQ(sampler.SampleAtFixed(65536, 65536), 0xFFA0B0C0u) << resampler;
+        sampler.SetPixelAccessMode(pamSafe);
+        sampler.BeginSampling();
+        EXPECT_EQ(sampler.SampleAtFixed(-65536, 0), 0x12345678u) << resampler;
+        sampler.SetPixelAccessMode(pamTransparentEdge);
+        EXPECT_TRUE(sampler.HasBounds());
+        EXPECT_EQ(sampler.SampleBounds().Left, -1.0f) << resampler;
+        EXPECT_EQ(sampler.SampleAtFixed(-65536, 0), 0x00102030u) << resampler;
+        sampler.EndSampling();
+    }
+}
+
 TEST(NearestResampler, ReadsAndMaps) {
     auto bitmap = NoiseBitmap(10, 10, 4);
     bitmap->Resampler()->SetPixelAccessMode(pamTransparentEdge);
@@ -571,11 +592,11 @@ TEST(LinearResampler, BilinearWeightsAtTheEdges) {
     dst->SetSize(4, 4);
     src->DrawOnto(dst.get(), dst->BoundsRect());
     // Rows 0 and 3 take one source row whole (weights 256, clamped to 255, and 0); the rows
-    // between mix the two equal rows, which the 255-based mix may lower by one.
+    // between mix the two equal rows, which keeps them.
     for (int y : {0, 3}) {
         EXPECT_EQ(dst->GetPixel(0, y) & 0xFF, 0u);
         EXPECT_EQ(dst->GetPixel(1, y) & 0xFF, 63u);
-        EXPECT_EQ(dst->GetPixel(2, y) & 0xFF, 190u);
+        EXPECT_EQ(dst->GetPixel(2, y) & 0xFF, 191u);
         EXPECT_EQ(dst->GetPixel(3, y) & 0xFF, 255u);
     }
 }
@@ -678,6 +699,57 @@ TEST(LinearResampler, BilinearStretchKeepsToTheSourceRectangle) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(dst->GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
 }
 
+// White stays white through every mix of the interpolating resamplers: the reads between pixels,
+// the linear resampler enlarging and shrinking, the draft one averaging blocks of every size.
+// The mix of 255-based weights divided by 256 lost a level (GetPixel256(128, 0) gave FEFEFEFE)
+// and so did the block average through the reciprocal 2^24 div N (a block of 3 pixels gave FE).
+TEST(Resamplers, WhiteStaysWhite) {
+    auto white = MakeBitmap(3, 3, std::vector<TColor32>(9, 0xFFFFFFFFu));
+    for (int y = 0; y < 512; y += 3)
+        for (int x = 0; x < 512; ++x)
+            ASSERT_EQ(white->GetPixel256(x, y), 0xFFFFFFFFu) << x << "," << y;
+    for (const char* resampler : {"TLinearResampler", "TDraftResampler"}) {
+        white->SetResamplerClassName(resampler);
+        for (int height = 1; height <= 8; ++height)
+            for (int width = 1; width <= 8; ++width) {
+                auto dst = std::make_unique<TCustomBitmap32>();
+                dst->SetSize(width, height);
+                white->DrawOnto(dst.get(), dst->BoundsRect());
+                EXPECT_EQ(Pixels(*dst), std::vector<TColor32>(static_cast<std::size_t>(width) * height, 0xFFFFFFFFu))
+                    << resampler << " onto " << width << " x " << height;
+            }
+    }
+}
+
+// The reads between pixels against a literal model on random pixels and points: the weight of
+// the left column (and upper row) is 255 * ((255 - fraction) / 255)^0.7, rounded, and each of
+// the three mixes Round((a * w + b * (255 - w)) / 255) per channel.
+TEST(Resamplers, InterpolatedReadsFollowTheModel) {
+    const auto weight = [](int fraction) {
+        return static_cast<int>(std::nearbyint(255.0 * std::pow((255 - fraction) / 255.0, static_cast<double>(0.7f))));
+    };
+    const auto mix = [](TColor32 a, TColor32 b, int w) {
+        if (w >= 255) return a;
+        if (w <= 0) return b;
+        TColor32 result = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+            result |= static_cast<TColor32>((x * w + y * (255 - w) + 127) / 255) << shift;
+        }
+        return result;
+    };
+    auto bitmap = NoiseBitmap(6, 5, 61, false);
+    std::mt19937 random(121);
+    std::uniform_int_distribution<int> column(0, 5 * 256 - 1), row(0, 4 * 256 - 1);
+    for (int i = 0; i < 20000; ++i) {
+        const int x = column(random), y = row(random);
+        const int cx = x >> 8, cy = y >> 8, wx = weight(x & 0xFF), wy = weight(y & 0xFF);
+        const TColor32 top = mix(bitmap->GetPixel(cx, cy), bitmap->GetPixel(cx + 1, cy), wx);
+        const TColor32 bottom = mix(bitmap->GetPixel(cx, cy + 1), bitmap->GetPixel(cx + 1, cy + 1), wx);
+        ASSERT_EQ(bitmap->GetPixel256(x, y), mix(top, bottom, wy)) << x << "," << y;
+    }
+}
+
 TEST(DraftResampler, AveragesBlocks) {
     auto src = MakeBitmap(3, 3, {0, 30, 60, 90, 120, 150, 180, 210, 240});
     src->SetResamplerClassName("TDraftResampler");
@@ -705,9 +777,10 @@ protected:
 
 // Every registered variant of the two block routines (whatever instruction set it needs, as
 // long as this processor has it) against results worked out by hand. The interpolation mixes
-// by the rounded 255-weight combine, a weight of 255 or more taking the pixel whole, so a
+// by the combine's rounded quotient, a weight of 255 or more taking the pixel whole, so a
 // pixel read at its own position comes back unchanged; the truncating 256-weight form of older
-// vector code would give the rows marked so. Block sums never overflow, however long a row.
+// vector code, or mix255, would give the rows marked so. Block sums never overflow, however
+// long a row.
 TEST(ResamplerRegistry, EveryRegisteredBlockVariantGivesTheseResults) {
     struct QuadCase {
         int wx, wy;
@@ -719,7 +792,7 @@ TEST(ResamplerRegistry, EveryRegisteredBlockVariantGivesTheseResults) {
         {256, 256, {0xFFFFFFFFu, 0}, {0, 0}, 0xFFFFFFFFu},
         {128, 128, {0xFFFFFFFFu, 0}, {0, 0}, 0x40404040u},  // truncating: 3F3F3F3F
         {0, 0, {1, 2}, {3, 0x89ABCDEFu}, 0x89ABCDEFu},
-        {200, 60, {0x10203040u, 0xF0E0D0C0u}, {0x80808080u, 0x01FF7F00u}, 0x5B877461u},  // truncating: 5B887462
+        {200, 60, {0x10203040u, 0xF0E0D0C0u}, {0x80808080u, 0x01FF7F00u}, 0x5C887562u},  // mix255: 5B877461
         {255, 0, {0xFF00FF00u, 0}, {0x00FF00FFu, 0x12345678u}, 0x00FF00FFu},           // truncating: 00FE00FE
     };
     const std::vector<TColor32> white(512, 0xFFFFFFFFu);
@@ -759,12 +832,12 @@ TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
         for (int h = 1; h <= 3; ++h)
             ASSERT_EQ(average(w, h, pixels.data(), 600 * 4), portable::AverageBlock(w, h, pixels.data(), 600 * 4))
                 << w << "x" << h;
-    // Up to 65536 pixels the truncating reciprocal keeps within one level of the mean; larger
-    // blocks are their mean, where the reciprocal took white to 254 (66000 pixels), to 136
-    // (nine million) and to black (past 2^24). Rows repeat through a row step of 0.
+    // Every block is its truncated mean, where the reciprocal 2^24 div N took white to 254
+    // (255 x 257 and 66000 pixels), to 136 (nine million) and to black (past 2^24). Rows repeat
+    // through a row step of 0.
     const std::vector<TColor32> white(600, 0xFFFFFFFFu), black(600, 0);
     EXPECT_EQ(portable::AverageBlock(256, 256, white.data(), 0), 0xFFFFFFFFu);
-    EXPECT_EQ(portable::AverageBlock(255, 257, white.data(), 0), 0xFEFEFEFEu);
+    EXPECT_EQ(portable::AverageBlock(255, 257, white.data(), 0), 0xFFFFFFFFu);
     for (int h : {110, 15000, 27962, 27963}) {
         EXPECT_EQ(average(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
         EXPECT_EQ(portable::AverageBlock(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
