@@ -108,6 +108,9 @@ public:
         stream_.Seek(static_cast<std::int64_t>(header.length) + 4, TSeekOrigin::soCurrent);
     }
 
+    std::int64_t Position() { return stream_.GetPosition(); }
+    void SetPosition(std::int64_t position) { stream_.SetPosition(position); }
+
     // Bytes of the stream not read yet: all the compressed data there can still be.
     std::int64_t Left() const { return size_ - stream_.GetPosition(); }
 
@@ -339,6 +342,7 @@ public:
         current_ = reader_.ReadHeader();
         if (current_.Name() != kIHDR) throw EInvalidGraphic(kInvalidFormat);
         ReadHeaderChunk(reader_.ReadData(current_));
+        FindFileGamma();
         progressRect_ = RECT{0, 0, info_.Width, 1};
         progress_(psStarting, 0, progressRect_, kPreparing);
         try {
@@ -351,6 +355,29 @@ public:
     }
 
 private:
+    // The file's gamma wherever its gAMA chunk stands, image data before it included: the chunks
+    // up to the first gAMA or IEND are passed over, the gAMA read with its checksum checked, and
+    // the reading goes back to the chunk after the header. The gamma is applied only by a gAMA
+    // the chunk loop meets.
+    void FindFileGamma() {
+        const std::int64_t afterHeader = reader_.Position();
+        for (;;) {
+            const ChunkHeader header = reader_.ReadHeader();
+            if (header.Name() == kGAMA) {
+                const std::vector<std::uint8_t>& data = reader_.ReadData(header);
+                if (data.size() >= 4) info_.FileGamma = FileGammaOf(data);
+                break;
+            }
+            if (header.Name() == kIEND) break;
+            reader_.Skip(header);
+        }
+        reader_.SetPosition(afterHeader);
+    }
+
+    static float FileGammaOf(const std::vector<std::uint8_t>& data) {
+        return static_cast<float>(BigEndian32(data.data()) / 100000.0);
+    }
+
     void ReadChunks() {
         for (;;) {
             current_ = reader_.ReadHeader();
@@ -426,7 +453,7 @@ private:
 
     void ReadGamma(const std::vector<std::uint8_t>& data) {
         if (data.size() < 4) return;
-        info_.FileGamma = static_cast<float>(BigEndian32(data.data()) / 100000.0);
+        info_.FileGamma = FileGammaOf(data);
         converter_.SetGammaPair(info_.FileGamma, kDisplayGamma);
         converter_.TargetOptions |= optApplyGamma;
         info_.GammaApplied = true;

@@ -64,6 +64,11 @@ TEST_F(ControlQueries, CommandsReachControlsThatCanAnswer) {
 
     TsGraphic graphic(&form, 0);
     EXPECT_EQ(SendSkinQuery(&graphic, scIsSkinned), 1);
+    // A windowless control being destroyed is not asked, as a windowed one is not.
+    TsGraphic going(&form, 0);
+    going.Destroying();
+    EXPECT_EQ(SendSkinQuery(&going, scIsSkinned), 0);
+    EXPECT_TRUE(going.Commands.empty());
     auto* panel = new TsPanel(&form, 0);
     panel->SetParent(&form);
     EXPECT_TRUE(WndAnswersSkinCommand(panel->Handle(), scIsSkinned));

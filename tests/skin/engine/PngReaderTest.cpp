@@ -301,6 +301,38 @@ TEST(PngReader, ALongerHeaderChunkReadsItsFirstThirteenBytes) {
     EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0x0A141Eu);
 }
 
+// A gAMA chunk after the image data still names the file's gamma, and is read with its checksum
+// checked; it comes too late to change the pixels.
+TEST(PngReader, AGammaChunkAfterTheImageDataIsReadAndChecked) {
+    const std::string solid = test::SolidPng(3, 2, 200, 100, 50, 255);
+    const std::size_t end = solid.size() - 12;  // the IEND chunk
+    ASSERT_EQ(solid.compare(end + 4, 4, "IEND"), 0);
+    auto withLateGamma = [&](bool damaged) {
+        std::string chunk("\x00\x00\x00\x04gAMA\x00\x00\xB1\x8F", 12);  // 45455
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), 8)) ^
+                                  (damaged ? 1u : 0u);
+        for (int k = 0; k < 4; ++k) chunk.push_back(static_cast<char>(crc >> (24 - 8 * k)));
+        std::string png = solid;
+        png.insert(end, chunk);
+        return png;
+    };
+    TStringStream late(withLateGamma(false));
+    TPNGGraphic picture;
+    picture.LoadFromStream(late);
+    EXPECT_NEAR(picture.ImageInfo().FileGamma, 0.45455f, 1e-6f);
+    EXPECT_FALSE(picture.ImageInfo().GammaApplied);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0xC86432u);
+
+    TStringStream damaged(withLateGamma(true));
+    TPNGGraphic refused;
+    try {
+        refused.LoadFromStream(damaged);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Cannot load image. CRC error found in PNG file.");
+    }
+}
+
 // A reader object used twice starts each load afresh (no gamma of the first image).
 TEST(PngReader, EachLoadStartsAfresh) {
     TPNGGraphic png;
