@@ -171,6 +171,18 @@ TEST(PngReader, DamagedFilesGiveTheirErrors) {
     }
 }
 
+// The message a load of the bytes fails with; "no error" when it loads.
+std::string LoadErrorOf(const std::string& bytes) {
+    TStringStream stream(bytes);
+    TPNGGraphic picture;
+    try {
+        picture.LoadFromStream(stream);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "no error";
+}
+
 // A palette whose length is no whole number of entries is refused for its length, before its
 // bytes are read: its CRC, wrong as well here, is never reached.
 TEST(PngReader, APaletteOfAWrongLengthIsRefusedBeforeItsCrc) {
@@ -178,14 +190,7 @@ TEST(PngReader, APaletteOfAWrongLengthIsRefusedBeforeItsCrc) {
     const std::size_t afterHeader = 8 + 4 + 4 + 13 + 4;
     const std::string palette("\x00\x00\x00\x04PLTE\x01\x02\x03\x04\xDE\xAD\xBE\xEF", 16);
     png.insert(afterHeader, palette);
-    TPNGGraphic picture;
-    TStringStream stream(png);
-    try {
-        picture.LoadFromStream(stream);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "Cannot load image. Palette in PNG file is invalid.");
-    }
+    EXPECT_EQ(LoadErrorOf(png), "Cannot load image. Palette in PNG file is invalid.");
 }
 
 void ExpectSamePixels(TBitmap& a, TBitmap& b) {
@@ -323,14 +328,7 @@ TEST(PngReader, AGammaChunkAfterTheImageDataIsReadAndChecked) {
     EXPECT_FALSE(picture.ImageInfo().GammaApplied);
     EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0xC86432u);
 
-    TStringStream damaged(withLateGamma(true));
-    TPNGGraphic refused;
-    try {
-        refused.LoadFromStream(damaged);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "Cannot load image. CRC error found in PNG file.");
-    }
+    EXPECT_EQ(LoadErrorOf(withLateGamma(true)), "Cannot load image. CRC error found in PNG file.");
 }
 
 // A reader object used twice starts each load afresh (no gamma of the first image).
