@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,41 +131,41 @@ struct Conversion {
     int bytesPerCompletePixel = 1;
 };
 
-Conversion ChooseConversion(int colorType, int depth) {
-    auto invalid = [] { return EInvalidGraphic(kInvalidColorFormat); };
+// The conversion of a colour type and bit depth; none for a combination the reader cannot read.
+std::optional<Conversion> ChooseConversion(int colorType, int depth) {
     Conversion c;
     switch (colorType) {
         case 0:
-            if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) throw invalid();
+            if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return std::nullopt;
             c.format = depth == 1 ? pf1bit : depth <= 4 ? pf4bit : pf8bit;
             c.targetBits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
             c.indexScale = depth == 2 ? 5 : 1;
             c.bytesPerCompletePixel = depth == 16 ? 2 : 1;
             break;
         case 2:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf24bit;
             c.targetBits = 24;
             c.bytesPerCompletePixel = 3 * depth / 8;
             break;
         case 3:
-            if (depth != 1 && depth != 2 && depth != 4 && depth != 8) throw invalid();
+            if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return std::nullopt;
             c.format = depth == 1 ? pf1bit : depth <= 4 ? pf4bit : pf8bit;
             c.targetBits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
             c.indexScale = depth == 2 ? 5 : 1;
             break;
         case 4:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf8bit;
             c.bytesPerCompletePixel = 2 * depth / 8;
             break;
         case 6:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf32bit;
             c.targetBits = 32;
             c.bytesPerCompletePixel = 4 * depth / 8;
             break;
-        default: throw invalid();
+        default: return std::nullopt;
     }
     return c;
 }
@@ -423,10 +424,15 @@ private:
         info_.Interlaced = data[12] != 0;
         info_.HasAlpha = colorType_ == 4 || colorType_ == 6;
         if (!info_.Deflate) throw EInvalidGraphic(kUnsupportedCompression);
-        conversion_ = ChooseConversion(colorType_, depth_);
+        // A combination without a conversion is refused when the conversion is set up, before
+        // any bitmap is made: only the others need the bound of the bitmap's size.
+        const std::optional<Conversion> conversion = ChooseConversion(colorType_, depth_);
+        convertible_ = conversion.has_value();
+        if (conversion) conversion_ = *conversion;
         std::int64_t stride = ((static_cast<std::int64_t>(width) * conversion_.targetBits + 31) / 32) * 4;
         std::int64_t rowBytes = (static_cast<std::int64_t>(width) * depth_ * SamplesOf(colorType_) + 7) / 8;
-        if (stride > TPNGGraphic::kMaxDecodedBytes / height || rowBytes * 2 > TPNGGraphic::kMaxDecodedBytes)
+        if ((convertible_ && stride > TPNGGraphic::kMaxDecodedBytes / height) ||
+            rowBytes * 2 > TPNGGraphic::kMaxDecodedBytes)
             throw EInvalidGraphic(kTooLarge);
     }
 
@@ -511,6 +517,7 @@ private:
 
     // The converter writes each decoded row straight into the bitmap's scan line.
     void SetupConversion() {
+        if (!convertible_) throw EInvalidGraphic(kInvalidColorFormat);
         struct Layouts {
             TPixelLayout source, target;
             int sourceSamples, targetSamples;
@@ -532,7 +539,6 @@ private:
     }
 
     void PrepareBitmap() {
-        SetupConversion();
         bitmap_.SetSize(0, 0);
         bitmap_.SetPixelFormat(conversion_.format);
         bitmap_.SetSize(info_.Width, info_.Height);
@@ -587,6 +593,7 @@ private:
 
     void DecodePixelData() {
         progress_(psStarting, 0, progressRect_, kTransfering);
+        SetupConversion();
         CheckDataCanFill();
         PrepareBitmap();
         ImageDataInflater inflater(reader_, current_);
@@ -633,6 +640,7 @@ private:
     int depth_ = 0;
     int colorType_ = 0;
     Conversion conversion_;
+    bool convertible_ = false;
     std::vector<PALETTEENTRY> palette_;
     bool hasTransparent_ = false;
     TColor transparent_ = 0;

@@ -370,6 +370,27 @@ TEST(PngReader, AFileWithoutImageDataReplacesThePictureByNone) {
     EXPECT_TRUE(png.Empty());
 }
 
+// A colour type and depth the reader cannot convert are refused when the image data is to be
+// converted: a file of no image data loads (no picture), and a checksum error before the image
+// data is the error it gives.
+TEST(PngReader, AnUnknownColourFormatIsRefusedAtTheImageData) {
+    auto withColourType = [](std::string png, char colourType) {
+        png[8 + 8 + 9] = colourType;
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+        for (int k = 0; k < 4; ++k) png[8 + 8 + 13 + k] = static_cast<char>(crc >> (24 - 8 * k));
+        return png;
+    };
+    const std::string unknown = withColourType(test::SolidPng(3, 2, 10, 20, 30, 255), 5);
+    EXPECT_EQ(LoadErrorOf(unknown), "Invalid color format in PNG file.");
+    std::string bare = unknown.substr(0, 8);
+    for (const std::string& chunk : SplitChunks(unknown))
+        if (chunk.compare(4, 4, "IDAT") != 0) bare += chunk;
+    EXPECT_EQ(LoadErrorOf(bare), "no error");
+    std::string damaged = unknown;
+    damaged.insert(8 + 25, std::string("\x00\x00\x00\x00" "bKGD" "\xDE\xAD\xBE\xEF", 12));
+    EXPECT_EQ(LoadErrorOf(damaged), "Cannot load image. CRC error found in PNG file.");
+}
+
 // The palette is gamma-corrected only by a gAMA chunk that comes before it.
 TEST(PngReader, PaletteGammaFollowsTheChunkOrder) {
     const std::string bytes = ReadSuiteFile("c3_d04_gamma.png");
