@@ -52,9 +52,12 @@ TEST_F(ControlQueries, PlacingAfterASiblingKeepsTheOthersInOrder) {
     EXPECT_EQ(order(), (std::vector<TControl*>{panels[0], panels[3], panels[1], panels[2]}));
     PlaceAfterSibling(*panels[0], panels[2]);
     EXPECT_EQ(order(), (std::vector<TControl*>{panels[3], panels[1], panels[2], panels[0]}));
+    // From before a sibling that is not the last, right after it, not after its neighbour.
+    PlaceAfterSibling(*panels[3], panels[1]);
+    EXPECT_EQ(order(), (std::vector<TControl*>{panels[1], panels[3], panels[2], panels[0]}));
     TsPanel stranger(&form, 51);
     PlaceAfterSibling(*panels[1], &stranger);
-    EXPECT_EQ(order(), (std::vector<TControl*>{panels[3], panels[1], panels[2], panels[0]}));
+    EXPECT_EQ(order(), (std::vector<TControl*>{panels[1], panels[3], panels[2], panels[0]}));
 }
 
 TEST_F(ControlQueries, CommandsReachControlsThatCanAnswer) {
