@@ -262,7 +262,8 @@ TEST(SkinImageValues, RectanglesPartlyOutsideThePictureKeepTheirFrames) {
     SkinText skin(WithVersion("7.50",
                               "[PARENT]\nGLYPHMASK=@0000@0000@0010@0010@1@0\n"
                               "[WIDE]\nPARENTCLASS=PARENT\nGLYPHMASK=@0000@0000@0300@0010@3@0\n"
-                              "[EMPTY]\nPARENTCLASS=PARENT\nGLYPHMASK=@0020@0000@0020@0010@1@0\n"),
+                              "[EMPTY]\nPARENTCLASS=PARENT\nGLYPHMASK=@0020@0000@0020@0010@1@0\n"
+                              "[FRAMED]\nBORDERSMASK=^0000^0000^0300^0010^0004^0004^0004^0004^3^0^0^0\n"),
                   {{"Master.bmp", PatternedBmp(198, 20)}});
     TsSkinManager manager;
     skin.ReadInto(manager);
@@ -283,6 +284,19 @@ TEST(SkinImageValues, RectanglesPartlyOutsideThePictureKeepTheirFrames) {
                 const std::uint32_t expected = sx < 198 ? test::PixelAt(master, sx, y) : untouched;
                 ASSERT_EQ(test::PixelAt(*target, x, y), expected) << "frame " << frame << " at " << x << "," << y;
             }
+    }
+
+    // A borders mask of the same reach: frame 0's right border is cut at its written width.
+    const TsMaskData& framed = MaskOf(tables, "FRAMED", "BORDERSMASK");
+    EXPECT_EQ(MaskFrameWidth(framed), 100);
+    for (int state : {0, 2}) {
+        auto target = test::FilledBitmap(40, 10, untouched);
+        DrawBordersMask(*target, RECT{0, 0, 40, 10}, EmptyBackdrop, framed, state, false);
+        for (int x : {0, 3, 36, 39}) {
+            const int sx = x < 4 ? x : 100 - (40 - x);
+            EXPECT_EQ(test::PixelAt(*target, x, 0), state == 0 ? test::PixelAt(master, sx, 0) : untouched)
+                << "state " << state << " at " << x;
+        }
     }
 
     // The empty glyph draws nothing where the parent's would draw its picture.
