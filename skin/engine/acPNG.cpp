@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
         stream_.Seek(static_cast<std::int64_t>(header.length) + 4, TSeekOrigin::soCurrent);
     }
 
+    std::int64_t Position() { return stream_.GetPosition(); }
+    void SetPosition(std::int64_t position) { stream_.SetPosition(position); }
+
     // Bytes of the stream not read yet: all the compressed data there can still be.
     std::int64_t Left() const { return size_ - stream_.GetPosition(); }
 
@@ -127,41 +131,41 @@ struct Conversion {
     int bytesPerCompletePixel = 1;
 };
 
-Conversion ChooseConversion(int colorType, int depth) {
-    auto invalid = [] { return EInvalidGraphic(kInvalidColorFormat); };
+// The conversion of a colour type and bit depth; none for a combination the reader cannot read.
+std::optional<Conversion> ChooseConversion(int colorType, int depth) {
     Conversion c;
     switch (colorType) {
         case 0:
-            if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) throw invalid();
+            if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return std::nullopt;
             c.format = depth == 1 ? pf1bit : depth <= 4 ? pf4bit : pf8bit;
             c.targetBits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
             c.indexScale = depth == 2 ? 5 : 1;
             c.bytesPerCompletePixel = depth == 16 ? 2 : 1;
             break;
         case 2:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf24bit;
             c.targetBits = 24;
             c.bytesPerCompletePixel = 3 * depth / 8;
             break;
         case 3:
-            if (depth != 1 && depth != 2 && depth != 4 && depth != 8) throw invalid();
+            if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return std::nullopt;
             c.format = depth == 1 ? pf1bit : depth <= 4 ? pf4bit : pf8bit;
             c.targetBits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
             c.indexScale = depth == 2 ? 5 : 1;
             break;
         case 4:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf8bit;
             c.bytesPerCompletePixel = 2 * depth / 8;
             break;
         case 6:
-            if (depth != 8 && depth != 16) throw invalid();
+            if (depth != 8 && depth != 16) return std::nullopt;
             c.format = pf32bit;
             c.targetBits = 32;
             c.bytesPerCompletePixel = 4 * depth / 8;
             break;
-        default: throw invalid();
+        default: return std::nullopt;
     }
     return c;
 }
@@ -339,6 +343,7 @@ public:
         current_ = reader_.ReadHeader();
         if (current_.Name() != kIHDR) throw EInvalidGraphic(kInvalidFormat);
         ReadHeaderChunk(reader_.ReadData(current_));
+        FindFileGamma();
         progressRect_ = RECT{0, 0, info_.Width, 1};
         progress_(psStarting, 0, progressRect_, kPreparing);
         try {
@@ -351,6 +356,29 @@ public:
     }
 
 private:
+    // The file's gamma wherever its gAMA chunk stands, image data before it included: the chunks
+    // up to the first gAMA or IEND are passed over, the gAMA read with its checksum checked, and
+    // the reading goes back to the chunk after the header. The gamma is applied only by a gAMA
+    // the chunk loop meets.
+    void FindFileGamma() {
+        const std::int64_t afterHeader = reader_.Position();
+        for (;;) {
+            const ChunkHeader header = reader_.ReadHeader();
+            if (header.Name() == kGAMA) {
+                const std::vector<std::uint8_t>& data = reader_.ReadData(header);
+                if (data.size() >= 4) info_.FileGamma = FileGammaOf(data);
+                break;
+            }
+            if (header.Name() == kIEND) break;
+            reader_.Skip(header);
+        }
+        reader_.SetPosition(afterHeader);
+    }
+
+    static float FileGammaOf(const std::vector<std::uint8_t>& data) {
+        return static_cast<float>(BigEndian32(data.data()) / 100000.0);
+    }
+
     void ReadChunks() {
         for (;;) {
             current_ = reader_.ReadHeader();
@@ -396,10 +424,15 @@ private:
         info_.Interlaced = data[12] != 0;
         info_.HasAlpha = colorType_ == 4 || colorType_ == 6;
         if (!info_.Deflate) throw EInvalidGraphic(kUnsupportedCompression);
-        conversion_ = ChooseConversion(colorType_, depth_);
+        // A combination without a conversion is refused when the conversion is set up, before
+        // any bitmap is made: only the others need the bound of the bitmap's size.
+        const std::optional<Conversion> conversion = ChooseConversion(colorType_, depth_);
+        convertible_ = conversion.has_value();
+        if (conversion) conversion_ = *conversion;
         std::int64_t stride = ((static_cast<std::int64_t>(width) * conversion_.targetBits + 31) / 32) * 4;
         std::int64_t rowBytes = (static_cast<std::int64_t>(width) * depth_ * SamplesOf(colorType_) + 7) / 8;
-        if (stride > TPNGGraphic::kMaxDecodedBytes / height || rowBytes * 2 > TPNGGraphic::kMaxDecodedBytes)
+        if ((convertible_ && stride > TPNGGraphic::kMaxDecodedBytes / height) ||
+            rowBytes * 2 > TPNGGraphic::kMaxDecodedBytes)
             throw EInvalidGraphic(kTooLarge);
     }
 
@@ -426,7 +459,7 @@ private:
 
     void ReadGamma(const std::vector<std::uint8_t>& data) {
         if (data.size() < 4) return;
-        info_.FileGamma = static_cast<float>(BigEndian32(data.data()) / 100000.0);
+        info_.FileGamma = FileGammaOf(data);
         converter_.SetGammaPair(info_.FileGamma, kDisplayGamma);
         converter_.TargetOptions |= optApplyGamma;
         info_.GammaApplied = true;
@@ -484,6 +517,7 @@ private:
 
     // The converter writes each decoded row straight into the bitmap's scan line.
     void SetupConversion() {
+        if (!convertible_) throw EInvalidGraphic(kInvalidColorFormat);
         struct Layouts {
             TPixelLayout source, target;
             int sourceSamples, targetSamples;
@@ -505,7 +539,6 @@ private:
     }
 
     void PrepareBitmap() {
-        SetupConversion();
         bitmap_.SetSize(0, 0);
         bitmap_.SetPixelFormat(conversion_.format);
         bitmap_.SetSize(info_.Width, info_.Height);
@@ -560,6 +593,7 @@ private:
 
     void DecodePixelData() {
         progress_(psStarting, 0, progressRect_, kTransfering);
+        SetupConversion();
         CheckDataCanFill();
         PrepareBitmap();
         ImageDataInflater inflater(reader_, current_);
@@ -606,6 +640,7 @@ private:
     int depth_ = 0;
     int colorType_ = 0;
     Conversion conversion_;
+    bool convertible_ = false;
     std::vector<PALETTEENTRY> palette_;
     bool hasTransparent_ = false;
     TColor transparent_ = 0;

@@ -43,9 +43,10 @@ LRESULT SendSkinCommandToWnd(HWND window, int command, LPARAM lParam) {
 }
 
 LRESULT SendSkinCommand(TControl* control, int command, LPARAM lParam) {
-    if (control == nullptr) return 0;
+    // A control on its way out, windowless or not, starts nothing more.
+    if (control == nullptr || ControlGoing(control)) return 0;
     if (auto* windowed = ClassCast<TWinControl>(control)) {
-        if (ControlGoing(windowed) || !windowed->HandleAllocated()) return 0;
+        if (!windowed->HandleAllocated()) return 0;
         return SendSkinCommandToWnd(windowed->Handle(), command, lParam);
     }
     return control->Perform(SkinCommandMessage, SkinCommandWParam(command), lParam);

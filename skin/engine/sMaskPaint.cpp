@@ -19,16 +19,16 @@
 
 namespace parch {
 
-bool SourceRectInside(const TsMaskData& mask, const TBitmap& image) {
+bool SourceRectMeetsPicture(const TsMaskData& mask, const TBitmap& image) {
     const RECT& r = mask.SourceRect;
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= image.Width() &&
-           r.bottom <= image.Height();
+    return r.left < r.right && r.top < r.bottom && r.left < image.Width() && r.right > 0 && r.top < image.Height() &&
+           r.bottom > 0;
 }
 
 TBitmap* MaskImage(const TsMaskData& mask) {
     TBitmap* image = mask.Picture ? mask.Picture.get()
                                   : (mask.OwnerManager ? mask.OwnerManager->Tables().MasterBitmap.get() : nullptr);
-    if (!image || image->PixelFormat() != pf32bit || !SourceRectInside(mask, *image)) return nullptr;
+    if (!image || image->PixelFormat() != pf32bit || !SourceRectMeetsPicture(mask, *image)) return nullptr;
     return image;
 }
 
@@ -617,11 +617,11 @@ void DrawMaskGlyph(TBitmap& bitmap, POINT p, int state, int mode, const TsMaskDa
     if (mask.FrameCount <= 0 || bitmap.PixelFormat() != pf32bit) return;
     if (!WithinPictureRange(RECT{p.x, p.y, p.x, p.y})) return;
     TBitmap* image = mask.Picture.get();
-    bool ownPicture = image && image->PixelFormat() == pf32bit && SourceRectInside(mask, *image);
+    bool ownPicture = image && image->PixelFormat() == pf32bit && SourceRectMeetsPicture(mask, *image);
     if (!ownPicture) {
         if (!mask.OwnerManager) return;
         image = mask.OwnerManager->Tables().MasterBitmap.get();
-        if (!image || image->PixelFormat() != pf32bit || !SourceRectInside(mask, *image)) return;
+        if (!image || image->PixelFormat() != pf32bit || !SourceRectMeetsPicture(mask, *image)) return;
     }
     int fw = MaskFrameWidth(mask), sh = MaskStateHeight(mask);
     int x0 = mask.SourceRect.left + fw * FrameOfState(mask, state), y0 = mask.SourceRect.top;

@@ -18,10 +18,12 @@ constexpr bool IsSkinKeyPixel(std::uint32_t pixel) {
     return (pixel & 0xFFFFFFu) == TransparentKey;
 }
 
-// True when the entry's rectangle lies inside the picture and is not empty.
-bool SourceRectInside(const TsMaskData& mask, const TBitmap& image);
+// True when the entry's rectangle holds at least one pixel of the picture. A rectangle may reach
+// past its picture: its frames are counted from it as written, and whoever cuts pixels from it
+// takes only those the picture holds.
+bool SourceRectMeetsPicture(const TsMaskData& mask, const TBitmap& image);
 // The picture a mask entry cuts from: its own bitmap, else its manager's master bitmap;
-// nullptr when neither exists, it is not 32-bit or the entry's rectangle is not inside it.
+// nullptr when neither exists, it is not 32-bit or the entry's rectangle holds none of it.
 TBitmap* MaskImage(const TsMaskData& mask);
 
 // Halves two border widths that do not fit a size; the first keeps the larger half.

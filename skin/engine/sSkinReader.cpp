@@ -195,7 +195,18 @@ void DefaultBorderWidths(TsMaskData& mask) {
     mask.TopWidth = mask.BottomWidth = static_cast<std::int16_t>(height / ((mask.ExtraBands + 1) * 3));
 }
 
-// Counts and widths that painting can trust, and the rectangle inside its picture.
+// Whether a rectangle can be an image of the picture: not inverted, and either holding some of
+// its pixels or, when empty, placed within it. The rectangle is kept as written: its frames and
+// bands are counted from it, and painting cuts only what the picture holds.
+bool PlacedOnPicture(const RECT& r, int width, int height) {
+    auto onAxis = [](LONG from, LONG to, int size) {
+        if (to < from) return false;
+        return to == from ? from >= 0 && from <= size : from < size && to > 0;
+    };
+    return onAxis(r.left, r.right, width) && onAxis(r.top, r.bottom, height);
+}
+
+// Counts and widths that painting can trust; false when the rectangle is not on its picture.
 bool NormaliseMask(TsMaskData& mask, const TBitmap* master) {
     mask.FrameCount = AtLeast(mask.FrameCount, 1);
     mask.ExtraBands = AtLeast(mask.ExtraBands, 0);
@@ -205,14 +216,7 @@ bool NormaliseMask(TsMaskData& mask, const TBitmap* master) {
     mask.RightWidth = AtLeast(mask.RightWidth, 0);
     mask.BottomWidth = AtLeast(mask.BottomWidth, 0);
     const TBitmap* picture = mask.Picture ? mask.Picture.get() : master;
-    int width = picture ? picture->Width() : 0;
-    int height = picture ? picture->Height() : 0;
-    RECT& r = mask.SourceRect;
-    r.left = std::clamp<LONG>(r.left, 0, width);
-    r.top = std::clamp<LONG>(r.top, 0, height);
-    r.right = std::clamp<LONG>(r.right, 0, width);
-    r.bottom = std::clamp<LONG>(r.bottom, 0, height);
-    return r.right > r.left && r.bottom > r.top;
+    return picture != nullptr && PlacedOnPicture(mask.SourceRect, picture->Width(), picture->Height());
 }
 
 class ImageValueReader {

@@ -261,10 +261,15 @@ void CollectMaskHoles(const TsMaskData& mask, int sourceRow, int rows, int targe
         int sy = mask.SourceRect.top + sourceRow + row;
         if (sy < 0 || sy >= picture->Height()) continue;
         auto* line = reinterpret_cast<const std::uint32_t*>(picture->ScanLine(sy));
+        // The frame may reach past the picture, which holds no key pixel there.
+        auto keyAt = [&](int x) {
+            const std::int64_t sx = std::int64_t{mask.SourceRect.left} + x;
+            return sx >= 0 && sx < picture->Width() && IsSkinKeyPixel(line[sx]);
+        };
         auto scan = [&](int from, int to, int targetX) {
             int run = -1;
             for (int x = from; x <= to; ++x) {
-                bool key = x < to && IsSkinKeyPixel(line[mask.SourceRect.left + x]);
+                bool key = x < to && keyAt(x);
                 if (key && run < 0) run = x;
                 if (!key && run >= 0) {
                     holes.push_back(RECT{targetX + run - from, targetY + row, targetX + x - from, targetY + row + 1});

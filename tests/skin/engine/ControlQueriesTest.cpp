@@ -52,9 +52,12 @@ TEST_F(ControlQueries, PlacingAfterASiblingKeepsTheOthersInOrder) {
     EXPECT_EQ(order(), (std::vector<TControl*>{panels[0], panels[3], panels[1], panels[2]}));
     PlaceAfterSibling(*panels[0], panels[2]);
     EXPECT_EQ(order(), (std::vector<TControl*>{panels[3], panels[1], panels[2], panels[0]}));
+    // From before a sibling that is not the last, right after it, not after its neighbour.
+    PlaceAfterSibling(*panels[3], panels[1]);
+    EXPECT_EQ(order(), (std::vector<TControl*>{panels[1], panels[3], panels[2], panels[0]}));
     TsPanel stranger(&form, 51);
     PlaceAfterSibling(*panels[1], &stranger);
-    EXPECT_EQ(order(), (std::vector<TControl*>{panels[3], panels[1], panels[2], panels[0]}));
+    EXPECT_EQ(order(), (std::vector<TControl*>{panels[1], panels[3], panels[2], panels[0]}));
 }
 
 TEST_F(ControlQueries, CommandsReachControlsThatCanAnswer) {
@@ -64,6 +67,11 @@ TEST_F(ControlQueries, CommandsReachControlsThatCanAnswer) {
 
     TsGraphic graphic(&form, 0);
     EXPECT_EQ(SendSkinQuery(&graphic, scIsSkinned), 1);
+    // A windowless control being destroyed is not asked, as a windowed one is not.
+    TsGraphic going(&form, 0);
+    going.Destroying();
+    EXPECT_EQ(SendSkinQuery(&going, scIsSkinned), 0);
+    EXPECT_TRUE(going.Commands.empty());
     auto* panel = new TsPanel(&form, 0);
     panel->SetParent(&form);
     EXPECT_TRUE(WndAnswersSkinCommand(panel->Handle(), scIsSkinned));

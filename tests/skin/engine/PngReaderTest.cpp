@@ -171,6 +171,18 @@ TEST(PngReader, DamagedFilesGiveTheirErrors) {
     }
 }
 
+// The message a load of the bytes fails with; "no error" when it loads.
+std::string LoadErrorOf(const std::string& bytes) {
+    TStringStream stream(bytes);
+    TPNGGraphic picture;
+    try {
+        picture.LoadFromStream(stream);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "no error";
+}
+
 // A palette whose length is no whole number of entries is refused for its length, before its
 // bytes are read: its CRC, wrong as well here, is never reached.
 TEST(PngReader, APaletteOfAWrongLengthIsRefusedBeforeItsCrc) {
@@ -178,14 +190,7 @@ TEST(PngReader, APaletteOfAWrongLengthIsRefusedBeforeItsCrc) {
     const std::size_t afterHeader = 8 + 4 + 4 + 13 + 4;
     const std::string palette("\x00\x00\x00\x04PLTE\x01\x02\x03\x04\xDE\xAD\xBE\xEF", 16);
     png.insert(afterHeader, palette);
-    TPNGGraphic picture;
-    TStringStream stream(png);
-    try {
-        picture.LoadFromStream(stream);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "Cannot load image. Palette in PNG file is invalid.");
-    }
+    EXPECT_EQ(LoadErrorOf(png), "Cannot load image. Palette in PNG file is invalid.");
 }
 
 void ExpectSamePixels(TBitmap& a, TBitmap& b) {
@@ -301,6 +306,31 @@ TEST(PngReader, ALongerHeaderChunkReadsItsFirstThirteenBytes) {
     EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0x0A141Eu);
 }
 
+// A gAMA chunk after the image data still names the file's gamma, and is read with its checksum
+// checked; it comes too late to change the pixels.
+TEST(PngReader, AGammaChunkAfterTheImageDataIsReadAndChecked) {
+    const std::string solid = test::SolidPng(3, 2, 200, 100, 50, 255);
+    const std::size_t end = solid.size() - 12;  // the IEND chunk
+    ASSERT_EQ(solid.compare(end + 4, 4, "IEND"), 0);
+    auto withLateGamma = [&](bool damaged) {
+        std::string chunk("\x00\x00\x00\x04gAMA\x00\x00\xB1\x8F", 12);  // 45455
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), 8)) ^
+                                  (damaged ? 1u : 0u);
+        for (int k = 0; k < 4; ++k) chunk.push_back(static_cast<char>(crc >> (24 - 8 * k)));
+        std::string png = solid;
+        png.insert(end, chunk);
+        return png;
+    };
+    TStringStream late(withLateGamma(false));
+    TPNGGraphic picture;
+    picture.LoadFromStream(late);
+    EXPECT_NEAR(picture.ImageInfo().FileGamma, 0.45455f, 1e-6f);
+    EXPECT_FALSE(picture.ImageInfo().GammaApplied);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(picture.ScanLine(1))[2] & 0xFFFFFFu, 0xC86432u);
+
+    EXPECT_EQ(LoadErrorOf(withLateGamma(true)), "Cannot load image. CRC error found in PNG file.");
+}
+
 // A reader object used twice starts each load afresh (no gamma of the first image).
 TEST(PngReader, EachLoadStartsAfresh) {
     TPNGGraphic png;
@@ -338,6 +368,27 @@ TEST(PngReader, AFileWithoutImageDataReplacesThePictureByNone) {
     TStringStream second(bare);
     png.LoadFromStream(second);
     EXPECT_TRUE(png.Empty());
+}
+
+// A colour type and depth the reader cannot convert are refused when the image data is to be
+// converted: a file of no image data loads (no picture), and a checksum error before the image
+// data is the error it gives.
+TEST(PngReader, AnUnknownColourFormatIsRefusedAtTheImageData) {
+    auto withColourType = [](std::string png, char colourType) {
+        png[8 + 8 + 9] = colourType;
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+        for (int k = 0; k < 4; ++k) png[8 + 8 + 13 + k] = static_cast<char>(crc >> (24 - 8 * k));
+        return png;
+    };
+    const std::string unknown = withColourType(test::SolidPng(3, 2, 10, 20, 30, 255), 5);
+    EXPECT_EQ(LoadErrorOf(unknown), "Invalid color format in PNG file.");
+    std::string bare = unknown.substr(0, 8);
+    for (const std::string& chunk : SplitChunks(unknown))
+        if (chunk.compare(4, 4, "IDAT") != 0) bare += chunk;
+    EXPECT_EQ(LoadErrorOf(bare), "no error");
+    std::string damaged = unknown;
+    damaged.insert(8 + 25, std::string("\x00\x00\x00\x00" "bKGD" "\xDE\xAD\xBE\xEF", 12));
+    EXPECT_EQ(LoadErrorOf(damaged), "Cannot load image. CRC error found in PNG file.");
 }
 
 // The palette is gamma-corrected only by a gAMA chunk that comes before it.

@@ -4,6 +4,8 @@
 #include "framework/graphics/JPEGImage.h"
 #include "skin/engine/sGradient.h"
 #include "skin/engine/sSkinReader.h"
+#include "skin/engine/sMaskPaint.h"
+#include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 
 namespace parch {
@@ -20,6 +22,11 @@ public:
         context_.Files = &files_;
     }
     TsSkinTables Read() const { return ReadSkinTables(context_); }
+    // The tables read for the manager, whose painting then cuts from their master bitmap.
+    void ReadInto(TsSkinManager& manager) {
+        context_.Owner = &manager;
+        manager.Tables() = ReadSkinTables(context_);
+    }
     const TMemIniFile& Ini() const { return ini_; }
 
 private:
@@ -218,18 +225,87 @@ TEST(SkinImageValues, DamagedValuesFailTheLoadOrAreMadeSafe) {
     }
     TsSkinTables tables = SkinText(WithVersion("7.50",
                                                "[S]\nZERO=@0000@0000@0030@0030@0@0\n"
-                                               "CLIPPED=@0180@0340@0400@0400@1@0\n"
                                                "OUTSIDE=@0500@0500@0600@0600@1@0\n"
-                                               "EMPTY=@0010@0010@0010@0020@1@0\n"))
+                                               "PASTEDGE=@0198@0000@0300@0010@1@0\n"
+                                               "FREEOUTSIDE=X#free (-40, 0, -10, 10) (1)\n"
+                                               "INVERTED=@0040@0000@0010@0010@1@0\n"))
                               .Read();
     const TsMaskData& zero = MaskOf(tables, "S", "ZERO");
     EXPECT_EQ(zero.FrameCount, 1);
     EXPECT_EQ(MaskFrameWidth(zero), 30);
-    const TsMaskData& clipped = MaskOf(tables, "S", "CLIPPED");
-    EXPECT_EQ(clipped.SourceRect.right, 198);
-    EXPECT_EQ(clipped.SourceRect.bottom, 350);
-    EXPECT_EQ(FindOwnMaskIndex(tables, "S", "OUTSIDE"), -1);
-    EXPECT_EQ(FindOwnMaskIndex(tables, "S", "EMPTY"), -1);
+    // Rectangles that hold no pixel of the picture are not entered.
+    for (const char* key : {"OUTSIDE", "PASTEDGE", "FREEOUTSIDE", "INVERTED"})
+        EXPECT_EQ(FindOwnMaskIndex(tables, "S", key), -1) << key;
+}
+
+// A 24-bit BMP whose every pixel differs from its neighbours, so a copied pixel tells where it
+// was cut from.
+std::string PatternedBmp(int width, int height) {
+    TBitmap bitmap(width, height, pf24bit);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = static_cast<BYTE>(y * 9);
+            row[x * 3 + 1] = static_cast<BYTE>(x);
+            row[x * 3 + 2] = static_cast<BYTE>(255 - x);
+        }
+    }
+    TMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+// A picture rectangle reaching past the master bitmap keeps its written frames: frame 0, wholly
+// inside, is drawn whole and from its own columns; of frame 1 what the picture holds is drawn.
+// An empty rectangle inside the picture is the section's own entry, not its parent's.
+TEST(SkinImageValues, RectanglesPartlyOutsideThePictureKeepTheirFrames) {
+    SkinText skin(WithVersion("7.50",
+                              "[PARENT]\nGLYPHMASK=@0000@0000@0010@0010@1@0\n"
+                              "[WIDE]\nPARENTCLASS=PARENT\nGLYPHMASK=@0000@0000@0300@0010@3@0\n"
+                              "[EMPTY]\nPARENTCLASS=PARENT\nGLYPHMASK=@0020@0000@0020@0010@1@0\n"
+                              "[FRAMED]\nBORDERSMASK=^0000^0000^0300^0010^0004^0004^0004^0004^3^0^0^0\n"),
+                  {{"Master.bmp", PatternedBmp(198, 20)}});
+    TsSkinManager manager;
+    skin.ReadInto(manager);
+    const TsSkinTables& tables = manager.Tables();
+    const TsMaskData& wide = MaskOf(tables, "WIDE", "GLYPHMASK");
+    EXPECT_EQ(wide.SourceRect.right, 300);
+    EXPECT_EQ(MaskFrameWidth(wide), 100);
+    EXPECT_EQ(MaskStateHeight(wide), 10);
+
+    TBitmap& master = *manager.Tables().MasterBitmap;
+    const std::uint32_t untouched = 0xFF010203u;
+    for (int frame : {0, 1}) {
+        auto target = test::FilledBitmap(100, 10, untouched);
+        DrawMaskGlyph(*target, POINT{0, 0}, frame, 1, wide, EmptyBackdrop);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const int sx = 100 * frame + x;
+                const std::uint32_t expected = sx < 198 ? test::PixelAt(master, sx, y) : untouched;
+                ASSERT_EQ(test::PixelAt(*target, x, y), expected) << "frame " << frame << " at " << x << "," << y;
+            }
+    }
+
+    // A borders mask of the same reach: frame 0's right border is cut at its written width.
+    const TsMaskData& framed = MaskOf(tables, "FRAMED", "BORDERSMASK");
+    EXPECT_EQ(MaskFrameWidth(framed), 100);
+    for (int state : {0, 2}) {
+        auto target = test::FilledBitmap(40, 10, untouched);
+        DrawBordersMask(*target, RECT{0, 0, 40, 10}, EmptyBackdrop, framed, state, false);
+        for (int x : {0, 3, 36, 39}) {
+            const int sx = x < 4 ? x : 100 - (40 - x);
+            EXPECT_EQ(test::PixelAt(*target, x, 0), state == 0 ? test::PixelAt(master, sx, 0) : untouched)
+                << "state " << state << " at " << x;
+        }
+    }
+
+    // The empty glyph draws nothing where the parent's would draw its picture.
+    const int index = GetMaskIndex(tables, GetSectionIndex(tables, "EMPTY"), "EMPTY", "GLYPHMASK");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(index, FindOwnMaskIndex(tables, "EMPTY", "GLYPHMASK"));
+    auto target = test::FilledBitmap(10, 10, untouched);
+    DrawMaskGlyph(*target, POINT{0, 0}, 0, 1, tables.Masks[static_cast<size_t>(index)], EmptyBackdrop);
+    EXPECT_EQ(test::PixelAt(*target, 5, 5), untouched);
 }
 
 TEST(SkinImageValues, CornerScanFindsTheKeyColourInACornerBlock) {
