@@ -277,8 +277,8 @@ TEST(ContentType3, GlyphsOfPlainFillsLookAsTheirProceduresRun) {
     const char* const procedures[] = {
         "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f",
         // two fills that overlap, a curve, a matrix of its own, saves and restores
-        "1000 0 0 0 1000 1000 d1 q 0.5 0 0 1 0 0 cm 100 100 m 900 100 l 900 900 l 100 900 l h f Q "
-        "300 300 m 700 300 l 700 500 900 700 500 900 c 300 700 l h f",
+        ("1000 0 0 0 1000 1000 d1 q 0.5 0 0 1 0 0 cm 100 100 m 900 100 l 900 900 l 100 900 l h f Q "
+         "300 300 m 700 300 l 700 500 900 700 500 900 c 300 700 l h f"),
         // a coloured glyph that sets no colour paints in the show's colour too
         "1000 0 0 d0 200 0 m 1000 500 l 200 1000 l h f",
     };
