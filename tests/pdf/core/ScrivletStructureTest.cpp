@@ -140,6 +140,28 @@ TEST(ScrivletStructureTest, ReleasingAContainerFreesOnlyTheContainer) {
     EXPECT_EQ(held->StreamDict->GetInteger("Length", -1), 3);
 }
 
+TEST(ScrivletStructureTest, ObjectsFreedTogetherLeaveTheOthersInOrder) {
+    TPDFStructure s;
+    TPDFDictionary* kept = s.NewDictionary();
+    TPDFArray* freedArray = s.NewArray();
+    TPDFNumeric* freedItem = s.NewNumeric(1);
+    freedArray->Add(freedItem);
+    TPDFName* interned = s.GetCommonName("Type");
+    TPDFNumeric* keptNumber = s.NewNumeric(2);
+    const int count = s.PoolCount();
+    s.RemoveObjects({freedArray, freedItem, interned});
+    EXPECT_EQ(s.PoolCount(), count - 2);
+    EXPECT_FALSE(InPool(s, freedArray));
+    EXPECT_FALSE(InPool(s, freedItem));
+    EXPECT_TRUE(InPool(s, interned));
+    EXPECT_EQ(s.PoolItem(0), kept);
+    EXPECT_EQ(s.PoolItem(1), interned);
+    EXPECT_EQ(s.PoolItem(2), keptNumber);
+    // The slots freed take new objects.
+    s.NewNull();
+    EXPECT_EQ(s.PoolCount(), count - 1);
+}
+
 TEST(ScrivletStructureTest, CommonNamesAreSharedAndEveryKeyIsInterned) {
     TPDFStructure s;
     TPDFDictionary* a = s.NewDictionary();
