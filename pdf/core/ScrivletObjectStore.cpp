@@ -105,7 +105,7 @@ TPDFObjectStore::~TPDFObjectStore() = default;
 
 void TPDFObjectStore::Clear() {
     passingLoads_.clear();
-    unloaded_.clear();
+    unloadedCount_ = 0;
     objectStreams_.clear();
     entries_.clear();
     addedNumbers_.clear();
@@ -509,11 +509,13 @@ void TPDFObjectStore::EndPassingUse() {
     for (const std::int32_t number : passingLoads_)
         if (const auto found = entries_.find(number); found != entries_.end()) Unload(*found->second);
     passingLoads_.clear();
-    if (unloaded_.size() >= std::max<std::size_t>(kUnloadedBatch, static_cast<std::size_t>(structure_.PoolCount()) / 4))
-        FreeUnloadedObjects();
+    if (unloadedCount_ >= std::max<std::size_t>(kUnloadedBatch, static_cast<std::size_t>(structure_.PoolCount()) / 4)) {
+        structure_.FreeUnloadedObjects();
+        unloadedCount_ = 0;
+    }
 }
 
-// The entry goes back to unread; its object and every object inside it wait to be freed. An
+// The entry goes back to unread; its object and every object inside it are marked to be freed. An
 // object stream's entry keeps its object, which the stream's header belongs to.
 void TPDFObjectStore::Unload(TPDFIndObj& entry) {
     TPDFObject* object = entry.Obj;
@@ -523,7 +525,9 @@ void TPDFObjectStore::Unload(TPDFIndObj& entry) {
     while (!open.empty()) {
         TPDFObject* next = open.back();
         open.pop_back();
-        if (!next || !unloaded_.insert(next).second) continue;
+        if (!next || next->Unloaded) continue;
+        next->Unloaded = true;
+        ++unloadedCount_;
         if (const TPDFDictionary* dictionary = AsDictionary(next)) {
             for (const TPDFPair& pair : dictionary->Pairs) open.insert(open.end(), {pair.Key, pair.Value});
         } else if (const TPDFArray* array = AsArray(next)) {
@@ -535,11 +539,6 @@ void TPDFObjectStore::Unload(TPDFIndObj& entry) {
     entry.Obj = nullptr;
     entry.Loaded = false;
     entry.Decrypted = false;
-}
-
-void TPDFObjectStore::FreeUnloadedObjects() {
-    structure_.RemoveObjects(unloaded_);
-    unloaded_.clear();
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "pdf/core/ScrivletExtra.h"
@@ -135,7 +134,6 @@ private:
     std::size_t ScannedObjectStart(const TPDFIndObj& entry);
     TPDFObjectStream* ObjectStreamHeader(TPDFStream& stream);
     void Unload(TPDFIndObj& entry);
-    void FreeUnloadedObjects();
 
     // Declared first: every object below points into it, so it goes last.
     TPDFStructure structure_;
@@ -162,8 +160,8 @@ private:
     int passingDepth_ = 0;
     // Loaded by the passing use in progress and asked for by nothing else so far.
     std::vector<std::int32_t> passingLoads_;
-    // Objects of entries let go, still in the pool until they are freed together.
-    std::unordered_set<const TPDFObject*> unloaded_;
+    // How many objects of entries let go are marked in the pool, to be freed together.
+    std::size_t unloadedCount_ = 0;
 };
 
 }  // namespace parch

@@ -680,12 +680,12 @@ bool TPDFStructure::RemoveObject(TPDFObject* object) {
     return true;
 }
 
-void TPDFStructure::RemoveObjects(const std::unordered_set<const TPDFObject*>& objects) {
-    if (objects.empty()) return;
+void TPDFStructure::FreeUnloadedObjects() {
     const auto usedEnd = Pool.begin() + PoolCount();
-    auto freed = [&objects](const std::unique_ptr<TPDFObject>& object) {
-        const bool interned = object->Kind == kPDFKindName && static_cast<const TPDFName*>(object.get())->Interned;
-        return !interned && objects.count(object.get()) != 0;
+    auto freed = [](const std::unique_ptr<TPDFObject>& object) {
+        if (object->Kind == kPDFKindName && static_cast<const TPDFName*>(object.get())->Interned)
+            object->Unloaded = false;
+        return object->Unloaded;
     };
     // Objects moved over are freed by the move; those left behind the kept ones, here.
     const auto keptEnd = std::remove_if(Pool.begin(), usedEnd, freed);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/NumberText.h"
@@ -68,6 +67,8 @@ public:
     std::int32_t ObjectNumber = 0;
     std::int32_t GenerationNumber = 0;
     char Kind = kPDFKindNone;
+    // Let go by its owner, freed with others by TPDFStructure::FreeUnloadedObjects.
+    bool Unloaded = false;
 };
 
 class TPDFName : public TPDFObject {
@@ -272,10 +273,10 @@ public:
     // Frees the object unless it is not pooled, is an interned name, or is still held by a
     // pooled object (a stream holds its dictionary). True when it was freed.
     bool RemoveObject(TPDFObject* object);
-    // Frees the objects of the set in one pass over the pool, the others keeping their order:
-    // many at once, where RemoveObject looks through the pool for each. Nothing outside the set
-    // may hold them; interned names stay.
-    void RemoveObjects(const std::unordered_set<const TPDFObject*>& objects);
+    // Frees every object marked Unloaded in one pass over the pool, the others keeping their
+    // order: many at once, where RemoveObject looks through the pool for each. No unmarked
+    // object may hold a marked one; interned names stay, unmarked.
+    void FreeUnloadedObjects();
     void AddToPool(std::unique_ptr<TPDFObject> object);
     void ReserveSlots(int count);
     int PoolCount() const { return static_cast<int>(Pool.size()) - FreeSlots; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -149,11 +150,14 @@ TEST(ScrivletStructureTest, ObjectsFreedTogetherLeaveTheOthersInOrder) {
     TPDFName* interned = s.GetCommonName("Type");
     TPDFNumeric* keptNumber = s.NewNumeric(2);
     const int count = s.PoolCount();
-    s.RemoveObjects({freedArray, freedItem, interned});
+    for (TPDFObject* object : std::initializer_list<TPDFObject*>{freedArray, freedItem, interned})
+        object->Unloaded = true;
+    s.FreeUnloadedObjects();
     EXPECT_EQ(s.PoolCount(), count - 2);
     EXPECT_FALSE(InPool(s, freedArray));
     EXPECT_FALSE(InPool(s, freedItem));
     EXPECT_TRUE(InPool(s, interned));
+    EXPECT_FALSE(interned->Unloaded);
     EXPECT_EQ(s.PoolItem(0), kept);
     EXPECT_EQ(s.PoolItem(1), interned);
     EXPECT_EQ(s.PoolItem(2), keptNumber);
