@@ -97,12 +97,15 @@ TPDFObjectStore::TPDFObjectStore() {
         number = entry->ObjNum;
         generation = entry->Gen;
     };
+    structure_.PassingReads = this;
     Clear();
 }
 
 TPDFObjectStore::~TPDFObjectStore() = default;
 
 void TPDFObjectStore::Clear() {
+    passingLoads_.clear();
+    unloadedCount_ = 0;
     objectStreams_.clear();
     entries_.clear();
     addedNumbers_.clear();
@@ -480,8 +483,62 @@ std::int32_t TPDFObjectStore::TextLength(std::int32_t offset) {
 }
 
 TPDFObject* TPDFObjectStore::Lookup(std::int32_t objectNumber) {
+    // Asked for by something else while a passing use holds it: whoever asked may keep it.
+    if (!passingLoads_.empty()) std::erase(passingLoads_, objectNumber);
     TPDFIndObj* entry = Find(objectNumber);
     return entry ? entry->GetObject() : nullptr;
+}
+
+// --- Passing uses -------------------------------------------------------------------------------
+
+void TPDFObjectStore::BeginPassingUse() {
+    ++passingDepth_;
+}
+
+TPDFObject* TPDFObjectStore::LookupForPassingUse(std::int32_t objectNumber) {
+    TPDFIndObj* entry = Find(objectNumber);
+    if (!entry) return nullptr;
+    const bool loadedBefore = entry->Loaded;
+    TPDFObject* object = entry->GetObject();
+    if (!loadedBefore && entry->Loaded && passingDepth_ > 0) passingLoads_.push_back(objectNumber);
+    return object;
+}
+
+void TPDFObjectStore::EndPassingUse() {
+    if (passingDepth_ == 0 || --passingDepth_ > 0) return;
+    for (const std::int32_t number : passingLoads_)
+        if (const auto found = entries_.find(number); found != entries_.end()) Unload(*found->second);
+    passingLoads_.clear();
+    if (unloadedCount_ >= std::max<std::size_t>(kUnloadedBatch, static_cast<std::size_t>(structure_.PoolCount()) / 4)) {
+        structure_.FreeUnloadedObjects();
+        unloadedCount_ = 0;
+    }
+}
+
+// The entry goes back to unread; its object and every object inside it are marked to be freed. An
+// object stream's entry keeps its object, which the stream's header belongs to.
+void TPDFObjectStore::Unload(TPDFIndObj& entry) {
+    TPDFObject* object = entry.Obj;
+    if (!entry.Loaded || !object) return;
+    if (const TPDFStream* stream = AsStream(object); stream && stream->Attachment) return;
+    std::vector<TPDFObject*> open{object};
+    while (!open.empty()) {
+        TPDFObject* next = open.back();
+        open.pop_back();
+        if (!next || next->Unloaded) continue;
+        next->Unloaded = true;
+        ++unloadedCount_;
+        if (const TPDFDictionary* dictionary = AsDictionary(next)) {
+            for (const TPDFPair& pair : dictionary->Pairs) open.insert(open.end(), {pair.Key, pair.Value});
+        } else if (const TPDFArray* array = AsArray(next)) {
+            open.insert(open.end(), array->Elements.begin(), array->Elements.begin() + array->GetCount());
+        } else if (const TPDFStream* stream = AsStream(next)) {
+            open.push_back(stream->StreamDict);
+        }
+    }
+    entry.Obj = nullptr;
+    entry.Loaded = false;
+    entry.Decrypted = false;
 }
 
 namespace {

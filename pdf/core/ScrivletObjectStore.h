@@ -21,7 +21,7 @@
 
 namespace parch {
 
-class TPDFObjectStore final : public TPDFObjectLoader {
+class TPDFObjectStore final : public TPDFObjectLoader, public TPDFPassingReads {
 public:
     // Nested object loads (an indirect /Length, an object stream) beyond this are damage.
     static constexpr int kMaxLoadDepth = 64;
@@ -39,6 +39,9 @@ public:
     static constexpr std::size_t kLongObjectHead = 4096;
     // How far after a stream's announced end "endstream" is looked for without the whole text.
     static constexpr std::size_t kStreamEndProbe = 256;
+    // Objects let go after a passing use are freed together once there are this many, or a
+    // quarter of the pool: freeing passes over the whole pool.
+    static constexpr std::size_t kUnloadedBatch = 4096;
 
     TPDFObjectStore();
     ~TPDFObjectStore();
@@ -91,6 +94,13 @@ public:
     bool LoadObject(TPDFIndObj& entry) override;
     void DecryptObject(TPDFIndObj& entry) override;
 
+    // Reading for a passing use: an object that LookupForPassingUse loaded, and that Lookup was
+    // not asked for before the outermost use ends, is let go then: its objects are freed and it
+    // is read again from the file when next asked for.
+    void BeginPassingUse() override;
+    TPDFObject* LookupForPassingUse(std::int32_t objectNumber) override;
+    void EndPassingUse() override;
+
 private:
     void OnXRefEntry(std::int32_t number, std::int32_t second, std::int32_t third, char kind);
     void OnXRefTrailer(const std::string& text);
@@ -123,6 +133,7 @@ private:
     // when it holds none.
     std::size_t ScannedObjectStart(const TPDFIndObj& entry);
     TPDFObjectStream* ObjectStreamHeader(TPDFStream& stream);
+    void Unload(TPDFIndObj& entry);
 
     // Declared first: every object below points into it, so it goes last.
     TPDFStructure structure_;
@@ -146,6 +157,11 @@ private:
     std::vector<std::unique_ptr<TPDFObjectStream>> objectStreams_;
     int loadDepth_ = 0;
     bool xrefChainComplete_ = false;
+    int passingDepth_ = 0;
+    // Loaded by the passing use in progress and asked for by nothing else so far.
+    std::vector<std::int32_t> passingLoads_;
+    // How many objects of entries let go are marked in the pool, to be freed together.
+    std::size_t unloadedCount_ = 0;
 };
 
 }  // namespace parch

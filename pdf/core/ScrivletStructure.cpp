@@ -680,6 +680,19 @@ bool TPDFStructure::RemoveObject(TPDFObject* object) {
     return true;
 }
 
+void TPDFStructure::FreeUnloadedObjects() {
+    const auto usedEnd = Pool.begin() + PoolCount();
+    auto freed = [](const std::unique_ptr<TPDFObject>& object) {
+        if (object->Kind == kPDFKindName && static_cast<const TPDFName*>(object.get())->Interned)
+            object->Unloaded = false;
+        return object->Unloaded;
+    };
+    // Objects moved over are freed by the move; those left behind the kept ones, here.
+    const auto keptEnd = std::remove_if(Pool.begin(), usedEnd, freed);
+    for (auto slot = keptEnd; slot != usedEnd; ++slot) slot->reset();
+    FreeSlots += static_cast<std::int32_t>(usedEnd - keptEnd);
+}
+
 void TPDFStructure::AddToPool(std::unique_ptr<TPDFObject> object) {
     if (FreeSlots < 100) ReserveSlots(1000);
     Pool[static_cast<std::size_t>(PoolCount())] = std::move(object);
@@ -688,6 +701,19 @@ void TPDFStructure::AddToPool(std::unique_ptr<TPDFObject> object) {
 
 void TPDFStructure::ReserveSlots(int count) {
     ReserveFreeSlots(Pool, FreeSlots, count);
+}
+
+TPDFPassingUse::TPDFPassingUse(TPDFStructure* structure) : reads_(structure ? structure->PassingReads : nullptr) {
+    if (reads_) reads_->BeginPassingUse();
+}
+
+TPDFPassingUse::~TPDFPassingUse() {
+    if (reads_) reads_->EndPassingUse();
+}
+
+TPDFObject* TPDFPassingUse::Resolve(const TPDFIndRef& reference) const {
+    if (!reads_ || !reference.Structure || reference.Structure->PassingReads != reads_) return reference.Resolve();
+    return reads_->LookupForPassingUse(reference.RefObjectNumber);
 }
 
 TPDFObject* TPDFStructure::PoolItem(int index) const {

@@ -67,6 +67,8 @@ public:
     std::int32_t ObjectNumber = 0;
     std::int32_t GenerationNumber = 0;
     char Kind = kPDFKindNone;
+    // Let go by its owner, freed with others by TPDFStructure::FreeUnloadedObjects.
+    bool Unloaded = false;
 };
 
 class TPDFName : public TPDFObject {
@@ -223,6 +225,19 @@ using TPDFIndirectLookup =
 using TPDFNewIndirectObject = std::function<void(TPDFObject* sender, TPDFObject* object, std::int32_t& objectNumber,
                                                  std::int32_t& generationNumber)>;
 
+// Served by whoever reads a structure's indirect objects from a file and can read one again:
+// objects read for a passing use (see TPDFPassingUse) are let go once it ends.
+class TPDFPassingReads {
+public:
+    virtual void BeginPassingUse() = 0;
+    // The object of the number; noted to be let go at the end of the use when this read loaded it.
+    virtual TPDFObject* LookupForPassingUse(std::int32_t objectNumber) = 0;
+    virtual void EndPassingUse() = 0;
+
+protected:
+    ~TPDFPassingReads() = default;
+};
+
 class TPDFStructure {
 public:
     TPDFStructure();
@@ -258,6 +273,10 @@ public:
     // Frees the object unless it is not pooled, is an interned name, or is still held by a
     // pooled object (a stream holds its dictionary). True when it was freed.
     bool RemoveObject(TPDFObject* object);
+    // Frees every object marked Unloaded in one pass over the pool, the others keeping their
+    // order: many at once, where RemoveObject looks through the pool for each. No unmarked
+    // object may hold a marked one; interned names stay, unmarked.
+    void FreeUnloadedObjects();
     void AddToPool(std::unique_ptr<TPDFObject> object);
     void ReserveSlots(int count);
     int PoolCount() const { return static_cast<int>(Pool.size()) - FreeSlots; }
@@ -273,12 +292,31 @@ public:
     std::vector<std::unique_ptr<TPDFObject>> Pool;  // used front, free slots at the end
     TPDFIndirectLookup OnIndirectLookup;
     TPDFNewIndirectObject OnNewIndirectObject;
+    TPDFPassingReads* PassingReads = nullptr;  // not owned; nil where objects are not read from a file
     bool MultiLineDictionaries = true;
     std::int32_t DecimalPlaces = 4;
 
 private:
     template <typename T, typename... Args>
     T* Make(Args&&... args);
+};
+
+// Indirect objects looked at once while it lasts, such as a page's annotations as they are drawn:
+// each that was not loaded before, and that nothing else asked for meanwhile, is let go at its
+// end and read again from the file when next asked for, so that a page of many such objects
+// does not keep them all. Without passing reads in the structure it only resolves.
+class TPDFPassingUse {
+public:
+    explicit TPDFPassingUse(TPDFStructure* structure);
+    ~TPDFPassingUse();
+    TPDFPassingUse(const TPDFPassingUse&) = delete;
+    TPDFPassingUse& operator=(const TPDFPassingUse&) = delete;
+
+    // The target of the reference, one step; a reference of another structure is only resolved.
+    TPDFObject* Resolve(const TPDFIndRef& reference) const;
+
+private:
+    TPDFPassingReads* reads_;
 };
 
 // The fixed list of dictionary keys that are shared between entries, each in brackets.

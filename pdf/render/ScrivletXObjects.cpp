@@ -425,9 +425,12 @@ void TPDFContentRun::DrawAnnotations() {
     TPDFArray* annotations = AsArray(Resolve(page->GetValue("Annots")));
     if (!annotations) return;
     for (int i = 0; i < annotations->GetCount(); ++i) {
-        TPDFObject* item = annotations->GetItem(i);
-        if (!XObjectAsReference(item)) continue;
-        TPDFDictionary* annotation = AsDictionary(Resolve(item));
+        TPDFIndRef* item = XObjectAsReference(annotations->GetItem(i));
+        if (!item) continue;
+        // Each is looked at once: a page of many keeps none of them after it is drawn, unless the
+        // caller resolves references its own way.
+        const TPDFPassingUse passing(renderer_.OnLookup ? nullptr : item->Structure);
+        TPDFDictionary* annotation = AsDictionary(Resolve(renderer_.OnLookup ? item : passing.Resolve(*item)));
         if (!annotation) continue;
         const TPDFNumeric* flagsNumber = AsNumber(Resolve(annotation->GetValue("F")));
         const std::int64_t flags = flagsNumber ? flagsNumber->GetInteger() : 0;

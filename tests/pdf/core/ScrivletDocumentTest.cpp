@@ -538,10 +538,10 @@ TEST(LazyObjects, HeaderNumbersCompareByValue) {
     }
 }
 
-TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
+// The objects of `parts` with objects 3, "(three)", and 4, "[4 4]", in object stream 5.
+std::string WithObjectStream(PdfParts parts) {
     const std::string header = "3 0 4 8 ";
     const std::string body = "(three) [4 4]";
-    PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
     parts.Objects[5] = "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
                        std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body + "\nendstream";
     std::string file = BuildPdf(parts);
@@ -551,14 +551,88 @@ TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
     const std::size_t previous = std::stoul(file.substr(file.rfind("startxref\n") + 10));
     file += "6 0 obj\n<< /Type /XRef /Size 7 /Index [3 2] /W [1 2 1] /Root 1 0 R /Prev " + std::to_string(previous) +
             " /Length 8 >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return file;
+}
+
+TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
     TPDFDocument document;
-    ASSERT_EQ(Read(document, file), kOpenOk);
+    ASSERT_EQ(Read(document, WithObjectStream(PagesParts("<< /Type /Pages /Count 0 /Kids [] >>"))), kOpenOk);
     TPDFObject* three = document.LookupObject(3);
     TPDFObject* four = document.LookupObject(4);
     ASSERT_TRUE(three && four);
     EXPECT_EQ(three->ToText(), "(three)");
     EXPECT_EQ(four->ToText(), "[ 4 4 ]");
     EXPECT_EQ(document.Store().ObjectStreamCount(), 1u);
+}
+
+// Objects 3 and 4 in an object stream, 7 to 9 in the file, and `count` annotations from 10 on.
+std::string PassingUseFile(int count = 0) {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
+    parts.Objects[7] = "<< /Seven [7 7] >>";
+    parts.Objects[8] = "<< /Eight << /Inner [8 (eight)] >> >>";
+    parts.Objects[9] = "<< /Nine 9 >>";
+    for (int i = 0; i < count; ++i)
+        parts.Objects[10 + i] = "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /C [1 0 0] /Contents (note " +
+                                std::to_string(i) + ") >>";
+    return WithObjectStream(parts);
+}
+
+TEST(LazyObjects, APassingUseLetsGoOfWhatItAloneRead) {
+    TPDFDocument document;
+    ASSERT_EQ(Read(document, PassingUseFile()), kOpenOk);
+    TPDFStructure& structure = document.Structure();
+    TPDFIndRef* reference = structure.NewIndRef(0, 0);
+    auto resolve = [reference](const TPDFPassingUse& use, std::int32_t number) {
+        reference->RefObjectNumber = number;
+        return use.Resolve(*reference);
+    };
+    TPDFObject* readBefore = document.LookupObject(7);
+    TPDFObject* askedMeanwhile = nullptr;
+    {
+        const TPDFPassingUse use(&structure);
+        EXPECT_EQ(resolve(use, 7), readBefore);
+        EXPECT_EQ(resolve(use, 3)->ToText(), "(three)");
+        ASSERT_NE(resolve(use, 8), nullptr);
+        askedMeanwhile = document.LookupObject(8);
+        {
+            // A use inside another lets go with the outer one.
+            const TPDFPassingUse inner(&structure);
+            resolve(inner, 4);
+        }
+        EXPECT_TRUE(document.FindIndObj(4)->Loaded);
+        ASSERT_NE(resolve(use, 9), nullptr);
+    }
+    // What others read, before or while the use lasted, stays where they hold it.
+    EXPECT_EQ(document.LookupObject(7), readBefore);
+    EXPECT_EQ(document.LookupObject(8), askedMeanwhile);
+    EXPECT_TRUE(document.FindIndObj(8)->Loaded);
+    EXPECT_FALSE(document.FindIndObj(3)->Loaded);
+    EXPECT_FALSE(document.FindIndObj(4)->Loaded);
+    EXPECT_FALSE(document.FindIndObj(9)->Loaded);
+    // Asked for again, the others are read again, from the object stream and from the file.
+    EXPECT_EQ(document.LookupObject(3)->ToText(), "(three)");
+    EXPECT_EQ(document.LookupObject(4)->ToText(), "[ 4 4 ]");
+    EXPECT_EQ(AsDictionary(document.LookupObject(9))->GetInteger("Nine", 0), 9);
+}
+
+TEST(LazyObjects, PassingUsesOfManyObjectsKeepFewOfTheirObjects) {
+    // Kept, 3,000 annotations of this size hold about 45,000 objects.
+    constexpr int kCount = 3000;
+    TPDFDocument document;
+    ASSERT_EQ(Read(document, PassingUseFile(kCount)), kOpenOk);
+    TPDFStructure& structure = document.Structure();
+    TPDFIndRef* reference = structure.NewIndRef(0, 0);
+    const int before = structure.PoolCount();
+    for (int i = 0; i < kCount; ++i) {
+        const TPDFPassingUse use(&structure);
+        reference->RefObjectNumber = 10 + i;
+        const TPDFDictionary* annotation = AsDictionary(use.Resolve(*reference));
+        ASSERT_NE(annotation, nullptr);
+        ASSERT_EQ(annotation->GetValue("Contents")->ToText(), "(note " + std::to_string(i) + ")");
+    }
+    // Those let go wait in the pool to be freed together, a batch at a time.
+    EXPECT_LT(structure.PoolCount() - before, static_cast<int>(TPDFObjectStore::kUnloadedBatch));
+    EXPECT_EQ(AsDictionary(document.LookupObject(10))->GetValue("Contents")->ToText(), "(note 0)");
 }
 
 PdfParts NestedTree() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,6 +139,31 @@ TEST(ScrivletStructureTest, ReleasingAContainerFreesOnlyTheContainer) {
     EXPECT_TRUE(InPool(s, held));
     EXPECT_TRUE(InPool(s, held->StreamDict));
     EXPECT_EQ(held->StreamDict->GetInteger("Length", -1), 3);
+}
+
+TEST(ScrivletStructureTest, ObjectsFreedTogetherLeaveTheOthersInOrder) {
+    TPDFStructure s;
+    TPDFDictionary* kept = s.NewDictionary();
+    TPDFArray* freedArray = s.NewArray();
+    TPDFNumeric* freedItem = s.NewNumeric(1);
+    freedArray->Add(freedItem);
+    TPDFName* interned = s.GetCommonName("Type");
+    TPDFNumeric* keptNumber = s.NewNumeric(2);
+    const int count = s.PoolCount();
+    for (TPDFObject* object : std::initializer_list<TPDFObject*>{freedArray, freedItem, interned})
+        object->Unloaded = true;
+    s.FreeUnloadedObjects();
+    EXPECT_EQ(s.PoolCount(), count - 2);
+    EXPECT_FALSE(InPool(s, freedArray));
+    EXPECT_FALSE(InPool(s, freedItem));
+    EXPECT_TRUE(InPool(s, interned));
+    EXPECT_FALSE(interned->Unloaded);
+    EXPECT_EQ(s.PoolItem(0), kept);
+    EXPECT_EQ(s.PoolItem(1), interned);
+    EXPECT_EQ(s.PoolItem(2), keptNumber);
+    // The slots freed take new objects.
+    s.NewNull();
+    EXPECT_EQ(s.PoolCount(), count - 1);
 }
 
 TEST(ScrivletStructureTest, CommonNamesAreSharedAndEveryKeyIsInterned) {

@@ -418,6 +418,36 @@ TEST(ContentAnnotations, AppearanceContentIsScaledOntoTheRectangle) {
     EXPECT_EQ(render->Pixel(120, 190), kWhite);
 }
 
+TEST(ContentAnnotations, APageOfManyAnnotationsKeepsNoneOfThemOnceDrawn) {
+    // 2,000 annotations, each painting its own pixel through one shared appearance; kept once
+    // drawn, they would hold over 50,000 objects until the document closes.
+    constexpr int kCount = 2000;
+    PageSpec pageSpec = XObjectAnnotatedPage("", "/BBox [0 0 1 1]", "1 0 0 rg 0 0 1 1 re f");
+    std::string annotations;
+    for (int i = 0; i < kCount; ++i) {
+        const int x = i % 100 * 2, y = i / 100 * 2;
+        pageSpec.Objects[10 + i] = "<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(x) + " " +
+                                   std::to_string(y) + " " + std::to_string(x + 1) + " " + std::to_string(y + 1) +
+                                   "] /Border [0 0 1] /C [1 0 0] /Contents (cell " + std::to_string(i) +
+                                   ") /AP << /N 6 0 R >> >>";
+        annotations += std::to_string(10 + i) + " 0 R ";
+    }
+    pageSpec.PageExtra = "/Annots [" + annotations + "]";
+    PageRender render(rendertest::OnePagePdf(pageSpec));
+    TPDFDocument& document = render.Document();
+    const int before = document.Structure().PoolCount();
+    ASSERT_TRUE(render.Render());
+    EXPECT_EQ(render.CountColor(kRed), kCount);
+    EXPECT_LT(document.Structure().PoolCount() - before, 3 * kCount);
+    // Asked for again, they are read again: drawn again alike, and as the file has them.
+    ASSERT_TRUE(render.Render());
+    EXPECT_EQ(render.CountColor(kRed), kCount);
+    EXPECT_EQ(render.CountColor(kRed, 0, 299, 1, 300), 1);
+    const TPDFDictionary* first = AsDictionary(document.LookupObject(10));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetValue("Contents")->ToText(), "(cell 0)");
+}
+
 // A stream whose decoding fails: the hook stands in for damaged data.
 void XObjectFailDecoding(PageRender& render, int objectNumber) {
     render.Renderer().OnBeforeDecode = [objectNumber](TPDFStream*, TPDFIndRef* reference) {
