@@ -681,11 +681,21 @@ void TsBaseSpinEdit::PaintText() {
     WriteCacheText(r, flags);
 }
 
+namespace {
+
+// The control characters the edit answers by changing its text: Backspace, Ctrl+V, Ctrl+X and
+// Ctrl+Z.
+bool ChangesText(char16_t key) {
+    return key == 8 || key == 0x16 || key == 0x18 || key == 0x1A;
+}
+
+}  // namespace
+
 bool TsBaseSpinEdit::AcceptsChar(char16_t& key) {
     bool control = key < 32;
     bool valid =
         key == '+' || key == '-' || (key >= '0' && key <= '9') || key == kSpinSeparator || (control && key != 13);
-    if (!editorEnabled_ && valid) valid = control && key != 8;
+    if (!editorEnabled_ && valid) valid = control && !ChangesText(key);
     return valid;
 }
 
@@ -694,13 +704,18 @@ void TsBaseSpinEdit::KeyPress(char16_t& key) {
     bool valid = AcceptsChar(copy);
     key = copy;  // a separator key may have become the one the value is read with
     if (valid && key != 0) TsEdit::KeyPress(key);
-    if (!valid) MessageBeep(0);
+    if (valid) return;
+    // Refused keys go no further: passed on, a letter reached the number with its beep.
+    key = 0;
+    MessageBeep(0);
 }
 
 void TsBaseSpinEdit::KeyDown(WORD& key, TShiftState shift) {
     TsEdit::KeyDown(key, shift);
-    // Without the editor the number changes by stepping alone.
-    if (key == VK_DELETE && !editorEnabled_) {
+    // Without the editor the number changes by stepping alone: Delete, Shift+Delete (cut) and
+    // Shift+Insert (paste) are refused.
+    bool pastes = key == VK_INSERT && (shift & ssShift) != 0;
+    if ((key == VK_DELETE || pastes) && !editorEnabled_) {
         key = 0;
         MessageBeep(0);
         return;
