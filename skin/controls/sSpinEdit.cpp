@@ -462,6 +462,11 @@ TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
     return nullptr;
 }
 
+void TsSpinButton::StopFades() {
+    upButton_->StopFade();
+    downButton_->StopFade();
+}
+
 void TsSpinButton::SetHotButton(TsTimerSpeedButton* button) {
     bool changed = false;
     for (TsTimerSpeedButton* half : {upButton_.get(), downButton_.get()}) {
@@ -564,8 +569,7 @@ void TsSpinButton::WndProc(TMessage& message) {
             break;
         case WM_ERASEBKGND:
             if (edit != nullptr && !edit->Enabled()) return;
-            message.Result = 1;  // the halves cover the whole window
-            return;
+            break;
         case WM_SIZE: {
             int w = Width();
             int h = Height();
@@ -786,7 +790,11 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
             if (AutoSelect()) SelectAll();
             break;
         case WM_PAINT:
-            if (SkinData().IsSkinned() && !SkinData().CheckUpdating() && Enabled()) button_->Invalidate();
+            // The halves are painted anew with the edit, in their present look.
+            if (SkinData().IsSkinned() && !SkinData().CheckUpdating() && Enabled()) {
+                button_->StopFades();
+                button_->Invalidate();
+            }
             break;
         case CM_ENABLEDCHANGED: FollowEnabled(); break;
         case CM_COLORCHANGED:
@@ -797,6 +805,7 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
         case CM_MOUSELEAVE:
             button_->UpButton().MouseInside = false;
             button_->DownButton().MouseInside = false;
+            button_->StopFades();
             button_->Invalidate();
             break;
         default: break;

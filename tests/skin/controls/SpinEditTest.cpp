@@ -463,6 +463,16 @@ TEST_F(SpinEdit, AHalfFadesBetweenItsLooksWhereItsSectionFades) {
         RunClock(200);
         EXPECT_EQ(face(), normal);
     }
+    // A repaint of the edit (its number changed) ends a half's fade: the half shows its new look.
+    section->FadingEnabled = true;
+    display.MoveMouse(UpHalf().x, UpHalf().y);
+    display.PumpMessages();
+    RunClock(20);
+    spin->SetValue(spin->Value() + 1);
+    display.PumpMessages();
+    const auto atOnce = face();
+    RunClock(200);
+    EXPECT_EQ(atOnce, face());
 }
 
 TEST_F(SpinEdit, AHeldHalfKeepsItsArrowInPlace) {
