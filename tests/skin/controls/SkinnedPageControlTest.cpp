@@ -767,6 +767,39 @@ TEST_F(SkinnedPageControl, ActiveIsBoldShowsAtOnce) {
 // Captions that run along the tab: rotated on tabs at the top, and on tabs at either side. The
 // caption runs down the middle of its tab: ink in a narrow column, centred across the tab, over
 // more rows than it is wide. With or without a skin.
+// A tab's image and caption: side by side, the caption keeps its distance from the image when the
+// tab becomes active (both move by the pixel the active tab's face moves).
+TEST_F(SkinnedPageControl, ATabsCaptionKeepsItsDistanceFromTheImageWhenActive) {
+    TImageList images(&app, 16, 16);
+    images.Add(test::FilledBitmap(16, 16, 0xFFE02020u).get(), nullptr);
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->SetImages(&images);
+    for (int i = 0; i < 2; ++i) control->Pages(i)->SetImageIndex(0);
+    auto gap = [&](int activeIndex) {
+        control->SetActivePage(control->Pages(activeIndex));
+        display.PumpMessages();
+        auto picture = test::RepaintedImage(display, *form, *control);
+        RECT tab = control->TabRectEx(0, activeIndex == 0);
+        const std::uint32_t face = PixelAt(*picture, tab.right - 3, tab.top + 4) & 0xFFFFFF;
+        int imageRight = -1, captionLeft = -1;
+        for (int x = tab.left; x < tab.right && captionLeft < 0; ++x)
+            for (int y = tab.top + 2; y < tab.bottom - 2; ++y) {
+                const std::uint32_t p = PixelAt(*picture, x, y) & 0xFFFFFF;
+                if (p == 0xE02020u) imageRight = x;
+                else if (imageRight >= 0 && x > imageRight + 1 && p != face) {
+                    captionLeft = x;
+                    break;
+                }
+            }
+        EXPECT_GE(imageRight, 0) << "the image shows";
+        return captionLeft - imageRight;
+    };
+    const int resting = gap(1);
+    EXPECT_GT(resting, 2);
+    EXPECT_EQ(gap(0), resting) << "active";
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, RotatedCaptionsRunDownTheMiddleOfTheirTabs) {
     struct Case {
         TTabPosition position;
