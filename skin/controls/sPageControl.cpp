@@ -434,12 +434,9 @@ void TsPageControl::UpdateActivePage() {
     TsCommonData& data = SkinData();
     data.BackgroundDirty = true;
     if (!data.IsSkinned() || !HandleAllocated() || data.CheckUpdating()) return;
-    if (PageChangeAnimated()) {
-        // A change the user makes runs under the cover, which shows the new look when it goes;
-        // one the program makes is drawn as usual.
-        if (!pageChangeCovered_) InvalidateRect(Handle(), nullptr, true);
-        return;
-    }
+    // A change the user makes runs under the cover, which shows the new look when it goes; the
+    // tab window redraws a change the program makes.
+    if (PageChangeAnimated()) return;
     if (VisibleTabCount() != visibleTabsAtPaint_) {
         Perform(WM_PAINT, 0, 0);
         if (TTabSheet* page = ActivePage()) page->Repaint();

@@ -864,6 +864,24 @@ TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
     }
 }
 
+// With the page-change effect on, a page the program chooses shows at once, its tab lit.
+TEST_F(SkinnedPageControl, WithThePageChangeEffectOnAProgramsChangeShowsItsTab) {
+    manager.AnimEffects.PageChange = TacFormAnimation{true, 100, atFading};
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->Page(1)->SkinData().SkinSection = "OWNPAGE";
+    display.PumpMessages();
+    control->SetActivePage(control->Pages(1));
+    display.PumpMessages();
+    auto shown = test::ScreenImage(*form, *control);
+    const RECT tab = control->TabRectEx(1, true), old = control->TabRectEx(0, false);
+    const std::uint32_t lit = PixelAt(*shown, tab.left + 4, tab.top + 4) & 0xFFFFFF;
+    EXPECT_NE(lit, PixelAt(*shown, old.left + 4, old.top + 4) & 0xFFFFFF) << "the new page's tab";
+    RECT area = control->PageAreaRect();
+    EXPECT_EQ(PixelAt(*shown, (area.left + area.right) / 2, (area.top + area.bottom) / 2) & 0xFFFFFF, kOwnPageFace);
+    manager.AnimEffects.PageChange.Active = false;
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew) {
     struct Case {
         const char* what;
