@@ -5,6 +5,7 @@
 #include "skin/controls/acBusyCursor.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "framework/Menus.h"
 #include "platform/os/Files.h"
 #include "platform/win/Messages.h"
@@ -490,6 +491,10 @@ void TacCustomShellTreeView::WndProc(TMessage& message) {
             RefreshSelected();
             return;
         case kRereadAfterRenameMessage: RereadAfterRename(); return;
+        case WM_NCPAINT:
+            // The frame is painted again when the suspension ends.
+            if (SkinPaintingSuspended()) return;
+            break;
         default: break;
     }
     TsTreeView::WndProc(message);
