@@ -157,7 +157,8 @@ void TacCustomShellTreeView::CreateRoot() {
     if (ComponentState() & (csLoading | csDesigning)) return;
     std::string heldBack;
     try {
-        rootFolder_ = ChangeRootFolder(std::move(rootFolder_), previousRoot_, root_);
+        // The old root stays until the new one stands (replaced on success, kept on a failure).
+        rootFolder_ = ChangeRootFolder(nullptr, previousRoot_, root_);
     } catch (const Exception& error) {
         heldBack = error.Message();
     }
