@@ -119,6 +119,7 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     TsCommonData& data = control->SkinData();
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return true;
+    if (data.PrintTarget != nullptr && data.PrintTarget != dc) return true;
     if (data.BackgroundDirty || data.CacheBitmap == nullptr) control->PaintSkinned(nullptr);
     if (data.CacheBitmap == nullptr) return true;
     const int border = BorderWidth();

@@ -562,6 +562,10 @@ TEST_F(SkinnedPageControl, TabSettingsShowAtOnce) {
     control->SetShowFocus(false);
     EXPECT_FALSE(control->ShowFocus());
     EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "ShowFocus repaints the control";
+    display.PumpMessages();
+
+    control->SetEnabled(false);
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "disabling repaints the control";
     delete control;
 }
 
