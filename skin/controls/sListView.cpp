@@ -266,13 +266,22 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
     }
 }
 
+namespace {
+
+template <typename Column>
+void DropNoImage(Column& column) {
+    if ((column.mask & LVCF_IMAGE) != 0 && column.iImage == -1) column.mask &= ~LVCF_IMAGE;
+}
+
+}  // namespace
+
 void TsCustomListView::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
-    if ((message.Msg == LVM_SETCOLUMNA || message.Msg == LVM_INSERTCOLUMNA) && message.LParam != 0) {
-        // A column without a picture must not ask the header for one.
-        auto* column = reinterpret_cast<LVCOLUMNA*>(message.LParam);
-        if ((column->mask & LVCF_IMAGE) != 0 && column->iImage == -1) column->mask &= ~LVCF_IMAGE;
-    }
+    // A column without a picture must not ask the header for one.
+    if ((message.Msg == LVM_SETCOLUMNA || message.Msg == LVM_INSERTCOLUMNA) && message.LParam != 0)
+        DropNoImage(*reinterpret_cast<LVCOLUMNA*>(message.LParam));
+    if ((message.Msg == LVM_SETCOLUMNW || message.Msg == LVM_INSERTCOLUMNW) && message.LParam != 0)
+        DropNoImage(*reinterpret_cast<LVCOLUMNW*>(message.LParam));
     if (SkinData().IsSkinned() && (ComponentState() & csCreating) == 0 && message.Msg == CM_UIACTIVATE) {
         message.Result = 1;
         return;

@@ -143,6 +143,33 @@ TEST_F(SkinnedListView, ReportRowsAreDrawnThroughTheSkin) {
     }
 }
 
+// A column description asking for picture -1 leaves the column's picture as it was, whichever
+// character width the message is sent in.
+TEST_F(SkinnedListView, AColumnGivenNoPictureKeepsItsOwn) {
+    TsListView* list = NewReport(true, false);
+    auto imageOf = [&](int index) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_IMAGE;
+        SendMessage(list->Handle(), LVM_GETCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+        return column.iImage;
+    };
+    LVCOLUMNA withImage{};
+    withImage.mask = LVCF_IMAGE;
+    withImage.iImage = 2;
+    SendMessage(list->Handle(), LVM_SETCOLUMNA, 1, reinterpret_cast<LPARAM>(&withImage));
+    ASSERT_EQ(imageOf(1), 2);
+    LVCOLUMNA narrow{};
+    narrow.mask = LVCF_IMAGE;
+    narrow.iImage = -1;
+    SendMessage(list->Handle(), LVM_SETCOLUMNA, 1, reinterpret_cast<LPARAM>(&narrow));
+    EXPECT_EQ(imageOf(1), 2) << "A";
+    LVCOLUMNW wide{};
+    wide.mask = LVCF_IMAGE;
+    wide.iImage = -1;
+    SendMessage(list->Handle(), LVM_SETCOLUMNW, 1, reinterpret_cast<LPARAM>(&wide));
+    EXPECT_EQ(imageOf(1), 2) << "W";
+}
+
 TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
     for (bool withHeaderSection : {true, false}) {
         if (!withHeaderSection) {
