@@ -170,6 +170,29 @@ TEST_F(SkinnedListView, AColumnGivenNoPictureKeepsItsOwn) {
     EXPECT_EQ(imageOf(1), 2) << "W";
 }
 
+// A report list without whole-row selection in a skin without a selection section lights only
+// the selected caption's text, as the other views do, and frames it while the list is focused.
+TEST_F(SkinnedListView, WithoutASelectionSectionOnlyTheCaptionIsLitAndFramed) {
+    TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+    edit.FontColor = kListText;
+    test::LoadSections(manager, {edit, test::MakeSection("BUTTON", kButtonFace, 0)});
+    TsListView* list = NewReport(false, false);
+    list->Items()[1]->SetSelected(true);
+    list->SetFocus();
+    auto picture = Screen(*list);
+    const RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    const int y = (row.top + row.bottom) / 2;
+    const std::uint32_t lit = static_cast<std::uint32_t>(ColorToRGB(manager.GetSelectionColor(true)));
+    const std::uint32_t litPixel = ((lit & 0xFF) << 16) | (lit & 0xFF00) | ((lit >> 16) & 0xFF);
+    const RECT label = list->Items()[1]->DisplayRect(LVIR_LABEL);
+    EXPECT_EQ(PixelAt(*picture, label.left + 1, y) & 0xFFFFFF, litPixel) << "the caption";
+    EXPECT_EQ(PixelAt(*picture, 100, y) & 0xFFFFFF, kListFace) << "past the caption";
+    // The focus frame: the lit area's top row is not all of the lit colour.
+    int framed = 0;
+    for (int x = label.left; x < label.left + 30; ++x) framed += (PixelAt(*picture, x, row.top) & 0xFFFFFF) != litPixel;
+    EXPECT_GT(framed, 5);
+}
+
 TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
     for (bool withHeaderSection : {true, false}) {
         if (!withHeaderSection) {
