@@ -631,15 +631,22 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     RECT icon = item.DisplayRect(LVIR_ICON);
     const bool iconView = ViewStyle() == vsIcon;
     FillRectWithColor(dc, bounds, rowColor);
-    UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
+    UINT flags = DT_NOPREFIX;
     std::string caption = item.Caption();
     if (iconView) {
-        flags |= DT_CENTER | DT_END_ELLIPSIS | (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
+        flags |= DT_CENTER | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS |
+                 (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
+        if (selected) {
+            // A selected caption's label ends just below its text.
+            RECT measured = label;
+            DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, flags | DT_CALCRECT);
+            label.bottom = std::min<LONG>(measured.bottom + 2, label.bottom);
+        }
         // A hot item counts as selected for its look, yet its caption is shortened as a cold one.
         if (!selected || hot)
             caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
     } else {
-        flags |= DT_SINGLELINE | DT_VCENTER;
+        flags |= DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
     }
     TsSkinManager* manager = SkinData().GetSkinManager();
     const bool selectionSection = manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_);
