@@ -99,12 +99,15 @@ void TacCustomShellComboBox::BuildRoot() {
     ClearItems();
     items_.BuildRoot(root_, previousRoot_, objectTypes_, ReportError);
     ShowItems();
-    // Reading the folders may have added icons to the system list: hand the list to the window
-    // again so it draws the new ones.
-    if (useShellImages_) {
-        SetUseShellImages(false);
-        SetUseShellImages(true);
-    }
+    HandShellImagesAgain();
+}
+
+// Reading the folders may have added icons to the system list: the list is handed to the window
+// again so it draws the new ones.
+void TacCustomShellComboBox::HandShellImagesAgain() {
+    if (!useShellImages_) return;
+    SetUseShellImages(false);
+    SetUseShellImages(true);
 }
 
 void TacCustomShellComboBox::AddRootItems() {
@@ -162,6 +165,7 @@ void TacCustomShellComboBox::SelectIdList(LPCITEMIDLIST absoluteId) {
     ClearItems();
     items_.SelectIdList(absoluteId);
     ShowItems();
+    HandShellImagesAgain();
 }
 
 void TacCustomShellComboBox::TreeUpdate(LPCITEMIDLIST absoluteId) {

@@ -61,6 +61,7 @@ private:
     void ClearItems();
     // Puts the model's items into the window's list, selecting the model's item.
     void ShowItems();
+    void HandShellImagesAgain();
     int ItemImage(const TacShellFolder& folder) const;
 
     TacRoot previousRoot_;

@@ -53,7 +53,7 @@ TIdList ResolveRoot(TacRoot& root) {
 
 int RootFolderIndex(std::string_view name) {
     for (std::size_t i = 0; i < std::size(acshell::kRootFolderNames); ++i)
-        if (acshell::kRootFolderNames[i] == name) return static_cast<int>(i);
+        if (SameText(acshell::kRootFolderNames[i], name)) return static_cast<int>(i);
     return -1;
 }
 

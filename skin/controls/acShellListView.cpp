@@ -100,7 +100,8 @@ void TacCustomShellListView::Notification(TComponent* component, TOperation oper
 }
 
 void TacCustomShellListView::ResolveRoot() {
-    rootFolder_ = ChangeRootFolder(std::move(rootFolder_), previousRoot_, root_, ReportError);
+    // The old root stays until the new one stands (replaced on success, kept on a failure).
+    rootFolder_ = ChangeRootFolder(nullptr, previousRoot_, root_, ReportError);
 }
 
 void TacCustomShellListView::SetRoot(const TacRoot& value) {

@@ -5,6 +5,7 @@
 #include "skin/controls/acBusyCursor.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "framework/Menus.h"
 #include "platform/os/Files.h"
 #include "platform/win/Messages.h"
@@ -156,7 +157,8 @@ void TacCustomShellTreeView::CreateRoot() {
     if (ComponentState() & (csLoading | csDesigning)) return;
     std::string heldBack;
     try {
-        rootFolder_ = ChangeRootFolder(std::move(rootFolder_), previousRoot_, root_);
+        // The old root stays until the new one stands (replaced on success, kept on a failure).
+        rootFolder_ = ChangeRootFolder(nullptr, previousRoot_, root_);
     } catch (const Exception& error) {
         heldBack = error.Message();
     }
@@ -490,6 +492,10 @@ void TacCustomShellTreeView::WndProc(TMessage& message) {
             RefreshSelected();
             return;
         case kRereadAfterRenameMessage: RereadAfterRename(); return;
+        case WM_NCPAINT:
+            // The frame is painted again when the suspension ends.
+            if (SkinPaintingSuspended()) return;
+            break;
         default: break;
     }
     TsTreeView::WndProc(message);

@@ -442,6 +442,14 @@ bool TsPushButton<Base>::HandleAlwaysCommands(TMessage& message) {
             if (data.IsSkinned() && this->Visible()) this->Invalidate();
             return true;
         case scRebuildCache: PrepareCache(); return false;
+        case scPaintIntoBitmap:
+            // A region prepared for the window is not the picture's: it is made again.
+            if (pendingRegion_ != nullptr) {
+                DeleteObject(pendingRegion_);
+                pendingRegion_ = nullptr;
+                RegionChanged = true;
+            }
+            return false;
         case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
         default: return false;
     }
@@ -503,12 +511,15 @@ void TsPushButton<Base>::WndProc(TMessage& message) {
         }
         bool interactive = this->Enabled() && !ButtonGoing(*this);
         const bool hoverMessage = message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE;
+        // A push button going away tells the program of no hover any more.
+        if constexpr (std::is_same_v<Base, TButton>)
+            if (hoverMessage && ButtonGoing(*this)) return;
         if (message.Msg == CM_MOUSEENTER && interactive) data.MouseInside = true;
         if (message.Msg == CM_MOUSELEAVE && interactive) data.MouseInside = false;
         TsSkinnedControl<Base, TsCtrlSkinData>::WndProc(message);
         // The push button's face without skin shows the pointer over it.
         if constexpr (std::is_same_v<Base, TButton>)
-            if (hoverMessage && !ButtonGoing(*this)) this->Repaint();
+            if (hoverMessage) this->Repaint();
         return;
     }
     SkinnedWndProc(message);
@@ -528,17 +539,10 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 }
                 break;
             case scSetUrgentPainting:
-                SharedControlMessageHandler(message, &data);
+                // The picture kept until now is renewed as the keeping ends.
                 if (data.PaintUrgent) PrepareCache();
+                SharedControlMessageHandler(message, &data);
                 return;
-            case scPaintIntoBitmap:
-                // A region prepared for the window is not the picture's: it is made again.
-                if (pendingRegion_ != nullptr) {
-                    DeleteObject(pendingRegion_);
-                    pendingRegion_ = nullptr;
-                    RegionChanged = true;
-                }
-                break;
             default: break;
         }
     }

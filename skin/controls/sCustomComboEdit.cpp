@@ -406,7 +406,7 @@ void TsCustomComboEdit::Invalidate() {
         button_->SetParent(nullptr);
         button_->SetWidth(0);
     }
-    if (showButton_) glyphMode_->Changed();
+    glyphMode_->Changed();
 }
 
 void TsCustomComboEdit::UpdateEditRect() {

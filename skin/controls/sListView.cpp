@@ -266,13 +266,22 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
     }
 }
 
+namespace {
+
+template <typename Column>
+void DropNoImage(Column& column) {
+    if ((column.mask & LVCF_IMAGE) != 0 && column.iImage == -1) column.mask &= ~LVCF_IMAGE;
+}
+
+}  // namespace
+
 void TsCustomListView::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
-    if ((message.Msg == LVM_SETCOLUMNA || message.Msg == LVM_INSERTCOLUMNA) && message.LParam != 0) {
-        // A column without a picture must not ask the header for one.
-        auto* column = reinterpret_cast<LVCOLUMNA*>(message.LParam);
-        if ((column->mask & LVCF_IMAGE) != 0 && column->iImage == -1) column->mask &= ~LVCF_IMAGE;
-    }
+    // A column without a picture must not ask the header for one.
+    if ((message.Msg == LVM_SETCOLUMNA || message.Msg == LVM_INSERTCOLUMNA) && message.LParam != 0)
+        DropNoImage(*reinterpret_cast<LVCOLUMNA*>(message.LParam));
+    if ((message.Msg == LVM_SETCOLUMNW || message.Msg == LVM_INSERTCOLUMNW) && message.LParam != 0)
+        DropNoImage(*reinterpret_cast<LVCOLUMNW*>(message.LParam));
     if (SkinData().IsSkinned() && (ComponentState() & csCreating) == 0 && message.Msg == CM_UIACTIVATE) {
         message.Result = 1;
         return;
@@ -533,12 +542,33 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     // The row's texts are in the font of the list's canvas, as the list's context holds it.
     HGDIOBJ rowFont = GetCurrentObject(listDC, OBJ_FONT);
     const int firstWidth = Columns().Count() > 0 ? Columns().Items(0)->Width() : width;
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    const bool selectionSection = manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_);
+    // Without a whole selected row the caption's label is the item's own, in the row's picture.
+    RECT label = item.DisplayRect(LVIR_LABEL);
+    OffsetRect(&label, -row.left, -row.top);
+    // Selected without the skin's selection, only the caption's text is lit (and framed when
+    // focused).
+    RECT litText = label;
+    if (!RowSelect()) {
+        RECT measured{0, 0, 0, 0};
+        const std::string& text = item.Caption();
+        DrawText(listDC, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
+        litText.right = std::min<int>(label.left + measured.right + 5, label.right);
+    }
     if (selected) {
         FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
-        const int highlight = RowSelect() ? width : std::min(width, firstWidth);
-        auto selection = NewPf32Bitmap(highlight, height);
-        PaintSelection(*selection, RECT{row.left, row.top, row.left + highlight, row.bottom}, hot);
-        BitBlt(dc, 0, 0, highlight, height, selection->Canvas().Handle(), 0, 0, SRCCOPY);
+        RECT highlight{0, 0, RowSelect() ? width : std::min(width, firstWidth), height};
+        if (!RowSelect() && !selectionSection) highlight = litText;
+        if (!IsRectEmpty(highlight)) {
+            auto selection = NewPf32Bitmap(highlight.right - highlight.left, highlight.bottom - highlight.top);
+            PaintSelection(*selection,
+                           RECT{row.left + highlight.left, row.top + highlight.top, row.left + highlight.right,
+                                row.top + highlight.bottom},
+                           hot);
+            BitBlt(dc, highlight.left, highlight.top, selection->Width(), selection->Height(),
+                   selection->Canvas().Handle(), 0, 0, SRCCOPY);
+        }
     } else {
         FillRectWithColor(dc, RECT{0, 0, width, height}, rowColor);
     }
@@ -553,7 +583,11 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
         }
         iconRight += images->Width();
     }
-    RECT caption{iconRight + 2, 0, firstWidth - 2, height};
+    // A whole selected row's caption runs to the end of its column (2 pixels short while the
+    // column is being resized); otherwise it ends a pixel inside the item's label.
+    const bool resizing = GetCapture() != nullptr && GetParent(GetCapture()) == Handle();
+    const int captionRight = RowSelect() ? (resizing ? firstWidth - 2 : firstWidth) : label.right - 1;
+    RECT caption{iconRight + 2, 0, captionRight, height};
     if (!IsRectEmpty(caption)) {
         // Pictures drawn before may have left another font in the context.
         SelectObject(dc, rowFont);
@@ -563,6 +597,8 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
         DrawTextOnDC(dc, item.Caption(), caption,
                      DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
+    if (selected && !hot && !RowSelect() && Focused() && !selectionSection && !IsRectEmpty(litText))
+        DrawFocusRect(dc, &litText);
     if (GridLines() && GetCapture() != Handle()) FillRectWithColor(dc, RECT{0, height - 1, width, height}, clBtnFace);
     if (selected) {
         // A selected row is one picture, its sub-items in it.
@@ -595,15 +631,22 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     RECT icon = item.DisplayRect(LVIR_ICON);
     const bool iconView = ViewStyle() == vsIcon;
     FillRectWithColor(dc, bounds, rowColor);
-    UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
+    UINT flags = DT_NOPREFIX;
     std::string caption = item.Caption();
     if (iconView) {
-        flags |= DT_CENTER | DT_END_ELLIPSIS | (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
+        flags |= DT_CENTER | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS |
+                 (IconOptions().WrapText() ? DT_WORDBREAK : DT_SINGLELINE);
+        if (selected) {
+            // A selected caption's label ends just below its text.
+            RECT measured = label;
+            DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, flags | DT_CALCRECT);
+            label.bottom = std::min<LONG>(measured.bottom + 2, label.bottom);
+        }
         // A hot item counts as selected for its look, yet its caption is shortened as a cold one.
         if (!selected || hot)
             caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
     } else {
-        flags |= DT_SINGLELINE | DT_VCENTER;
+        flags |= DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
     }
     TsSkinManager* manager = SkinData().GetSkinManager();
     const bool selectionSection = manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_);

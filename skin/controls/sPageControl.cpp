@@ -119,6 +119,7 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     TsCommonData& data = control->SkinData();
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return true;
+    if (data.PrintTarget != nullptr && data.PrintTarget != dc) return true;
     if (data.BackgroundDirty || data.CacheBitmap == nullptr) control->PaintSkinned(nullptr);
     if (data.CacheBitmap == nullptr) return true;
     const int border = BorderWidth();
@@ -434,12 +435,9 @@ void TsPageControl::UpdateActivePage() {
     TsCommonData& data = SkinData();
     data.BackgroundDirty = true;
     if (!data.IsSkinned() || !HandleAllocated() || data.CheckUpdating()) return;
-    if (PageChangeAnimated()) {
-        // A change the user makes runs under the cover, which shows the new look when it goes;
-        // one the program makes is drawn as usual.
-        if (!pageChangeCovered_) InvalidateRect(Handle(), nullptr, true);
-        return;
-    }
+    // A change the user makes runs under the cover, which shows the new look when it goes; the
+    // tab window redraws a change the program makes.
+    if (PageChangeAnimated()) return;
     if (VisibleTabCount() != visibleTabsAtPaint_) {
         Perform(WM_PAINT, 0, 0);
         if (TTabSheet* page = ActivePage()) page->Repaint();
@@ -742,7 +740,7 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
     const bool close = showCloseBtns_ && !buttonTab && page.UseCloseBtn();
     TCustomImageList* images = Images();
     const bool image = images != nullptr && page.ImageIndex() >= 0 && page.ImageIndex() < images->Count();
-    const bool focus = showFocus_ && Focused() && active && !page.Caption().empty() && !buttonTab;
+    const bool focusShown = showFocus_ && active && !page.Caption().empty() && !buttonTab;
     RECT t = r;
     if (RotatedCaption()) {
         if (active) MoveRect(r, buttonTab ? 1 : -1, buttonTab ? 1 : -1);
@@ -770,6 +768,7 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
                       : std::min<int>(r.bottom - (r.bottom - r.top - (tw + images->Height() + 6)) / 2, r.bottom - 3);
             const int left = r.left + (r.right - r.left - images->Width()) / 2;
             layout.Image = RECT{left, bottom - images->Height(), left + images->Width(), bottom};
+            if (active) MoveRect(layout.Image, buttonTab ? 0 : -3, -1);
             t.bottom = layout.Image.top - 6;
         } else {
             t.bottom = close ? r.bottom - 5 : r.bottom - (r.bottom - r.top - tw) / 2;
@@ -777,7 +776,7 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
         t.top = std::max<int>(t.bottom - tw - 2, t.top + 3);
         t.left = t.left + (t.right - t.left - th) / 2;
         t.right = t.left + th + 2;
-        if (focus) layout.Focus = RECT{t.left - 1, t.top - 3, t.right + 3, t.bottom + 3};
+        if (focusShown && Focused()) layout.Focus = RECT{t.left - 1, t.top - 3, t.right + 3, t.bottom + 3};
         layout.RotatedOrigin = POINT{t.left + (t.right - t.left - th) / 2, t.bottom};
         layout.Text = t;
         return layout;
@@ -827,8 +826,9 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
                              : std::max<int>(t.left + (t.right - t.left - (tw + images->Width() + 6)) / 2, r.left + 3);
         const int top = r.top + (r.bottom - r.top - images->Height()) / 2;
         layout.Image = RECT{left, top, left + images->Width(), top + images->Height()};
-        if (active) MoveRect(layout.Image, 1, Style() == tsTabs ? 1 : 0);
+        // The caption keeps its place beside the image: both move when the tab is active.
         t.left = layout.Image.right + 6;
+        if (active) MoveRect(layout.Image, 1, Style() == tsTabs ? 1 : 0);
     } else {
         t.left = close || (menuTab && !arrowBelow) ? r.left + 4 : r.left + (r.right - r.left - tw) / 2;
     }
@@ -843,7 +843,7 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
         layout.Arrow = RECT{left, t.bottom, left + kTabArrowSize, t.bottom + kTabArrowSize};
         if (active) MoveRect(layout.Arrow, 1, 1);
     }
-    if (focus) layout.Focus = RECT{t.left - 3, t.top, t.right + 3, t.bottom + 3};
+    if (focusShown && (Focused() || SkinData().HasFocus)) layout.Focus = RECT{t.left - 3, t.top, t.right + 3, t.bottom + 3};
     layout.RotatedOrigin = POINT{t.left, t.top};
     if (active) MoveRect(t, 1, 1);
     layout.Text = t;

@@ -462,6 +462,11 @@ TsTimerSpeedButton* TsSpinButton::ButtonAt(int x, int y) const {
     return nullptr;
 }
 
+void TsSpinButton::StopFades() {
+    upButton_->StopFade();
+    downButton_->StopFade();
+}
+
 void TsSpinButton::SetHotButton(TsTimerSpeedButton* button) {
     bool changed = false;
     for (TsTimerSpeedButton* half : {upButton_.get(), downButton_.get()}) {
@@ -564,8 +569,7 @@ void TsSpinButton::WndProc(TMessage& message) {
             break;
         case WM_ERASEBKGND:
             if (edit != nullptr && !edit->Enabled()) return;
-            message.Result = 1;  // the halves cover the whole window
-            return;
+            break;
         case WM_SIZE: {
             int w = Width();
             int h = Height();
@@ -681,11 +685,21 @@ void TsBaseSpinEdit::PaintText() {
     WriteCacheText(r, flags);
 }
 
+namespace {
+
+// The control characters the edit answers by changing its text: Backspace, Ctrl+V, Ctrl+X and
+// Ctrl+Z.
+bool ChangesText(char16_t key) {
+    return key == 8 || key == 0x16 || key == 0x18 || key == 0x1A;
+}
+
+}  // namespace
+
 bool TsBaseSpinEdit::AcceptsChar(char16_t& key) {
     bool control = key < 32;
     bool valid =
         key == '+' || key == '-' || (key >= '0' && key <= '9') || key == kSpinSeparator || (control && key != 13);
-    if (!editorEnabled_ && valid) valid = control && key != 8;
+    if (!editorEnabled_ && valid) valid = control && !ChangesText(key);
     return valid;
 }
 
@@ -694,13 +708,18 @@ void TsBaseSpinEdit::KeyPress(char16_t& key) {
     bool valid = AcceptsChar(copy);
     key = copy;  // a separator key may have become the one the value is read with
     if (valid && key != 0) TsEdit::KeyPress(key);
-    if (!valid) MessageBeep(0);
+    if (valid) return;
+    // Refused keys go no further: passed on, a letter reached the number with its beep.
+    key = 0;
+    MessageBeep(0);
 }
 
 void TsBaseSpinEdit::KeyDown(WORD& key, TShiftState shift) {
     TsEdit::KeyDown(key, shift);
-    // Without the editor the number changes by stepping alone.
-    if (key == VK_DELETE && !editorEnabled_) {
+    // Without the editor the number changes by stepping alone: Delete, Shift+Delete (cut) and
+    // Shift+Insert (paste) are refused.
+    bool pastes = key == VK_INSERT && (shift & ssShift) != 0;
+    if ((key == VK_DELETE || pastes) && !editorEnabled_) {
         key = 0;
         MessageBeep(0);
         return;
@@ -771,7 +790,11 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
             if (AutoSelect()) SelectAll();
             break;
         case WM_PAINT:
-            if (SkinData().IsSkinned() && !SkinData().CheckUpdating() && Enabled()) button_->Invalidate();
+            // The halves are painted anew with the edit, in their present look.
+            if (SkinData().IsSkinned() && !SkinData().CheckUpdating() && Enabled()) {
+                button_->StopFades();
+                button_->Invalidate();
+            }
             break;
         case CM_ENABLEDCHANGED: FollowEnabled(); break;
         case CM_COLORCHANGED:
@@ -782,6 +805,7 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
         case CM_MOUSELEAVE:
             button_->UpButton().MouseInside = false;
             button_->DownButton().MouseInside = false;
+            button_->StopFades();
             button_->Invalidate();
             break;
         default: break;

@@ -55,6 +55,7 @@ public:
     bool Fading() const { return fadeFrom_ != nullptr; }
 
 private:
+    friend class TsSpinButton;
     void TimerTick(TObject* sender);
     void FadeTick();
     void StopFade();
@@ -108,6 +109,8 @@ public:
     void SetDownGlyph(TBitmap* value);
     // Both halves back to their arrows.
     void ClearGlyphs();
+    // Both halves show their present look, ending their fades.
+    void StopFades();
 
     TNotifyEvent OnUpClick;
     TNotifyEvent OnDownClick;

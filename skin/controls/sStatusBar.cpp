@@ -237,11 +237,9 @@ void TsStatusBar::CopyCacheWithChildren(HDC dc) {
 void TsStatusBar::PaintSkinned(HDC dc) {
     if (!HandleAllocated()) return;
     const bool ownDC = dc == nullptr;
-    beginningPaint_ = ownDC;
     // EndPaint is reached and the DC's state comes back also when painting throws (an owner-drawn
     // panel's handler may).
     TsPaintScope paint(Handle(), ownDC);
-    beginningPaint_ = false;
     TsSavedDCState saved(ownDC ? paint.Handle() : dc);
     TsCommonData& data = SkinData();
     data.SetUpdating(data.CheckUpdating());
@@ -337,9 +335,7 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             return true;
         case WM_ERASEBKGND:
             data.SetUpdating(data.CheckUpdating());
-            // The erase that the bar's own BeginPaint sends is left to the paint that follows at
-            // once into the same area: the bar and the labels on it are drawn once, not twice.
-            if (!beginningPaint_ && !data.PaintSuspended && !data.BackgroundDirty)
+            if (!data.PaintSuspended && !data.BackgroundDirty)
                 CopyCacheWithChildren(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return true;

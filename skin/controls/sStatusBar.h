@@ -41,7 +41,6 @@ private:
     bool SkinnedMessage(TMessage& message);
     void PrintMessage(TMessage& message);
 
-    bool beginningPaint_ = false;  // inside the bar's own BeginPaint
 };
 
 }  // namespace parch

@@ -179,8 +179,9 @@ void TsTreeView::SkinnedWndProc(TMessage& message) {
     } else {
         TTreeView::WndProc(message);
     }
-    // The label follows; a disabled tree's label keeps its look, as the tree's own does not blend.
-    FollowWithBoundLabel(boundLabel_.get(), *this, 0, message);
+    // The label follows the tree's place, visibility and reading order; its enabled state is the
+    // program's (the tree's own disabled look does not blend).
+    if (message.Msg != CM_ENABLEDCHANGED) FollowWithBoundLabel(boundLabel_.get(), *this, 0, message);
 }
 
 }  // namespace parch

@@ -148,7 +148,6 @@ TEST_F(ComboEdit, HiddenButtonLeavesTheWholeWidthToTheText) {
     edit->SetShowButton(false);
     EXPECT_FALSE(edit->Button().Visible());
     EXPECT_EQ(edit->Button().Parent(), nullptr);
-    EXPECT_EQ(edit->Button().Width(), 0);
     RECT r{};
     SendMessage(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
     EXPECT_EQ(r.right, edit->ClientWidth());

@@ -256,6 +256,7 @@ TEST(ShellIdLists, ReturnedNamesAndRootNames) {
     EXPECT_EQ(RootFolderIndex("rfFavorites"), 11);
     EXPECT_EQ(RootFolderIndex("rfTemplates"), 22);
     EXPECT_EQ(RootFolderIndex("rfNoSuchFolder"), -1);
+    EXPECT_EQ(RootFolderIndex("RFDESKTOP"), 0) << "a name in any case";
     EXPECT_EQ(RootFolderIndex("/home"), -1);
     EXPECT_EQ(RootFolderCsidl(TacRootFolder::rfPersonal), CSIDL_PERSONAL);
     EXPECT_EQ(ObjectTypesToEnumFlags({TacShellObjectType::otFolders, TacShellObjectType::otHidden}),

@@ -115,6 +115,21 @@ TEST_F(SkinnedButtons, BlendIsStoredWithinPercent) {
     }
 }
 
+// Asked to keep its picture, a bit button shows the picture it has (a mark put into it stays),
+// and renews it as the keeping ends.
+TEST_F(SkinnedButtons, AKeptPictureIsShownUntilTheKeepingEnds) {
+    auto* button = NewButton<TsBitBtn>(RECT{10, 10, 90, 40});
+    auto keep = [&](bool on) {
+        SendMessage(button->Handle(), SkinCommandMessage, SkinCommandWParam(scSetUrgentPainting, on ? 1 : 0), 0);
+    };
+    TBitmap& cache = *button->SkinData().CacheBitmap;
+    test::PixelAt(cache, 40, 5) = 0xFF00FF00u;
+    keep(true);
+    EXPECT_EQ(test::PixelAt(*button->SkinData().CacheBitmap, 40, 5) & 0xFFFFFF, 0x00FF00u) << "kept";
+    keep(false);
+    EXPECT_NE(test::PixelAt(*button->SkinData().CacheBitmap, 40, 5) & 0xFFFFFF, 0x00FF00u) << "renewed";
+}
+
 // Settings the framework's bit button keeps show at once: a new glyph, Spacing and Layout.
 TEST_F(SkinnedButtons, BitButtonGlyphSpacingAndLayoutShowAtOnce) {
     auto* button = NewButton<TsBitBtn>(RECT{10, 10, 150, 70}, "Add PDF");

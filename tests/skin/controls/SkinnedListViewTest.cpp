@@ -143,6 +143,56 @@ TEST_F(SkinnedListView, ReportRowsAreDrawnThroughTheSkin) {
     }
 }
 
+// A column description asking for picture -1 leaves the column's picture as it was, whichever
+// character width the message is sent in.
+TEST_F(SkinnedListView, AColumnGivenNoPictureKeepsItsOwn) {
+    TsListView* list = NewReport(true, false);
+    auto imageOf = [&](int index) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_IMAGE;
+        SendMessage(list->Handle(), LVM_GETCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+        return column.iImage;
+    };
+    LVCOLUMNA withImage{};
+    withImage.mask = LVCF_IMAGE;
+    withImage.iImage = 2;
+    SendMessage(list->Handle(), LVM_SETCOLUMNA, 1, reinterpret_cast<LPARAM>(&withImage));
+    ASSERT_EQ(imageOf(1), 2);
+    LVCOLUMNA narrow{};
+    narrow.mask = LVCF_IMAGE;
+    narrow.iImage = -1;
+    SendMessage(list->Handle(), LVM_SETCOLUMNA, 1, reinterpret_cast<LPARAM>(&narrow));
+    EXPECT_EQ(imageOf(1), 2) << "A";
+    LVCOLUMNW wide{};
+    wide.mask = LVCF_IMAGE;
+    wide.iImage = -1;
+    SendMessage(list->Handle(), LVM_SETCOLUMNW, 1, reinterpret_cast<LPARAM>(&wide));
+    EXPECT_EQ(imageOf(1), 2) << "W";
+}
+
+// A report list without whole-row selection in a skin without a selection section lights only
+// the selected caption's text, as the other views do, and frames it while the list is focused.
+TEST_F(SkinnedListView, WithoutASelectionSectionOnlyTheCaptionIsLitAndFramed) {
+    TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+    edit.FontColor = kListText;
+    test::LoadSections(manager, {edit, test::MakeSection("BUTTON", kButtonFace, 0)});
+    TsListView* list = NewReport(false, false);
+    list->Items()[1]->SetSelected(true);
+    list->SetFocus();
+    auto picture = Screen(*list);
+    const RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    const int y = (row.top + row.bottom) / 2;
+    const std::uint32_t lit = static_cast<std::uint32_t>(ColorToRGB(manager.GetSelectionColor(true)));
+    const std::uint32_t litPixel = ((lit & 0xFF) << 16) | (lit & 0xFF00) | ((lit >> 16) & 0xFF);
+    const RECT label = list->Items()[1]->DisplayRect(LVIR_LABEL);
+    EXPECT_EQ(PixelAt(*picture, label.left + 1, y) & 0xFFFFFF, litPixel) << "the caption";
+    EXPECT_EQ(PixelAt(*picture, 100, y) & 0xFFFFFF, kListFace) << "past the caption";
+    // The focus frame: the lit area's top row is not all of the lit colour.
+    int framed = 0;
+    for (int x = label.left; x < label.left + 30; ++x) framed += (PixelAt(*picture, x, row.top) & 0xFFFFFF) != litPixel;
+    EXPECT_GT(framed, 5);
+}
+
 TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
     for (bool withHeaderSection : {true, false}) {
         if (!withHeaderSection) {

@@ -562,6 +562,10 @@ TEST_F(SkinnedPageControl, TabSettingsShowAtOnce) {
     control->SetShowFocus(false);
     EXPECT_FALSE(control->ShowFocus());
     EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "ShowFocus repaints the control";
+    display.PumpMessages();
+
+    control->SetEnabled(false);
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "disabling repaints the control";
     delete control;
 }
 
@@ -767,6 +771,39 @@ TEST_F(SkinnedPageControl, ActiveIsBoldShowsAtOnce) {
 // Captions that run along the tab: rotated on tabs at the top, and on tabs at either side. The
 // caption runs down the middle of its tab: ink in a narrow column, centred across the tab, over
 // more rows than it is wide. With or without a skin.
+// A tab's image and caption: side by side, the caption keeps its distance from the image when the
+// tab becomes active (both move by the pixel the active tab's face moves).
+TEST_F(SkinnedPageControl, ATabsCaptionKeepsItsDistanceFromTheImageWhenActive) {
+    TImageList images(&app, 16, 16);
+    images.Add(test::FilledBitmap(16, 16, 0xFFE02020u).get(), nullptr);
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->SetImages(&images);
+    for (int i = 0; i < 2; ++i) control->Pages(i)->SetImageIndex(0);
+    auto gap = [&](int activeIndex) {
+        control->SetActivePage(control->Pages(activeIndex));
+        display.PumpMessages();
+        auto picture = test::RepaintedImage(display, *form, *control);
+        RECT tab = control->TabRectEx(0, activeIndex == 0);
+        const std::uint32_t face = PixelAt(*picture, tab.right - 3, tab.top + 4) & 0xFFFFFF;
+        int imageRight = -1, captionLeft = -1;
+        for (int x = tab.left; x < tab.right && captionLeft < 0; ++x)
+            for (int y = tab.top + 2; y < tab.bottom - 2; ++y) {
+                const std::uint32_t p = PixelAt(*picture, x, y) & 0xFFFFFF;
+                if (p == 0xE02020u) imageRight = x;
+                else if (imageRight >= 0 && x > imageRight + 1 && p != face) {
+                    captionLeft = x;
+                    break;
+                }
+            }
+        EXPECT_GE(imageRight, 0) << "the image shows";
+        return captionLeft - imageRight;
+    };
+    const int resting = gap(1);
+    EXPECT_GT(resting, 2);
+    EXPECT_EQ(gap(0), resting) << "active";
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, RotatedCaptionsRunDownTheMiddleOfTheirTabs) {
     struct Case {
         TTabPosition position;
@@ -829,6 +866,24 @@ TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
         EXPECT_LE(layout.Arrow.right, tab.right - tab.left - 6) << caption << ": the arrow inside the tab";
         delete control;
     }
+}
+
+// With the page-change effect on, a page the program chooses shows at once, its tab lit.
+TEST_F(SkinnedPageControl, WithThePageChangeEffectOnAProgramsChangeShowsItsTab) {
+    manager.AnimEffects.PageChange = TacFormAnimation{true, 100, atFading};
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->Page(1)->SkinData().SkinSection = "OWNPAGE";
+    display.PumpMessages();
+    control->SetActivePage(control->Pages(1));
+    display.PumpMessages();
+    auto shown = test::ScreenImage(*form, *control);
+    const RECT tab = control->TabRectEx(1, true), old = control->TabRectEx(0, false);
+    const std::uint32_t lit = PixelAt(*shown, tab.left + 4, tab.top + 4) & 0xFFFFFF;
+    EXPECT_NE(lit, PixelAt(*shown, old.left + 4, old.top + 4) & 0xFFFFFF) << "the new page's tab";
+    RECT area = control->PageAreaRect();
+    EXPECT_EQ(PixelAt(*shown, (area.left + area.right) / 2, (area.top + area.bottom) / 2) & 0xFFFFFF, kOwnPageFace);
+    manager.AnimEffects.PageChange.Active = false;
+    delete control;
 }
 
 TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew) {

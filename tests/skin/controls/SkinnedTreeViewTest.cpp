@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/StdCtrls.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sTreeView.h"
@@ -179,6 +180,21 @@ TEST_F(SkinnedTree, AnAdvancedCustomDrawHandlerKeepsTheWindowsOwnErase) {
             SavePng(pixels.Picture(), test::PicturePath("skinned_tree_custom_drawn.png"));
         }
         delete tree;
+    }
+}
+
+// The tree's label keeps the enabled state the program gave it when the tree is disabled and
+// enabled again.
+TEST_F(SkinnedTree, TheLabelKeepsItsOwnEnabledState) {
+    TsTreeView* tree = NewTree(10);
+    tree->BoundLabel().SetCaption("Folders");
+    tree->BoundLabel().SetActive(true);
+    ASSERT_NE(tree->BoundLabel().Label(), nullptr);
+    for (bool labelEnabled : {true, false}) {
+        tree->BoundLabel().Label()->SetEnabled(labelEnabled);
+        tree->SetEnabled(false);
+        tree->SetEnabled(true);
+        EXPECT_EQ(tree->BoundLabel().Label()->Enabled(), labelEnabled);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/display/PngFile.h"
@@ -247,6 +249,61 @@ TEST_F(SpinEdit, WithoutTheEditorOnlyStepsChangeTheNumber) {
     EXPECT_EQ(spin->Text(), "");
 }
 
+// A whole-number spin edit a program derives from the base edit, with the base's key rules.
+class WholeSpinEdit : public TsBaseSpinEdit {
+public:
+    using TsBaseSpinEdit::TsBaseSpinEdit;
+    void StepUp() override { SetText(std::to_string(std::stoi(Text()) + 1)); }
+    void StepDown() override { SetText(std::to_string(std::stoi(Text()) - 1)); }
+};
+
+// Without the editor no control character and no clipboard key edits the number, in either
+// spin edit: cut, paste and undo as typed characters, Shift+Insert, Shift+Delete.
+TEST_F(SpinEdit, WithoutTheEditorNoClipboardKeyChangesTheNumber) {
+    auto* whole = Child<WholeSpinEdit>(form, 10, 50, 100, 24);
+    spin->SetDecimalPlaces(0);
+    struct Key {
+        const char* what;
+        std::function<void()> press;
+    };
+    auto shifted = [this](UINT key) {
+        display.KeyDown(VK_SHIFT);
+        display.PressKey(key);
+        display.KeyUp(VK_SHIFT);
+    };
+    const Key keys[] = {
+        {"Ctrl+X", [this] { display.TypeText("\x18"); }},
+        {"Ctrl+V", [this] { display.TypeText("\x16"); }},
+        {"Ctrl+Z", [this] { display.TypeText("\x1a"); }},
+        {"Backspace", [this] { display.TypeText("\x08"); }},
+        {"Shift+Insert", [&] { shifted(VK_INSERT); }},
+        {"Shift+Delete", [&] { shifted(VK_DELETE); }},
+    };
+    for (TsBaseSpinEdit* edit : std::vector<TsBaseSpinEdit*>{spin, whole}) {
+        for (const Key& key : keys) {
+            edit->SetEditorEnabled(true);
+            edit->SetText("12");
+            edit->SetEditorEnabled(false);
+            edit->SetFocus();
+            edit->SelectAll();
+            SetClipboardText("7");
+            display.PumpMessages();
+            key.press();
+            display.PumpMessages();
+            EXPECT_EQ(edit->Text(), "12") << key.what << (edit == spin ? " (decimal)" : " (whole)");
+        }
+        // Letters and digits are refused too; stepping still changes the number.
+        display.TypeText("a5");
+        display.PressKey(VK_UP);
+        display.PumpMessages();
+        EXPECT_EQ(edit->Text(), "13");
+    }
+    // The whole-number edit still copies (a control character that changes nothing).
+    display.TypeText("\x01\x03");
+    display.PumpMessages();
+    EXPECT_EQ(GetClipboardText(), "13");
+}
+
 // Parchdesk's size filter: a 56-pixel box holding "1000.00". Its end, with the caret, stays
 // left of the spin buttons, as the box shows it while the user edits it and while it does not.
 TEST_F(SpinEdit, TheTextStopsWhereTheButtonsBegin) {
@@ -406,6 +463,16 @@ TEST_F(SpinEdit, AHalfFadesBetweenItsLooksWhereItsSectionFades) {
         RunClock(200);
         EXPECT_EQ(face(), normal);
     }
+    // A repaint of the edit (its number changed) ends a half's fade: the half shows its new look.
+    section->FadingEnabled = true;
+    display.MoveMouse(UpHalf().x, UpHalf().y);
+    display.PumpMessages();
+    RunClock(20);
+    spin->SetValue(spin->Value() + 1);
+    display.PumpMessages();
+    const auto atOnce = face();
+    RunClock(200);
+    EXPECT_EQ(atOnce, face());
 }
 
 TEST_F(SpinEdit, AHeldHalfKeepsItsArrowInPlace) {

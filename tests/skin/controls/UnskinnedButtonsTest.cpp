@@ -87,6 +87,23 @@ TEST_F(UnskinnedButtons, PushButtonsShowFrameAndCaption) {
     }
 }
 
+// A push button being destroyed tells its program of no hover: the handlers may reach what
+// goes away with it.
+TEST_F(UnskinnedButtons, APushButtonGoingAwayReportsNoHover) {
+    auto* button = Place<TsButton>(10, 10, 120, 32, "Select all");
+    int events = 0;
+    button->OnMouseEnter = [&](TObject*) { ++events; };
+    button->OnMouseLeave = [&](TObject*) { ++events; };
+    button->Perform(CM_MOUSEENTER, 0, 0);
+    button->Perform(CM_MOUSELEAVE, 0, 0);
+    ASSERT_EQ(events, 2);
+    button->Destroying();
+    button->Perform(CM_MOUSEENTER, 0, 0);
+    button->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(events, 2);
+    delete button;
+}
+
 // The focus moving between buttons leaves both drawn by themselves.
 TEST_F(UnskinnedButtons, ButtonsStayOwnerDrawnWhenTheFocusMoves) {
     auto* first = Place<TsButton>(10, 10, 120, 32, "Select all");
