@@ -362,7 +362,8 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
     skinData_.SetUpdating(false);
     skinData_.BackgroundDirty = true;
     PaintFrame(dc);
-    // The client area draws itself inside the frame.
+    // The client area draws itself inside the frame, into the given DC only: the list classes
+    // answer WM_PAINT on the screen whatever DC it carries, over a list view's header there.
     const int edge = FrameWidth();
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -371,7 +372,6 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
     OffsetWindowOrgEx(dc, -edge, -edge, &origin);
     IntersectClipRect(dc, 0, 0, client.right, client.bottom);
     SendMessage(Handle(), WM_ERASEBKGND, wParam, 0);
-    SendMessage(Handle(), WM_PAINT, wParam, 0);
     SendMessage(Handle(), WM_PRINTCLIENT, wParam, kEditPrintClientFlags);
     RestoreDC(dc, saved);
     return passed;

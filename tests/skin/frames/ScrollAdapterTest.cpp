@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/win/ScrollBars.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -300,6 +302,35 @@ TEST_F(ScrollAdapterTest, HeldArrowRepeatsOnTheClockAndPausesOffIt) {
     EXPECT_EQ(requests,
               (std::vector<std::string>{"V 1 @0", "V 1 @300", "V 1 @355", "V 1 @410", "V 1 @630", "V 8 @630"}));
     EXPECT_EQ(ScrollTracking().clickedPart, kPartNone);
+}
+
+// A window that moves its own bar with a redraw in WM_VSCROLL shows the skin's bar right after
+// the first request of a press, before any repeat tick: no pixel of the system's bar.
+TEST_F(ScrollAdapterTest, AWindowMovingItsOwnBarShowsTheSkinnedBarAfterTheFirstRequest) {
+    HWND w = MakeWindow(SbInfo(0, 100, 10, 30));
+    rec.SetHandler([](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_VSCROLL) return std::nullopt;
+        if (LOWORD(wp) == SB_LINEDOWN) SetScrollPos(h, SB_VERT, GetScrollPos(h, SB_VERT) + 1, 1);
+        return 0;
+    });
+    const RECT bar = adapter->GetVertBarRect();
+    const int x = (bar.left + bar.right) / 2;
+    display.MoveMouse(x, bar.bottom - 3);
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(GetScrollPos(w, SB_VERT), 31) << "one request, no repeat yet";
+    auto skinColour = [](COLORREF colour) {
+        return std::any_of(test::BarSectionColours().begin(), test::BarSectionColours().end(),
+                           [&](const test::BarSectionColour& c) { return colour == c.normal || colour == c.hot; });
+    };
+    int foreign = 0;
+    {
+        const ScreenShot shot;
+        for (int y = bar.top; y < bar.bottom; ++y) foreign += !skinColour(shot.Pixel(x, y));
+    }
+    EXPECT_EQ(foreign, 0) << "pixels down the bar are not the skin's";
+    display.MouseUp();
+    display.PumpMessages();
 }
 
 TEST_F(ScrollAdapterTest, LosingTheMouseEndsTheRepeat) {
