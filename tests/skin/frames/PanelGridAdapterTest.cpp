@@ -23,6 +23,7 @@
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/frames/acDials.h"
+#include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acPanelAdapters.h"
 #include "tests/framework/FormFixture.h"
@@ -550,6 +551,20 @@ TEST_F(PanelGridAdapters, GridColoursTakeTheSkinAndComeBack) {
         SCOPED_TRACE(std::string(row.object ? row.object : "") + "." + row.name + " restored");
         EXPECT_EQ(value(row), row.restored);
     }
+}
+
+// A control that publishes a colour of its own for while it has the focus shows the skin's
+// colour then too, and gets its own back when the adapter leaves.
+TEST_F(PanelGridAdapters, OwnFocusColourTakesTheSkinsAndComesBack) {
+    auto* grid = MakeGrid(form, {{"FocusColor", kOwnA}});
+    Show(form);
+    auto adapter = std::make_unique<TacEditWnd>(grid->Handle(), &manager, "EDIT", true, grid);
+    RedrawWindow(grid->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    ASSERT_NE(grid->Color(), kOwnA);
+    EXPECT_EQ(grid->ColorOf("FocusColor"), grid->Color()) << "the skin's colour, focused or not";
+    adapter.reset();
+    EXPECT_EQ(grid->ColorOf("FocusColor"), kOwnA);
 }
 
 TEST_F(PanelGridAdapters, OwnColoursSurviveTheSkinGoingAndComingBack) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
+#include "base/Classes.h"
 #include "platform/win/ScrollBars.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
@@ -375,6 +377,30 @@ TEST_F(ScrollAdapterTest, LosingTheMouseEndsTheRepeat) {
 LRESULT SbCountingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (msg == WM_USER + 7) ++*reinterpret_cast<int*>(ref);
     return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// An adapter whose own clean-up fails when its window goes.
+class TFailingWhenGone : public TacScrollWnd {
+public:
+    using TacScrollWnd::TacScrollWnd;
+
+protected:
+    void WindowGone() override { throw std::runtime_error("clean-up failed"); }
+};
+
+// A failure while the adapter leaves a window being destroyed goes to the application's
+// handler; the window is destroyed all the same and hears nothing more from the adapter.
+TEST_F(ScrollAdapterTest, AFailureWhileLeavingADestroyedWindowIsReportedAndTheWindowGoes) {
+    HWND w = rec.Create("w", WS_POPUP | WS_VISIBLE | WS_VSCROLL, nullptr, {100, 100, 300, 300});
+    auto failing = std::make_unique<TFailingWhenGone>(w, &manager, test::kSbWindowSection, true, nullptr, nullptr);
+    display.PumpMessages();
+    int reported = 0;
+    SetApplicationExceptionHandler([&reported](TObject*) { ++reported; });
+    EXPECT_NO_THROW(DestroyWindow(w));
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(reported, 1);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(SbCountLines(rec.Take(), "w WM_NCDESTROY"), 1);
 }
 
 TEST_F(ScrollAdapterTest, AdapterLeavesTheChainInAnyOrder) {
