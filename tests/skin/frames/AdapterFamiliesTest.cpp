@@ -19,6 +19,7 @@
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acSpinAdapters.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -469,6 +470,41 @@ TEST_F(AdapterFamilies, PrintingAButtonOrGroupBoxLeavesItsScreenPaintOwed) {
         EXPECT_EQ(printed.Pixel(100, 80), FamilyColour(c.section));
         display.PumpMessages();
         EXPECT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section)) << "the stale pixels stayed on the screen";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
+// Printing a spin or a track bar leaves the paint it owes the screen owed, as for the buttons.
+TEST_F(AdapterFamilies, PrintingASpinOrTrackBarLeavesItsScreenPaintOwed) {
+    struct PrintCase {
+        const char* name;
+        const char* windowClass;
+        RECT bounds;
+        POINT probe;
+        AdapterMaker make;
+    };
+    const PrintCase cases[] = {
+        {"spin", "msctls_updown32", {20, 20, 40, 60}, {8, 8},
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacSpinWnd>(h, m, "UPDOWNBTN"); }},
+        {"track bar", "msctls_trackbar32", {20, 20, 220, 60}, {100, 3},
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacTrackWnd>(h, m, "TRACKBAR"); }},
+    };
+    for (const PrintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.windowClass, "", 0, c.bounds);
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        const COLORREF shown = WindowPixel(h, c.probe.x, c.probe.y);
+        const int width = c.bounds.right - c.bounds.left, height = c.bounds.bottom - c.bounds.top;
+        ScribbleOverOnScreen(h, RECT{0, 0, width, height});
+        ASSERT_NE(WindowPixel(h, c.probe.x, c.probe.y), shown);
+        InvalidateRect(h, nullptr, 0);
+        test::MemoryPicture printed(width, height, RGB(0, 0, 0));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        EXPECT_EQ(printed.Pixel(c.probe.x, c.probe.y), shown);
+        display.PumpMessages();
+        EXPECT_EQ(WindowPixel(h, c.probe.x, c.probe.y), shown) << "the stale pixels stayed on the screen";
         adapter.reset();
         DestroyWindow(h);
     }
