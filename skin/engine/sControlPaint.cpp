@@ -399,6 +399,15 @@ void PrintWithCommand(HDC dc, HWND window, TControl& control) {
     send(SkinCommandMessage, SkinCommandWParam(scPrinting), 0);
 }
 
+// Where a windowed control's children start in a DC that stands for its window's corner: its
+// client area's place, which a border or frame moves off the corner. A form's children are
+// placed by its skin's own frame.
+POINT ChildrenPlace(TWinControl& control) {
+    if (ClassCast<TCustomForm>(&control) != nullptr || !control.HandleAllocated()) return POINT{0, 0};
+    const RECT client = GetClientRectInWindow(control.Handle());
+    return POINT{client.left, client.top};
+}
+
 }  // namespace
 
 void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFormSkinProvider* provider) {
@@ -429,13 +438,14 @@ void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFor
         PrintWithCommand(dc, windowed->Handle(), control);
     else
         windowed->PaintTo(dc, 0, 0);
+    const POINT client = ChildrenPlace(*windowed);
     for (int i = 0; i < windowed->ControlCount(); ++i) {
         auto* child = ClassCast<TWinControl>(windowed->Controls(i));
         if (child == nullptr || !child->Visible()) continue;
         SavedDCState childState(dc);
         auto* childForm = ClassCast<TCustomForm>(child);
         if (childForm == nullptr || childForm->Parent() != nullptr)
-            OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
+            OffsetViewportOrgEx(dc, client.x - border + child->Left(), client.y - border + child->Top(), nullptr);
         PaintControlToBitmap(bitmap, *child, child->Left(), child->Top(), nullptr);
     }
     if (border != 0) OffsetViewportOrgEx(dc, -border, -border, nullptr);

@@ -9,10 +9,12 @@
 #include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/SystemColors.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -261,6 +263,33 @@ void CopyParentBackdrop(TBitmap& bitmap, HWND window, RECT r) {
     bitmap.Canvas().Brush().SetColor(backdrop.Color == TransparentKey ? clBtnFace
                                                                       : static_cast<TColor>(backdrop.Color));
     bitmap.Canvas().FillRect(r);
+}
+
+void PrintChildWindows(HWND window, HDC dc) {
+    if (!dc) return;
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child)) children.push_back(child);
+    if (children.empty()) return;
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(window, &clientOrigin);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, clientOrigin.x - outer.left, clientOrigin.y - outer.top,
+                      clientOrigin.x - outer.left + client.right, clientOrigin.y - outer.top + client.bottom);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        RECT r{};
+        GetWindowRect(*it, &r);
+        const int childSaved = SaveDC(dc);
+        OffsetViewportOrgEx(dc, r.left - outer.left, r.top - outer.top, nullptr);
+        IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+        SendMessage(*it, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        RestoreDC(dc, childSaved);
+    }
+    RestoreDC(dc, saved);
 }
 
 void CopyCacheToDC(TsCommonData& data, HDC dc) {

@@ -78,6 +78,11 @@ TColor SectionFontColor(const TsCommonData& data, bool hot);
 // coordinates): the parent's backdrop picture at that place, else its colour.
 void CopyParentBackdrop(TBitmap& bitmap, HWND window, RECT r);
 
+// Prints each visible child window of the window, with its frame and its own children, at its
+// place into a DC whose origin stands for the window's top-left corner; the lowest in the
+// z-order first, and only inside the window's client area, as the screen shows them.
+void PrintChildWindows(HWND window, HDC dc);
+
 // Copies the whole cache to the DC at (0, 0).
 void CopyCacheToDC(TsCommonData& data, HDC dc);
 

@@ -1,7 +1,6 @@
 #include "skin/frames/acComboAdapters.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "framework/StdCtrls.h"
@@ -16,6 +15,8 @@
 #include "platform/win/Focus.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowProcs.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
@@ -23,6 +24,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSectionPaint.h"
@@ -45,6 +47,15 @@ constexpr int kComboMouseLeft = 30;
 
 DWORD ComboStyle(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
+
+// The combo box's own painting of its client into the DC, by the window class every combo box
+// stands on: a framework control hands a print of a face its class draws to the class's screen
+// painting.
+void PaintComboFaceInto(HWND combo, HDC dc) {
+    WNDCLASSEX comboClass{};
+    if (!GetClassInfoEx(nullptr, "ComboBox", &comboClass) || !comboClass.lpfnWndProc) return;
+    CallWindowProc(comboClass.lpfnWndProc, combo, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
 }
 
 }  // namespace
@@ -405,58 +416,25 @@ bool TacComboBoxWnd::RebuildFace() {
     return simple;
 }
 
-// A picture of the combo (a form printing its children): the skin's face with the combo's text
-// written on it and the button.
+// A picture of the combo (a form printing its children), made as the screen shows it: the combo
+// paints itself, its edit or list shows what it holds, and the skin's frame and button are laid
+// over them.
 void TacComboBoxWnd::PrintSkinned(HDC dc) {
     const HWND h = Handle();
     skinData_.SetUpdating(true);
     if (!ColorsApplied()) SetSkinColors();
     if (Destroyed()) return;
     skinData_.SetUpdating(false);
-    const bool simple = RebuildFace();
-    UpdateWndCache(skinData_, h, DialogMode, FrameState(), OwnerControl());
-    if (!dc || !skinData_.CacheBitmap) return;
-    TBitmap& cache = *skinData_.CacheBitmap;
-    WritePrintedText(cache);
-    FillMaskCornersFromBackdrop(skinData_, 0, h, DialogMode);
-    BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);
-    if (!simple) PaintButton(dc);
-}
-
-// The current item's text (the window's text without one) in the field left of the button; a
-// focused drop-down list shows it selected.
-void TacComboBoxWnd::WritePrintedText(TBitmap& cache) {
-    const HWND h = Handle();
-    const RECT button = GetButtonRect();
-    const SIZE size = GetWindowGeometry(h).size;
-    const bool rightToLeft = (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
-    RECT field = rightToLeft ? RECT{button.right, kComboFrameWidth, size.cx - kComboFrameWidth, size.cy - kComboFrameWidth}
-                             : RECT{kComboFrameWidth, kComboFrameWidth, button.left, size.cy - kComboFrameWidth};
-    if ((ComboStyle(h) & 3) == CBS_SIMPLE) field.right = size.cx - kComboFrameWidth;
-    std::string text;
-    const LRESULT index = SendMessage(h, CB_GETCURSEL, 0, 0);
-    if (index >= 0) {
-        text.resize(static_cast<size_t>(std::max<LRESULT>(0, SendMessage(h, CB_GETLBTEXTLEN, index, 0))));
-        SendMessage(h, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    } else {
-        text.resize(static_cast<size_t>(std::max<LRESULT>(0, SendMessage(h, WM_GETTEXTLENGTH, 0, 0))) + 1);
-        text.resize(static_cast<size_t>(SendMessage(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    }
-    text.resize(std::strlen(text.c_str()));
-    TCanvas& canvas = cache.Canvas();
-    if (TWinControl* owner = OwnerControl()) canvas.Font().Assign(owner->Font());
-    const bool selected = (ComboStyle(h) & 3) == CBS_DROPDOWNLIST && GetFocus() == h;
-    if (selected) {
-        canvas.Brush().SetColor(clHighlight);
-        canvas.FillRect(field);
-        canvas.Font().SetColor(clHighlightText);
-        canvas.Brush().SetStyle(bsClear);
-        canvas.TextOut(field.left + 1, field.top + 1, text);
-        DrawFocusRect(canvas.Handle(), &field);
-        return;
-    }
-    canvas.Brush().SetStyle(bsClear);
-    canvas.TextOut(field.left, field.top, text);
+    if (!dc) return;
+    const RECT client = GetClientRectInWindow(h);
+    const int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+    PaintComboFaceInto(h, dc);
+    RestoreDC(dc, saved);
+    if (Destroyed()) return;
+    PrintChildWindows(h, dc);
+    PaintSkinOver(dc);
 }
 
 // The edit field of a simple combo: the frame as high as one item and its margins, at the top of

@@ -60,7 +60,6 @@ private:
     void PaintSkinOver(HDC dc);
     bool RebuildFace();
     void PrintSkinned(HDC dc);
-    void WritePrintedText(TBitmap& cache);
     void DropListAdapter();
     void RepaintButton();
     // The focus flag from where the focus stands: on the combo or on its inner edit.

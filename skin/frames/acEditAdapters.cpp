@@ -21,6 +21,7 @@
 #include "platform/win/TreeViewClass.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/acPropertyAccess.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
@@ -31,6 +32,7 @@ namespace parch {
 namespace {
 
 constexpr UINT kEditPrintClientFlags = 0x24;  // PRF_CLIENT | PRF_OWNED
+constexpr const char* kFocusColorProperty = "FocusColor";
 constexpr UINT kEditFrameRedraw = 0x585;      // invalidate, erase, all children, update now, frame
 // The framework's notice that a control's font changed.
 constexpr UINT kEditFontChanged = 0xB00E;
@@ -111,6 +113,8 @@ void TacEditWnd::SaveOwnColors() {
     if (!owner) return;
     savedColor_ = owner->Color();
     savedFontColor_ = owner->Font().Color();
+    if (HasPublishedProperty(*owner, kFocusColorProperty))
+        savedFocusColor_ = static_cast<TColor>(GetOrdPropertyByName(*owner, kFocusColorProperty));
 }
 
 void TacEditWnd::RestoreOwnColors() {
@@ -124,8 +128,12 @@ void TacEditWnd::RestoreOwnColors() {
         owner->SetColor(savedColor_);
     if (appliedFontColor_ && owner->Font().Color() == *appliedFontColor_ && owner->Font().Color() != savedFontColor_)
         owner->Font().SetColor(savedFontColor_);
+    if (appliedFocusColor_ && savedFocusColor_ && HasPublishedProperty(*owner, kFocusColorProperty) &&
+        GetOrdPropertyByName(*owner, kFocusColorProperty) == static_cast<int>(*appliedFocusColor_))
+        SetOrdPropertyByName(*owner, kFocusColorProperty, static_cast<int>(*savedFocusColor_));
     appliedColor_.reset();
     appliedFontColor_.reset();
+    appliedFocusColor_.reset();
 }
 
 void TacEditWnd::SetSkinColors() {
@@ -140,6 +148,11 @@ void TacEditWnd::SetSkinColors() {
                 const TColor colour = skinData_.GetBackgroundColor(hot ? 1 : 0, Handle());
                 if (owner->Color() != colour) owner->SetColor(colour);
                 appliedColor_ = colour;
+                // A control that colours itself otherwise while focused shows the skin's colour then too.
+                if (HasPublishedProperty(*owner, kFocusColorProperty)) {
+                    SetOrdPropertyByName(*owner, kFocusColorProperty, static_cast<int>(colour));
+                    appliedFocusColor_ = colour;
+                }
             }
             if (!CustomFont()) {
                 const TColor font = SectionFontColor(skinData_, hot);
@@ -362,7 +375,8 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
     skinData_.SetUpdating(false);
     skinData_.BackgroundDirty = true;
     PaintFrame(dc);
-    // The client area draws itself inside the frame.
+    // The client area draws itself inside the frame, into the given DC only: the list classes
+    // answer WM_PAINT on the screen whatever DC it carries, over a list view's header there.
     const int edge = FrameWidth();
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -371,7 +385,6 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
     OffsetWindowOrgEx(dc, -edge, -edge, &origin);
     IntersectClipRect(dc, 0, 0, client.right, client.bottom);
     SendMessage(Handle(), WM_ERASEBKGND, wParam, 0);
-    SendMessage(Handle(), WM_PAINT, wParam, 0);
     SendMessage(Handle(), WM_PRINTCLIENT, wParam, kEditPrintClientFlags);
     RestoreDC(dc, saved);
     return passed;

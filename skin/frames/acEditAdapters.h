@@ -80,6 +80,9 @@ private:
     // The colours the adapter gave the control, while it shows them.
     std::optional<TColor> appliedColor_;
     std::optional<TColor> appliedFontColor_;
+    // A control's own colour while focused, when it publishes one, and the skin's given it.
+    std::optional<TColor> savedFocusColor_;
+    std::optional<TColor> appliedFocusColor_;
     bool colorsApplied_ = false;
     bool inSetSkinColors_ = false;
     // A frame paint asked for while the colours were being applied (a control may lay itself

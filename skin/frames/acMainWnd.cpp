@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/Classes.h"
 #include "framework/Application.h"
 #include "framework/Menus.h"
 #include "framework/WinControls.h"
@@ -88,6 +89,21 @@ void TacMainWnd::Detach(bool refreshFrame) {
     KeepVisualTheme();
     // The window's own frame comes back at once, not at its next frame change.
     if (refreshFrame && IsWindowVisible(handle_)) RefreshWindowFrame(handle_, false);
+}
+
+// The window's destruction goes on whatever fails here: a failure is reported as an event's
+// would be, and the adapter leaves the window all the same.
+void TacMainWnd::LeaveGoneWindow() {
+    try {
+        WindowGone();
+    } catch (...) {
+        HandleEventException(nullptr);
+    }
+    try {
+        Detach(false);
+    } catch (...) {
+        HandleEventException(nullptr);
+    }
 }
 
 void TacMainWnd::KeepVisualTheme() {
@@ -256,10 +272,7 @@ bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
             // message once; the adapter then leaves at the first of the two, before the child
             // windows go, so nothing they send on their way out reaches it. Its creator frees it.
             result = CallPrevWndProc(msg, wParam, lParam);
-            if (result == 0 && !Destroyed()) {
-                WindowGone();
-                Detach(false);
-            }
+            if (result == 0 && !Destroyed()) LeaveGoneWindow();
             return true;
         }
         case WM_UPDATEUISTATE: result = 0; return true;

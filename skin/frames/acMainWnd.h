@@ -111,6 +111,7 @@ protected:
 private:
     void MakeOwnerActive();
     void HookOwnerPopupMenu();
+    void LeaveGoneWindow();
     bool HandleDataCommand(TsCommonData& data, int command, WPARAM wParam, LPARAM lParam, LRESULT& result);
     static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     void HandleChainMessage(TMessage& message, const TWndMethod& inherited);

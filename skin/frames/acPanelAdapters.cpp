@@ -30,6 +30,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinText.h"
+#include "skin/frames/acAdapterPaint.h"
 
 namespace parch {
 namespace {
@@ -162,11 +163,7 @@ LRESULT TacPanelWnd::PanelWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (LOWORD(static_cast<DWORD>(wParam)) == WM_CREATE && !Destroyed()) RequestControlAdapter(Panel());
                 return result;
             }
-            case WM_PRINT: {
-                PaintToDC(reinterpret_cast<HDC>(wParam));
-                PaintBorder(reinterpret_cast<HDC>(wParam));
-                return 0;
-            }
+            case WM_PRINT: Print(reinterpret_cast<HDC>(wParam), lParam); return 0;
             case CM_TEXTCHANGED:
                 skinData_.BackgroundDirty = true;
                 text_ = ReadWindowText(h);
@@ -245,6 +242,21 @@ void TacPanelWnd::PaintToDC(HDC given) {
     }
     RestoreDC(dc, saved);
     if (!given) ReleaseDC(h, dc);
+}
+
+// The print's DC stands for the whole window: the client part goes inside the border, as the
+// screen shows it, and the child windows follow when the print asks for them.
+void TacPanelWnd::Print(HDC dc, LPARAM options) {
+    if (!dc) return;
+    const RECT client = GetClientRectInWindow(Handle());
+    const int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+    PaintToDC(dc);
+    RestoreDC(dc, saved);
+    if (Destroyed()) return;
+    PaintBorder(dc);
+    if (options & PRF_CHILDREN) PrintChildWindows(Handle(), dc);
 }
 
 void TacPanelWnd::PaintBorder(HDC given) {

@@ -34,6 +34,8 @@ public:
     void PaintCache();
     // Copies the border strips of the cache into the DC (the window DC when null).
     void PaintBorder(HDC dc);
+    // The whole window into a DC that stands for its top-left corner (WM_PRINT and its options).
+    void Print(HDC dc, LPARAM options);
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

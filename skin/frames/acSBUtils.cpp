@@ -787,6 +787,8 @@ LRESULT TacScrollWnd::OnNcLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
     SendTracked(part, 0);
     // The window may have gone inside the request.
     if (ScrollTracking().clickedPart != kPartNone && IsWindow(Handle())) {
+        // A window that set its bar with a redraw inside the request had the system's bar drawn.
+        RereadBars(true);
         SetTimer(Handle(), kRepeatDelayTimerId, kRepeatDelayMs, nullptr);
         t.repeatTimer = kRepeatDelayTimerId;
     }

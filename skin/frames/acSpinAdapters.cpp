@@ -21,6 +21,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sVclUtils.h"
@@ -206,8 +207,8 @@ void TacSpinWnd::PaintCache() {
 
 void TacSpinWnd::PaintToDC(HDC given) {
     UpdateStates();
-    PAINTSTRUCT paint{};
-    HDC paintDc = BeginPaint(Handle(), &paint);
+    // A print leaves the paint owed to the screen owed.
+    const TsPaintScope paint(Handle(), given == nullptr);
     if (!skinData_.CheckUpdating()) {
         HDC dc = given ? given : GetDC(Handle());
         skinData_.BackgroundDirty = true;
@@ -219,8 +220,6 @@ void TacSpinWnd::PaintToDC(HDC given) {
         }
         if (!given && dc) ReleaseDC(Handle(), dc);
     }
-    (void)paintDc;
-    EndPaint(Handle(), &paint);
 }
 
 LRESULT TacSpinWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -451,8 +450,8 @@ void TacTrackWnd::PaintCache() {
 }
 
 void TacTrackWnd::PaintToDC(HDC given) {
-    PAINTSTRUCT paint{};
-    BeginPaint(Handle(), &paint);
+    // A print leaves the paint owed to the screen owed.
+    const TsPaintScope paint(Handle(), given == nullptr);
     if (!skinData_.CheckUpdating()) {
         if (HWND parent = GetParent(Handle()))
             SendMessage(parent, SkinCommandMessage, MAKEWPARAM(0, kTrackParentNotify), 0);
@@ -463,7 +462,6 @@ void TacTrackWnd::PaintToDC(HDC given) {
             if (!given && dc) ReleaseDC(Handle(), dc);
         }
     }
-    EndPaint(Handle(), &paint);
 }
 
 LRESULT TacTrackWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

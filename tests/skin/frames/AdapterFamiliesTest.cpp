@@ -19,6 +19,7 @@
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acSpinAdapters.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -441,34 +442,46 @@ void ScribbleOverOnScreen(HWND h, RECT r) {
     ReleaseDC(h, screen);
 }
 
-// Printing a picture of a button or group box leaves the paint it owes the screen owed: what
-// was scribbled over it on the screen goes at the next paint.
-TEST_F(AdapterFamilies, PrintingAButtonOrGroupBoxLeavesItsScreenPaintOwed) {
+// Printing a picture of a button, group box, spin or track bar leaves the paint it owes the
+// screen owed: what was scribbled over it on the screen goes at the next paint.
+TEST_F(AdapterFamilies, PrintingAnAdapterLeavesItsScreenPaintOwed) {
     struct PrintCase {
         const char* name;
+        const char* windowClass;
         DWORD style;
-        const char* section;
+        RECT bounds;
+        POINT probe;
+        const char* section;  // whose colour shows at the probe; null: whatever the screen shows
         AdapterMaker make;
     };
     const PrintCase cases[] = {
-        {"button", BS_PUSHBUTTON, "BUTTON",
+        {"button", "Button", BS_PUSHBUTTON, {20, 20, 220, 120}, {100, 80}, "BUTTON",
          [](HWND h, TsSkinManager* m) { return std::make_unique<TacBtnWnd>(h, m, ""); }},
-        {"group box", BS_GROUPBOX, "GROUPBOX",
+        {"group box", "Button", BS_GROUPBOX, {20, 20, 220, 120}, {100, 80}, "GROUPBOX",
          [](HWND h, TsSkinManager* m) { return std::make_unique<TacGroupBoxWnd>(h, m, ""); }},
+        {"spin", "msctls_updown32", 0, {20, 20, 40, 60}, {8, 8}, nullptr,
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacSpinWnd>(h, m, "UPDOWNBTN"); }},
+        {"track bar", "msctls_trackbar32", 0, {20, 20, 220, 60}, {100, 3}, nullptr,
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacTrackWnd>(h, m, "TRACKBAR"); }},
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND h = Make("Button", "", c.style, {20, 20, 220, 120});
+        HWND h = Make(c.windowClass, "", c.style, c.bounds);
         std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
         display.PumpMessages();
-        ASSERT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section));
-        ScribbleOverOnScreen(h, RECT{0, 0, 200, 100});
+        const COLORREF shown = WindowPixel(h, c.probe.x, c.probe.y);
+        if (c.section) {
+            ASSERT_EQ(shown, FamilyColour(c.section));
+        }
+        const int width = c.bounds.right - c.bounds.left, height = c.bounds.bottom - c.bounds.top;
+        ScribbleOverOnScreen(h, RECT{0, 0, width, height});
+        ASSERT_NE(WindowPixel(h, c.probe.x, c.probe.y), shown);
         InvalidateRect(h, nullptr, 0);
-        test::MemoryPicture printed(200, 100, RGB(0, 0, 0));
+        test::MemoryPicture printed(width, height, RGB(0, 0, 0));
         SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
-        EXPECT_EQ(printed.Pixel(100, 80), FamilyColour(c.section));
+        EXPECT_EQ(printed.Pixel(c.probe.x, c.probe.y), shown);
         display.PumpMessages();
-        EXPECT_EQ(WindowPixel(h, 100, 80), FamilyColour(c.section)) << "the stale pixels stayed on the screen";
+        EXPECT_EQ(WindowPixel(h, c.probe.x, c.probe.y), shown) << "the stale pixels stayed on the screen";
         adapter.reset();
         DestroyWindow(h);
     }

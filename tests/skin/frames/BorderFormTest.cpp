@@ -582,6 +582,39 @@ TEST_F(BorderFormTest, CaptionDoubleClickMaximizesAndIconDoubleClickCloses) {
     delete form;
 }
 
+// Where a close button would stand on a form whose system menu has no Close, the bare title is
+// the caption with the border window as without it: a double click there maximizes the form.
+TEST_F(BorderFormTest, HiddenCloseButtonsPlaceIsTheCaptionWithAndWithoutTheBorderWindow) {
+    for (bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "border window" : "no border window");
+        manager.SetExtendedBorders(extended);
+        TForm* form = MakeForm();
+        ASSERT_TRUE(DeleteMenu(GetSystemMenu(form->Handle(), 0), SC_CLOSE, MF_BYCOMMAND));
+        TsSkinProvider* provider = Skin(form);
+        ASSERT_EQ(provider->BorderForm() != nullptr, extended);
+        provider->LayOutTitleButtons();
+        const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+        ASSERT_GT(close.right, close.left);
+        POINT at{};
+        if (extended) {
+            TacBorderForm& border = *provider->BorderForm();
+            at = ScreenOf(border, Centre(close));
+            EXPECT_EQ(border.HitTest(at), HTCAPTION);
+        } else {
+            const RECT formRect = BorderTestWindowRect(form->Handle());
+            at = POINT{formRect.left + Centre(close).x, formRect.top + Centre(close).y};
+            EXPECT_EQ(SendMessage(form->Handle(), WM_NCHITTEST, 0, (at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16)),
+                      HTCAPTION);
+        }
+        commands.clear();
+        display.DoubleClick(at.x, at.y);
+        display.PumpMessages();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), SC_MAXIMIZE), 1);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), SC_CLOSE), 0);
+        delete form;
+    }
+}
+
 TEST_F(BorderFormTest, MaximizedFormShowsNeitherShadowNorExtendedBorder) {
     TForm* form = MakeForm();
     TsSkinProvider* provider = Skin(form);

@@ -1194,11 +1194,13 @@ TEST_F(FormControlAdapter, FormControlsShowTheSectionNotTheDialogLook) {
     delete form;
 }
 
-// A skinned combo box printed (as a form's picture is taken) shows the skin's frame and button
-// as the screen does, and its text in the field; each printed picture stands right of its screen
-// picture in combo_printed_beside_screen.png.
+// A print of a skinned combo box (a form's picture for an animation) shows it as the screen
+// does, field included: the text at the combo's own place in the combo's own font, also for a
+// combo given no font, and the text of an editable combo's edit; each printed picture stands right
+// of its screen picture in combo_printed_beside_screen.png.
 TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
-    std::vector<TComboBox*> combos;
+    std::vector<HWND> combos;
+    std::unique_ptr<TacComboBoxWnd> plainAdapter;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
         for (TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown}) {
             auto* combo = Child<TComboBox>(f, 10, 10 + 40 * static_cast<int>(combos.size()), 150, 24);
@@ -1206,9 +1208,17 @@ TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
             combo->Items().Add("Reports");
             combo->Items().Add("Pages");
             combo->SetItemIndex(0);
-            combos.push_back(combo);
+            combos.push_back(combo->Handle());
         }
     });
+    // A combo box of no framework control, given no font.
+    HWND plain = CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 90, 150, 24,
+                                form->Handle(), nullptr, nullptr, nullptr);
+    SendMessage(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Reports"));
+    SendMessage(plain, CB_SETCURSEL, 0, 0);
+    if (!GetAdapterOfWnd(plain)) plainAdapter = std::make_unique<TacComboBoxWnd>(plain, &manager, "", true);
+    combos.push_back(plain);
+    SetFocus(combos[0]);
     RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     display.PumpMessages();
     const test::ScreenShot shot;
@@ -1218,31 +1228,24 @@ TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
     sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
     for (size_t i = 0; i < combos.size(); ++i) {
         SCOPED_TRACE(i);
-        TComboBox* combo = combos[i];
-        auto* adapter = dynamic_cast<TacComboBoxWnd*>(GetAdapterOfWnd(combo->Handle()));
-        ASSERT_NE(adapter, nullptr);
-        const RECT r = test::WindowRect(combo->Handle());
+        const HWND combo = combos[i];
+        ASSERT_NE(dynamic_cast<TacComboBoxWnd*>(GetAdapterOfWnd(combo)), nullptr);
+        const RECT r = test::WindowRect(combo);
         const int width = r.right - r.left, height = r.bottom - r.top;
         ASSERT_LT(height, kRowHeight);
         TBitmap printed(width, height, pf32bit);
-        SendMessage(combo->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas().Handle()),
+        SendMessage(combo, WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas().Handle()),
                     PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
-        // Frame and button exactly as on screen; the field, where the text is written, holds ink.
-        const RECT button = adapter->GetButtonRect();
-        const RECT field{3, 3, button.left, height - 3};
-        const COLORREF fieldGround = GetPixel(printed.Canvas().Handle(), field.right - 2, height / 2) & 0xFFFFFF;
-        int differing = 0, printedInk = 0;
+        int differing = 0, ink = 0;
+        const COLORREF fieldGround = shot.Pixel(r.left + width / 2, r.bottom - 4);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const COLORREF onPrint = GetPixel(printed.Canvas().Handle(), x, y) & 0xFFFFFF;
-                if (x >= field.left && x < field.right && y >= field.top && y < field.bottom) {
-                    printedInk += onPrint != fieldGround;
-                    continue;
-                }
-                differing += onPrint != shot.Pixel(r.left + x, r.top + y);
+                const COLORREF shown = shot.Pixel(r.left + x, r.top + y);
+                differing += (GetPixel(printed.Canvas().Handle(), x, y) & 0xFFFFFF) != shown;
+                ink += y > 3 && y < height - 4 && x > 3 && x < width / 2 && shown != fieldGround;
             }
-        EXPECT_EQ(differing, 0) << "of the frame's and the button's pixels";
-        EXPECT_GT(printedInk, 20) << "the text is written";
+        EXPECT_EQ(differing, 0) << "of the printed combo's pixels differ from the screen";
+        EXPECT_GT(ink, 20) << "the field shows its text";
         const int row = 10 + static_cast<int>(i) * kRowHeight;
         const std::unique_ptr<TBitmap> onScreen = test::ShownFace(r);
         BitBlt(sheet.Canvas().Handle(), 10, row, width, height, onScreen->Canvas().Handle(), 0, 0, SRCCOPY);
@@ -1250,6 +1253,8 @@ TEST_F(FormControlAdapter, AComboBoxPrintsInTheSkinAsTheScreenShowsIt) {
     }
     SetAlphaInRect(sheet, RECT{0, 0, sheet.Width(), sheet.Height()}, 255, false);
     SavePng(sheet.Handle(), test::PicturePath("combo_printed_beside_screen.png"));
+    plainAdapter.reset();
+    DestroyWindow(plain);
     delete form;
 }
 

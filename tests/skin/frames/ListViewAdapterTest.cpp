@@ -11,10 +11,13 @@
 
 #include "base/Classes.h"
 #include "framework/Application.h"
+#include "framework/graphics/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiText.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
+#include "platform/win/Painting.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
@@ -72,6 +75,38 @@ TEST_F(ListViewAdapter, HeaderIsPaintedFromTheSkinAndGivenBack) {
     display.PumpMessages();
     EXPECT_NE(ScreenShot().ClientPixel(header, 2, 2), FamilyColour("BUTTON"));
     EXPECT_NE(static_cast<COLORREF>(SendMessage(h, LVM_GETBKCOLOR, 0, 0)), FamilyColour("EDIT"));
+}
+
+// A print draws only into the DC it is given: the list on the screen, its header included,
+// stays as it was, and the picture shows the skinned header at its place.
+TEST_F(ListViewAdapter, PrintLeavesTheScreenAsItWas) {
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(5, h);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{}, headerRect{};
+    GetWindowRect(h, &r);
+    GetWindowRect(header, &headerRect);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    auto shown = [&] {
+        const ScreenShot shot;
+        std::vector<COLORREF> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.Pixel(x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> before = shown();
+    ASSERT_EQ(before[static_cast<size_t>((headerRect.top - r.top + 2) * width + headerRect.left - r.left + 2)],
+              FamilyColour("BUTTON"));
+    TBitmap printed(width, height, pf32bit);
+    SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas().Handle()),
+                PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+    const std::vector<COLORREF> after = shown();
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_EQ(changed, 0) << "pixels of the list on the screen changed";
+    EXPECT_EQ(GetPixel(printed.Canvas().Handle(), headerRect.left - r.left + 2, headerRect.top - r.top + 2) & 0xFFFFFF,
+              FamilyColour("BUTTON"));
 }
 
 // The header's pixels as the screen shows them after a repaint of the header alone.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Buttons.h"
@@ -19,12 +20,16 @@
 #include "platform/gdi/Rects.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Compositor.h"
+#include "skin/engine/sControlPaint.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/frames/acDials.h"
+#include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acPanelAdapters.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/win/ControlTestSupport.h"
+#include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/GridFixtures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
@@ -250,6 +255,49 @@ TEST_F(PanelGridAdapters, PanelIsPaintedFromItsSectionAndPaintsItselfAgainAfterw
     raisedAdapter.reset();
     display.PumpMessages();
     EXPECT_EQ(WindowPixels(form).At(raised, 40, 40), own);
+}
+
+// A bordered panel printed shows as the screen does: its face at its place inside the border,
+// no ring of the window left out, and its child windows when the print asks for them. The
+// form's picture for an animation prints each control alone and its children after it.
+TEST_F(PanelGridAdapters, BorderedPanelPrintsAsTheScreenShowsIt) {
+    auto* panel = Child<TPanel>(form, 10, 10, 200, 120);
+    panel->SetCaption("");
+    panel->SetBorderStyle(bsSingle);
+    auto* inner = Child<TPanel>(panel, 20, 20, 80, 40);
+    inner->SetCaption("");
+    inner->SetBevelOuter(bvLowered);
+    Show(form);
+    auto adapter = std::make_unique<TacPanelWnd>(panel->Handle(), &manager, "", panel);
+    auto innerAdapter = std::make_unique<TacPanelWnd>(inner->Handle(), &manager, "", inner);
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    const RECT r = test::WindowRect(panel->Handle());
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    ASSERT_GT(width - panel->ClientWidth(), 0) << "the panel has a border";
+    const test::ScreenShot shot;
+    const std::vector<std::pair<const char*, std::function<void(TBitmap&)>>> prints = {
+        {"print with its children",
+         [&](TBitmap& picture) {
+             SendMessage(panel->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(picture.Canvas().Handle()),
+                         PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+         }},
+        {"the form picture's print", [&](TBitmap& picture) { PaintControlToBitmap(picture, *panel, 0, 0, nullptr); }},
+    };
+    for (const auto& [name, print] : prints) {
+        SCOPED_TRACE(name);
+        TBitmap picture(width, height, pf32bit);
+        picture.Canvas().Brush().SetColor(static_cast<TColor>(RGB(255, 0, 255)));
+        picture.Canvas().FillRect(RECT{0, 0, width, height});
+        print(picture);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += (GetPixel(picture.Canvas().Handle(), x, y) & 0xFFFFFF) != shot.Pixel(r.left + x, r.top + y);
+        EXPECT_EQ(differing, 0) << "of " << width * height << " pixels differ from the screen";
+    }
+    innerAdapter.reset();
+    adapter.reset();
 }
 
 // A windowless control that keeps the skin commands it hears.
@@ -503,6 +551,20 @@ TEST_F(PanelGridAdapters, GridColoursTakeTheSkinAndComeBack) {
         SCOPED_TRACE(std::string(row.object ? row.object : "") + "." + row.name + " restored");
         EXPECT_EQ(value(row), row.restored);
     }
+}
+
+// A control that publishes a colour of its own for while it has the focus shows the skin's
+// colour then too, and gets its own back when the adapter leaves.
+TEST_F(PanelGridAdapters, OwnFocusColourTakesTheSkinsAndComesBack) {
+    auto* grid = MakeGrid(form, {{"FocusColor", kOwnA}});
+    Show(form);
+    auto adapter = std::make_unique<TacEditWnd>(grid->Handle(), &manager, "EDIT", true, grid);
+    RedrawWindow(grid->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    ASSERT_NE(grid->Color(), kOwnA);
+    EXPECT_EQ(grid->ColorOf("FocusColor"), grid->Color()) << "the skin's colour, focused or not";
+    adapter.reset();
+    EXPECT_EQ(grid->ColorOf("FocusColor"), kOwnA);
 }
 
 TEST_F(PanelGridAdapters, OwnColoursSurviveTheSkinGoingAndComingBack) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
+#include "base/Classes.h"
+#include "platform/win/ScrollBars.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -302,6 +306,35 @@ TEST_F(ScrollAdapterTest, HeldArrowRepeatsOnTheClockAndPausesOffIt) {
     EXPECT_EQ(ScrollTracking().clickedPart, kPartNone);
 }
 
+// A window that moves its own bar with a redraw in WM_VSCROLL shows the skin's bar right after
+// the first request of a press, before any repeat tick: no pixel of the system's bar.
+TEST_F(ScrollAdapterTest, AWindowMovingItsOwnBarShowsTheSkinnedBarAfterTheFirstRequest) {
+    HWND w = MakeWindow(SbInfo(0, 100, 10, 30));
+    rec.SetHandler([](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_VSCROLL) return std::nullopt;
+        if (LOWORD(wp) == SB_LINEDOWN) SetScrollPos(h, SB_VERT, GetScrollPos(h, SB_VERT) + 1, 1);
+        return 0;
+    });
+    const RECT bar = adapter->GetVertBarRect();
+    const int x = (bar.left + bar.right) / 2;
+    display.MoveMouse(x, bar.bottom - 3);
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(GetScrollPos(w, SB_VERT), 31) << "one request, no repeat yet";
+    auto skinColour = [](COLORREF colour) {
+        return std::any_of(test::BarSectionColours().begin(), test::BarSectionColours().end(),
+                           [&](const test::BarSectionColour& c) { return colour == c.normal || colour == c.hot; });
+    };
+    int foreign = 0;
+    {
+        const ScreenShot shot;
+        for (int y = bar.top; y < bar.bottom; ++y) foreign += !skinColour(shot.Pixel(x, y));
+    }
+    EXPECT_EQ(foreign, 0) << "pixels down the bar are not the skin's";
+    display.MouseUp();
+    display.PumpMessages();
+}
+
 TEST_F(ScrollAdapterTest, LosingTheMouseEndsTheRepeat) {
     enum class Loss { OtherCapture, CancelMode, WindowDestroyed };
     for (Loss loss : {Loss::OtherCapture, Loss::CancelMode, Loss::WindowDestroyed}) {
@@ -344,6 +377,30 @@ TEST_F(ScrollAdapterTest, LosingTheMouseEndsTheRepeat) {
 LRESULT SbCountingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (msg == WM_USER + 7) ++*reinterpret_cast<int*>(ref);
     return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// An adapter whose own clean-up fails when its window goes.
+class TFailingWhenGone : public TacScrollWnd {
+public:
+    using TacScrollWnd::TacScrollWnd;
+
+protected:
+    void WindowGone() override { throw std::runtime_error("clean-up failed"); }
+};
+
+// A failure while the adapter leaves a window being destroyed goes to the application's
+// handler; the window is destroyed all the same and hears nothing more from the adapter.
+TEST_F(ScrollAdapterTest, AFailureWhileLeavingADestroyedWindowIsReportedAndTheWindowGoes) {
+    HWND w = rec.Create("w", WS_POPUP | WS_VISIBLE | WS_VSCROLL, nullptr, {100, 100, 300, 300});
+    auto failing = std::make_unique<TFailingWhenGone>(w, &manager, test::kSbWindowSection, true, nullptr, nullptr);
+    display.PumpMessages();
+    int reported = 0;
+    SetApplicationExceptionHandler([&reported](TObject*) { ++reported; });
+    EXPECT_NO_THROW(DestroyWindow(w));
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(reported, 1);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(SbCountLines(rec.Take(), "w WM_NCDESTROY"), 1);
 }
 
 TEST_F(ScrollAdapterTest, AdapterLeavesTheChainInAnyOrder) {
