@@ -248,7 +248,19 @@ bool TsSkinProvider::OwnManager(const TMessage& message) const {
     return manager == nullptr || manager == skinData_->GetSkinManager();
 }
 
+// A provider the creation hook made before its form had a window could not prepare the form:
+// it does so when the form first meets the screen.
+bool TsSkinProvider::StartsRunTimeSkinning(const TMessage& message) const {
+    if (!runTimeCreated_ || !form_->HandleAllocated()) return false;
+    return message.Msg == WM_NCHITTEST || message.Msg == WM_NCPAINT ||
+           (message.Msg == CM_VISIBLECHANGED && message.WParam != 0);
+}
+
 void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited) {
+    if (StartsRunTimeSkinning(message)) {
+        runTimeCreated_ = false;
+        PrepareForm();
+    }
     TakePendingIndexes();
     if (message.Msg == SkinCommandMessage && HandleSkinCommand(message)) return;
     // Seen in every state of the skin: the held region and the helper form never outlive the loop.

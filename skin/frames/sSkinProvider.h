@@ -414,6 +414,7 @@ private:
     };
 
     void FormWndProc(TMessage& message, const TWndMethod& inherited);
+    bool StartsRunTimeSkinning(const TMessage& message) const;
     bool HandleSkinCommand(TMessage& message);
     bool AnswerSkinnedCommand(TMessage& message, int command);
     void RemoveSkin(TMessage& message);

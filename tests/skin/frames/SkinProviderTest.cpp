@@ -13,6 +13,7 @@
 #include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/StdCtrls.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/DeviceContext.h"
@@ -29,6 +30,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acMainWnd.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -179,6 +181,33 @@ TEST_F(SkinProviderTest, SystemMenuStyleFollowsTheSkin) {
     EXPECT_EQ(style() & WS_SYSMENU, 0u);
     delete provider;
     EXPECT_NE(style() & WS_SYSMENU, 0u);
+    delete form;
+}
+
+// The creation hook may give a form its provider before the form has a window: the form takes
+// the skin when it first comes on the screen (caption buttons, its own system menu gone, its
+// controls adapted), as a form that placed a provider does.
+TEST_F(SkinProviderTest, ARunTimeProviderMadeBeforeTheWindowSkinsTheShownForm) {
+    TForm* form = MakeForm();
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 120, 24);
+    ASSERT_FALSE(form->HandleAllocated());
+    manager.ThirdParty.WriteKindList(0, "TEdit");
+    manager.FillThirdLists(false);
+    TsSkinProvider* provider = TsSkinProvider::CreateRunTime(form);
+    auto recorder = RecordSysCommands(form);
+    Show(form);
+
+    EXPECT_FALSE(provider->RunTimeCreated());
+    EXPECT_EQ(GetWindowLongPtr(form->Handle(), GWL_STYLE) & WS_SYSMENU, 0);
+    EXPECT_TRUE(provider->SystemMenuRemoved());
+    EXPECT_NE(GetAdapterOfWnd(edit->Handle()), nullptr);
+    provider->LayOutTitleButtons();
+    POINT close = ScreenCentre(form, provider->CaptionButton(HTCLOSE).Rect);
+    EXPECT_EQ(HitAt(form, close), HTCLOSE);
+    Click(close, close);
+    EXPECT_EQ(commands, std::vector<UINT>{SC_CLOSE});
     delete form;
 }
 
