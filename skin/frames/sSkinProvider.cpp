@@ -721,7 +721,8 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     HideCaptionCover();
     hotCode_ = -1;
     UpdateBorderForm(false);
-    HookMenus(false);
+    // The menu line goes back to the window system; the popups keep the skin.
+    HookMenus(true);
     ReleaseScrollWnd();
     UpdateSysMenuStyle(false);
     if (form_->Showing()) DropRegion();

@@ -266,7 +266,9 @@ void TsSkinProvider::HookMenus(bool on) {
     if (manager == nullptr || passive_ || !manager->IsDefault()) return;
     TsSkinableMenus& menus = SkinableMenusOf(*manager);
     if (form_->Menu() != nullptr) {
-        menus.HookMainMenu(form_->Menu(), on);
+        // The menu line is the skin's only inside a skinned frame; its popups are the skin's
+        // also under the window system's frame.
+        menus.HookMainMenu(form_->Menu(), on && drawNonClientArea_);
         for (int i = 0; i < form_->Menu()->Items()->Count(); ++i)
             menus.HookItemTree(form_->Menu()->Items()->Items(i), on && manager->SkinnedPopups());
     }
