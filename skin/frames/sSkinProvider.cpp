@@ -1175,6 +1175,7 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
     switch (message.Msg) {
         case WM_NCMOUSEMOVE: {
             int code = ButtonCodeAt(ScreenToFrame(PointFromLParam(message.LParam)));
+            if (pressedCode_ != 0) ShowPressWhileOver(code);
             SetHotButton(code);
             if (code != 0) return true;
             inherited(message);
@@ -1220,8 +1221,12 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             return false;
         case WM_CANCELMODE: CancelPress(); return false;
         case WM_MOUSEMOVE:
-            // The mouse is on the form's own face: no title button and no control is hot.
-            if (pressedCode_ == 0) SetHotButton(0);
+            // The mouse is on the form's own face: no title button and no control is hot. A held
+            // button has the mouse captured: its moves come here wherever the pointer is.
+            if (pressedCode_ == 0)
+                SetHotButton(0);
+            else
+                ShowPressWhileOver(ButtonCodeAt(ScreenToFrame(form_->ClientToScreen(PointFromLParam(message.LParam)))));
             inherited(message);
             if (TsSkinManager* manager = TsSkinManager::DefaultManager(); manager && !(ComponentState() & csDesigning))
                 manager->SetActiveControl(nullptr);
@@ -1302,6 +1307,24 @@ void TsSkinProvider::PressButton(int code) {
     RepaintButton(code);
 }
 
+// The held button looks pressed while the pointer is on it (letting go acts only there) and
+// normal while it is off.
+void TsSkinProvider::ShowPressWhileOver(int codeUnderPointer) {
+    TsTitleButtonRecord* button = ButtonByCode(pressedCode_);
+    if (!button) return;
+    const int state = codeUnderPointer == pressedCode_ ? 2 : 0;
+    if (button->State == state) return;
+    button->State = state;
+    RepaintPressedButton(pressedCode_);
+}
+
+void TsSkinProvider::RepaintPressedButton(int code) {
+    if (borderForm_ || ProviderIsMDIButtonCode(code))
+        RepaintButtons();
+    else
+        RepaintButton(code);
+}
+
 void TsSkinProvider::CancelPress() {
     if (pressedCode_ == 0) return;
     int code = pressedCode_;
@@ -1313,10 +1336,7 @@ void TsSkinProvider::CancelPress() {
         ReleaseCapture();
         releasing_ = false;
     }
-    if (borderForm_ || ProviderIsMDIButtonCode(code))
-        RepaintButtons();
-    else
-        RepaintButton(code);
+    RepaintPressedButton(code);
 }
 
 void TsSkinProvider::ReleaseButton(int code, POINT screen) {

@@ -465,6 +465,8 @@ private:
     void PressButton(int code);
     void ReleaseButton(int code, POINT screen);
     void CancelPress();
+    void ShowPressWhileOver(int codeUnderPointer);
+    void RepaintPressedButton(int code);
     void DoubleClickCaption();
     void SendSysCommand(UINT command);
     void RepaintButtons();

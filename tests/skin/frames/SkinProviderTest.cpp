@@ -361,7 +361,7 @@ TEST_F(SkinProviderTest, WithoutCloseInTheSystemMenuTheCloseButtonIsGone) {
 }
 
 // Hovering a button paints it hot in the window; leaving it paints it normal again.
-TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
+TEST_F(SkinProviderTest, HoverPaintsTheButtonHotAndAHeldPressShowsOnlyOverIt) {
     // Without glowing the frame itself shows the state (no fading window over the button).
     manager.Effects.AllowGlowing = false;
     TForm* form = MakeForm();
@@ -393,6 +393,26 @@ TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
     display.MoveMouse(close.x - 150, close.y + 80);
     display.PumpMessages();
     EXPECT_EQ(provider->CaptionButton(HTCLOSE).State, 0);
+    EXPECT_EQ(buttonPixels(), normal);
+
+    // Held down, the button looks pressed only while the pointer is on it, as letting go acts
+    // only there.
+    auto recorder = RecordSysCommands(form);
+    display.MoveMouse(close.x, close.y);
+    display.MouseDown();
+    display.PumpMessages();
+    const std::vector<COLORREF> pressed = buttonPixels();
+    EXPECT_NE(pressed, normal);
+    display.MoveMouse(close.x - 150, close.y + 80);
+    display.PumpMessages();
+    EXPECT_EQ(buttonPixels(), normal);
+    display.MoveMouse(close.x + 1, close.y);
+    display.PumpMessages();
+    EXPECT_EQ(buttonPixels(), pressed);
+    display.MoveMouse(close.x - 150, close.y + 80);
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_TRUE(commands.empty());
     EXPECT_EQ(buttonPixels(), normal);
     delete form;
 }
