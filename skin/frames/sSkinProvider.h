@@ -436,6 +436,7 @@ private:
     bool EnabledRestore() const;
     // ---- Skinned menus
     bool HandleMenuMessage(TMessage& message, const TWndMethod& inherited);
+    void ClickMinimizedChildCaption(TMessage& message, const TWndMethod& inherited);
     void PaintMenuLine(TBitmap& image);
     void PopupWindowsSystemMenu(int x, int y);
     // Puts the skinned menus' handlers on the form's menus (or takes them away).
