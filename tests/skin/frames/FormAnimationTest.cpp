@@ -509,6 +509,35 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
     EXPECT_EQ(VisibleTopLevelWindowCount(), 2);  // the form and the taskbar
 }
 
+// Maximized from the taskbar while its picture waits there, the form flies out and is maximized
+// with the window system's own minimize animation switched off; the setting comes back after.
+TEST_F(FormAnimationTest, MaximizedFromTheTaskbarRunsWithoutTheSystemAnimation) {
+    MakeTaskbar();
+    manager.AnimEffects.FormShow.Active = false;
+    TForm* form = MakeForm();
+    form->Show();
+    display.PumpMessages();
+    provider->StartMinimizeAnimation();
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    display.PumpMessages();
+    auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+    ASSERT_NE(timer, nullptr);
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    ASSERT_TRUE(timer->AtTaskbar);
+    ASSERT_TRUE(GetMinimizeAnimation());
+
+    std::vector<bool> animationWhenMaximized;
+    auto watch = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_SIZE && m.WParam == SIZE_MAXIMIZED) animationWhenMaximized.push_back(GetMinimizeAnimation());
+        inherited(m);
+    });
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    EXPECT_TRUE(IsZoomed(form->Handle()));
+    EXPECT_EQ(animationWhenMaximized, std::vector<bool>{false});
+    EXPECT_TRUE(GetMinimizeAnimation()) << "the setting comes back";
+}
+
 TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
     MakeTaskbar();
     manager.AnimEffects.FormShow.Active = false;
