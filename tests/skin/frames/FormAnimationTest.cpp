@@ -124,6 +124,15 @@ protected:
                                  nullptr, nullptr);
         ShowWindow(taskbar, SW_SHOWNA);
     }
+    // A form shown at once (no show animation) beside a taskbar at the bottom.
+    TForm* ShowFormBesideTaskbar() {
+        MakeTaskbar();
+        manager.AnimEffects.FormShow.Active = false;
+        TForm* form = MakeForm();
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
 
     HeadlessDisplay display{800, 600, 0};
     TApplication app;
@@ -442,11 +451,7 @@ TEST_F(FormAnimationTest, HideWithoutAnimationLeavesNoCoverOrSnapshot) {
 // ---- Minimize and restore
 
 TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
-    MakeTaskbar();
-    manager.AnimEffects.FormShow.Active = false;
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormBesideTaskbar();
     RECT before{};
     GetWindowRect(form->Handle(), &before);
 
@@ -512,11 +517,7 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
 // Maximized from the taskbar while its picture waits there, the form flies out and is maximized
 // with the window system's own minimize animation switched off; the setting comes back after.
 TEST_F(FormAnimationTest, MaximizedFromTheTaskbarRunsWithoutTheSystemAnimation) {
-    MakeTaskbar();
-    manager.AnimEffects.FormShow.Active = false;
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormBesideTaskbar();
     provider->StartMinimizeAnimation();
     ShowWindow(form->Handle(), SW_MINIMIZE);
     display.PumpMessages();
@@ -539,11 +540,7 @@ TEST_F(FormAnimationTest, MaximizedFromTheTaskbarRunsWithoutTheSystemAnimation) 
 }
 
 TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
-    MakeTaskbar();
-    manager.AnimEffects.FormShow.Active = false;
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormBesideTaskbar();
     provider->StartMinimizeAnimation();
     auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
     ASSERT_NE(timer, nullptr);
