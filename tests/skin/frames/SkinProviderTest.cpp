@@ -170,9 +170,18 @@ TEST_F(SkinProviderTest, SystemMenuStyleFollowsTheSkin) {
     EXPECT_EQ(style() & WS_SYSMENU, 0u);
     EXPECT_TRUE(provider->SystemMenuRemoved());
 
+    // Given back, the system menu comes with the small icon set again, for the window system to
+    // draw it on its caption.
+    std::vector<WPARAM> iconsSet;
+    auto icons = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_SETICON) iconsSet.push_back(m.WParam);
+        inherited(m);
+    });
     manager.SetActive(false);
     EXPECT_NE(style() & WS_SYSMENU, 0u);
     EXPECT_FALSE(provider->SystemMenuRemoved());
+    EXPECT_EQ(iconsSet, std::vector<WPARAM>{ICON_SMALL});
+    icons.Leave();
     // Without a skin the form gets Windows' own answers, and the provider still answers for
     // itself.
     EXPECT_EQ(form->Perform(SkinCommandMessage, kProviderQuery, 0), reinterpret_cast<LRESULT>(provider));
@@ -796,6 +805,26 @@ TEST_F(SkinProviderTest, NonClientDrawingSwitchesOffAndBack) {
         delete form;
         commands.clear();
     }
+}
+
+// While the window system draws the frame, changes of the title's settings leave the screen
+// alone: no skinned title is painted over the window system's.
+TEST_F(SkinProviderTest, TitleChangesPaintNothingWhileTheFrameIsTheWindowSystems) {
+    TForm* form = MakeForm();
+    form->SetCaption("Parchwise");
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    const int top = provider->TopAreaHeight();
+    provider->SetDrawNonClientArea(false);
+    display.PumpMessages();
+    const std::vector<COLORREF> systems = ProviderTopBand(form->Handle(), top);
+    provider->SetCaptionAlignment(taCenter);
+    provider->AddedTitle().SetText("- two documents");
+    provider->TitleButtons().Add();
+    display.PumpMessages();
+    EXPECT_EQ(ProviderTopBand(form->Handle(), top), systems);
+    delete form;
 }
 
 // Rows of the provider's start and measures, without a border window.
