@@ -459,6 +459,13 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             message.Result = static_cast<LRESULT>((ClientOffsetX() & 0xFFFF) | ((ClientOffsetY() & 0xFFFF) << 16));
             return true;
         case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        case scUpdateEnds:
+            // Told also after the skin left during the update: the change is the form's to show.
+            if (skinData_->StateFlags & kMenuChangedWhileUpdating) {
+                skinData_->StateFlags &= static_cast<std::uint16_t>(~kMenuChangedWhileUpdating);
+                form_->Perform(CM_MENUCHANGED, 0, 0);
+            }
+            return true;
         case scSkinLoaded:
             if (!OwnManager(message)) return true;
             parch::HandleSkinCommand(message, skinData_.get());
@@ -567,12 +574,6 @@ bool TsSkinProvider::AnswerSkinnedCommand(TMessage& message, int command) {
         case scGraphicMouseLeave:
             // A button held down keeps its press: the capture decides where the click ends.
             if (pressedCode_ == 0) SetHotButton(0);
-            return true;
-        case scUpdateEnds:
-            if (skinData_->StateFlags & kMenuChangedWhileUpdating) {
-                skinData_->StateFlags &= static_cast<std::uint16_t>(~kMenuChangedWhileUpdating);
-                form_->Perform(CM_MENUCHANGED, 0, 0);
-            }
             return true;
         case scScrollNotify1:
         case scScrollNotify2: SuspendRedrawing(command == scScrollNotify1); return true;
