@@ -703,6 +703,26 @@ TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) 
     EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
+// A title button changing its state while the form is translucent in a move is painted in the
+// frame: a fade would put its own opaque window over the translucent form.
+TEST_F(FormMoveTest, TitleButtonsDoNotFadeWhileTheFormIsTranslucentInAMove) {
+    manager.AnimEffects.FormShow.Active = false;
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
+    TForm* form = MakeForm();
+    form->Show();
+    display.PumpMessages();
+    provider->LayOutTitleButtons();
+    const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+    std::vector<bool> fading;
+    DragCaption(form, POINT{330, 150}, 120, [&] {
+        if (!provider->BlendingWhileMoving() || !fading.empty()) return;
+        POINT at{form->Left() + (close.left + close.right) / 2, form->Top() + (close.top + close.bottom) / 2};
+        SendMessage(form->Handle(), WM_NCMOUSEMOVE, HTCLOSE, (at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16));
+        fading.push_back(provider->CaptionButton(HTCLOSE).Animation != nullptr);
+    });
+    EXPECT_EQ(fading, std::vector<bool>{false});
+}
+
 TEST_F(FormMoveTest, AFormClosedAndFreedDuringTheMoveEndsItQuietly) {
     manager.AnimEffects.FormShow.Active = false;
     manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
