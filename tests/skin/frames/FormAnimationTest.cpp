@@ -671,6 +671,15 @@ class FormMoveTest : public FormAnimationTest {
 protected:
     // Presses on the caption; inside the move, the mouse goes to `to` after `wait` ms, during()
     // runs at each sample and the button is let go after `hold` ms.
+    // A form shown at once that turns translucent as set while it is dragged.
+    TForm* ShowFormToMove(TacBlendOnMoving blend) {
+        manager.AnimEffects.FormShow.Active = false;
+        manager.AnimEffects.BlendOnMoving = blend;
+        TForm* form = MakeForm();
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
     void DragCaption(TForm* form, POINT to, unsigned hold, std::function<void()> during = {}) {
         POINT from{form->Left() + 150, form->Top() + 12};
         DragMouse(display, from, to, hold, [&](unsigned) {
@@ -680,11 +689,7 @@ protected:
 };
 
 TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) {
-    manager.AnimEffects.FormShow.Active = false;
-    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 120, 170});
     std::vector<int> alphas;
     DragCaption(form, POINT{330, 150}, 240, [&] {
         BYTE alpha = 0;
@@ -706,11 +711,7 @@ TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) 
 // A title button changing its state while the form is translucent in a move is painted in the
 // frame: a fade would put its own opaque window over the translucent form.
 TEST_F(FormMoveTest, TitleButtonsDoNotFadeWhileTheFormIsTranslucentInAMove) {
-    manager.AnimEffects.FormShow.Active = false;
-    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 120, 170});
     provider->LayOutTitleButtons();
     const RECT close = provider->CaptionButton(HTCLOSE).Rect;
     std::vector<bool> fading;
@@ -724,11 +725,7 @@ TEST_F(FormMoveTest, TitleButtonsDoNotFadeWhileTheFormIsTranslucentInAMove) {
 }
 
 TEST_F(FormMoveTest, AFormClosedAndFreedDuringTheMoveEndsItQuietly) {
-    manager.AnimEffects.FormShow.Active = false;
-    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 0, 170});
     bool freed = false;
     DragCaption(form, POINT{330, 150}, 120, [&] {
         if (freed) return;
