@@ -248,7 +248,19 @@ bool TsSkinProvider::OwnManager(const TMessage& message) const {
     return manager == nullptr || manager == skinData_->GetSkinManager();
 }
 
+// A provider the creation hook made before its form had a window could not prepare the form:
+// it does so when the form first meets the screen.
+bool TsSkinProvider::StartsRunTimeSkinning(const TMessage& message) const {
+    if (!runTimeCreated_ || !form_->HandleAllocated()) return false;
+    return message.Msg == WM_NCHITTEST || message.Msg == WM_NCPAINT ||
+           (message.Msg == CM_VISIBLECHANGED && message.WParam != 0);
+}
+
 void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited) {
+    if (StartsRunTimeSkinning(message)) {
+        runTimeCreated_ = false;
+        PrepareForm();
+    }
     TakePendingIndexes();
     if (message.Msg == SkinCommandMessage && HandleSkinCommand(message)) return;
     // Seen in every state of the skin: the held region and the helper form never outlive the loop.
@@ -447,6 +459,13 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             message.Result = static_cast<LRESULT>((ClientOffsetX() & 0xFFFF) | ((ClientOffsetY() & 0xFFFF) << 16));
             return true;
         case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        case scUpdateEnds:
+            // Told also after the skin left during the update: the change is the form's to show.
+            if (skinData_->StateFlags & kMenuChangedWhileUpdating) {
+                skinData_->StateFlags &= static_cast<std::uint16_t>(~kMenuChangedWhileUpdating);
+                form_->Perform(CM_MENUCHANGED, 0, 0);
+            }
+            return true;
         case scSkinLoaded:
             if (!OwnManager(message)) return true;
             parch::HandleSkinCommand(message, skinData_.get());
@@ -555,12 +574,6 @@ bool TsSkinProvider::AnswerSkinnedCommand(TMessage& message, int command) {
         case scGraphicMouseLeave:
             // A button held down keeps its press: the capture decides where the click ends.
             if (pressedCode_ == 0) SetHotButton(0);
-            return true;
-        case scUpdateEnds:
-            if (skinData_->StateFlags & kMenuChangedWhileUpdating) {
-                skinData_->StateFlags &= static_cast<std::uint16_t>(~kMenuChangedWhileUpdating);
-                form_->Perform(CM_MENUCHANGED, 0, 0);
-            }
             return true;
         case scScrollNotify1:
         case scScrollNotify2: SuspendRedrawing(command == scScrollNotify1); return true;
@@ -709,7 +722,8 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     HideCaptionCover();
     hotCode_ = -1;
     UpdateBorderForm(false);
-    HookMenus(false);
+    // The menu line goes back to the window system; the popups keep the skin.
+    HookMenus(true);
     ReleaseScrollWnd();
     UpdateSysMenuStyle(false);
     if (form_->Showing()) DropRegion();
@@ -1162,6 +1176,7 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
     switch (message.Msg) {
         case WM_NCMOUSEMOVE: {
             int code = ButtonCodeAt(ScreenToFrame(PointFromLParam(message.LParam)));
+            if (pressedCode_ != 0) ShowPressWhileOver(code);
             SetHotButton(code);
             if (code != 0) return true;
             inherited(message);
@@ -1207,8 +1222,12 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             return false;
         case WM_CANCELMODE: CancelPress(); return false;
         case WM_MOUSEMOVE:
-            // The mouse is on the form's own face: no title button and no control is hot.
-            if (pressedCode_ == 0) SetHotButton(0);
+            // The mouse is on the form's own face: no title button and no control is hot. A held
+            // button has the mouse captured: its moves come here wherever the pointer is.
+            if (pressedCode_ == 0)
+                SetHotButton(0);
+            else
+                ShowPressWhileOver(ButtonCodeAt(ScreenToFrame(form_->ClientToScreen(PointFromLParam(message.LParam)))));
             inherited(message);
             if (TsSkinManager* manager = TsSkinManager::DefaultManager(); manager && !(ComponentState() & csDesigning))
                 manager->SetActiveControl(nullptr);
@@ -1289,6 +1308,24 @@ void TsSkinProvider::PressButton(int code) {
     RepaintButton(code);
 }
 
+// The held button looks pressed while the pointer is on it (letting go acts only there) and
+// normal while it is off.
+void TsSkinProvider::ShowPressWhileOver(int codeUnderPointer) {
+    TsTitleButtonRecord* button = ButtonByCode(pressedCode_);
+    if (!button) return;
+    const int state = codeUnderPointer == pressedCode_ ? 2 : 0;
+    if (button->State == state) return;
+    button->State = state;
+    RepaintPressedButton(pressedCode_);
+}
+
+void TsSkinProvider::RepaintPressedButton(int code) {
+    if (borderForm_ || ProviderIsMDIButtonCode(code))
+        RepaintButtons();
+    else
+        RepaintButton(code);
+}
+
 void TsSkinProvider::CancelPress() {
     if (pressedCode_ == 0) return;
     int code = pressedCode_;
@@ -1300,10 +1337,7 @@ void TsSkinProvider::CancelPress() {
         ReleaseCapture();
         releasing_ = false;
     }
-    if (borderForm_ || ProviderIsMDIButtonCode(code))
-        RepaintButtons();
-    else
-        RepaintButton(code);
+    RepaintPressedButton(code);
 }
 
 void TsSkinProvider::ReleaseButton(int code, POINT screen) {

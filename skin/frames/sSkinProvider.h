@@ -414,6 +414,7 @@ private:
     };
 
     void FormWndProc(TMessage& message, const TWndMethod& inherited);
+    bool StartsRunTimeSkinning(const TMessage& message) const;
     bool HandleSkinCommand(TMessage& message);
     bool AnswerSkinnedCommand(TMessage& message, int command);
     void RemoveSkin(TMessage& message);
@@ -435,6 +436,7 @@ private:
     bool EnabledRestore() const;
     // ---- Skinned menus
     bool HandleMenuMessage(TMessage& message, const TWndMethod& inherited);
+    void ClickMinimizedChildCaption(TMessage& message, const TWndMethod& inherited);
     void PaintMenuLine(TBitmap& image);
     void PopupWindowsSystemMenu(int x, int y);
     // Puts the skinned menus' handlers on the form's menus (or takes them away).
@@ -464,6 +466,8 @@ private:
     void PressButton(int code);
     void ReleaseButton(int code, POINT screen);
     void CancelPress();
+    void ShowPressWhileOver(int codeUnderPointer);
+    void RepaintPressedButton(int code);
     void DoubleClickCaption();
     void SendSysCommand(UINT command);
     void RepaintButtons();

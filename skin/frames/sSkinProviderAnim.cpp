@@ -288,6 +288,11 @@ bool TsSkinProvider::AnimatesButtons() const {
     // A border window shows the fades on its own layer, glowing or not.
     if (!manager || (!manager->Effects.GetAllowGlowing() && !borderForm_)) return false;
     if (!form_->HandleAllocated() || form_->FormStyle() == fsMDIChild) return false;
+    // While the form itself is animated, moved translucent or sized with its border window, a
+    // fade's own window would stand opaque over it: the frame shows the state.
+    if (anim_.InAnimation || anim_.Animating || anim_.Minimizing || anim_.Restoring || anim_.HideSnapshot ||
+        anim_.Blending || anim_.Sizing)
+        return false;
     return !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
 }
 

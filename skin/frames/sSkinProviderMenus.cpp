@@ -102,6 +102,26 @@ void TsSkinProvider::PopupSystemMenuBelowIcon() {
     PopupSystemMenu(at.x, at.y);
 }
 
+// The window system moves the icon while the button is held. Let go where it was pressed, the
+// child's system menu opens at the pointer: the skin took the child's WS_SYSMENU, so the window
+// system opens none.
+void TsSkinProvider::ClickMinimizedChildCaption(TMessage& message, const TWndMethod& inherited) {
+    HWND window = form_->Handle();
+    RECT before{};
+    GetWindowRect(window, &before);
+    std::shared_ptr<bool> alive = alive_;
+    inherited(message);
+    if (!*alive || !form_->HandleAllocated() || !IsIconic(window)) return;
+    RECT after{};
+    GetWindowRect(window, &after);
+    if (!EqualRect(&before, &after)) return;
+    CancelPress();
+    SetHotButton(0);
+    POINT at{};
+    GetCursorPos(&at);
+    PopupSystemMenu(at.x, at.y);
+}
+
 bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
         case WM_INITMENUPOPUP: {
@@ -113,6 +133,11 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
             return false;
         }
         case WM_NCLBUTTONDOWN: {
+            if (message.WParam == static_cast<WPARAM>(HTCAPTION) && form_->FormStyle() == fsMDIChild &&
+                IsIconic(form_->Handle())) {
+                ClickMinimizedChildCaption(message, inherited);
+                return true;
+            }
             if (message.WParam != static_cast<WPARAM>(HTSYSMENU)) return false;
             // The program may answer the click itself; otherwise the skinned menu opens.
             message.Result = 0;
@@ -266,7 +291,9 @@ void TsSkinProvider::HookMenus(bool on) {
     if (manager == nullptr || passive_ || !manager->IsDefault()) return;
     TsSkinableMenus& menus = SkinableMenusOf(*manager);
     if (form_->Menu() != nullptr) {
-        menus.HookMainMenu(form_->Menu(), on);
+        // The menu line is the skin's only inside a skinned frame; its popups are the skin's
+        // also under the window system's frame.
+        menus.HookMainMenu(form_->Menu(), on && drawNonClientArea_);
         for (int i = 0; i < form_->Menu()->Items()->Count(); ++i)
             menus.HookItemTree(form_->Menu()->Items()->Items(i), on && manager->SkinnedPopups());
     }

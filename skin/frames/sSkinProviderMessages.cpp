@@ -214,7 +214,6 @@ void TsSkinProvider::SetIconUnderLock(TMessage& message, const TWndMethod& inher
 // A hidden form keeps no frame picture; a shown one takes up its skin.
 void TsSkinProvider::VisibleChanged(TMessage& message, const TWndMethod& inherited) {
     bool showing = message.WParam != 0;
-    if (showing && runTimeCreated_ && IsSkinnedNow()) UpdateBorderForm(true);
     inherited(message);
     if (!showing) {
         if (!(form_->ComponentState() & csDestroying) && skinData_->CacheBitmap) skinData_->CacheBitmap->SetSize(0, 0);

@@ -395,6 +395,13 @@ void TsSkinProvider::PaintAddedTitle(TBitmap& image, RECT text, int limit, int t
 void TsSkinProvider::PaintTitleIcon(TBitmap& image) {
     if (!ShowsIcon()) return;
     RECT rect = IconRect();
+    TBitmap& glyph = titleIcon_.Glyph();
+    // A 32-bit glyph keeps its own size: one larger than the square is shown whole.
+    if (!glyph.Empty() && glyph.PixelFormat() == pf32bit) {
+        BlendAlphaRect(RECT{rect.left, rect.top, rect.left + glyph.Width(), rect.top + glyph.Height()},
+                       RECT{0, 0, glyph.Width(), glyph.Height()}, image, glyph, TsBackgroundSource{}, false);
+        return;
+    }
     rect.left = std::max<LONG>(0, rect.left);
     rect.top = std::max<LONG>(0, rect.top);
     rect.right = std::min<LONG>(image.Width(), rect.right);
@@ -402,15 +409,7 @@ void TsSkinProvider::PaintTitleIcon(TBitmap& image) {
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return;
-    TBitmap& glyph = titleIcon_.Glyph();
     if (!glyph.Empty()) {
-        if (glyph.PixelFormat() == pf32bit) {
-            int w = std::min(glyph.Width(), width);
-            int h = std::min(glyph.Height(), height);
-            BlendAlphaRect(RECT{rect.left, rect.top, rect.left + w, rect.top + h}, RECT{0, 0, w, h}, image, glyph,
-                           TsBackgroundSource{}, false);
-            return;
-        }
         // Other glyphs are stretched into the icon square; the magenta key stays transparent.
         TBitmap stretched(width, height, pf24bit);
         StretchBlt(stretched.Canvas().Handle(), 0, 0, width, height, glyph.Canvas().Handle(), 0, 0, glyph.Width(),

@@ -35,6 +35,19 @@ namespace parch {
 
 namespace {
 
+// The window system's own minimize animation is off while the object lives; the setting comes
+// back after.
+class SystemMinimizeAnimationOff {
+public:
+    SystemMinimizeAnimationOff() : was_(GetMinimizeAnimation()) { SetMinimizeAnimation(false); }
+    SystemMinimizeAnimationOff(const SystemMinimizeAnimationOff&) = delete;
+    SystemMinimizeAnimationOff& operator=(const SystemMinimizeAnimationOff&) = delete;
+    ~SystemMinimizeAnimationOff() { SetMinimizeAnimation(was_); }
+
+private:
+    bool was_;
+};
+
 constexpr COLORREF kFormAnimNoKey = 0x1FFFFFFF;
 constexpr WPARAM kMoveByCaption = 0xF012;
 
@@ -273,6 +286,8 @@ bool TsSkinProvider::HandleAnimationSysCommand(TMessage& message, const TWndMeth
     if (command == SC_MAXIMIZE && form_->Parent() == nullptr) {
         auto* timer = dynamic_cast<TacMinTimer*>(animTimer_.get());
         if (timer == nullptr || !timer->AtTaskbar) return false;
+        // The picture flies out: the window system's own animation would show the form twice.
+        const SystemMinimizeAnimationOff animationOff;
         StartRestoreAnimation();
         inherited(message);
         return true;
@@ -286,9 +301,7 @@ bool TsSkinProvider::HandleAnimationSysCommand(TMessage& message, const TWndMeth
             if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
         }
         if (!hideSnapshot && (Application == nullptr || Application->MainForm() == form_)) return false;
-        const bool systemAnimation = GetMinimizeAnimation();
-        SetMinimizeAnimation(false);
-        const ScopeExit settingBack([systemAnimation] { SetMinimizeAnimation(systemAnimation); });
+        const SystemMinimizeAnimationOff animationOff;
         // The title buttons' own answer to a restore still comes with it.
         if (!HandleMenuMessage(message, inherited)) inherited(message);
         return true;

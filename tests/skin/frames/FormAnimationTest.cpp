@@ -124,6 +124,15 @@ protected:
                                  nullptr, nullptr);
         ShowWindow(taskbar, SW_SHOWNA);
     }
+    // A form shown at once (no show animation) beside a taskbar at the bottom.
+    TForm* ShowFormBesideTaskbar() {
+        MakeTaskbar();
+        manager.AnimEffects.FormShow.Active = false;
+        TForm* form = MakeForm();
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
 
     HeadlessDisplay display{800, 600, 0};
     TApplication app;
@@ -442,11 +451,7 @@ TEST_F(FormAnimationTest, HideWithoutAnimationLeavesNoCoverOrSnapshot) {
 // ---- Minimize and restore
 
 TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
-    MakeTaskbar();
-    manager.AnimEffects.FormShow.Active = false;
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormBesideTaskbar();
     RECT before{};
     GetWindowRect(form->Handle(), &before);
 
@@ -509,12 +514,33 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
     EXPECT_EQ(VisibleTopLevelWindowCount(), 2);  // the form and the taskbar
 }
 
-TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
-    MakeTaskbar();
-    manager.AnimEffects.FormShow.Active = false;
-    TForm* form = MakeForm();
-    form->Show();
+// Maximized from the taskbar while its picture waits there, the form flies out and is maximized
+// with the window system's own minimize animation switched off; the setting comes back after.
+TEST_F(FormAnimationTest, MaximizedFromTheTaskbarRunsWithoutTheSystemAnimation) {
+    TForm* form = ShowFormBesideTaskbar();
+    provider->StartMinimizeAnimation();
+    ShowWindow(form->Handle(), SW_MINIMIZE);
     display.PumpMessages();
+    auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+    ASSERT_NE(timer, nullptr);
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    ASSERT_TRUE(timer->AtTaskbar);
+    ASSERT_TRUE(GetMinimizeAnimation());
+
+    std::vector<bool> animationWhenMaximized;
+    auto watch = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_SIZE && m.WParam == SIZE_MAXIMIZED) animationWhenMaximized.push_back(GetMinimizeAnimation());
+        inherited(m);
+    });
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    EXPECT_TRUE(IsZoomed(form->Handle()));
+    EXPECT_EQ(animationWhenMaximized, std::vector<bool>{false});
+    EXPECT_TRUE(GetMinimizeAnimation()) << "the setting comes back";
+}
+
+TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
+    ShowFormBesideTaskbar();
     provider->StartMinimizeAnimation();
     auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
     ASSERT_NE(timer, nullptr);
@@ -645,6 +671,15 @@ class FormMoveTest : public FormAnimationTest {
 protected:
     // Presses on the caption; inside the move, the mouse goes to `to` after `wait` ms, during()
     // runs at each sample and the button is let go after `hold` ms.
+    // A form shown at once that turns translucent as set while it is dragged.
+    TForm* ShowFormToMove(TacBlendOnMoving blend) {
+        manager.AnimEffects.FormShow.Active = false;
+        manager.AnimEffects.BlendOnMoving = blend;
+        TForm* form = MakeForm();
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
     void DragCaption(TForm* form, POINT to, unsigned hold, std::function<void()> during = {}) {
         POINT from{form->Left() + 150, form->Top() + 12};
         DragMouse(display, from, to, hold, [&](unsigned) {
@@ -654,11 +689,7 @@ protected:
 };
 
 TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) {
-    manager.AnimEffects.FormShow.Active = false;
-    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 120, 170});
     std::vector<int> alphas;
     DragCaption(form, POINT{330, 150}, 240, [&] {
         BYTE alpha = 0;
@@ -677,12 +708,24 @@ TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) 
     EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
+// A title button changing its state while the form is translucent in a move is painted in the
+// frame: a fade would put its own opaque window over the translucent form.
+TEST_F(FormMoveTest, TitleButtonsDoNotFadeWhileTheFormIsTranslucentInAMove) {
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 120, 170});
+    provider->LayOutTitleButtons();
+    const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+    std::vector<bool> fading;
+    DragCaption(form, POINT{330, 150}, 120, [&] {
+        if (!provider->BlendingWhileMoving() || !fading.empty()) return;
+        POINT at{form->Left() + (close.left + close.right) / 2, form->Top() + (close.top + close.bottom) / 2};
+        SendMessage(form->Handle(), WM_NCMOUSEMOVE, HTCLOSE, (at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16));
+        fading.push_back(provider->CaptionButton(HTCLOSE).Animation != nullptr);
+    });
+    EXPECT_EQ(fading, std::vector<bool>{false});
+}
+
 TEST_F(FormMoveTest, AFormClosedAndFreedDuringTheMoveEndsItQuietly) {
-    manager.AnimEffects.FormShow.Active = false;
-    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
-    TForm* form = MakeForm();
-    form->Show();
-    display.PumpMessages();
+    TForm* form = ShowFormToMove(TacBlendOnMoving{true, 0, 170});
     bool freed = false;
     DragCaption(form, POINT{330, 150}, 120, [&] {
         if (freed) return;

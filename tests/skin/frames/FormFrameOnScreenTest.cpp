@@ -75,5 +75,50 @@ TEST(FormFrameOnScreenTest, CutCornersTitleAndFadingButtonLookTheSameOnScreen) {
     delete form;
 }
 
+// A 32-bit title-icon glyph larger than the icon's square, and the close button held down with
+// the pointer on it and then off it: on the X screen as on the headless one.
+TEST(FormFrameOnScreenTest, LargeTitleGlyphAndHeldCloseButtonLookTheSameOnScreen) {
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+    LoadInternalSkin(manager);
+    manager.Effects.AllowGlowing = false;  // the frame itself shows the button's state
+    auto* form = new TForm(&app);
+    form->SetBounds(60, 50, 420, 260);
+    form->SetCaption("Parchwise");
+    form->Show();
+    display.PumpMessages();
+    auto* provider = new TsSkinProvider(form);
+    const RECT icon = provider->IconRect();
+    // A ring glyph 6 pixels wider and 3 higher than the square: its far edges show it whole.
+    auto glyph = FilledBitmap(icon.right - icon.left + 6, icon.bottom - icon.top + 3, 0xFF2F6FB0u);
+    for (int y = 2; y < glyph->Height() - 2; ++y)
+        for (int x = 2; x < glyph->Width() - 2; ++x) PixelAt(*glyph, x, y) = 0xFFF0C020u;
+    provider->TitleIcon().SetGlyph(glyph.get());
+    provider->RedrawFrameNow();
+    display.PumpMessages();
+
+    provider->LayOutTitleButtons();
+    const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+    display.MoveMouse(60 + (close.left + close.right) / 2, 50 + (close.top + close.bottom) / 2);
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(provider->PressedCode(), HTCLOSE);
+    HBITMAP held = CaptureScreen();
+    EXPECT_TRUE(SavePng(held, PicturePath("held_close-headless.png")));
+    DeleteObject(held);
+    EXPECT_EQ(CompareWindowsOnScreen({form->Handle()}, "held_close-screen.png"), "");
+
+    display.MoveMouse(200, 200);
+    display.PumpMessages();
+    HBITMAP off = CaptureScreen();
+    EXPECT_TRUE(SavePng(off, PicturePath("held_close_pointer_off-headless.png")));
+    DeleteObject(off);
+    EXPECT_EQ(CompareWindowsOnScreen({form->Handle()}, "held_close_pointer_off-screen.png"), "");
+    display.MouseUp();
+    display.PumpMessages();
+    delete form;
+}
+
 }  // namespace
 }  // namespace parch::test

@@ -357,9 +357,20 @@ TEST_F(FormFrameTest, TitleIconGlyphs) {
     provider->TitleIcon().SetGlyph(red.get());
     provider->PaintAll();
     TBitmap& image = *provider->SkinData().CacheBitmap;
-    std::uint32_t shown = PixelAt(image, middle.x, middle.y);
-    for (int channel = 0; channel < 4; ++channel)
-        EXPECT_NEAR(ChannelOf(shown, channel), ChannelOf(0xFFE02020u, channel), 1) << channel;
+    auto expectGlyphAt = [&](int x, int y, std::uint32_t colour) {
+        std::uint32_t shown = PixelAt(image, x, y);
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_NEAR(ChannelOf(shown, channel), ChannelOf(colour, channel), 1) << x << "," << y << " " << channel;
+    };
+    expectGlyphAt(middle.x, middle.y, 0xFFE02020u);
+
+    // One larger than the icon's square is shown whole from the square's corner on.
+    auto large = FilledBitmap(icon.right - icon.left + 6, icon.bottom - icon.top + 3, 0xFF20A040u);
+    provider->TitleIcon().SetGlyph(large.get());
+    provider->PaintAll();
+    expectGlyphAt(icon.left, icon.top, 0xFF20A040u);
+    expectGlyphAt(icon.left + large->Width() - 1, icon.top + large->Height() - 1, 0xFF20A040u);
+    EXPECT_EQ(PixelAt(image, icon.left + large->Width(), icon.top), PixelAt(*bare, icon.left + large->Width(), icon.top));
 
     // Another glyph is stretched to the icon; its magenta pixels show the title.
     TBitmap keyed(8, 8, pf24bit);

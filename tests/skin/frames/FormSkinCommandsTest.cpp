@@ -158,6 +158,15 @@ TEST_F(FormSkinCommandsTest, CommandsActOnTheForm) {
     reachedForm.clear();
     Command(scUpdateEnds);
     EXPECT_FALSE(Reached(CM_MENUCHANGED)) << "told once only";
+    // Also when the skin went away during the update.
+    provider->SkinData().PaintSuspended = true;
+    form->Perform(CM_MENUCHANGED, 0, 0);
+    provider->SkinData().PaintSuspended = false;
+    manager.SetActive(false);
+    reachedForm.clear();
+    Command(scUpdateEnds);
+    EXPECT_TRUE(Reached(CM_MENUCHANGED)) << "without the skin";
+    manager.SetActive(true);
 
     // 51 holds the form's drawing, 52 lets it go.
     Command(scScrollNotify1);

@@ -47,6 +47,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/MouseDragFixture.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -702,6 +703,56 @@ TEST_F(MdiSkinTest, HoveringAChildsCaptionButtonKeepsItsSystemMenuStyleOff) {
         EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, MdiTestPoint(c.at)), c.hit) << c.name;
         EXPECT_EQ((style() & WS_SYSMENU) != 0, c.systemMenuAfter) << c.name;
     }
+}
+
+// A click on a minimized child's caption opens the child's system menu where it was let go (the
+// skin took the child's WS_SYSMENU, so the window system opens none); a drag only moves it.
+TEST_F(MdiSkinTest, AClickOnAMinimizedChildsCaptionOpensItsSystemMenu) {
+    TForm* child = NewChild("Report", true);
+    TsSkinProvider* childProvider = MdiProviderOf(child);
+    ASSERT_NE(childProvider, nullptr);
+    SendMessage(child->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    display.PumpMessages();
+    ASSERT_TRUE(IsIconic(child->Handle()));
+    RECT frame{};
+    GetWindowRect(child->Handle(), &frame);
+    POINT caption{frame.left, frame.top + childProvider->CaptionHeight() / 2 + 2};
+    while (caption.x < frame.right && SendMessage(child->Handle(), WM_NCHITTEST, 0, MdiTestPoint(caption)) != HTCAPTION)
+        ++caption.x;
+    caption.x += 2;
+    ASSERT_LT(caption.x, frame.right);
+
+    bool opened = false;
+    POINT openedAt{-1, -1};
+    auto close = child->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        constexpr UINT kShown = WM_USER + 0x3A2;
+        if (m.Msg == WM_INITMENUPOPUP && !opened) {
+            opened = true;
+            PostMessage(child->Handle(), kShown, 0, 0);
+        }
+        if (m.Msg == kShown) {
+            RECT popup{};
+            if (HWND menu = FindWindow("#32768", nullptr)) GetWindowRect(menu, &popup);
+            openedAt = POINT{popup.left, popup.top};
+            display.PressKey(VK_ESCAPE);
+            return;
+        }
+        inherited(m);
+    });
+    DragMouse(display, caption, caption, 48);
+    display.PumpMessages();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(openedAt.x, caption.x);
+    EXPECT_TRUE(IsIconic(child->Handle()));
+
+    // A drag moves the icon and opens nothing.
+    opened = false;
+    DragMouse(display, caption, POINT{caption.x + 40, caption.y - 30}, 48);
+    display.PumpMessages();
+    EXPECT_FALSE(opened);
+    RECT moved{};
+    GetWindowRect(child->Handle(), &moved);
+    EXPECT_NE(moved.left, frame.left);
 }
 
 // A child maximized or restored by its command: the parent's frame and client are painted at once,

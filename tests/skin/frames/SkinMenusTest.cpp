@@ -710,6 +710,47 @@ TEST_F(SkinMenusTest, MenuLineShowsItsItemsWithoutSkinnedPopups) {
               ColorToRGB(SectionColor("MENULINE", false)));
 }
 
+// A form whose frame is left to the window system has the window system's menu line, also after
+// the skin is applied again (which hooks the menus anew); its popup menus keep the skin.
+TEST_F(SkinMenusTest, UnderTheSystemsFrameTheMenuLineIsTheSystemsAndPopupsKeepTheSkin) {
+    auto* menu = new TMainMenu(form);
+    Add(Add(menu->Items(), "&File"), "&Open");
+    Add(Add(menu->Items(), "&Help"), "&About");
+    form->SetMenu(menu);
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* first = Add(popup->Items(), "&Open");
+    Add(popup->Items(), "&Save");
+    auto* provider = new TsSkinProvider(form);
+    Show();
+    provider->SetDrawNonClientArea(false);
+    display.PumpMessages();
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    RECT bar = win::MenuBarRect(form->Handle());
+    OffsetRect(&bar, window.left, window.top);
+    auto barPixels = [&] {
+        auto screen = Screenshot();
+        std::vector<COLORREF> pixels;
+        for (int y = bar.top; y < bar.bottom; ++y)
+            for (int x = bar.left; x < bar.right; ++x) pixels.push_back(At(*screen, x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> systemsLine = barPixels();
+
+    RECT popupWindow{};
+    std::unique_ptr<TBitmap> screen = PictureOfPopup(*popup, *first, popupWindow);
+    ASSERT_TRUE(screen) << "the popup never showed its first item selected";
+    EXPECT_EQ(At(*screen, popupWindow.left + 2, popupWindow.bottom - 3),
+              ColorToRGB(SectionColor("MAINMENU", false)));
+
+    manager.SetActive(false);
+    manager.SetActive(true);
+    display.PumpMessages();
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_EQ(barPixels(), systemsLine);
+}
+
 TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
     auto* menu = new TMainMenu(form);
     TMenuItem* file = Add(menu->Items(), "&File");

@@ -13,6 +13,7 @@
 #include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/StdCtrls.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/DeviceContext.h"
@@ -29,6 +30,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acMainWnd.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -168,9 +170,18 @@ TEST_F(SkinProviderTest, SystemMenuStyleFollowsTheSkin) {
     EXPECT_EQ(style() & WS_SYSMENU, 0u);
     EXPECT_TRUE(provider->SystemMenuRemoved());
 
+    // Given back, the system menu comes with the small icon set again, for the window system to
+    // draw it on its caption.
+    std::vector<WPARAM> iconsSet;
+    auto icons = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_SETICON) iconsSet.push_back(m.WParam);
+        inherited(m);
+    });
     manager.SetActive(false);
     EXPECT_NE(style() & WS_SYSMENU, 0u);
     EXPECT_FALSE(provider->SystemMenuRemoved());
+    EXPECT_EQ(iconsSet, std::vector<WPARAM>{ICON_SMALL});
+    icons.Leave();
     // Without a skin the form gets Windows' own answers, and the provider still answers for
     // itself.
     EXPECT_EQ(form->Perform(SkinCommandMessage, kProviderQuery, 0), reinterpret_cast<LRESULT>(provider));
@@ -179,6 +190,33 @@ TEST_F(SkinProviderTest, SystemMenuStyleFollowsTheSkin) {
     EXPECT_EQ(style() & WS_SYSMENU, 0u);
     delete provider;
     EXPECT_NE(style() & WS_SYSMENU, 0u);
+    delete form;
+}
+
+// The creation hook may give a form its provider before the form has a window: the form takes
+// the skin when it first comes on the screen (caption buttons, its own system menu gone, its
+// controls adapted), as a form that placed a provider does.
+TEST_F(SkinProviderTest, ARunTimeProviderMadeBeforeTheWindowSkinsTheShownForm) {
+    TForm* form = MakeForm();
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 120, 24);
+    ASSERT_FALSE(form->HandleAllocated());
+    manager.ThirdParty.WriteKindList(0, "TEdit");
+    manager.FillThirdLists(false);
+    TsSkinProvider* provider = TsSkinProvider::CreateRunTime(form);
+    auto recorder = RecordSysCommands(form);
+    Show(form);
+
+    EXPECT_FALSE(provider->RunTimeCreated());
+    EXPECT_EQ(GetWindowLongPtr(form->Handle(), GWL_STYLE) & WS_SYSMENU, 0);
+    EXPECT_TRUE(provider->SystemMenuRemoved());
+    EXPECT_NE(GetAdapterOfWnd(edit->Handle()), nullptr);
+    provider->LayOutTitleButtons();
+    POINT close = ScreenCentre(form, provider->CaptionButton(HTCLOSE).Rect);
+    EXPECT_EQ(HitAt(form, close), HTCLOSE);
+    Click(close, close);
+    EXPECT_EQ(commands, std::vector<UINT>{SC_CLOSE});
     delete form;
 }
 
@@ -332,7 +370,7 @@ TEST_F(SkinProviderTest, WithoutCloseInTheSystemMenuTheCloseButtonIsGone) {
 }
 
 // Hovering a button paints it hot in the window; leaving it paints it normal again.
-TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
+TEST_F(SkinProviderTest, HoverPaintsTheButtonHotAndAHeldPressShowsOnlyOverIt) {
     // Without glowing the frame itself shows the state (no fading window over the button).
     manager.Effects.AllowGlowing = false;
     TForm* form = MakeForm();
@@ -364,6 +402,26 @@ TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
     display.MoveMouse(close.x - 150, close.y + 80);
     display.PumpMessages();
     EXPECT_EQ(provider->CaptionButton(HTCLOSE).State, 0);
+    EXPECT_EQ(buttonPixels(), normal);
+
+    // Held down, the button looks pressed only while the pointer is on it, as letting go acts
+    // only there.
+    auto recorder = RecordSysCommands(form);
+    display.MoveMouse(close.x, close.y);
+    display.MouseDown();
+    display.PumpMessages();
+    const std::vector<COLORREF> pressed = buttonPixels();
+    EXPECT_NE(pressed, normal);
+    display.MoveMouse(close.x - 150, close.y + 80);
+    display.PumpMessages();
+    EXPECT_EQ(buttonPixels(), normal);
+    display.MoveMouse(close.x + 1, close.y);
+    display.PumpMessages();
+    EXPECT_EQ(buttonPixels(), pressed);
+    display.MoveMouse(close.x - 150, close.y + 80);
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_TRUE(commands.empty());
     EXPECT_EQ(buttonPixels(), normal);
     delete form;
 }
@@ -747,6 +805,26 @@ TEST_F(SkinProviderTest, NonClientDrawingSwitchesOffAndBack) {
         delete form;
         commands.clear();
     }
+}
+
+// While the window system draws the frame, changes of the title's settings leave the screen
+// alone: no skinned title is painted over the window system's.
+TEST_F(SkinProviderTest, TitleChangesPaintNothingWhileTheFrameIsTheWindowSystems) {
+    TForm* form = MakeForm();
+    form->SetCaption("Parchwise");
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    const int top = provider->TopAreaHeight();
+    provider->SetDrawNonClientArea(false);
+    display.PumpMessages();
+    const std::vector<COLORREF> systems = ProviderTopBand(form->Handle(), top);
+    provider->SetCaptionAlignment(taCenter);
+    provider->AddedTitle().SetText("- two documents");
+    provider->TitleButtons().Add();
+    display.PumpMessages();
+    EXPECT_EQ(ProviderTopBand(form->Handle(), top), systems);
+    delete form;
 }
 
 // Rows of the provider's start and measures, without a border window.
