@@ -307,9 +307,12 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
             images.Draw(canvas, image, x, r.top + (height - imageHeight) / 2);
             r.left += imageWidth;
         }
+        // The caption keeps off the tab's frame: a longer one is cut there, not drawn over it.
+        RECT textRect = r;
+        InflateRect(&textRect, -3, -3);
         if (!text.empty())
-            WriteSectionTextOnBitmap(bitmap, text, false, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, sectionIndex,
-                                     state != 0, manager);
+            WriteSectionTextOnBitmap(bitmap, text, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                                     sectionIndex, state != 0, manager);
         return;
     }
 

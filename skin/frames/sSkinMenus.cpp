@@ -1084,8 +1084,16 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
     if (rtl) format |= DT_RTLREADING;
     if (state & odNoAccel) format |= DT_HIDEPREFIX;
     UseMenuFont(ib.Canvas(), item, (state & odDefault) != 0);
-    WriteSectionTextOnBitmap(ib, item->Caption(), false, textRect, format, SectionIndexOf(*manager_, "MENULINE"), hot,
-                             manager_);
+    const int lineIndex = SectionIndexOf(*manager_, "MENULINE");
+    // A border window shows the picture with its alpha, which only the bitmap writer keeps. A
+    // skin without the line's section still gets its captions, in the menu font's colour.
+    if (provider->BorderForm() != nullptr || !IsValidSectionIndex(manager_->Tables(), lineIndex))
+        WriteSectionTextOnBitmap(ib, item->Caption(), false, textRect, format, lineIndex, hot, manager_);
+    else {
+        DrawSectionText(ib.Canvas(), item->Caption(), true, textRect, format, lineIndex, hot, manager_);
+        // Text drawn on a canvas leaves its pixels without alpha; the frame's picture is opaque.
+        SetAlphaInRect(ib, RECT{0, 0, width, height}, 255, true);
+    }
 
     if (OnDrawItem) OnDrawItem(item, ib.Canvas(), glyphRect, state, smTopLine);
     if (!item->Enabled())

@@ -183,6 +183,34 @@ TEST_F(DialogBorderWindowTest, BorderWindowFollowsMoveAndResizeAndGoesWithTheDia
     EXPECT_FALSE(IsWindow(layer));
 }
 
+// A dialog with a border window and a scroll bar that grows shows its face over the whole new
+// client, the part it gained included.
+TEST_F(DialogBorderWindowTest, GrownDialogWithAScrollBarPaintsItsWholeClient) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle | WS_VSCROLL);
+    ASSERT_NE(BorderOf(dialog), nullptr);
+    const RECT d = WindowRect(dialog);
+    SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left + 60, d.bottom - d.top + 40,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    display.PumpMessages();
+    RECT client{};
+    GetClientRect(dialog, &client);
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    int unpainted = 0;
+    for (int y = 0; y < client.bottom; y += 2)
+        for (int x = 0; x < client.right; x += 2) {
+            POINT p{x, y};
+            ClientToScreen(dialog, &p);
+            unpainted += GetPixel(dc, p.x, p.y) == RGB(0, 0, 0);
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    EXPECT_EQ(unpainted, 0);
+    DestroyWindow(dialog);
+}
+
 // A dialog with a border window that takes a new size tells its children that what lies behind
 // them changed when its face depends on the dimension that changed, and leaves its client to
 // be painted once more after the border window is placed.

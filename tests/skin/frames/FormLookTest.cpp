@@ -45,6 +45,17 @@ protected:
         form->Show();
         display.PumpMessages();
     }
+    // A shown form whose main menu holds one item.
+    TForm* ShownFormWithMenuItem(const char* caption) {
+        TForm* form = MakeForm();
+        auto* menu = new TMainMenu(form);
+        auto* item = new TMenuItem(menu->Items());
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+        form->SetMenu(menu);
+        Show(form);
+        return form;
+    }
 
     // The frame image of the form as painted now.
     std::unique_ptr<TBitmap> Picture(TsSkinProvider& provider) {
@@ -415,13 +426,7 @@ TEST_F(FormLookTest, TitleBarStripLiesBehindTheButtonsOnly) {
 // The menu line draws its items without accelerator marks: "&File" looks as "File" does.
 TEST_F(FormLookTest, TheMenuLineShowsNoAcceleratorMarks) {
     auto frameWith = [&](const char* caption) {
-        TForm* form = MakeForm();
-        auto* menu = new TMainMenu(form);
-        auto* item = new TMenuItem(menu->Items());
-        item->SetCaption(caption);
-        menu->Items()->Add(item);
-        form->SetMenu(menu);
-        Show(form);
+        TForm* form = ShownFormWithMenuItem(caption);
         auto* provider = new TsSkinProvider(form);
         auto image = Picture(*provider);
         delete form;
@@ -435,6 +440,39 @@ TEST_F(FormLookTest, TheMenuLineShowsNoAcceleratorMarks) {
     for (int y = 0; y < plain->Height(); ++y)
         for (int x = 0; x < plain->Width(); ++x) differing += PixelAt(*marked, x, y) != PixelAt(*plain, x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Without a border window the menu line's captions are drawn in the line section's colours,
+// its contour copies included: a skin that outlines the line's text outlines its items.
+TEST_F(FormLookTest, TheMenuLineDrawsItsSectionsTextContours) {
+    TsGenState& look = const_cast<TsGenState&>(
+        manager.Tables().Sections[static_cast<size_t>(GetSectionIndex(&manager, "MENULINE"))].StateProps[0]);
+    const TsGenState saved = look;
+    auto reddish = [&](std::uint32_t leftContour) {
+        look = saved;
+        look.TCLeft = leftContour;
+        look.TCTop = look.TCRight = look.TCBottom = 0xFFFFFFFFu;
+        TForm* form = ShownFormWithMenuItem("File");
+        auto* provider = new TsSkinProvider(form);
+        EXPECT_EQ(provider->BorderForm(), nullptr);
+        auto image = Picture(*provider);
+        delete form;
+        if (leftContour != 0xFFFFFFFFu) SavePng(image->Handle(), PicturePath("menu_line_contour.png"));
+        int count = 0;
+        for (int y = 0; y < image->Height(); ++y)
+            for (int x = 0; x < image->Width(); ++x) {
+                const std::uint32_t p = PixelAt(*image, x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r > 160 && g < 90 && b < 90) {
+                    ++count;
+                    EXPECT_EQ(p >> 24, 0xFFu) << "the frame's picture stays opaque under the text";
+                }
+            }
+        return count;
+    };
+    EXPECT_EQ(reddish(0xFFFFFFFFu), 0) << "the skin itself shows no red";
+    EXPECT_GT(reddish(0x000000FFu), 4) << "a red left contour shows beside the caption";
+    look = saved;
 }
 
 TEST_F(FormLookTest, TitleSkinAndMenuLineSkinNameTheSections) {

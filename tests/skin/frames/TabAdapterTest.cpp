@@ -19,7 +19,9 @@
 #include "platform/win/TabControlClass.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acTabAdapters.h"
+#include "platform/display/PngFile.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
 namespace parch {
@@ -145,6 +147,33 @@ TEST_F(TabAdapters, ControlKeepsWorkingAndGetsItsLookBack) {
     display.PumpMessages();
     EXPECT_EQ(ScreenShot().ClientPixel(h, 150, 120), systemFace);
     EXPECT_GT(own[h].Count(WM_PAINT), paints);
+}
+
+// A caption longer than its tab stays inside the tab's frame: it is written 3 pixels in from
+// every edge, so the tab's sides show the tab and nothing of the text.
+TEST_F(TabAdapters, ACaptionLongerThanItsTabStaysInsideTheTabsFrame) {
+    HWND h = MakeTabs(TCS_FIXEDWIDTH, {20, 20, 320, 220}, 3);
+    SendMessage(h, TCM_SETITEMSIZE, 0, MAKELPARAM(24, 0));
+    SendMessage(h, TCM_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacTabControlWnd>(h, &manager, "");
+    display.PumpMessages();
+    const ScreenShot shot;
+    const COLORREF face = PanelColour("TABTOP");
+    const RECT tab = adapter->TabRect(2, false);
+    int inkAtTheSides = 0, inkInside = 0;
+    // A tab that is not selected reaches 3 rows down under the page's frame.
+    for (int y = tab.top + 3; y < tab.bottom - 6; ++y)
+        for (int x = tab.left; x < tab.right; ++x) {
+            const bool side = x < tab.left + 3 || x >= tab.right - 3;
+            (side ? inkAtTheSides : inkInside) += shot.ClientPixel(h, x, y) != face;
+        }
+    EXPECT_GT(inkInside, 0) << "the caption is written";
+    EXPECT_EQ(inkAtTheSides, 0);
+    HBITMAP screen = CaptureScreen();
+    SavePng(screen, test::PicturePath("tab_longer_caption.png"));
+    DeleteObject(screen);
+    adapter.reset();
+    DestroyWindow(h);
 }
 
 TEST_F(TabAdapters, ScrollArrowsGetASpinAdapterWhileTheyExist) {
