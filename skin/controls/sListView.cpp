@@ -466,13 +466,12 @@ void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where, bool hot) {
     if (hot) BlendListFace(bitmap, where);
 }
 
-int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected) {
+int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, POINT stateImageAt, bool selected) {
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (StateImages() != nullptr && item.StateIndex() >= 0 && item.StateIndex() < StateImages()->Count()) {
         TCanvas canvas;
         canvas.SetHandle(dc);
-        StateImages()->Draw(canvas, box.left, box.top + (box.bottom - box.top - StateImages()->Height()) / 2,
-                            item.StateIndex(), Enabled());
+        StateImages()->Draw(canvas, stateImageAt.x, stateImageAt.y, item.StateIndex(), Enabled());
         canvas.SetHandle(nullptr);
         return StateImages()->Width() + 2;
     }
@@ -572,16 +571,24 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     } else {
         FillRectWithColor(dc, RECT{0, 0, width, height}, rowColor);
     }
-    const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, selected);
-    int iconRight = box + 3;
+    // A whole-row selection puts the state image in the row's top-left corner, the icon where the
+    // list places it and the caption right after them; a check box stands 3 pixels in.
+    const int stateHeight = StateImages() != nullptr ? StateImages()->Height() : 0;
+    const POINT stateAt = RowSelect() ? POINT{2, 0} : POINT{3, (height - stateHeight) / 2};
+    const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, stateAt, selected);
+    int iconRight = RowSelect() ? box : box + 3;
     if (TCustomImageList* images = SmallImages()) {
+        RECT icon = item.DisplayRect(LVIR_ICON);
+        OffsetRect(&icon, -row.left, -row.top);
+        if (!RowSelect()) icon = RECT{iconRight, 0, iconRight + images->Width(), height};
         if (item.ImageIndex() >= 0 && item.ImageIndex() < images->Count()) {
             TCanvas canvas;
             canvas.SetHandle(dc);
-            images->Draw(canvas, iconRight, (height - images->Height()) / 2, item.ImageIndex(), Enabled());
+            images->Draw(canvas, icon.left + (icon.right - icon.left - images->Width()) / 2,
+                         icon.top + (icon.bottom - icon.top - images->Height()) / 2, item.ImageIndex(), Enabled());
             canvas.SetHandle(nullptr);
         }
-        iconRight += images->Width();
+        iconRight = icon.right;
     }
     // A whole selected row's caption runs to the end of its column (2 pixels short while the
     // column is being resized); otherwise it ends a pixel inside the item's label.
@@ -687,7 +694,9 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     if (Checkboxes()) {
         const RECT box = iconView ? IconViewCheckBox(item, bounds, boxWidth)
                                   : RECT{bounds.left + 3, bounds.top, bounds.left + 3 + boxWidth, bounds.bottom};
-        DrawCheckOrStateImage(item, dc, box, selected);
+        const int stateHeight = StateImages() != nullptr ? StateImages()->Height() : 0;
+        DrawCheckOrStateImage(item, dc, box, POINT{box.left, box.top + (box.bottom - box.top - stateHeight) / 2},
+                              selected);
     }
     TCustomImageList* images = CurrentImages();
     if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !IsRectEmpty(icon)) {

@@ -78,7 +78,7 @@ private:
     // The list's face, which a hot item shows through its selection.
     void PrepareCache();
     void BlendListFace(TBitmap& bitmap, RECT where);
-    int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected);
+    int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, POINT stateImageAt, bool selected);
     void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected, bool intoRowBitmap);
     void PaintSelection(TBitmap& bitmap, RECT where, bool hot);
     TColor ItemFontColor(bool selected) const;

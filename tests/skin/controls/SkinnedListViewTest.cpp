@@ -98,6 +98,16 @@ protected:
         return ink;
     }
 
+    // One square picture of a colour, as the list's only image.
+    static void AddSquare(TImageList& images, int size, std::uint32_t colour) {
+        images.SetWidth(size);
+        images.SetHeight(size);
+        TBitmap square(size, size, pf24bit);
+        square.Canvas().Brush().SetColor(static_cast<TColor>(colour));
+        square.Canvas().FillRect(RECT{0, 0, size, size});
+        images.Add(&square, nullptr);
+    }
+
     TsSkinManager manager;
     TForm* form = nullptr;
     TsCustomListView* parking = nullptr;
@@ -395,12 +405,7 @@ TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
 // sub-items of a selected row as wide as those of another.
 TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap square(16, 16, pf24bit);
-    square.Canvas().Brush().SetColor(static_cast<TColor>(0x404040));
-    square.Canvas().FillRect(RECT{0, 0, 16, 16});
-    images.Add(&square, nullptr);
+    AddSquare(images, 16, 0x404040);
     TsListView* list = NewReport(true, false);
     list->Font().SetSize(14);
     list->SetCheckboxes(true);
@@ -432,14 +437,40 @@ TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
     const int caption = measure->Canvas().TextWidth("file 2");
     const int number = measure->Canvas().TextWidth("2000");
     const int document = measure->Canvas().TextWidth("Doc");
-    // The caption stands right of the check box and the picture.
-    const int captionLeft = 3 + SmallCheckBoxWidth(&manager) + 2 + 16 + 1;
+    // The caption stands right of the picture's place, which lies right of the check box.
+    const int captionLeft = list->Items()[1]->DisplayRect(LVIR_ICON).right + 1;
     for (int row : {1, 2}) {
         const std::uint32_t face = row == 1 ? kSelectionFace : kListFace;
         EXPECT_NEAR(inkWidth(row, captionLeft, 105, face), caption, 3) << "caption of row " << row;
         EXPECT_NEAR(inkWidth(row, 113, 215, face), number, 3) << "sub-item of row " << row;
         EXPECT_NEAR(inkWidth(row, 220 + 1 + 16 + 1, 330, face), document, 3) << "sub-item after its picture, row " << row;
     }
+    delete list;
+}
+
+// A report row's state image stands in its top-left corner, and without small images the
+// caption follows it 2 pixels after the image's place.
+TEST_F(SkinnedListView, ReportRowsPlaceTheStateImageAndTheCaptionAfterIt) {
+    constexpr std::uint32_t kState = 0x30B030;
+    TImageList states(nullptr);
+    AddSquare(states, 8, kState);
+    TsListView* list = NewReport(true, false);
+    list->SetStateImages(&states);
+    list->Items()[1]->SetStateIndex(0);
+    list->Items()[1]->SetCaption("l");
+    auto picture = Screen(*list);
+    const RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    const RECT image{row.left + 2, row.top, row.left + 10, row.top + 8};
+    EXPECT_EQ(InkIn(*picture, image, kState), 0) << "the state image fills its place";
+    EXPECT_EQ(PixelAt(*picture, image.right, row.top + 1) & 0xFFFFFF, kListFace) << "and no more";
+    EXPECT_EQ(PixelAt(*picture, image.left + 1, image.bottom) & 0xFFFFFF, kListFace) << "nor lower";
+    // The caption, one upright stroke, starts within a pixel or two of the place after the image.
+    const int captionLeft = 8 + 2 + 2;
+    int firstInk = -1;
+    for (int x = image.right + 1; x < row.left + 40 && firstInk < 0; ++x)
+        if (InkIn(*picture, RECT{x, row.top, x + 1, row.bottom}, kListFace) > 0) firstInk = x - row.left;
+    EXPECT_GE(firstInk, captionLeft);
+    EXPECT_LE(firstInk, captionLeft + 2);
     delete list;
 }
 
@@ -511,12 +542,7 @@ TEST_F(SkinnedListView, AHeaderSectionGoesOutWhereverTheMouseLeavesTheHeader) {
 TEST_F(SkinnedListView, SubItemsTakeTheirHandlersAndImages) {
     constexpr std::uint32_t kOwnCell = 0x3C3C3C, kImage = 0x30B030;
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap square(16, 16, pf24bit);
-    square.Canvas().Brush().SetColor(static_cast<TColor>(kImage));
-    square.Canvas().FillRect(RECT{0, 0, 16, 16});
-    images.Add(&square, nullptr);
+    AddSquare(images, 16, kImage);
     TsListView* list = NewReport(true, false);
     list->SetSmallImages(&images);
     list->Items()[2]->SetSubItemImages(0, 0);
