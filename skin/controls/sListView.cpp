@@ -466,6 +466,28 @@ void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where, bool hot) {
     if (hot) BlendListFace(bitmap, where);
 }
 
+void TsCustomListView::WriteCaption(HDC dc, const std::string& caption, RECT r, UINT flags, bool selected, bool hot) {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    const bool inSelection = selected && !SkinData().CustomFont() && manager != nullptr &&
+                             IsValidSectionIndex(manager->Tables(), selectionSection_);
+    SetBkMode(dc, TRANSPARENT);
+    if (!inSelection) {
+        SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
+        DrawTextOnDC(dc, caption, r, flags);
+        return;
+    }
+    // On the selection the caption takes that section's colours, active while the list has the
+    // focus and the row is more than hot; the font stays the one the context holds.
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Handle();  // the canvas selects its own tools once, and keeps them from then on
+    SelectObject(dc, font);
+    WriteSectionText(canvas, caption, Enabled(), r, flags, selectionSection_, Focused() && !hot, manager);
+    canvas.SetHandle(nullptr);
+    SelectObject(dc, font);
+}
+
 int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, POINT stateImageAt, bool selected) {
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (StateImages() != nullptr && item.StateIndex() >= 0 && item.StateIndex() < StateImages()->Count()) {
@@ -598,11 +620,9 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     if (!IsRectEmpty(caption)) {
         // Pictures drawn before may have left another font in the context.
         SelectObject(dc, rowFont);
-        SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
-        SetBkMode(dc, TRANSPARENT);
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
-        DrawTextOnDC(dc, item.Caption(), caption,
-                     DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        WriteCaption(dc, item.Caption(), caption,
+                     DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, selected, hot);
     }
     if (selected && !hot && !RowSelect() && Focused() && !selectionSection && !IsRectEmpty(litText))
         DrawFocusRect(dc, &litText);
@@ -682,11 +702,9 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
         label.left += 2;
         label.right -= 1;
     }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
     {
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
-        DrawTextOnDC(dc, caption, label, flags);
+        WriteCaption(dc, caption, label, flags, selected, hot);
     }
     // Without a selection section the focused item shows where the focus is.
     if (selected && !hot && Focused() && !selectionSection && !IsRectEmpty(text)) DrawFocusRect(dc, &text);

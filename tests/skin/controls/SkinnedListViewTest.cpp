@@ -505,6 +505,56 @@ TEST_F(SkinnedListView, APlainItemHandlerOnlyColoursTheRowsTheSkinDraws) {
     delete list;
 }
 
+// A caption on the selection is written in the selection section's colours: its active colour
+// while the list has the focus, its normal one unfocused and on the row under the mouse.
+TEST_F(SkinnedListView, CaptionsOnTheSelectionTakeTheSelectionsColours) {
+    constexpr std::uint32_t kNormalInk = 0x10A010, kActiveInk = 0xA010A0;
+    TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+    edit.FontColor = kListText;
+    TsGeneralData selection = test::MakeSection("SELECTION", kSelectionFace, 0);
+    selection.StateProps[1].Color = kSelectionFocusedFace;
+    selection.StateProps[0].FontColor = kNormalInk;
+    selection.StateProps[1].FontColor = kActiveInk;
+    test::LoadSections(manager, {edit, selection, test::MakeSection("BUTTON", kButtonFace, 0)});
+    // Pixels of the item's label that lean to green, and to purple.
+    auto leaning = [](TBitmap& picture, RECT r) {
+        std::pair<int, int> count{0, 0};
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint32_t p = PixelAt(picture, x, y);
+                const int red = test::ChannelOf(p, 2), green = test::ChannelOf(p, 1), blue = test::ChannelOf(p, 0);
+                count.first += green > red + 50 && green > blue + 50;
+                count.second += red > green + 50 && blue > green + 50;
+            }
+        return count;
+    };
+    for (TViewStyle style : {vsReport, vsList}) {
+        SCOPED_TRACE(style == vsReport ? "report" : "list");
+        TsListView* list = NewReport(true, false);
+        list->SetViewStyle(style);
+        list->Items()[1]->SetSelected(true);
+        list->SetFocus();
+        auto labelOf = [&](int item) { return list->Items()[item]->DisplayRect(LVIR_LABEL); };
+        const RECT hotLabel = labelOf(2);
+        const POINT p = At(list, hotLabel.left + 5, (hotLabel.top + hotLabel.bottom) / 2);
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        ASSERT_EQ(list->HotItem(), 2);
+        auto focused = test::ScreenImage(*form, *list);
+        EXPECT_EQ(leaning(*focused, labelOf(1)).first, 0) << "focused selection";
+        EXPECT_GT(leaning(*focused, labelOf(1)).second, 10) << "focused selection";
+        EXPECT_GT(leaning(*focused, labelOf(2)).first, 10) << "hot row";
+        EXPECT_EQ(leaning(*focused, labelOf(2)).second, 0) << "hot row";
+        EXPECT_EQ(leaning(*focused, labelOf(0)), std::make_pair(0, 0)) << "plain row";
+        display.MoveMouse(0, 0);
+        parking->SetFocus();
+        auto unfocused = Screen(*list);
+        EXPECT_GT(leaning(*unfocused, labelOf(1)).first, 10) << "unfocused selection";
+        EXPECT_EQ(leaning(*unfocused, labelOf(1)).second, 0) << "unfocused selection";
+        delete list;
+    }
+}
+
 // A lit header section goes out wherever the mouse leaves the header to: the list's body,
 // the form around the list, or another skinned control.
 TEST_F(SkinnedListView, AHeaderSectionGoesOutWhereverTheMouseLeavesTheHeader) {
@@ -954,7 +1004,9 @@ TEST_F(SkinnedListView, AHotIconCaptionIsShortenedAsAColdOneIs) {
     display.PumpMessages();
     ASSERT_EQ(list->HotItem(), 0);
     ASSERT_FALSE(list->Items()[0]->Selected());
-    EXPECT_EQ(lowestInkRow(), cold) << "label " << label.top << ".." << label.bottom;
+    // The hot caption is in the selection's ink, which may darken its edge a pixel further; a
+    // caption shortened otherwise ends a whole line away.
+    EXPECT_NEAR(lowestInkRow(), cold, 1) << "label " << label.top << ".." << label.bottom;
     display.MoveMouse(away.x, away.y);
     display.PumpMessages();
     delete list;
