@@ -98,6 +98,19 @@ protected:
         return ink;
     }
 
+    // The list's header on the screen; empty without one.
+    static RECT HeaderOnScreen(TsListView& list) {
+        RECT r{};
+        if (list.ScrollAdapter() != nullptr && list.ScrollAdapter()->Header() != nullptr)
+            GetWindowRect(list.ScrollAdapter()->Header(), &r);
+        return r;
+    }
+    // A rectangle on the screen in the list's client coordinates.
+    static RECT OnList(TsListView& list, RECT onScreen) {
+        const POINT topLeft = list.ScreenToClient(POINT{onScreen.left, onScreen.top});
+        return RECT{topLeft.x, topLeft.y, topLeft.x + onScreen.right - onScreen.left,
+                    topLeft.y + onScreen.bottom - onScreen.top};
+    }
     // One square picture of a colour, as the list's only image.
     static void AddSquare(TImageList& images, int size, std::uint32_t colour) {
         images.SetWidth(size);
@@ -348,13 +361,9 @@ TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable
         list->SetColumnClick(c.columnClick);
         list->HighlightHeaders = c.highlightHeaders;
         display.PumpMessages();
-        ASSERT_NE(list->ScrollAdapter(), nullptr);
-        HWND header = list->ScrollAdapter()->Header();
-        ASSERT_NE(header, nullptr);
-        RECT r{};
-        GetWindowRect(header, &r);
-        const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
-        const RECT headerArea{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+        const RECT r = HeaderOnScreen(*list);
+        ASSERT_FALSE(IsRectEmpty(&r)) << "the header";
+        const RECT headerArea = OnList(*list, r);
         auto atRest = Screen(*list);
         // Over the second column, "Size".
         const POINT over{r.left + 110 + 40, r.top + 3};
@@ -375,6 +384,45 @@ TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable
         display.PumpMessages();
         delete list;
     }
+}
+
+// A pressed header section shows its picture a pixel lower and a pixel further right, as its
+// caption moves.
+TEST_F(SkinnedListView, APressedHeaderSectionMovesItsPictureWithItsCaption) {
+    constexpr std::uint32_t kImage = 0x30B030;
+    TImageList images(nullptr);
+    AddSquare(images, 8, kImage);
+    TsListView* list = NewReport(true, false);
+    list->SetSmallImages(&images);
+    list->Columns().Items(1)->SetImageIndex(0);
+    display.PumpMessages();
+    const RECT r = HeaderOnScreen(*list);
+    ASSERT_FALSE(IsRectEmpty(&r)) << "the header";
+    RECT section = OnList(*list, r);
+    section.left += 110;
+    section.right = section.left + 110;
+    // The top-left pixel of the picture within the section, or (-1, -1).
+    auto pictureAt = [&](TBitmap& picture) {
+        for (int y = section.top; y < section.bottom; ++y)
+            for (int x = section.left; x < section.right; ++x)
+                if ((PixelAt(picture, x, y) & 0xFFFFFF) == kImage) return POINT{x, y};
+        return POINT{-1, -1};
+    };
+    auto atRest = Screen(*list);
+    const POINT rest = pictureAt(*atRest);
+    ASSERT_GE(rest.x, 0) << "the picture is shown";
+    display.AdvanceTime(1000);
+    display.MoveMouse(r.left + 110 + 60, r.top + 3);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(list->ScrollAdapter()->PressedColumn(), 1);
+    const POINT pressed = pictureAt(*test::ScreenImage(*form, *list));
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(pressed.x, rest.x + 1);
+    EXPECT_EQ(pressed.y, rest.y + 1);
+    delete list;
 }
 
 TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
