@@ -425,6 +425,31 @@ TEST_F(SkinnedListView, APressedHeaderSectionMovesItsPictureWithItsCaption) {
     delete list;
 }
 
+// Dragging the horizontal thumb moves the skinned header with the rows: the header's sections
+// stand where they stood, as far left as the rows moved.
+TEST_F(SkinnedListView, AThumbDragAcrossMovesTheHeaderWithTheRows) {
+    TsListView* list = NewReport(true, false);
+    for (int c = 0; c < 3; ++c) list->Columns().Items(c)->SetWidth(300);
+    display.PumpMessages();
+    const RECT header = OnList(*list, HeaderOnScreen(*list));
+    ASSERT_FALSE(IsRectEmpty(&header));
+    const RECT row = list->Items()[0]->DisplayRect(LVIR_BOUNDS);
+    auto before = Screen(*list);
+    SendMessage(list->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 100);
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[0]->DisplayRect(LVIR_BOUNDS).left, row.left - 100);
+    auto after = test::ScreenImage(*form, *list);
+    int moved = 0, stale = 0;
+    for (int y : {(header.top + header.bottom) / 2, (row.top + row.bottom) / 2})
+        for (int x = 0; x < 250; ++x) {
+            moved += (PixelAt(*after, x, y) & 0xFFFFFF) != (PixelAt(*before, x + 100, y) & 0xFFFFFF);
+            stale += (PixelAt(*after, x, y) & 0xFFFFFF) != (PixelAt(*before, x, y) & 0xFFFFFF);
+        }
+    EXPECT_EQ(moved, 0) << "header and rows shifted by the drag";
+    EXPECT_GT(stale, 0);
+    delete list;
+}
+
 TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
     TsListView* list = NewReport(true, false);
     int calls = 0;
