@@ -466,13 +466,34 @@ void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where, bool hot) {
     if (hot) BlendListFace(bitmap, where);
 }
 
-int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected) {
+void TsCustomListView::WriteCaption(HDC dc, const std::string& caption, RECT r, UINT flags, bool selected, bool hot) {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    const bool inSelection = selected && !SkinData().CustomFont() && manager != nullptr &&
+                             IsValidSectionIndex(manager->Tables(), selectionSection_);
+    SetBkMode(dc, TRANSPARENT);
+    if (!inSelection) {
+        SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
+        DrawTextOnDC(dc, caption, r, flags);
+        return;
+    }
+    // On the selection the caption takes that section's colours, active while the list has the
+    // focus and the row is more than hot; the font stays the one the context holds.
+    HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Handle();  // the canvas selects its own tools once, and keeps them from then on
+    SelectObject(dc, font);
+    WriteSectionText(canvas, caption, Enabled(), r, flags, selectionSection_, Focused() && !hot, manager);
+    canvas.SetHandle(nullptr);
+    SelectObject(dc, font);
+}
+
+int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, POINT stateImageAt, bool selected) {
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (StateImages() != nullptr && item.StateIndex() >= 0 && item.StateIndex() < StateImages()->Count()) {
         TCanvas canvas;
         canvas.SetHandle(dc);
-        StateImages()->Draw(canvas, box.left, box.top + (box.bottom - box.top - StateImages()->Height()) / 2,
-                            item.StateIndex(), Enabled());
+        StateImages()->Draw(canvas, stateImageAt.x, stateImageAt.y, item.StateIndex(), Enabled());
         canvas.SetHandle(nullptr);
         return StateImages()->Width() + 2;
     }
@@ -572,16 +593,24 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     } else {
         FillRectWithColor(dc, RECT{0, 0, width, height}, rowColor);
     }
-    const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, selected);
-    int iconRight = box + 3;
+    // A whole-row selection puts the state image in the row's top-left corner, the icon where the
+    // list places it and the caption right after them; a check box stands 3 pixels in.
+    const int stateHeight = StateImages() != nullptr ? StateImages()->Height() : 0;
+    const POINT stateAt = RowSelect() ? POINT{2, 0} : POINT{3, (height - stateHeight) / 2};
+    const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, stateAt, selected);
+    int iconRight = RowSelect() ? box : box + 3;
     if (TCustomImageList* images = SmallImages()) {
+        RECT icon = item.DisplayRect(LVIR_ICON);
+        OffsetRect(&icon, -row.left, -row.top);
+        if (!RowSelect()) icon = RECT{iconRight, 0, iconRight + images->Width(), height};
         if (item.ImageIndex() >= 0 && item.ImageIndex() < images->Count()) {
             TCanvas canvas;
             canvas.SetHandle(dc);
-            images->Draw(canvas, iconRight, (height - images->Height()) / 2, item.ImageIndex(), Enabled());
+            images->Draw(canvas, icon.left + (icon.right - icon.left - images->Width()) / 2,
+                         icon.top + (icon.bottom - icon.top - images->Height()) / 2, item.ImageIndex(), Enabled());
             canvas.SetHandle(nullptr);
         }
-        iconRight += images->Width();
+        iconRight = icon.right;
     }
     // A whole selected row's caption runs to the end of its column (2 pixels short while the
     // column is being resized); otherwise it ends a pixel inside the item's label.
@@ -591,11 +620,9 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
     if (!IsRectEmpty(caption)) {
         // Pictures drawn before may have left another font in the context.
         SelectObject(dc, rowFont);
-        SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
-        SetBkMode(dc, TRANSPARENT);
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
-        DrawTextOnDC(dc, item.Caption(), caption,
-                     DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        WriteCaption(dc, item.Caption(), caption,
+                     DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, selected, hot);
     }
     if (selected && !hot && !RowSelect() && Focused() && !selectionSection && !IsRectEmpty(litText))
         DrawFocusRect(dc, &litText);
@@ -675,11 +702,9 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
         label.left += 2;
         label.right -= 1;
     }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
     {
         ListCaptionUnderline underline(dc, CaptionUnderlined(item));
-        DrawTextOnDC(dc, caption, label, flags);
+        WriteCaption(dc, caption, label, flags, selected, hot);
     }
     // Without a selection section the focused item shows where the focus is.
     if (selected && !hot && Focused() && !selectionSection && !IsRectEmpty(text)) DrawFocusRect(dc, &text);
@@ -687,7 +712,9 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     if (Checkboxes()) {
         const RECT box = iconView ? IconViewCheckBox(item, bounds, boxWidth)
                                   : RECT{bounds.left + 3, bounds.top, bounds.left + 3 + boxWidth, bounds.bottom};
-        DrawCheckOrStateImage(item, dc, box, selected);
+        const int stateHeight = StateImages() != nullptr ? StateImages()->Height() : 0;
+        DrawCheckOrStateImage(item, dc, box, POINT{box.left, box.top + (box.bottom - box.top - stateHeight) / 2},
+                              selected);
     }
     TCustomImageList* images = CurrentImages();
     if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !IsRectEmpty(icon)) {

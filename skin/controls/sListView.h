@@ -78,10 +78,12 @@ private:
     // The list's face, which a hot item shows through its selection.
     void PrepareCache();
     void BlendListFace(TBitmap& bitmap, RECT where);
-    int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected);
+    int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, POINT stateImageAt, bool selected);
     void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected, bool intoRowBitmap);
     void PaintSelection(TBitmap& bitmap, RECT where, bool hot);
     TColor ItemFontColor(bool selected) const;
+    // An item's caption: on the selection (also a hot row's) in the selection section's colours.
+    void WriteCaption(HDC dc, const std::string& caption, RECT r, UINT flags, bool selected, bool hot);
     // The caption is underlined as the hot-track styles ask for the item (hot or not).
     bool CaptionUnderlined(const TListItem& item);
 

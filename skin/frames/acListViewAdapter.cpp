@@ -570,9 +570,11 @@ void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face,
         // The own lists centre the picture and the arrow in the text's height, others in the section's.
         const int centreHeight = fitted ? textRect.bottom - textRect.top : height;
         if (images && face.image >= 0 && face.image < images->Count()) {
-            // Left of the text, centred in the height, pressed a pixel lower.
-            const int top = (centreHeight - images->Height()) / 2 + (state == 2 ? 1 : 0);
-            images->Draw(picture.Canvas(), textRect.left - imageSpace, top, face.image);
+            // Left of the text, centred in the height, pressed a pixel lower (and in the own
+            // lists, a pixel further right, as the pressed text moves).
+            const int pressed = state == 2 ? 1 : 0;
+            const int top = (centreHeight - images->Height()) / 2 + pressed;
+            images->Draw(picture.Canvas(), textRect.left - imageSpace + (fitted ? pressed : 0), top, face.image);
         }
         if (arrow) {
             const POINT at{textRect.right + 6, (centreHeight - MaskStateHeight(*arrow)) / 2};

@@ -239,11 +239,11 @@ TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
     ASSERT_EQ(hotRow.bottom - hotRow.top, kRowHeight);
     ASSERT_EQ(hotRow.top, kHotRowTop);
 
-    // The caption starts 5 pixels in; its box reaches a little past its text.
+    // The caption starts 2 pixels in; its box reaches a little past its text.
     auto measure = NewPf32Bitmap(1, 1);
     measure->Canvas().Font().Assign(list->Font());
     auto captionBox = [&](const char* caption) {
-        return RECT{4, 0, 5 + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
+        return RECT{1, 0, 2 + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
     };
     auto rowImage = [&](TBitmap& picture, int item) {
         return CellOf(picture, list->Items()[item]->DisplayRect(LVIR_BOUNDS));
@@ -313,8 +313,8 @@ TEST_F(ListsContactSheet, CheckedRowsShowTheSkinsCheckBox) {
 
     auto measure = NewPf32Bitmap(1, 1);
     measure->Canvas().Font().Assign(list->Font());
-    // The caption follows the check box (its width and 2) and 5 pixels more.
-    const int captionLeft = SmallCheckBoxWidth(&manager) + 2 + 5;
+    // The caption follows the check box's place (its width and 2) and 2 pixels more.
+    const int captionLeft = SmallCheckBoxWidth(&manager) + 2 + 2;
     auto captionBox = [&](const char* caption) {
         return RECT{captionLeft - 1, 0, captionLeft + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
     };

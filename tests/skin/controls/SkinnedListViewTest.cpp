@@ -98,6 +98,29 @@ protected:
         return ink;
     }
 
+    // The list's header on the screen; empty without one.
+    static RECT HeaderOnScreen(TsListView& list) {
+        RECT r{};
+        if (list.ScrollAdapter() != nullptr && list.ScrollAdapter()->Header() != nullptr)
+            GetWindowRect(list.ScrollAdapter()->Header(), &r);
+        return r;
+    }
+    // A rectangle on the screen in the list's client coordinates.
+    static RECT OnList(TsListView& list, RECT onScreen) {
+        const POINT topLeft = list.ScreenToClient(POINT{onScreen.left, onScreen.top});
+        return RECT{topLeft.x, topLeft.y, topLeft.x + onScreen.right - onScreen.left,
+                    topLeft.y + onScreen.bottom - onScreen.top};
+    }
+    // One square picture of a colour, as the list's only image.
+    static void AddSquare(TImageList& images, int size, std::uint32_t colour) {
+        images.SetWidth(size);
+        images.SetHeight(size);
+        TBitmap square(size, size, pf24bit);
+        square.Canvas().Brush().SetColor(static_cast<TColor>(colour));
+        square.Canvas().FillRect(RECT{0, 0, size, size});
+        images.Add(&square, nullptr);
+    }
+
     TsSkinManager manager;
     TForm* form = nullptr;
     TsCustomListView* parking = nullptr;
@@ -338,13 +361,9 @@ TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable
         list->SetColumnClick(c.columnClick);
         list->HighlightHeaders = c.highlightHeaders;
         display.PumpMessages();
-        ASSERT_NE(list->ScrollAdapter(), nullptr);
-        HWND header = list->ScrollAdapter()->Header();
-        ASSERT_NE(header, nullptr);
-        RECT r{};
-        GetWindowRect(header, &r);
-        const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
-        const RECT headerArea{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+        const RECT r = HeaderOnScreen(*list);
+        ASSERT_FALSE(IsRectEmpty(&r)) << "the header";
+        const RECT headerArea = OnList(*list, r);
         auto atRest = Screen(*list);
         // Over the second column, "Size".
         const POINT over{r.left + 110 + 40, r.top + 3};
@@ -365,6 +384,70 @@ TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable
         display.PumpMessages();
         delete list;
     }
+}
+
+// A pressed header section shows its picture a pixel lower and a pixel further right, as its
+// caption moves.
+TEST_F(SkinnedListView, APressedHeaderSectionMovesItsPictureWithItsCaption) {
+    constexpr std::uint32_t kImage = 0x30B030;
+    TImageList images(nullptr);
+    AddSquare(images, 8, kImage);
+    TsListView* list = NewReport(true, false);
+    list->SetSmallImages(&images);
+    list->Columns().Items(1)->SetImageIndex(0);
+    display.PumpMessages();
+    const RECT r = HeaderOnScreen(*list);
+    ASSERT_FALSE(IsRectEmpty(&r)) << "the header";
+    RECT section = OnList(*list, r);
+    section.left += 110;
+    section.right = section.left + 110;
+    // The top-left pixel of the picture within the section, or (-1, -1).
+    auto pictureAt = [&](TBitmap& picture) {
+        for (int y = section.top; y < section.bottom; ++y)
+            for (int x = section.left; x < section.right; ++x)
+                if ((PixelAt(picture, x, y) & 0xFFFFFF) == kImage) return POINT{x, y};
+        return POINT{-1, -1};
+    };
+    auto atRest = Screen(*list);
+    const POINT rest = pictureAt(*atRest);
+    ASSERT_GE(rest.x, 0) << "the picture is shown";
+    display.AdvanceTime(1000);
+    display.MoveMouse(r.left + 110 + 60, r.top + 3);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(list->ScrollAdapter()->PressedColumn(), 1);
+    const POINT pressed = pictureAt(*test::ScreenImage(*form, *list));
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(pressed.x, rest.x + 1);
+    EXPECT_EQ(pressed.y, rest.y + 1);
+    delete list;
+}
+
+// Dragging the horizontal thumb moves the skinned header with the rows: the header's sections
+// stand where they stood, as far left as the rows moved.
+TEST_F(SkinnedListView, AThumbDragAcrossMovesTheHeaderWithTheRows) {
+    TsListView* list = NewReport(true, false);
+    for (int c = 0; c < 3; ++c) list->Columns().Items(c)->SetWidth(300);
+    display.PumpMessages();
+    const RECT header = OnList(*list, HeaderOnScreen(*list));
+    ASSERT_FALSE(IsRectEmpty(&header));
+    const RECT row = list->Items()[0]->DisplayRect(LVIR_BOUNDS);
+    auto before = Screen(*list);
+    SendMessage(list->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 100);
+    display.PumpMessages();
+    ASSERT_EQ(list->Items()[0]->DisplayRect(LVIR_BOUNDS).left, row.left - 100);
+    auto after = test::ScreenImage(*form, *list);
+    int moved = 0, stale = 0;
+    for (int y : {(header.top + header.bottom) / 2, (row.top + row.bottom) / 2})
+        for (int x = 0; x < 250; ++x) {
+            moved += (PixelAt(*after, x, y) & 0xFFFFFF) != (PixelAt(*before, x + 100, y) & 0xFFFFFF);
+            stale += (PixelAt(*after, x, y) & 0xFFFFFF) != (PixelAt(*before, x, y) & 0xFFFFFF);
+        }
+    EXPECT_EQ(moved, 0) << "header and rows shifted by the drag";
+    EXPECT_GT(stale, 0);
+    delete list;
 }
 
 TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
@@ -395,12 +478,7 @@ TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
 // sub-items of a selected row as wide as those of another.
 TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap square(16, 16, pf24bit);
-    square.Canvas().Brush().SetColor(static_cast<TColor>(0x404040));
-    square.Canvas().FillRect(RECT{0, 0, 16, 16});
-    images.Add(&square, nullptr);
+    AddSquare(images, 16, 0x404040);
     TsListView* list = NewReport(true, false);
     list->Font().SetSize(14);
     list->SetCheckboxes(true);
@@ -432,14 +510,40 @@ TEST_F(SkinnedListView, RowTextsAreWrittenInTheListsFont) {
     const int caption = measure->Canvas().TextWidth("file 2");
     const int number = measure->Canvas().TextWidth("2000");
     const int document = measure->Canvas().TextWidth("Doc");
-    // The caption stands right of the check box and the picture.
-    const int captionLeft = 3 + SmallCheckBoxWidth(&manager) + 2 + 16 + 1;
+    // The caption stands right of the picture's place, which lies right of the check box.
+    const int captionLeft = list->Items()[1]->DisplayRect(LVIR_ICON).right + 1;
     for (int row : {1, 2}) {
         const std::uint32_t face = row == 1 ? kSelectionFace : kListFace;
         EXPECT_NEAR(inkWidth(row, captionLeft, 105, face), caption, 3) << "caption of row " << row;
         EXPECT_NEAR(inkWidth(row, 113, 215, face), number, 3) << "sub-item of row " << row;
         EXPECT_NEAR(inkWidth(row, 220 + 1 + 16 + 1, 330, face), document, 3) << "sub-item after its picture, row " << row;
     }
+    delete list;
+}
+
+// A report row's state image stands in its top-left corner, and without small images the
+// caption follows it 2 pixels after the image's place.
+TEST_F(SkinnedListView, ReportRowsPlaceTheStateImageAndTheCaptionAfterIt) {
+    constexpr std::uint32_t kState = 0x30B030;
+    TImageList states(nullptr);
+    AddSquare(states, 8, kState);
+    TsListView* list = NewReport(true, false);
+    list->SetStateImages(&states);
+    list->Items()[1]->SetStateIndex(0);
+    list->Items()[1]->SetCaption("l");
+    auto picture = Screen(*list);
+    const RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    const RECT image{row.left + 2, row.top, row.left + 10, row.top + 8};
+    EXPECT_EQ(InkIn(*picture, image, kState), 0) << "the state image fills its place";
+    EXPECT_EQ(PixelAt(*picture, image.right, row.top + 1) & 0xFFFFFF, kListFace) << "and no more";
+    EXPECT_EQ(PixelAt(*picture, image.left + 1, image.bottom) & 0xFFFFFF, kListFace) << "nor lower";
+    // The caption, one upright stroke, starts within a pixel or two of the place after the image.
+    const int captionLeft = 8 + 2 + 2;
+    int firstInk = -1;
+    for (int x = image.right + 1; x < row.left + 40 && firstInk < 0; ++x)
+        if (InkIn(*picture, RECT{x, row.top, x + 1, row.bottom}, kListFace) > 0) firstInk = x - row.left;
+    EXPECT_GE(firstInk, captionLeft);
+    EXPECT_LE(firstInk, captionLeft + 2);
     delete list;
 }
 
@@ -472,6 +576,56 @@ TEST_F(SkinnedListView, APlainItemHandlerOnlyColoursTheRowsTheSkinDraws) {
     EXPECT_EQ(list->HotItem(), 2);
     EXPECT_EQ(face(*test::ScreenImage(*form, *list), 2), kHotFocusedFace) << "the row under the mouse";
     delete list;
+}
+
+// A caption on the selection is written in the selection section's colours: its active colour
+// while the list has the focus, its normal one unfocused and on the row under the mouse.
+TEST_F(SkinnedListView, CaptionsOnTheSelectionTakeTheSelectionsColours) {
+    constexpr std::uint32_t kNormalInk = 0x10A010, kActiveInk = 0xA010A0;
+    TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+    edit.FontColor = kListText;
+    TsGeneralData selection = test::MakeSection("SELECTION", kSelectionFace, 0);
+    selection.StateProps[1].Color = kSelectionFocusedFace;
+    selection.StateProps[0].FontColor = kNormalInk;
+    selection.StateProps[1].FontColor = kActiveInk;
+    test::LoadSections(manager, {edit, selection, test::MakeSection("BUTTON", kButtonFace, 0)});
+    // Pixels of the item's label that lean to green, and to purple.
+    auto leaning = [](TBitmap& picture, RECT r) {
+        std::pair<int, int> count{0, 0};
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint32_t p = PixelAt(picture, x, y);
+                const int red = test::ChannelOf(p, 2), green = test::ChannelOf(p, 1), blue = test::ChannelOf(p, 0);
+                count.first += green > red + 50 && green > blue + 50;
+                count.second += red > green + 50 && blue > green + 50;
+            }
+        return count;
+    };
+    for (TViewStyle style : {vsReport, vsList}) {
+        SCOPED_TRACE(style == vsReport ? "report" : "list");
+        TsListView* list = NewReport(true, false);
+        list->SetViewStyle(style);
+        list->Items()[1]->SetSelected(true);
+        list->SetFocus();
+        auto labelOf = [&](int item) { return list->Items()[item]->DisplayRect(LVIR_LABEL); };
+        const RECT hotLabel = labelOf(2);
+        const POINT p = At(list, hotLabel.left + 5, (hotLabel.top + hotLabel.bottom) / 2);
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        ASSERT_EQ(list->HotItem(), 2);
+        auto focused = test::ScreenImage(*form, *list);
+        EXPECT_EQ(leaning(*focused, labelOf(1)).first, 0) << "focused selection";
+        EXPECT_GT(leaning(*focused, labelOf(1)).second, 10) << "focused selection";
+        EXPECT_GT(leaning(*focused, labelOf(2)).first, 10) << "hot row";
+        EXPECT_EQ(leaning(*focused, labelOf(2)).second, 0) << "hot row";
+        EXPECT_EQ(leaning(*focused, labelOf(0)), std::make_pair(0, 0)) << "plain row";
+        display.MoveMouse(0, 0);
+        parking->SetFocus();
+        auto unfocused = Screen(*list);
+        EXPECT_GT(leaning(*unfocused, labelOf(1)).first, 10) << "unfocused selection";
+        EXPECT_EQ(leaning(*unfocused, labelOf(1)).second, 0) << "unfocused selection";
+        delete list;
+    }
 }
 
 // A lit header section goes out wherever the mouse leaves the header to: the list's body,
@@ -511,12 +665,7 @@ TEST_F(SkinnedListView, AHeaderSectionGoesOutWhereverTheMouseLeavesTheHeader) {
 TEST_F(SkinnedListView, SubItemsTakeTheirHandlersAndImages) {
     constexpr std::uint32_t kOwnCell = 0x3C3C3C, kImage = 0x30B030;
     TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap square(16, 16, pf24bit);
-    square.Canvas().Brush().SetColor(static_cast<TColor>(kImage));
-    square.Canvas().FillRect(RECT{0, 0, 16, 16});
-    images.Add(&square, nullptr);
+    AddSquare(images, 16, kImage);
     TsListView* list = NewReport(true, false);
     list->SetSmallImages(&images);
     list->Items()[2]->SetSubItemImages(0, 0);
@@ -928,7 +1077,9 @@ TEST_F(SkinnedListView, AHotIconCaptionIsShortenedAsAColdOneIs) {
     display.PumpMessages();
     ASSERT_EQ(list->HotItem(), 0);
     ASSERT_FALSE(list->Items()[0]->Selected());
-    EXPECT_EQ(lowestInkRow(), cold) << "label " << label.top << ".." << label.bottom;
+    // The hot caption is in the selection's ink, which may darken its edge a pixel further; a
+    // caption shortened otherwise ends a whole line away.
+    EXPECT_NEAR(lowestInkRow(), cold, 1) << "label " << label.top << ".." << label.bottom;
     display.MoveMouse(away.x, away.y);
     display.PumpMessages();
     delete list;
