@@ -512,7 +512,8 @@ private:
     // The form shows only its client part and menu line; the border window shows the rest.
     void SetBorderFormRegion();
     // The skin's shadow stretched over the whole image, premultiplied.
-    void PaintBorderShadow(TBitmap& image);
+    void PaintBorderShadow(TBitmap& image, int imageHeight);
+    RECT ExtendedBorderCorners(int imageHeight) const;
     // Icon, button strip, caption and title buttons over the painted title.
     void PaintTitleContent(TBitmap& image, int titleIndex, int titleRows);
     // The menu line painted at the window's place in the frame image.

@@ -118,8 +118,21 @@ void TsSkinProvider::SetBorderFormRegion() {
     settingRegion_ = false;
 }
 
-void TsSkinProvider::PaintBorderShadow(TBitmap& image) {
-    borderForm_->PaintShadow(image, activeLook_);
+// The extended border picture's corners keep the sizes its mask gives them. The top corners hold
+// the title: they reach below it by half of what is left of the height.
+RECT TsSkinProvider::ExtendedBorderCorners(int imageHeight) const {
+    const int caption = CaptionHeight(true);
+    const int below = std::max(0, (imageHeight - caption) / 2);
+    RECT corners = borderForm_->ExtendedBorderWidths();
+    corners.top = std::min<LONG>(corners.top, below + caption);
+    corners.bottom = std::min<LONG>(corners.bottom, below);
+    return corners;
+}
+
+// The shadow around the face is the extended border picture, stretched as the picture's mask
+// says (a skin without the picture or its mask gets the plain shadow template).
+void TsSkinProvider::PaintBorderShadow(TBitmap& image, int imageHeight) {
+    borderForm_->PaintExtendedBorder(image, activeLook_, ExtendedBorderCorners(imageHeight));
 }
 
 // The skinned menu line paints in window coordinates: it is painted into a window-sized piece

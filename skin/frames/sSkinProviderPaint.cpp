@@ -154,17 +154,11 @@ void TsSkinProvider::PaintAll() {
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
     if (extended) {
         // The skin's extended border picture is the whole frame, title and all.
-        // The top corners hold the title: they reach below it by half of what is left of the height.
-        const int caption = CaptionHeight(true);
-        const int below = std::max(0, (height - caption) / 2);
-        RECT corners = borderForm_->ExtendedBorderWidths();
-        corners.top = std::min<LONG>(corners.top, below + caption);
-        corners.bottom = std::min<LONG>(corners.bottom, below);
-        borderForm_->PaintExtendedBorder(*image, activeLook_, corners);
+        borderForm_->PaintExtendedBorder(*image, activeLook_, ExtendedBorderCorners(height));
         if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
         if (titled) PaintTitleContent(*image, titleIndex, face.top + top);
     } else {
-        if (borderForm_) PaintBorderShadow(*image);
+        if (borderForm_) PaintBorderShadow(*image, height);
         RECT title{face.left, face.top, face.right, face.top + top};
         int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
         // Nothing of the face shows through a title that paints every pixel of its band.

@@ -235,5 +235,35 @@ TEST_F(ExtendedDrawModeTest, MaximizedFormReachesAboveTheScreenByTheLostTitle) {
     }
 }
 
+// Outside mode 1 the picture lies around the face as the shadow, its corners as wide as its mask
+// says (12 here, not half the picture): a band marked in the picture's top shadow row just
+// after the left corner is stretched along the top of the shadow.
+TEST_F(ExtendedDrawModeTest, OutsideModeOneThePicturesMaskGivesTheCorners) {
+    constexpr std::uint32_t kMark = 0xFFE01010u;
+    constexpr int kMaskCorner = 12, kHalfPicture = (kModeOneFrame - 1) / 2;
+    LoadSkin(0);
+    for (const TBitmap* frame : {manager.ActiveShadowTemplate(), manager.InactiveShadowTemplate()}) {
+        ASSERT_NE(frame, nullptr);
+        auto& picture = const_cast<TBitmap&>(*frame);
+        for (int x = kMaskCorner; x < kHalfPicture; ++x) PixelAt(picture, x, 1) = kMark;
+    }
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    ASSERT_FALSE(provider->ExtendedDrawMode());
+    TBitmap& image = Painted(*form, *provider, true);
+    ASSERT_GT(provider->ShadowSize().top, 1);
+    // A quarter of the way along the top: beyond half the picture's width from the corner.
+    ASSERT_GT(image.Width() / 4, kHalfPicture);
+    EXPECT_EQ(PixelAt(image, image.Width() / 4, 1), kMark);
+    // The corner itself is copied as it is.
+    EXPECT_EQ(PixelAt(image, kMaskCorner - 1, 1), PixelAt(image, 1, 1));
+    auto screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, PicturePath("extended_border_mode_zero_form.png")));
+    DeleteObject(screen);
+    delete form;
+    display.PumpMessages();
+}
+
 }  // namespace
 }  // namespace parch::test

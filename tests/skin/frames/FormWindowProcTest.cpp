@@ -59,6 +59,28 @@ POINT MiddleOf(const RECT& rect) {
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// How many pixels of the window's picture a full repaint of frame, client and children changes.
+int PixelsAFullRepaintChanges(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    HBITMAP shown = CaptureWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    HBITMAP repainted = CaptureWindow(window);
+    HDC first = CreateCompatibleDC(nullptr), second = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFirst = SelectObject(first, shown), oldSecond = SelectObject(second, repainted);
+    int changed = 0;
+    for (int y = 0; y < bounds.bottom - bounds.top; ++y)
+        for (int x = 0; x < bounds.right - bounds.left; ++x)
+            changed += (GetPixel(first, x, y) & 0xFFFFFF) != (GetPixel(second, x, y) & 0xFFFFFF);
+    SelectObject(first, oldFirst);
+    SelectObject(second, oldSecond);
+    DeleteDC(first);
+    DeleteDC(second);
+    DeleteObject(shown);
+    DeleteObject(repainted);
+    return changed;
+}
+
 class FormWindowProcTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -584,6 +606,43 @@ TEST_F(FormWindowProcTest, ChildrenHearOfSizeAndSiblingChanges) {
     display.PumpMessages();
     EXPECT_GT(count(scBackgroundKind, 1), 0) << "a child freed";
     delete form;
+}
+
+// A form grown or shrunk, with the skin drawing its frame or not, and a form first shown
+// maximized or where the system places it, shows what a full repaint would show: nothing of the
+// earlier size or of the unskinned frame stays on screen.
+TEST_F(FormWindowProcTest, SizedOrFirstShownFormsShowTheirWholeSkinnedPicture) {
+    const struct {
+        const char* what;
+        bool drawFrame;
+        SIZE grow;
+    } sizes[] = {{"shrunk", true, {-60, -40}}, {"grown", true, {80, 60}},
+                 {"shrunk, frame left to the system", false, {-60, -40}},
+                 {"grown, frame left to the system", false, {80, 60}}};
+    for (const auto& c : sizes) {
+        TForm* form = ShownSkinnedForm();
+        provider->SetDrawNonClientArea(c.drawFrame);
+        display.PumpMessages();
+        form->SetBounds(form->Left(), form->Top(), form->Width() + c.grow.cx, form->Height() + c.grow.cy);
+        display.PumpMessages();
+        EXPECT_EQ(PixelsAFullRepaintChanges(form->Handle()), 0) << c.what;
+        delete form;
+        display.PumpMessages();
+    }
+    for (bool maximized : {false, true}) {
+        auto* form = new TForm(&app);
+        form->SetBounds(100, 100, 320, 200);
+        if (maximized)
+            form->SetWindowState(wsMaximized);
+        else
+            form->SetPosition(poDefault);
+        provider = new TsSkinProvider(form);
+        form->Show();
+        display.PumpMessages();
+        EXPECT_EQ(PixelsAFullRepaintChanges(form->Handle()), 0) << (maximized ? "maximized" : "placed by the system");
+        delete form;
+        display.PumpMessages();
+    }
 }
 
 // Coming forward, the form hooks the menus added meanwhile and brings its system menu's items
