@@ -227,6 +227,7 @@ TEST_P(OnScreenDesktop, JapaneseFileNamesShowTheirLetters) {
                                 dialog.x + kFirstName.right, dialog.y + kFirstName.bottom + row * kRowHeight});
     };
     const std::vector<long> emptyRow = nameOfRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(open));
     ASSERT_NO_FATAL_FAILURE(Type(docs.string()));
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return nameOfRow(1) != emptyRow; })) << "the folder was not listed";

@@ -199,8 +199,8 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
     Chord(XK_Control_L, XK_o);
     const Window open = AwaitOtherWindow();
     ASSERT_NE(open, 0u) << "no open dialog";
-    const Place dialog = x_->PlaceOf(open);
-    x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
+    ASSERT_TRUE(HoldsStill(open));
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(open));
     Type((work_ / "docs" / "lists" / "one.lst").string());
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != emptyCount; })) << "the list file was not read";
