@@ -1,8 +1,9 @@
 // Parchdesk as a new user meets it on a real X screen (the built program in a copy of its
 // program folder, on a private Xvfb server, once without a window manager and once under
 // openbox): the folder dialog's root buttons in their order, shortcuts that keep out of the text
-// boxes, the output folder's clear button and "Create subfolders", a duplicate reached through
-// "..", and the list's width after the window was made narrow and wide again. Every step waits
+// boxes, the output folder's clear button and "Create subfolders", the open dialog's labels under
+// a message box, a duplicate reached through "..", and the list's width after the window was made
+// narrow and wide again. Every step waits
 // for what the screen shows; the screen is kept in the build's test output.
 
 #include "tests/platform/display/OnScreenCheck.h"
