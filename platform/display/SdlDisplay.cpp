@@ -112,21 +112,44 @@ const MouseButtonKeys& KeysOf(win::MouseButton button) {
 // X's modifiers before a key event go on as an event of the display's own, in their place
 // among SDL's events (held input keeps its order); it never enters SDL's queue.
 constexpr Uint32 kModifiersBeforeKey = SDL_USEREVENT;
-constexpr Sint32 kShiftHeld = 1, kControlHeld = 2;
+constexpr Sint32 kShiftHeld = 1, kControlHeld = 2, kPressFollows = 4;
 
 SDL_Event ModifiersEvent(const KeyModifiers& modifiers) {
     SDL_Event event{};
     event.type = kModifiersBeforeKey;
-    event.user.code = (modifiers.shift ? kShiftHeld : 0) | (modifiers.control ? kControlHeld : 0);
+    event.user.code = (modifiers.shift ? kShiftHeld : 0) | (modifiers.control ? kControlHeld : 0) |
+                      (modifiers.beforePress ? kPressFollows : 0);
     return event;
 }
 
-// A modifier the window system holds down that X had up is released: SDL dropped its release.
-void ReleaseModifiersUpOnX(Sint32 heldOnX) {
+// The window system's Shift and Control are made to agree with X's before a key's own event: one
+// it holds down that X had up is released (SDL dropped its release), and before a press one X
+// holds that it has up is pressed (SDL's own press for it was made up, and left out: see
+// Handle), so a letter typed with Shift held across a change of focus comes in upper case.
+void MatchModifiersOnX(Sint32 told) {
     constexpr std::pair<UINT, Sint32> kModifiers[] = {{VK_SHIFT, kShiftHeld}, {VK_CONTROL, kControlHeld}};
-    for (const auto& [virtualKey, held] : kModifiers)
-        if (!(heldOnX & held) && (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000))
-            win::InjectKey(virtualKey, false);
+    for (const auto& [virtualKey, held] : kModifiers) {
+        const bool down = (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0;
+        const bool heldOnX = (told & held) != 0;
+        if (down && !heldOnX) win::InjectKey(virtualKey, false);
+        if (!down && heldOnX && (told & kPressFollows)) win::InjectKey(virtualKey, true);
+    }
+}
+
+// Whether the SDL key is a modifier, the only keys SDL makes presses up for.
+bool IsModifierKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE: return true;
+        default: return false;
+    }
 }
 
 void InjectText(const char* utf8) {
@@ -282,6 +305,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     // Only the X connection can be watched; another video driver is looked at in short steps.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool wakes = driver && std::string_view(driver) == "x11";
+    display->onX_ = wakes;
     win::SetDisplayPump(
         display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
     return display;
@@ -869,16 +893,26 @@ bool SdlDisplay::CrossedIntoAnotherWindow(unsigned sdlWindowId) {
     return std::exchange(lastMouseWindow_, sdlWindowId) != sdlWindowId;
 }
 
+// SDL makes up presses of the modifiers X holds whenever one of its windows gets the keyboard
+// (and releases of every key whenever one loses it). The window system hears of a key only when
+// it goes down or up: a made-up press of an Alt still held from Alt+Space, as the system menu
+// opened and took the keyboard, closed the menu; one of an Alt still held from switching windows
+// would open the menu bar once Alt was let go. On X, SDL's own key press follows X's event of the
+// key, which it tells just before; a modifier's press without one is left out. Other keys are
+// never made up, and the releases keep the window system from holding keys let go elsewhere.
 void SdlDisplay::Handle(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT) {
+        const bool afterXKeyEvent = std::exchange(xKeyEventRead_, false);
+        if (event.type == SDL_KEYDOWN && onX_ && !afterXKeyEvent && IsModifierKey(event.key.keysym.sym)) return;
         Deliver(event, std::nullopt);
         return;
     }
     // SDL keeps a message of the window system only until the next event is read.
     const std::optional<ScreenPlace> place = PointerPlaceOfXEvent(event);
     xPointerPlace_ = place ? std::optional(POINT{place->x, place->y}) : std::nullopt;
-    if (const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event))
-        Deliver(ModifiersEvent(*modifiers), std::nullopt);
+    const std::optional<KeyModifiers> modifiers = ModifiersBeforeKey(event);
+    xKeyEventRead_ = modifiers.has_value();
+    if (modifiers) Deliver(ModifiersEvent(*modifiers), std::nullopt);
 }
 
 // Where on the screen X had the pointer at the X event SDL's mouse event comes of, once: the
@@ -936,7 +970,7 @@ void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
             if (UINT vk = VirtualKeyOf(event.key.keysym.sym)) win::InjectKey(vk, event.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT: InjectText(event.text.text); break;
-        case kModifiersBeforeKey: ReleaseModifiersUpOnX(event.user.code); break;
+        case kModifiersBeforeKey: MatchModifiersOnX(event.user.code); break;
         // SDL tells a drop one file at a time: the files of one drop go to the window together.
         case SDL_DROPBEGIN: dropping_ = true; break;
         case SDL_DROPFILE:

@@ -123,6 +123,9 @@ private:
     unsigned lastMouseWindow_ = 0;  // the SDL window of the last mouse event placed
     // Where X had the pointer at the X event read last, when that was a pointer event.
     std::optional<POINT> xPointerPlace_;
+    // Whether the events come from X, and whether the X event read last was a key's (see Handle).
+    bool onX_ = false;
+    bool xKeyEventRead_ = false;
 };
 
 // The virtual key of an SDL key code (0 when there is none).

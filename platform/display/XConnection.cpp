@@ -123,7 +123,7 @@ std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event) {
         return std::nullopt;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type != KeyPress && x.type != KeyRelease) return std::nullopt;
-    return KeyModifiers{(x.xkey.state & ShiftMask) != 0, (x.xkey.state & ControlMask) != 0};
+    return KeyModifiers{(x.xkey.state & ShiftMask) != 0, (x.xkey.state & ControlMask) != 0, x.type == KeyPress};
 #else
     (void)event;
     return std::nullopt;

@@ -37,6 +37,7 @@ void FollowKeyEventsOnly(SDL_Window* window);
 struct KeyModifiers {
     bool shift = false;
     bool control = false;
+    bool beforePress = false;  // the key event is a press (not a release)
 };
 std::optional<KeyModifiers> ModifiersBeforeKey(const SDL_Event& event);
 

@@ -435,10 +435,12 @@ void TacDialogWnd::PaintClient(HDC dc) {
     RefreshChildWindows(Handle());
 }
 
+// The body is painted with its background (WM_ERASEBKGND): painted anew with the children, it
+// takes the look they now lie on (an inactive dialog's), where it kept the old one around them.
 void TacDialogWnd::RepaintAll() {
     skinData_.BackgroundDirty = true;
     InvalidateRect(Handle(), nullptr, 0);
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     UpdateBorderWindowIfShown(true);
 }
 

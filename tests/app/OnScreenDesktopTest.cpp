@@ -163,8 +163,6 @@ TEST_P(OnScreenDesktop, AltDragMovesTheWindowUnderAWindowManager) {
 // Alt+Space opens a window menu (the program's own, or the window manager's where it keeps the
 // chord), seen over the window and staying open once Alt is let go, as a hand types the chord.
 TEST_P(OnScreenDesktop, AltSpaceOpensAWindowMenuThatStays) {
-    if (!WithWindowManager())
-        GTEST_SKIP() << "without a window manager the program's own menu still closes while Alt is held";
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     if (WithWindowManager()) x_->Activate(main_);
     const std::vector<Window> before = x_->ViewableTopLevels();
@@ -229,6 +227,7 @@ TEST_P(OnScreenDesktop, JapaneseFileNamesShowTheirLetters) {
                                 dialog.x + kFirstName.right, dialog.y + kFirstName.bottom + row * kRowHeight});
     };
     const std::vector<long> emptyRow = nameOfRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(open));
     ASSERT_NO_FATAL_FAILURE(Type(docs.string()));
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return nameOfRow(1) != emptyRow; })) << "the folder was not listed";

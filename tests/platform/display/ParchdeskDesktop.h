@@ -163,6 +163,45 @@ protected:
         x_->Key(held, false);
     }
 
+    // Whether the picture, width pixels wide, shows a caret: a column dark over at least ten of
+    // its pixels, taller than any letter or digit of the boxes' text.
+    static bool ShowsCaret(const std::vector<long>& pixels, int width) {
+        if (width <= 0) return false;
+        std::vector<int> dark(static_cast<std::size_t>(width));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const long c = pixels[i];
+            if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128) ++dark[i % dark.size()];
+        }
+        return std::any_of(dark.begin(), dark.end(), [](int column) { return column >= 10; });
+    }
+    // Waits until keys typed now reach the empty text box of a dialog at the rectangle (from the
+    // window's top-left corner): X sends the keys to the window, and the box shows its caret, as
+    // the box holding the focus does. A dialog takes the keyboard a moment after it shows (under
+    // a window manager, once the manager gives it): a name typed before lost its first letters.
+    void AwaitKeysReachBox(Window window, const RECT& box) {
+        const bool reached = WaitUntil([&] {
+            if (x_->KeyboardHolder() != window) return false;
+            const xdesktop::Place at = x_->PlaceOf(window);
+            return ShowsCaret(ScreenPatch(RECT{at.x + box.left, at.y + box.top, at.x + box.right, at.y + box.bottom}),
+                              box.right - box.left);
+        });
+        if (!reached) SaveShot("keys-not-reaching-the-box");
+        ASSERT_TRUE(reached) << "the box did not take the keys: " << x_->DescribeKeyboardRoute();
+    }
+    // The left end of an open or save dialog's file name box (where the caret of the empty box
+    // stands), and a point inside the box to click on.
+    static RECT FileNameBoxStart(const xdesktop::Place& dialog) {
+        return RECT{dialog.width / 2 - 204, dialog.height - 66, dialog.width / 2 - 100, dialog.height - 44};
+    }
+    static POINT InFileNameBox(const xdesktop::Place& dialog) { return {dialog.width / 2, dialog.height - 50}; }
+    // Clicks into the file name box of the open or save dialog and waits until it takes the keys.
+    void ClickIntoFileNameBox(Window dialog) {
+        const xdesktop::Place at = x_->PlaceOf(dialog);
+        const POINT inside = InFileNameBox(at);
+        x_->Click(at.x + inside.x, at.y + inside.y);
+        ASSERT_NO_FATAL_FAILURE(AwaitKeysReachBox(dialog, FileNameBoxStart(at)));
+    }
+
     // The screen's pixels inside a rectangle of the main window.
     std::vector<long> Patch(const RECT& r) const {
         return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});

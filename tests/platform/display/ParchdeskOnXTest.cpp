@@ -54,6 +54,8 @@ constexpr POINT kSeparatePages{734, 557};
 constexpr RECT kSeparatePagesBox{727, 550, 741, 564};  // its check box
 constexpr POINT kSizeFilterArrow{924, 470};
 constexpr POINT kSizeFilterBox{830, 493};
+// The size box's text, from inside its left edge to its arrows' left edge, a line high.
+constexpr RECT kSizeBoxText{818, 482, 853, 497};
 constexpr POINT kPrefixBox{906, 539};
 constexpr POINT kStartButton{894, 601};
 constexpr RECT kStartButtonFace{850, 585, 935, 618};
@@ -207,10 +209,12 @@ protected:
         return seen.empty() ? 0 : seen.front();
     }
 
-    // Drops the image format's list and picks its second entry with the first click.
-    void PickSecondImageFormat() {
-        const std::vector<long> before = Patch(kImageFormatText);
-        ClickAt(kImageFormatArrow);
+    // Drops the list of the box whose arrow is at the point and picks its second entry with the
+    // first click, once the list stands; waits until the box shows the choice.
+    void PickSecondEntry(POINT arrow) {
+        const RECT text{arrow.x - 64, arrow.y - 8, arrow.x - 9, arrow.y + 8};
+        const std::vector<long> before = Patch(text);
+        ClickAt(arrow);
         const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
         ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
         ASSERT_TRUE(HoldsStill(lists.front()));
@@ -218,7 +222,13 @@ protected:
         const Place list = x_->PlaceOf(lists.front());
         x_->Click(list.x + list.width / 2, list.y + 24);
         ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); })) << "the first click was lost";
-        ASSERT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
+        ASSERT_TRUE(WaitUntil([&] { return Patch(text) != before; })) << "the choice did not change";
+    }
+    void PickSecondImageFormat() { PickSecondEntry(kImageFormatArrow); }
+    // "Smaller than", the size filter's second choice, lets the size box take a size.
+    void PickSmallerThan() {
+        PickSecondEntry(kSizeFilterArrow);
+        ASSERT_TRUE(HoldsStill(main_));
     }
 
     std::unique_ptr<Program> second_;
@@ -299,8 +309,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     ASSERT_TRUE(stands) << "window " << dialogWindow
                         << " did not stand; now shown: " << ::testing::PrintToString(OtherWindows());
     // The file name box, above the file type at the dialog's foot.
-    const Place dialog = x_->PlaceOf(dialogWindow);
-    x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(dialogWindow));
     Type(saved.string());
     x_->Tap(XK_Return);
     // A list short of a name is shown whole below.
@@ -320,16 +329,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
 // The image-size box keeps what is typed, key by key, and limits it only when it is left.
 TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    // "Smaller than", the second choice of the size filter, lets the box take a size.
-    ClickAt(kSizeFilterArrow);
-    const std::vector<Window> dropped = AwaitOtherWindows([](std::size_t n) { return n == 1; });
-    ASSERT_EQ(dropped.size(), 1u) << "the list did not drop";
-    ASSERT_TRUE(HoldsStill(dropped.front()));
-    SaveShot("size-filters");
-    x_->Tap(XK_Down);
-    x_->Tap(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().empty(); }));
-    ASSERT_TRUE(HoldsStill(main_));
+    ASSERT_NO_FATAL_FAILURE(PickSmallerThan());
     const struct {
         const char* Keys;
         const char* Left;  // what the box shows once the focus has gone
@@ -347,6 +347,28 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
         ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox, kPrefixBox));
         EXPECT_EQ(BoxText(kSizeFilterBox), c.Left);
     }
+}
+
+// The size box, 56 pixels wide, holding "1000.00" (pasted: it takes no separator from the keys,
+// as it shows whole sizes): the text's end, where the caret stands, shows left of the box's
+// arrows. The text ran on under the arrows, its last digits and the caret hidden there.
+TEST_P(ParchdeskOnX, SizeBoxShowsTheEndOfItsTextLeftOfItsArrows) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ASSERT_NO_FATAL_FAILURE(PickSmallerThan());
+    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
+    SelectAllOfBox();
+    x_->OfferClipboard("1000.00");
+    Chord(XK_Shift_L, XK_Insert);
+    ASSERT_TRUE(x_->ServeClipboard()) << "the box asked for nothing to paste";
+    ASSERT_EQ(BoxText(kSizeFilterBox), "1000.00");
+    // Copying selected the text: the caret goes back to its end.
+    x_->Tap(XK_End);
+    MoveTo(kDocumentList);
+    // The caret stands at the end of the text.
+    const bool shown =
+        WaitUntil([&] { return ShowsCaret(Patch(kSizeBoxText), kSizeBoxText.right - kSizeBoxText.left); });
+    SaveShot(shown ? "size-box-1000.00" : "size-box-1000.00-end-under-the-arrows");
+    EXPECT_TRUE(shown) << "the end of the text and the caret stay under the arrows";
 }
 
 // Text typed quickly, shifted keys among plain ones, comes out as typed: a Shift released and

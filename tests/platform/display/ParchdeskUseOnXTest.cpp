@@ -1,8 +1,9 @@
 // Parchdesk as a new user meets it on a real X screen (the built program in a copy of its
 // program folder, on a private Xvfb server, once without a window manager and once under
 // openbox): the folder dialog's root buttons in their order, shortcuts that keep out of the text
-// boxes, the output folder's clear button and "Create subfolders", a duplicate reached through
-// "..", and the list's width after the window was made narrow and wide again. Every step waits
+// boxes, the output folder's clear button and "Create subfolders", the open dialog's labels under
+// a message box, a duplicate reached through "..", and the list's width after the window was made
+// narrow and wide again. Every step waits
 // for what the screen shows; the screen is kept in the build's test output.
 
 #include "tests/platform/display/OnScreenCheck.h"
@@ -185,6 +186,45 @@ TEST_P(ParchdeskUseOnX, ClearingTheOutputFolderUnticksCreateSubfolders) {
     EXPECT_TRUE(OtherWindows().empty()) << "clearing warned";
 }
 
+// The open dialog's labels lie on the dialog's body as it looks, also while a message box stands
+// over the dialog (a name that is not there, opened) and the body takes its inactive look: they
+// kept the active look, a lighter box behind each of them.
+TEST_P(ParchdeskUseOnX, OpenDialogsLabelsLieOnItsBodyUnderAMessageBox) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ClickAt(kDocumentList);
+    Chord(XK_Control_L, XK_o);
+    const Window open = AwaitOtherWindow();
+    ASSERT_NE(open, 0u) << "no open dialog";
+    const Place dialog = x_->PlaceOf(open);
+    // Whether most of each label's place ("Look in:", "File name:", "Files of type:", their
+    // words' start and what lies between the letters) shows the body's colour beside the labels.
+    const auto labelsOnTheBody = [&] {
+        const auto at = [&](int x, int y) { return POINT{dialog.x + x, dialog.y + (y < 0 ? dialog.height + y : y)}; };
+        const POINT body = at(30, -41);
+        const long bodyColour = server_->Pixel(body.x, body.y);
+        for (const int top : {45, -61, -32}) {
+            const POINT from = at(12, top);
+            const std::vector<long> label = ScreenPatch(RECT{from.x, from.y, from.x + 48, from.y + 12});
+            if (std::count(label.begin(), label.end(), bodyColour) * 2 < static_cast<long>(label.size())) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(labelsOnTheBody()) << "the labels lie in boxes of their own";
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(open));
+    Type((work_ / "not-there.lst").string());
+    x_->Tap(XK_Return);
+    std::vector<Window> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = OtherWindows()).size() == 2; })) << "no message over the dialog";
+    for (Window w : shown) ASSERT_TRUE(HoldsStill(w));
+    SaveShot("open-dialog-under-a-message");
+    EXPECT_TRUE(labelsOnTheBody()) << "the labels lie in boxes of their own under the message";
+    x_->Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows().size() == 1; })) << "the message stayed";
+    ASSERT_TRUE(WaitUntil([&] { return x_->KeyboardHolder() == open; })) << "the dialog did not take the keys back";
+    x_->Tap(XK_Escape);
+    EXPECT_TRUE(AwaitNoOtherWindow()) << "the dialog stayed";
+}
+
 // A list file's "../in/a.pdf" and the same document dropped from its folder are one document:
 // "Remove duplications" (Menu, Edit) leaves one. The list file's entry kept its "..", and the
 // names were compared as text.
@@ -199,8 +239,8 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
     Chord(XK_Control_L, XK_o);
     const Window open = AwaitOtherWindow();
     ASSERT_NE(open, 0u) << "no open dialog";
-    const Place dialog = x_->PlaceOf(open);
-    x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
+    ASSERT_TRUE(HoldsStill(open));
+    ASSERT_NO_FATAL_FAILURE(ClickIntoFileNameBox(open));
     Type((work_ / "docs" / "lists" / "one.lst").string());
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != emptyCount; })) << "the list file was not read";

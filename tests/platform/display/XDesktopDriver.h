@@ -352,6 +352,38 @@ public:
         return fail("the clipboard's owner never answered");
     }
 
+    // Puts the text on the clipboard, as a program it was copied in does: its owner from now on
+    // is a window of ours, which hands the text over in ServeClipboard.
+    void OfferClipboard(const std::string& text) {
+        offered_ = text;
+        TakeClipboard();
+    }
+    // Hands the offered text to whoever asks for it (a paste), until one has taken it; false
+    // when nobody asked within the bound.
+    bool ServeClipboard() {
+        const Atom clipboard = Intern("CLIPBOARD"), targets = Intern("TARGETS"), utf8 = Intern("UTF8_STRING");
+        XEvent event;
+        while (NextEvent(event)) {
+            if (event.type != SelectionRequest || event.xselectionrequest.selection != clipboard) continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            const Atom property = request.property == None ? request.target : request.property;
+            bool taken = false;
+            if (request.target == targets) {
+                const Atom offered[] = {targets, utf8, XA_STRING};
+                XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 3);
+            } else if (request.target == utf8 || request.target == XA_STRING) {
+                XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered_.data()),
+                                static_cast<int>(offered_.size()));
+                taken = true;
+            }
+            AnswerSelectionRequest(request, request.target == targets || taken ? property : None);
+            if (taken) return true;
+        }
+        return false;
+    }
+
     // ----- dragging files in -----
 
     // Drags the files onto the window and drops them at the screen point (x, y), as a user
@@ -497,6 +529,19 @@ private:
         return false;
     }
 
+    // Tells the one who asked for a selection where its value lies (None: refused).
+    void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom property) {
+        XEvent answer{};
+        answer.xselection.type = SelectionNotify;
+        answer.xselection.requestor = request.requestor;
+        answer.xselection.selection = request.selection;
+        answer.xselection.target = request.target;
+        answer.xselection.time = request.time;
+        answer.xselection.property = property;
+        XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
+        XSync(display_, False);
+    }
+
     // Hands the list to whoever asks for the selection, until the target says it is done.
     std::string ServeUntilFinished(Atom selection, Atom uriList, const std::string& list) {
         const Atom finished = Intern("XdndFinished");
@@ -505,26 +550,17 @@ private:
             if (event.type == ClientMessage && event.xclient.message_type == finished) return "";
             if (event.type != SelectionRequest || event.xselectionrequest.selection != selection) continue;
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XEvent answer{};
-            answer.xselection.type = SelectionNotify;
-            answer.xselection.requestor = request.requestor;
-            answer.xselection.selection = request.selection;
-            answer.xselection.target = request.target;
-            answer.xselection.time = request.time;
-            answer.xselection.property = None;
-            if (request.target == uriList) {
+            if (request.target == uriList)
                 XChangeProperty(display_, request.requestor, request.property, uriList, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
-                answer.xselection.property = request.property;
-            }
-            XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
-            XSync(display_, False);
+            AnswerSelectionRequest(request, request.target == uriList ? request.property : None);
         }
         return "the drop never finished";
     }
 
     Display* display_;
     Window dragSource_ = 0;
+    std::string offered_;  // the text put on the clipboard
 };
 
 }  // namespace parch::xdesktop
