@@ -139,13 +139,24 @@ TsTitleButton& TsTitleButtons::Add() {
 void TsTitleButtons::Delete(int index) {
     if (index < 0 || index >= Count())
         throw EListError("Title button index out of bounds (" + std::to_string(index) + ")");
-    // Hit codes of user buttons are positions: the codes of those after it change.
-    if (provider_) {
-        provider_->CancelPress();
-        provider_->SetHotButton(0);
-    }
+    ForgetPressAndHover();
     items_.erase(items_.begin() + index);
     if (provider_) provider_->RedrawFrameNow();
+}
+
+void TsTitleButtons::Assign(const TsTitleButtons& source) {
+    if (&source == this) return;
+    ForgetPressAndHover();
+    items_.clear();
+    for (const auto& item : source.items_) item->AssignTo(Add());
+    if (provider_) provider_->RedrawFrameNow();
+}
+
+// Hit codes of user buttons are positions: a change of the buttons changes what they stand for.
+void TsTitleButtons::ForgetPressAndHover() {
+    if (!provider_) return;
+    provider_->CancelPress();
+    provider_->SetHotButton(0);
 }
 
 // ---- Frame measures

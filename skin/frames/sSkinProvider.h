@@ -114,11 +114,16 @@ public:
     // Frees the button at index; a press or hover on the title buttons ends, and the title is
     // painted without it.
     void Delete(int index);
+    // Replaces the buttons with copies of the source's (visible, whatever the source's show); a
+    // press or hover on the title buttons ends, and the title is painted with the new ones.
+    void Assign(const TsTitleButtons& source);
     int Count() const { return static_cast<int>(items_.size()); }
     TsTitleButton& Items(int index) { return *items_.at(static_cast<size_t>(index)); }
     const TsTitleButton& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
 
 private:
+    void ForgetPressAndHover();
+
     TsSkinProvider* provider_;
     std::vector<std::unique_ptr<TsTitleButton>> items_;
 };
@@ -197,6 +202,7 @@ public:
     TCustomForm* ProvidedForm() const override { return form_; }
     TsCommonData& SkinData() { return *skinData_; }
     TsTitleButtons& TitleButtons() { return titleButtons_; }
+    void SetTitleButtons(const TsTitleButtons& value) { titleButtons_.Assign(value); }
     bool Passive() const { return passive_; }
     bool RunTimeCreated() const { return runTimeCreated_; }
     bool DrawNonClientArea() const { return drawNonClientArea_; }

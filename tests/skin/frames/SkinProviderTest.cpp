@@ -583,6 +583,64 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     delete form;
 }
 
+// Setting a provider's title buttons gives its title copies of the other provider's buttons:
+// their looks, hints and events, each shown and answering at its place.
+TEST_F(SkinProviderTest, TitleButtonsSetFromAnotherProviderAreCopiesInTheTitle) {
+    TForm* source = MakeForm();
+    auto* from = new TsSkinProvider(source);
+    TsTitleButton& first = from->TitleButtons().Add();
+    first.SetName("Pin");
+    first.Hint = "Keep on top";
+    first.SetVisible(false);
+    std::vector<std::string> events;
+    first.OnMouseUp = [&events](TsTitleButton& sender, TMouseButton, TShiftState, int, int) {
+        events.push_back(sender.Name());
+    };
+    TsTitleButton& second = from->TitleButtons().Add();
+    second.SetName("Help");
+    second.Enabled = false;
+    second.UseSkinData = false;
+    second.SetGlyph(FilledBitmap(10, 12, 0xFF2F6FB0u).get());
+
+    TForm* form = MakeForm();
+    auto* provider = new TsSkinProvider(form);
+    TsTitleButton& old = provider->TitleButtons().Add();
+    old.Hint = "Old";
+    Show(form);
+    provider->LayOutTitleButtons();
+    const POINT onOld = ScreenCentre(form, old.Button.Rect);
+    display.MoveMouse(onOld.x, onOld.y);
+    display.PumpMessages();
+    ASSERT_EQ(provider->HotCode(), kUserTitleButtonHitBase);
+    ASSERT_NE(provider->TitleButtonHint(), nullptr);
+    provider->SetTitleButtons(from->TitleButtons());
+    // The old button's hover and hint went with it.
+    EXPECT_NE(provider->HotCode(), kUserTitleButtonHitBase);
+    EXPECT_EQ(provider->TitleButtonHint(), nullptr);
+
+    TsTitleButtons& buttons = provider->TitleButtons();
+    ASSERT_EQ(buttons.Count(), 2);
+    EXPECT_EQ(buttons.GetOwner(), provider);
+    EXPECT_NE(&buttons.Items(0), &first);
+    EXPECT_EQ(buttons.Items(0).Name(), "Pin");
+    EXPECT_EQ(buttons.Items(0).Hint, "Keep on top");
+    EXPECT_TRUE(buttons.Items(0).Visible());
+    EXPECT_EQ(buttons.Items(1).Name(), "Help");
+    EXPECT_FALSE(buttons.Items(1).Enabled);
+    EXPECT_FALSE(buttons.Items(1).UseSkinData);
+    EXPECT_EQ(buttons.Items(1).Glyph().Width(), 10);
+    EXPECT_EQ(buttons.Items(1).Glyph().Height(), 12);
+    EXPECT_EQ(from->TitleButtons().Count(), 2);
+
+    provider->LayOutTitleButtons();
+    const POINT at = ScreenCentre(form, buttons.Items(0).Button.Rect);
+    EXPECT_EQ(HitAt(form, at), kUserTitleButtonHitBase);
+    Click(at, at);
+    EXPECT_EQ(events, std::vector<std::string>{"Pin"});
+    delete form;
+    delete source;
+}
+
 // A user button hidden while the pointer lies on it is no longer hot, and no hover picture of it
 // stays on the screen.
 TEST_F(SkinProviderTest, AUserButtonHiddenUnderThePointerLeavesNothingBehind) {
