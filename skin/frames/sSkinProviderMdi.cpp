@@ -316,8 +316,11 @@ void TsSkinProvider::PaintMDIMenuItems(TBitmap& image) {
         if (MdiBarItemData(bar, i) != kMdiBarIconData) continue;
         RECT rect = items[static_cast<size_t>(i)];
         OffsetRect(&rect, origin.x, origin.y);
-        PaintFormIconOnFrame(image, *child,
-                             MdiCentred(rect, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+        // The icon fills the line's height but for a pixel above and below, one pixel in from
+        // the line's start.
+        const int side = std::max(0, static_cast<int>(rect.bottom - rect.top) - 2);
+        const RECT square{rect.left + 1, rect.top + 1, rect.left + 1 + side, rect.top + 1 + side};
+        PaintFormIconOnFrame(image, *child, square);
     }
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager) return;

@@ -565,6 +565,46 @@ TEST_F(MdiSkinTest, MaximizedChildShowsItsButtonsWhereTheyAreHit) {
     EXPECT_EQ(InkIn(closeOnScreen), 0) << "the menu line is plain where the close button was";
 }
 
+// The maximized child's icon stands at the start of the parent's menu line, one pixel in from
+// the line's start and as tall as the line but for a pixel above and below.
+TEST_F(MdiSkinTest, MaximizedChildsIconFillsTheStartOfTheMenuLine) {
+    constexpr COLORREF kIconColour = RGB(200, 30, 160);
+    TForm* report = NewChild("Report");
+    std::vector<std::uint32_t> colour(32 * 32, 0xFF000000u | (GetRValue(kIconColour) << 16) |
+                                                   (GetGValue(kIconColour) << 8) | GetBValue(kIconColour));
+    ICONINFO parts{};
+    parts.fIcon = 1;
+    parts.hbmColor = CreateBitmap(32, 32, 1, 32, colour.data());
+    parts.hbmMask = CreateBitmap(32, 32, 1, 1, nullptr);
+    report->Icon().SetHandle(CreateIconIndirect(&parts));
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+    Maximize(report);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    HMENU bar = GetMenu(main->Handle());
+    MENUITEMINFO info;
+    info.fMask = MIIM_DATA;
+    ASSERT_TRUE(GetMenuItemInfo(bar, 0, 1, &info));
+    ASSERT_EQ(info.dwItemData, kMdiBarIconData);
+    std::vector<RECT> items = win::MenuBarItemRects(main->Handle(), win::MenuBarRect(main->Handle()));
+    ASSERT_FALSE(items.empty());
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    RECT item = items[0];
+    OffsetRect(&item, window.left, window.top);
+    const int side = item.bottom - item.top - 2;
+    ASSERT_GT(side, 16);
+    auto shot = Screenshot();
+    HDC dc = shot->Canvas().Handle();
+    for (POINT corner : {POINT{item.left + 1, item.top + 1}, POINT{item.left + side, item.top + side},
+                         POINT{item.left + 1, item.top + side}, POINT{item.left + side, item.top + 1}}) {
+        SCOPED_TRACE(testing::Message() << corner.x - item.left << "," << corner.y - item.top);
+        EXPECT_EQ(GetPixel(dc, corner.x, corner.y) & 0xFFFFFF, kIconColour);
+    }
+    EXPECT_NE(GetPixel(dc, item.left, item.top + 1) & 0xFFFFFF, kIconColour) << "the line's first column";
+    EXPECT_NE(GetPixel(dc, item.left + 1, item.top + side + 1) & 0xFFFFFF, kIconColour) << "below the icon";
+}
+
 // The parent's menu line loses the maximized child's icon and buttons when the child leaves:
 // minimized while skinned, or its window destroyed while its skin is off.
 TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
