@@ -26,7 +26,6 @@ constexpr POINT kDocumentList{270, 280};
 constexpr RECT kItemCount{480, 605, 545, 625};  // "checked / listed" under the document list
 // The rows of the list below its fourth, left of where a box centred on the window comes.
 constexpr RECT kRowsBelowTheFourth{40, 139 + 4 * 16, 250, 580};
-constexpr RECT kFirstRowCheck{9, 139, 22, 152};
 constexpr POINT kFirstRowName{200, 145};
 constexpr POINT kStartButton{896, 599};
 constexpr RECT kStartFace{860, 585, 935, 625};
@@ -42,7 +41,6 @@ constexpr POINT kDeselectAll{130, 613};
 // The preview's page and its bar: the page buttons and the pager's number.
 constexpr RECT kPreviewPage{560, 160, 940, 405};
 constexpr POINT kFirstPageButton{558, 430};
-constexpr POINT kPrevPageButton{578, 430};
 constexpr POINT kNextPageButton{658, 430};
 constexpr POINT kLastPageButton{676, 430};
 constexpr POINT kPagerUpArrow{636, 426};

@@ -93,7 +93,11 @@ std::string TypedKeys(SdlDisplay& display) {
 std::string ChordWhileThePointerCrosses(const Xvfb& server) {
     TwoWindowsTypedInto windows(server);
     if (!windows.Missing().empty()) return windows.Missing();
-    auto& [display, x, left, right] = windows;
+    // Named references, not a structured binding: lambdas below capture them.
+    std::unique_ptr<SdlDisplay>& display = windows.display;
+    xdesktop::XDriver& x = windows.x;
+    HWND left = windows.left;
+    HWND right = windows.right;
     x.MoveTo(100, 60);
     const bool ready = onscreen::WaitUntil([&] {
         PumpAll(*display);
@@ -122,7 +126,11 @@ std::string ChordWhileThePointerCrosses(const Xvfb& server) {
 std::string HeldWhileTheKeyboardMoves(const Xvfb& server, KeySym held, KeySym typedThen) {
     TwoWindowsTypedInto windows(server);
     if (!windows.Missing().empty()) return windows.Missing();
-    auto& [display, x, left, right] = windows;
+    // Named references, not a structured binding: lambdas below capture them.
+    std::unique_ptr<SdlDisplay>& display = windows.display;
+    xdesktop::XDriver& x = windows.x;
+    HWND left = windows.left;
+    HWND right = windows.right;
     const auto holdsKeyboard = [&](HWND hwnd) {
         return onscreen::WaitUntil([&] {
             PumpAll(*display);
