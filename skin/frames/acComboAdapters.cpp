@@ -11,6 +11,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/ComboBoxClass.h"
+#include "platform/win/ComboBoxExClass.h"
 #include "platform/win/EditClass.h"
 #include "platform/win/Focus.h"
 #include "platform/win/ListBoxClass.h"
@@ -53,6 +54,9 @@ DWORD ComboStyle(HWND window) {
 // stands on: a framework control hands a print of a face its class draws to the class's screen
 // painting.
 void PaintComboFaceInto(HWND combo, HDC dc) {
+    // A combo box with pictures stands on a class of its own and holds a plain combo box, a child
+    // window that prints itself; the plain class's procedure would take its data for a combo's.
+    if (SendMessage(combo, CBEM_GETCOMBOCONTROL, 0, 0) != 0) return;
     WNDCLASSEX comboClass{};
     if (!GetClassInfoEx(nullptr, "ComboBox", &comboClass) || !comboClass.lpfnWndProc) return;
     CallWindowProc(comboClass.lpfnWndProc, combo, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
