@@ -367,6 +367,7 @@ void SdlDisplay::MirrorWindows() {
     const bool hadKeyboard = SDL_GetKeyboardFocus() != nullptr;
     bool windowsChanged = false;
     std::vector<HWND> shown = win::WindowsOnScreen();
+    std::erase_if(shown, [this](HWND hwnd) { return GoneWithMinimizedOwner(hwnd); });
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (std::find(shown.begin(), shown.end(), it->first) == shown.end()) {
             SDL_DestroyWindow(it->second);
@@ -514,6 +515,18 @@ HWND SdlDisplay::MinimizedBeneath(HWND hwnd) const {
     for (HWND window = hwnd; window; window = GetWindow(window, GW_OWNER))
         if (windows_.count(window) && IsIconic(window)) return window;
     return hwnd;
+}
+
+// A window kept with its owner goes from the screen while a window manager keeps the owner
+// minimized, as the window system hides the windows a minimized window owns. The window system
+// itself may still show one there (a skin's border follows its form to the minimized place, far
+// outside the screen), but X has no place outside the screen: the window manager put a window
+// mapped there where it could be seen, a strip of it at the screen's top-left corner.
+bool SdlDisplay::GoneWithMinimizedOwner(HWND hwnd) const {
+    if (!KeptWithOwner(hwnd)) return false;
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    const auto shownOwner = windows_.find(owner);
+    return IsIconic(owner) && shownOwner != windows_.end() && WindowManagerRuns(shownOwner->second);
 }
 
 // The window manager (or a click) brought a minimized window back: the window system restores

@@ -60,6 +60,7 @@ private:
     bool MirrorMinimized(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window, const RegionRects& damage);
     HWND MinimizedBeneath(HWND hwnd) const;
+    bool GoneWithMinimizedOwner(HWND hwnd) const;
     bool RestoreIfMinimized(HWND hwnd);
     void MinimizeIfShown(HWND hwnd);
     void FollowOutsideResize(HWND hwnd, SIZE size);

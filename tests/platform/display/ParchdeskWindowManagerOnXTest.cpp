@@ -141,7 +141,8 @@ TEST_P(ParchdeskWindowManagerOnX, MinimizedByTheWindowManagerLeavesNothingOnTheS
     const bool gone = WaitUntil([&] { return (onScreen = WindowsOnScreen()).empty(); });
     SaveShot("minimized-by-openbox");
     ASSERT_TRUE(gone) << onScreen.size() << " windows of the program stay on the screen, the first "
-                      << Describe(x_->PlaceOf(onScreen.front()));
+                      << Describe(x_->PlaceOf(onScreen.front())) << ", of type "
+                      << x_->TypeOf(onScreen.front());
     x_->Activate(main_);
     ASSERT_TRUE(WaitUntil([&] { return x_->WmState(main_) == NormalState && x_->PlaceOf(main_) == home_; }))
         << "brought back to " << Describe(x_->PlaceOf(main_));
