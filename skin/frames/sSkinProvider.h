@@ -723,6 +723,8 @@ private:
     bool HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited);
     // WM_SIZE with SIZE_MAXIMIZED of an MDI child.
     void MDIChildMaximized();
+    // The parent's active MDI child when it is maximized; nullptr otherwise.
+    TCustomForm* MaximizedActiveMDIChild() const;
     // The provider stops being the active MDI child provider, and the child made while
     // maximized.
     void ForgetActiveMDIChild();
