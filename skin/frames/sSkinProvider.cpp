@@ -521,6 +521,13 @@ void TsSkinProvider::RefreshShownForm() {
     skinData_->BackgroundDirty = true;
     const TsSkinManager* manager = skinData_->GetSkinManager();
     UpdateBorderForm(manager && manager->ExtendedBorders());
+    // A maximized child's title lies in the parent's menu line, and the child covers the client:
+    // the parent's frame is painted at once, and the child anew.
+    if (TCustomForm* child = MaximizedActiveMDIChild()) {
+        InvalidateFrame();
+        InvalidateRect(child->Handle(), nullptr, true);
+        return;
+    }
     constexpr UINT kEverything = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
     RedrawWindow(form_->Handle(), nullptr, nullptr, kEverything);
     if (form_->FormStyle() == fsMDIForm && form_->ClientHandle())

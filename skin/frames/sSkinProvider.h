@@ -520,6 +520,16 @@ private:
     // The skin's shadow stretched over the whole image, premultiplied.
     void PaintBorderShadow(TBitmap& image, int imageHeight);
     RECT ExtendedBorderCorners(int imageHeight) const;
+    // A corner of the face with the border picture that lies there, to be shown again where the
+    // corner's mask is key-coloured once the face and title have been painted over it.
+    struct MaskCornerPicture {
+        RECT Place{};
+        int MaskIndex = -1;
+        int Kind = 0;
+        std::unique_ptr<TBitmap> Picture;
+    };
+    std::vector<MaskCornerPicture> BorderPictureAtMaskCorners(TBitmap& image, RECT face, int titleIndex) const;
+    void ShowBorderPictureThroughMaskCorners(TBitmap& image, const std::vector<MaskCornerPicture>& corners) const;
     // Icon, button strip, caption and title buttons over the painted title.
     void PaintTitleContent(TBitmap& image, int titleIndex, int titleRows);
     // The menu line painted at the window's place in the frame image.
@@ -713,6 +723,8 @@ private:
     bool HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited);
     // WM_SIZE with SIZE_MAXIMIZED of an MDI child.
     void MDIChildMaximized();
+    // The parent's active MDI child when it is maximized; nullptr otherwise.
+    TCustomForm* MaximizedActiveMDIChild() const;
     // The provider stops being the active MDI child provider, and the child made while
     // maximized.
     void ForgetActiveMDIChild();

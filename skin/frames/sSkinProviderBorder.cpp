@@ -135,6 +135,59 @@ void TsSkinProvider::PaintBorderShadow(TBitmap& image, int imageHeight) {
     borderForm_->PaintExtendedBorder(image, activeLook_, ExtendedBorderCorners(imageHeight));
 }
 
+// The form's own rounded corners show over the border picture: its key-coloured corner pixels let
+// the picture through where the face and the title would cover it. The title's mask gives the
+// top corners (a title without one the form's mask, at most 8 x 8), the form's mask the bottom
+// ones. A corner cut to 8 pixels keeps its pixels over the mask's own: the right one starts where
+// the mask's corner starts.
+std::vector<TsSkinProvider::MaskCornerPicture> TsSkinProvider::BorderPictureAtMaskCorners(TBitmap& image, RECT face,
+                                                                                          int titleIndex) const {
+    std::vector<MaskCornerPicture> corners;
+    const TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager) return corners;
+    const TsSkinTables& tables = manager->Tables();
+    const int formMask = IsValidSectionIndex(tables, skinData_->SectionIndex)
+                             ? tables.Sections[static_cast<size_t>(skinData_->SectionIndex)].BordersMaskIdx
+                             : -1;
+    const int titleMask =
+        IsValidSectionIndex(tables, titleIndex) ? tables.Sections[static_cast<size_t>(titleIndex)].BordersMaskIdx : -1;
+    auto add = [&](int maskIndex, int kind, int limit) {
+        if (!IsValidMaskIndex(tables, maskIndex)) return;
+        const TsMaskData& mask = tables.Masks[static_cast<size_t>(maskIndex)];
+        const bool right = kind == 14 || kind == 17, bottom = kind == 16 || kind == 17;
+        const int cornerWidth = right ? mask.RightWidth : mask.LeftWidth;
+        const int cornerHeight = bottom ? mask.BottomWidth : mask.TopWidth;
+        const int width = std::min(cornerWidth, limit), height = std::min(cornerHeight, limit);
+        if (width <= 0 || height <= 0) return;
+        const int left = right ? face.right - cornerWidth : face.left;
+        const int top = bottom ? face.bottom - cornerHeight : face.top;
+        if (left < 0 || top < 0 || left + width > image.Width() || top + height > image.Height()) return;
+        auto picture = NewPf32Bitmap(width, height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(picture->ScanLine(y), image.ScanLine(top + y) + static_cast<size_t>(left) * 4,
+                        static_cast<size_t>(width) * 4);
+        corners.push_back({RECT{left, top, left + width, top + height}, maskIndex, kind, std::move(picture)});
+    };
+    constexpr int kUnlimited = 1 << 30, kFormCornerAtTheTitle = 8;
+    const bool titleHasMask = IsValidMaskIndex(tables, titleMask);
+    const int topMask = titleHasMask ? titleMask : formMask;
+    const int topLimit = titleHasMask ? kUnlimited : kFormCornerAtTheTitle;
+    add(topMask, 13, topLimit);
+    add(topMask, 14, topLimit);
+    add(formMask, 16, kUnlimited);
+    add(formMask, 17, kUnlimited);
+    return corners;
+}
+
+void TsSkinProvider::ShowBorderPictureThroughMaskCorners(TBitmap& image,
+                                                         const std::vector<MaskCornerPicture>& corners) const {
+    const TsSkinManager* manager = skinData_->GetSkinManager();
+    for (const MaskCornerPicture& corner : corners)
+        CopyThroughMaskCorner(image, *corner.Picture, corner.Place,
+                              RECT{0, 0, corner.Picture->Width(), corner.Picture->Height()}, corner.MaskIndex, manager,
+                              corner.Kind);
+}
+
 // The skinned menu line paints in window coordinates: it is painted into a window-sized piece
 // of the image and copied back to where the window lies.
 void TsSkinProvider::PaintMenuLineInImage(TBitmap& image) {

@@ -232,10 +232,16 @@ void TsSkinProvider::PaintMDIArea(TBitmap& image) {
 
 // ---- A maximized child in the menu line
 
-bool TsSkinProvider::ShowsMDIButtons() const {
-    if (form_->FormStyle() != fsMDIForm || !form_->HandleAllocated() || !GetMenu(form_->Handle())) return false;
+TCustomForm* TsSkinProvider::MaximizedActiveMDIChild() const {
+    if (form_->FormStyle() != fsMDIForm) return nullptr;
     TCustomForm* child = form_->ActiveMDIChild();
-    return child && child->HandleAllocated() && IsZoomed(child->Handle()) && (child->BorderIcons() & biSystemMenu);
+    return child && child->HandleAllocated() && IsZoomed(child->Handle()) ? child : nullptr;
+}
+
+bool TsSkinProvider::ShowsMDIButtons() const {
+    if (!form_->HandleAllocated() || !GetMenu(form_->Handle())) return false;
+    TCustomForm* child = MaximizedActiveMDIChild();
+    return child && (child->BorderIcons() & biSystemMenu);
 }
 
 const TsTitleButtonRecord& TsSkinProvider::MDIButton(int hitCode) const {

@@ -158,7 +158,11 @@ void TsSkinProvider::PaintAll() {
         if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
         if (titled) PaintTitleContent(*image, titleIndex, face.top + top);
     } else {
-        if (borderForm_) PaintBorderShadow(*image, height);
+        std::vector<MaskCornerPicture> shadowCorners;
+        if (borderForm_) {
+            PaintBorderShadow(*image, height);
+            shadowCorners = BorderPictureAtMaskCorners(*image, face, titled ? titleIndex : -1);
+        }
         RECT title{face.left, face.top, face.right, face.top + top};
         int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
         // Nothing of the face shows through a title that paints every pixel of its band.
@@ -174,8 +178,9 @@ void TsSkinProvider::PaintAll() {
             TsBackgroundSource backdrop =
                 under ? TsBackgroundSource{under.get(), 0, 0, TransparentKey, true} : EmptyBackdrop;
             PaintSkinSection(titleIndex, titleSection, backdrop, titleState, title, POINT{0, 0}, *image, manager);
-            PaintTitleContent(*image, titleIndex, face.top + top);
         }
+        ShowBorderPictureThroughMaskCorners(*image, shadowCorners);
+        if (titled) PaintTitleContent(*image, titleIndex, face.top + top);
     }
     PaintMenuLineInImage(*image);
     PaintMDIArea(*image);

@@ -23,6 +23,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowPos.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sFormSkinning.h"
@@ -263,6 +264,68 @@ TEST_F(ExtendedDrawModeTest, OutsideModeOneThePicturesMaskGivesTheCorners) {
     DeleteObject(screen);
     delete form;
     display.PumpMessages();
+}
+
+// Outside mode 1 the form's own rounded corners show over the picture: where the corners of the
+// title's mask (the form's, for a title without one) and of the form's mask are key-coloured, the
+// picture lying there shows, though the title paints its whole band and the face is opaque.
+TEST_F(ExtendedDrawModeTest, OutsideModeOneTheFormsRoundedCornersShowThePicture) {
+    constexpr int kRounded = 3;
+    for (const bool titleHasItsOwnMask : {false, true}) {
+        SCOPED_TRACE(titleHasItsOwnMask ? "title with a mask of its own" : "title without a mask");
+        LoadSkin(0);
+        TsSkinTables& tables = manager.Tables();
+        const int formIndex = GetSectionIndex(&manager, "FORM"), titleIndex = GetSectionIndex(&manager, "FORMTITLE");
+        ASSERT_TRUE(IsValidSectionIndex(tables, formIndex) && IsValidSectionIndex(tables, titleIndex));
+        const int formMask = tables.Sections[static_cast<size_t>(formIndex)].BordersMaskIdx;
+        ASSERT_TRUE(IsValidMaskIndex(tables, formMask));
+        ASSERT_FALSE(IsValidMaskIndex(tables, tables.Sections[static_cast<size_t>(titleIndex)].BordersMaskIdx));
+        if (titleHasItsOwnMask) tables.Sections[static_cast<size_t>(titleIndex)].BordersMaskIdx = formMask;
+        // Rounded corners: a few key-coloured pixels at the outer corners of the mask's frames.
+        const TsMaskData& mask = tables.Masks[static_cast<size_t>(formMask)];
+        TBitmap* maskImage = MaskImage(mask);
+        ASSERT_NE(maskImage, nullptr);
+        const RECT& m = mask.SourceRect;
+        const int frameWidth = MaskFrameWidth(mask), stateHeight = MaskStateHeight(mask);
+        for (int state = 0; state < mask.FrameCount; ++state)
+            for (int y = 0; y < kRounded; ++y)
+                for (int x = 0; x < kRounded - y; ++x) {
+                    const int left = m.left + state * frameWidth, top = m.top;
+                    PixelAt(*maskImage, left + x, top + y) = 0xFF000000u | TransparentKey;
+                    PixelAt(*maskImage, left + frameWidth - 1 - x, top + stateHeight - 1 - y) = 0xFF000000u | TransparentKey;
+                }
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        ASSERT_NE(provider->BorderForm(), nullptr);
+        ASSERT_FALSE(provider->ExtendedDrawMode());
+        const RECT shadow = provider->ShadowSize();
+        ASSERT_GT(shadow.left, 0);
+        ASSERT_GT(shadow.top, 0);
+        TBitmap& image = Painted(*form, *provider, true);
+        const int right = image.Width() - shadow.right - 1, bottom = image.Height() - shadow.bottom - 1;
+        // The picture's corners are copied as they are (premultiplied) into the image's.
+        const auto picture = [](int x, int y) {
+            const std::uint32_t pixel = ModeOnePixel(1, x, y), alpha = pixel >> 24;
+            std::uint32_t premultiplied = pixel & 0xFF000000u;
+            for (int shift : {0, 8, 16}) premultiplied |= ((pixel >> shift & 0xFFu) * alpha / 255) << shift;
+            return premultiplied;
+        };
+        const std::uint32_t topLeft = picture(shadow.left, shadow.top);
+        const std::uint32_t bottomRight = picture(kModeOneFrame - 1 - shadow.right, kModeOneFrame - 1 - shadow.bottom);
+        EXPECT_EQ(PixelAt(image, shadow.left, shadow.top), topLeft);
+        EXPECT_EQ(PixelAt(image, shadow.left + 1, shadow.top + 1), picture(shadow.left + 1, shadow.top + 1));
+        EXPECT_EQ(PixelAt(image, right, bottom), bottomRight);
+        // Beside the rounding the title and the face stay.
+        EXPECT_NE(PixelAt(image, shadow.left + kRounded, shadow.top + 1), picture(shadow.left + kRounded, shadow.top + 1));
+        EXPECT_NE(PixelAt(image, right - kRounded, bottom - 1), bottomRight);
+        if (titleHasItsOwnMask) {
+            auto screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("extended_border_mode_zero_rounded_corners.png")));
+            DeleteObject(screen);
+        }
+        delete form;
+        display.PumpMessages();
+    }
 }
 
 }  // namespace

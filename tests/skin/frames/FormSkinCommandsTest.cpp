@@ -21,6 +21,7 @@
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
@@ -182,16 +183,40 @@ TEST_F(FormSkinCommandsTest, ARefreshShowsOnTheShownFormAtOnce) {
     GetWindowRect(form->Handle(), &window);
     const POINT title{window.left + 60, window.top + 8};
     const COLORREF shown = ScreenShot().Pixel(title.x, title.y);
-    HDC dc = GetWindowDC(form->Handle());
-    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
-    const RECT band{0, 0, window.right - window.left, 16};
-    FillRect(dc, &band, stale);
-    DeleteObject(stale);
-    ReleaseDC(form->Handle(), dc);
-    ASSERT_EQ(ScreenShot().Pixel(title.x, title.y), RGB(255, 0, 255));
+    const auto paintStale = [&] {
+        HDC dc = GetWindowDC(form->Handle());
+        HBRUSH stale = CreateSolidBrush(RGB(255, 0, 255));
+        const RECT band{0, 0, window.right - window.left, 16};
+        FillRect(dc, &band, stale);
+        DeleteObject(stale);
+        ReleaseDC(form->Handle(), dc);
+        ASSERT_EQ(ScreenShot().Pixel(title.x, title.y), RGB(255, 0, 255));
+    };
+    paintStale();
     Command(scRefreshFromSkin, 0, reinterpret_cast<LPARAM>(&manager));
     display.PumpMessages();
     EXPECT_EQ(ScreenShot().Pixel(title.x, title.y), shown) << "the frame was not painted again";
+
+    // Also while another form fades out: once the fading has ended the frame shows the refresh.
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    auto* fading = new TForm(&app);
+    fading->SetBounds(450, 300, 200, 150);
+    fading->Show();
+    new TsSkinProvider(fading);
+    display.PumpMessages();
+    fading->Hide();
+    ASSERT_TRUE(HideAnimationRunning());
+    paintStale();
+    Command(scRefreshFromSkin, 0, reinterpret_cast<LPARAM>(&manager));
+    for (int tick = 0; tick < 10 && HideAnimationRunning(); ++tick) {
+        display.AdvanceTime(12);
+        display.PumpMessages();
+    }
+    ASSERT_FALSE(HideAnimationRunning());
+    display.PumpMessages();
+    EXPECT_EQ(ScreenShot().Pixel(title.x, title.y), shown) << "the frame was not painted again after the fading";
+    delete fading;
+    display.PumpMessages();
 
     for (bool extended : {true, false}) {
         manager.SetExtendedBorders(extended);

@@ -639,6 +639,25 @@ TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
     }
 }
 
+// A refresh of the skin on a parent with a maximized child paints the parent's frame (the menu
+// line with the child's title) at once, and the child anew.
+TEST_F(MdiSkinTest, ARefreshWithAMaximizedChildPaintsTheParentsFrameAtOnceAndTheChild) {
+    TForm* report = NewChild("Report");
+    Maximize(report);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    MdiTestCounter parentSeen;
+    MdiTestCounter childSeen;
+    parentSeen.Join(main->Handle());
+    childSeen.Join(report->Handle());
+    SendMessage(main->Handle(), SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin, 0),
+                reinterpret_cast<LPARAM>(&manager));
+    EXPECT_GT(parentSeen.ncPaint, 0) << "the parent's frame waits for the next paint";
+    display.PumpMessages();
+    EXPECT_GT(childSeen.paint, 0);
+    parentSeen.Leave(main->Handle());
+    childSeen.Leave(report->Handle());
+}
+
 // Deleting a maximized skinned child: its window goes while its provider still hooks it, so the
 // parent's title and menu line are the skin's again at once, as they were before the child came,
 // without waiting for the parent's next paint.
