@@ -244,8 +244,17 @@ TEST_P(ParchdeskUseOnX, RemoveDuplicationsFindsADuplicateThroughDotDot) {
     Type((work_ / "docs" / "lists" / "one.lst").string());
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != emptyCount; })) << "the list file was not read";
+    // The count is the one of a single document once two looks, a still window apart, agree: a
+    // reading slowed down by a busy machine may rest longer than the window's stillness lasts.
     ASSERT_TRUE(HoldsStill(main_));
-    const std::vector<long> oneListed = Patch(kItemCount);
+    std::vector<long> oneListed = Patch(kItemCount);
+    for (int look = 0; look < 5; ++look) {
+        ASSERT_TRUE(HoldsStill(main_));
+        std::vector<long> again = Patch(kItemCount);
+        if (again == oneListed) break;
+        oneListed = std::move(again);
+    }
+    SaveShot("one-listed");
     ASSERT_NO_FATAL_FAILURE(DropOnList({pdf}));
     SaveShot("listed-twice");
     // Menu, Edit (by the keys), then a click on the item.
