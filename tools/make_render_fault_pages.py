@@ -2665,7 +2665,8 @@ def cid_truetype_one_horizontal_metric(pages):
 # --- strokes ------------------------------------------------------------------------------------
 
 def stroke_fault_makers():
-    return (thin_dashed_lines, strokes_under_a_stretching_matrix, segments_after_a_closed_figure)
+    return (thin_dashed_lines, strokes_under_a_stretching_matrix, thin_dashes_under_a_stretching_matrix,
+            segments_after_a_closed_figure)
 
 
 def font_fault_makers_3():
@@ -2702,6 +2703,20 @@ def strokes_under_a_stretching_matrix(pages):
                b"q 3 0 0 1.5 0 0 cm 1 0 0 RG 3 w 2 j 50 60 m 65 90 l 80 60 l S Q")
     content_page(pages, "strokes-stretched.pdf", "stroke width and dashes under a matrix that stretches one way",
                  content)
+
+
+def thin_dashes_under_a_stretching_matrix(pages):
+    # dash lengths are user space lengths along the path: under a matrix that turns and stretches
+    # unevenly a pen thinner than a pixel once measured them in pixels scaled by the mean stretch,
+    # so that dashes along the more stretched direction fell short and drifted from the peers';
+    # curves and slanted lines on the left, lines on whole pixels and a rectangle on the right
+    pen = b"0.25 w [8 3 1 3] 0 d "
+    content = (b"q 0 1.8 -1.2 0 140 0 cm " + pen +
+               b"4 8 m 40 120 75 0 76 110 c S 8 4 m 78 100 l S 20 5 m 10 60 70 20 60 110 c S Q "
+               b"q 0 1.8 -1.2 0 290 0 cm " + pen +
+               b"4 8 m 78 8 l S 4 14 m 78 14 l S 4 20 m 4 118 l S 20 30 50 80 re S Q")
+    content_page(pages, "thin-dashes-stretched.pdf",
+                 "thin dashes measured along the path in user space under an uneven matrix", content)
 
 
 def segments_after_a_closed_figure(pages):

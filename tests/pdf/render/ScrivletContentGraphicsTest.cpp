@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -235,6 +236,27 @@ TEST(ContentState, StrokesUnderAStretchingMatrixAreWideAcrossTheStretch) {
         auto render = GraphicsRenderContent(c.Content);
         EXPECT_EQ(render->CountColor(kBlack, 0, 50, 100, 51), c.Upright);
         EXPECT_EQ(render->CountColor(kBlack, 80, 0, 81, 100), c.Level);
+    }
+}
+
+// Dash lengths are user space lengths along the path, however thin the pen: under a matrix that
+// stretches one way four times a dash of 2 along that way is 8 pixels long, on whole pixels (a
+// level line alone), off them (the path holds a curve too) and turned (upright in user space).
+// A thin pen once measured them by the matrix's mean stretch, 4 pixels.
+TEST(ContentState, ThinDashesUnderAnUnevenMatrixKeepTheirUserSpaceLengths) {
+    struct Case {
+        std::string Content;
+        std::vector<int> Runs;  // the first white, ink, white and ink runs along row 50
+    };
+    const std::string pen = " 0.2 w [2 2] 0 d ";
+    for (const Case& c : {Case{"4 0 0 1 0 0 cm" + pen + "1 49.5 m 24 49.5 l S", {4, 8, 8, 8}},
+                          Case{"4 0 0 1 0 0 cm" + pen + "1 49.5 m 24 49.5 l 1 10 m 2 12 3 12 4 10 c S", {4, 8, 8, 8}},
+                          Case{"0 1 -4 0 100 0 cm" + pen + "49.5 1 m 49.5 24 l S", {8, 8, 8, 8}}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content);
+        std::vector<int> runs = InkAndGapRunsAlongRow50(*render);
+        runs.resize(std::min(runs.size(), c.Runs.size()));
+        EXPECT_EQ(runs, c.Runs);
     }
 }
 
