@@ -1047,8 +1047,9 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& givenPen) {
     // the map too (a pen of the mean width measured dashes along the stretched way too short), or,
     // on whole pixels, measures each line's direction itself.
     const AaDashPattern dashes = AaPenDashPattern(givenPen);
-    const bool uneven = AaUnevenAndInvertible(givenPen.transform);
-    if (AaDrawnThroughMap(givenPen) || (uneven && !onWholePixels && !dashes.lengths.empty()))
+    const bool thinDashedThroughMap = AaUnevenAndInvertible(givenPen.transform) && givenPen.width > 0 &&
+                                      !onWholePixels && !dashes.lengths.empty();
+    if (AaDrawnThroughMap(givenPen) || thinDashedThroughMap)
         return DrawPathThroughMap(path, givenPen, dashes.lengths, dashes.offset);
     const double width = onWholePixels || !(pen.width > 0) || !std::isfinite(pen.width) ? 1.0 : pen.width;
     const AaLineScale scale = AaPixelsPerPenUnit(givenPen.transform);
