@@ -13,8 +13,8 @@ usual kinds, embedded font programs that cannot be read, Type 1 programs whose l
 programs under the other kind's subtype, standard fonts described but not
 embedded, embedded fonts that read Latin-1 codes by WinAnsi, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
-orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
-inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
+orderings), images with broken colour spaces, JPEG 2000 images with Decode arrays, calibrated RGB
+colours, images whose sides fall inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
@@ -2386,11 +2386,12 @@ def stencils_under_a_pattern(pages):
                    peers=("pdftoppm", "mutool"))
 
 
-# --- images under a fill alpha, JPEG 2000 headers that misname their components, and spot
-# --- colours whose Lab alternate another Lab space's range must not reach -------------------------
+# --- images under a fill alpha, JPEG 2000 headers that misname their components and Decode
+# --- arrays on JPEG 2000 images, and spot colours whose Lab alternate another Lab space's range
+# --- must not reach ---------------------------------------------------------------------------
 
 def image_fault_makers_3():
-    return (images_under_a_fill_alpha, jpx_grey_header_over_colour, lab_alternate_after_a_lab_fill)
+    return (images_under_a_fill_alpha, jpx_grey_header_over_colour, jpx_decode_arrays, lab_alternate_after_a_lab_fill)
 
 
 def images_under_a_fill_alpha(pages):
@@ -2423,6 +2424,31 @@ def jpx_grey_header_over_colour(pages):
     image = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=64, Height=64, Filter=Name.JPXDecode)
     add_page(pdf, b"q 128 0 0 128 86 11 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
     pages.save(pdf, "jpx-grey-header-over-colour.pdf", "a JPEG 2000 image naming grey over three components",
+               peers=("pdftoppm", "mutool"))
+
+
+def jpx_decode_arrays(pages):
+    # JPEG 2000 images (coded losslessly) whose Decode arrays map their samples: a grey one
+    # inverted by [1 0] (light left half, dark right half drawn dark and light) and an RGB one
+    # under [1 0 0 1 0.2 0.6] (red inverted, green as coded, blue within 0.2..0.6), as both peers
+    # draw them; sides on whole pixels at 72 and 96 dpi
+    import make_codec_corpus
+    grey = Image.new("L", (32, 32), 60)
+    colour = Image.new("RGB", (32, 32), (200, 120, 30))
+    for x in range(16):
+        for y in range(32):
+            grey.putpixel((x, y), 200)
+            colour.putpixel((x, y), (30, 160, 220))
+    pdf = pikepdf.new()
+    images = {}
+    for name, picture, space, decode in (("G", grey, Name.DeviceGray, [1, 0]),
+                                         ("C", colour, Name.DeviceRGB, [1, 0, 0, 1, 0.2, 0.6])):
+        data = make_codec_corpus.opj_compress(make_codec_corpus.png_bytes(picture), ".png", ".jp2")
+        images[name] = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=32, Height=32,
+                                       ColorSpace=space, BitsPerComponent=8, Decode=decode, Filter=Name.JPXDecode)
+    add_page(pdf, b"q 120 0 0 120 18 15 cm /G Do Q q 120 0 0 120 162 15 cm /C Do Q",
+             Dictionary(XObject=Dictionary(**images)))
+    pages.save(pdf, "jpx-decode-arrays.pdf", "a JPEG 2000 image's Decode array maps its samples",
                peers=("pdftoppm", "mutool"))
 
 
