@@ -101,8 +101,12 @@ void TPDFImageDecoder::DecodeDCT() {
     else
         Bitmap = fits ? Bitmap24Copy(*picture) : ScaledBitmap(*picture, Width, Height);
     const bool numericSpace = ColorSpace != TPDFImageColorSpace::Lab && ColorSpace != TPDFImageColorSpace::Indexed;
-    if (components != 4 && numericSpace && DecodeRangesChangePicture(decode, components))
+    if (components != 4 && numericSpace && DecodeRangesChangePicture(decode, components)) {
         ApplyDecodeRanges(*Bitmap, decode, components);
+        // A mask's opacity is read through its Decode array once more when drawn: applied here,
+        // the array is spent.
+        if (IsMaskDecoder) Decode.clear();
+    }
 
     if (ColorSpace == TPDFImageColorSpace::Lab)
         ConvertLab(*Bitmap);

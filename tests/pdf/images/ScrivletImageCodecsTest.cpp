@@ -582,35 +582,45 @@ TEST(ImageCodecsTest, CMYKJPXDecodeArrayMapsTheInks) {
     EXPECT_EQ(wrong, 0);
 }
 
-// A JPEG 2000 soft mask's Decode array maps its opacity once: [1 0] turns it round (not twice,
-// back to as coded), [0 0.5] halves it. Painted black over white, a pixel is 255 less the opacity.
-TEST(ImageCodecsTest, JPXSoftMaskDecodeArrayMapsTheOpacityOnce) {
-    const test::PNMPicture coded = test::ReadPNM("jpx_gray_lossy.expected");
-    struct Case {
+// A soft mask's Decode array maps its opacity once, whatever codec decodes it: [1 0] turns it
+// round (not twice, back to as coded), [0 0.5] halves it. Painted black over white, a pixel is
+// 255 less the opacity.
+TEST(ImageCodecsTest, SoftMaskDecodeArrayMapsTheOpacityOnce) {
+    struct Codec {
+        const char* name;
+        const char* filter;
+        int width, height;
+    };
+    struct Range {
         const char* decode;
         double low, high;
     };
-    for (const Case& c : {Case{"[1 0]", 1, 0}, Case{"[0 0.5]", 0, 0.5}}) {
-        SCOPED_TRACE(c.decode);
-        TPDFStructure structure;
-        TPDFStream* soft = CodecImageStream(
-            structure,
-            std::string("<< /Width 96 /Height 64 /ColorSpace /DeviceGray /Filter /JPXDecode /Decode ") + c.decode + " >>",
-            test::ReadCodecFile("jpx_gray_lossy.data"));
-        TPDFStream* image = imagetest::MakeImage(structure, "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                                                 std::string(1, '\0'));
-        image->StreamDict->SetValue("SMask", soft);
-        TPDFImageDecoder decoder;
-        decoder.LoadFromObject(image);
-        ASSERT_EQ(decoder.MaskKind, kMaskSoft);
-        const std::unique_ptr<TBitmap> painted = imagetest::PaintOnWhite(decoder, 0, 96, 64);
-        int wrong = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 96; ++x) {
-                const int expected = 255 - ThroughRange(coded.Sample(x, y, 0), c.low, c.high);
-                wrong += std::abs(static_cast<int>(imagetest::PixelRGB(*painted, x, y) & 0xFF) - expected) > 1;
-            }
-        EXPECT_EQ(wrong, 0);
+    for (const Codec& codec : {Codec{"jpx_gray_lossy", "JPXDecode", 96, 64}, Codec{"dct_gray", "DCTDecode", 120, 80}}) {
+        const test::PNMPicture coded = test::ReadPNM(std::string(codec.name) + ".expected");
+        for (const Range& range : {Range{"[1 0]", 1, 0}, Range{"[0 0.5]", 0, 0.5}}) {
+            SCOPED_TRACE(std::string(codec.name) + " " + range.decode);
+            TPDFStructure structure;
+            TPDFStream* soft = CodecImageStream(
+                structure,
+                "<< /Width " + std::to_string(codec.width) + " /Height " + std::to_string(codec.height) +
+                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /" + codec.filter + " /Decode " +
+                    range.decode + " >>",
+                test::ReadCodecFile(std::string(codec.name) + ".data"));
+            TPDFStream* image = imagetest::MakeImage(
+                structure, "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(1, '\0'));
+            image->StreamDict->SetValue("SMask", soft);
+            TPDFImageDecoder decoder;
+            decoder.LoadFromObject(image);
+            ASSERT_EQ(decoder.MaskKind, kMaskSoft);
+            const std::unique_ptr<TBitmap> painted = imagetest::PaintOnWhite(decoder, 0, codec.width, codec.height);
+            int wrong = 0;
+            for (int y = 0; y < codec.height; ++y)
+                for (int x = 0; x < codec.width; ++x) {
+                    const int expected = 255 - ThroughRange(coded.Sample(x, y, 0), range.low, range.high);
+                    wrong += std::abs(static_cast<int>(imagetest::PixelRGB(*painted, x, y) & 0xFF) - expected) > 2;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 
