@@ -86,6 +86,7 @@ private:
     // Graphics state, paths, colours.
     TPDFGenericCanvas& PathTarget();
     void ApplyStrokeStyle();
+    void FitThinnestLine();
     void ApplyFillStyle(std::uint8_t rule);
     void SaveGraphicsState();
     void RestoreGraphicsState(bool reselectFont);

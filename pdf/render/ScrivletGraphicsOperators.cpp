@@ -180,6 +180,7 @@ TPDFGenericCanvas& TPDFContentRun::PathTarget() {
 
 void TPDFContentRun::ApplyStrokeStyle() {
     TPDFPicasso& canvas = *renderer_.Canvas;
+    FitThinnestLine();
     canvas.SetStrokeAlpha(state_.StrokeAlpha * state_.GroupStrokeAlpha);
     canvas.SetStrokeColor(state_.StrokeColor);
     // The pen is round in user space: the page matrix draws it, stretched as it stretches.
@@ -197,6 +198,14 @@ void TPDFContentRun::ApplyStrokeStyle() {
     canvas.SetLineJoin(state_.LineJoin);
     canvas.SetLineCap(state_.LineCap);
     canvas.SetMiterLimit(state_.MiterLimit);
+}
+
+// The thinnest line is a device pixel wide whatever matrix strokes it, so its width in user space
+// follows the matrix in force (kept as set at `w`, a later "4 0 0 4 cm" drew it four pixels wide).
+void TPDFContentRun::FitThinnestLine() {
+    if (!state_.ThinnestLine) return;
+    const double stretch = MatrixWidestStretch(renderer_.CTM);
+    if (stretch > 0 && std::isfinite(1 / stretch)) state_.LineWidth = 1 / stretch;
 }
 
 void TPDFContentRun::ApplyFillStyle(std::uint8_t rule) {
@@ -250,6 +259,7 @@ void TPDFContentRun::SetLineWidth() {
     double width = PopNumber();
     if (renderer_.UsesEPS()) renderer_.EPSExport->SetLineWidth(width);
     // A zero width is the thinnest line the device can show: one pixel.
+    state_.ThinnestLine = width == 0;
     if (width == 0) width = 72 / renderer_.Resolution;
     state_.LineWidth = width;
 }
@@ -277,6 +287,7 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
         if (const TPDFNumeric* value = AsNumber(Resolve(entry->GetValue(key))))
             target = static_cast<std::int32_t>(std::clamp<std::int64_t>(value->GetInteger(), -1000000, 1000000));
     };
+    if (AsNumber(Resolve(entry->GetValue("LW")))) state_.ThinnestLine = false;
     number("LW", state_.LineWidth);
     integer("LC", state_.LineCap);
     integer("LJ", state_.LineJoin);
