@@ -183,8 +183,10 @@ void TPDFContentRun::ApplyStrokeStyle() {
     FitThinnestLine();
     canvas.SetStrokeAlpha(state_.StrokeAlpha * state_.GroupStrokeAlpha);
     canvas.SetStrokeColor(state_.StrokeColor);
-    // The pen is round in user space: the page matrix draws it, stretched as it stretches.
-    canvas.SetLineWidth(state_.LineWidth);
+    // The pen is round in user space: the page matrix draws it, stretched as it stretches. The
+    // canvas's pen of no width is the thinnest line, round in device space; a dashed one keeps a
+    // width in user space, which its dashes are measured in.
+    canvas.SetLineWidth(state_.ThinnestLine && state_.DashArray.empty() ? 0 : state_.LineWidth);
     const TPDFMatrix& ctm = renderer_.CTM;
     canvas.SetPenTransform(ctm.a, ctm.b, ctm.c, ctm.d);
     TGPDashArray dashes;
