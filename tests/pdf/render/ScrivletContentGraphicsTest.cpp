@@ -191,7 +191,8 @@ TEST(ContentState, LineWidthZeroIsOneDevicePixelUnderAScalingMatrix) {
     };
     const std::string level = " 0 12.5 m 25 12.5 l S";
     for (const Case& c : {Case{"4 0 0 4 0 0 cm 0 w" + level, 1}, Case{"0 w 4 0 0 4 0 0 cm" + level, 1},
-                          Case{"0 w /Fm0 Do", 1}, Case{"4 0 0 4 0 0 cm 0 w 0.5 w" + level, 2},
+                          Case{"0 w /Fm0 Do", 1}, Case{"4 0 0 4 0 0 cm 0 w [2] 0 d" + level, 1},
+                          Case{"4 0 0 4 0 0 cm 0 w 0.5 w" + level, 2},
                           Case{"4 0 0 4 0 0 cm 0 w /Half gs" + level, 2}}) {
         SCOPED_TRACE(c.Content);
         PageSpec pageSpec;
@@ -203,6 +204,17 @@ TEST(ContentState, LineWidthZeroIsOneDevicePixelUnderAScalingMatrix) {
         EXPECT_EQ(render->CountColor(kBlack, 50, 0, 51, 100), c.Dark);
         EXPECT_EQ(render->CountColor(kWhite, 50, 0, 51, 100), 100 - c.Dark);
     }
+}
+
+// A dashed line of width 0 is as thin, its dashes as long as the matrix makes them.
+TEST(ContentState, DashedLineOfWidthZeroUnderAScalingMatrix) {
+    auto render = GraphicsRenderContent("4 0 0 4 0 0 cm 0 w [2] 0 d 0 12.5 m 25 12.5 l S");
+    int row = 0;
+    for (int y = 0; y < 100; ++y) row = render->Pixel(2, y) == kBlack ? y : row;
+    std::string dashes;
+    for (int x = 0; x < 20; ++x) dashes += render->Pixel(x, row) == kBlack ? '#' : '.';
+    EXPECT_EQ(dashes, "########........####");
+    EXPECT_EQ(render->CountColor(kBlack), 6 * 8 + 4);  // 8 on, 8 off along 100 pixels
 }
 
 TEST(ContentState, DashArrays) {
