@@ -18,7 +18,7 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
+make_jbig2_fixtures.py), light grids of hairlines, lines of width 0 under matrices that scale, transparency groups under an alpha (knockout
 groups too) and text as a clip; DeviceN inks over a grey alternate, a graphics state's dash,
 a text clip of blank glyphs, Lab colours beyond sRGB, sampled tint transforms and an undefined
 colour-space name. A block of its own writes
