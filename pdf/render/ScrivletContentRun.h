@@ -97,6 +97,7 @@ private:
     std::string IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth);
     void SetColorFromOperands(bool fill);
     void SetLineWidth();
+    void TakeLineWidth(double width);
     void SetDash();
     void ConcatMatrix();
     void OpenPath(TPDFGenericCanvas& target);

@@ -258,12 +258,15 @@ void TPDFContentRun::ConcatMatrix() {
 }
 
 void TPDFContentRun::SetLineWidth() {
-    double width = PopNumber();
+    const double width = PopNumber();
     if (renderer_.UsesEPS()) renderer_.EPSExport->SetLineWidth(width);
-    // A zero width is the thinnest line the device can show: one pixel.
+    TakeLineWidth(width);
+}
+
+// A zero width is the thinnest line the device can show: one pixel.
+void TPDFContentRun::TakeLineWidth(double width) {
     state_.ThinnestLine = width == 0;
-    if (width == 0) width = 72 / renderer_.Resolution;
-    state_.LineWidth = width;
+    state_.LineWidth = width == 0 ? 72 / renderer_.Resolution : width;
 }
 
 void TPDFContentRun::SetDash() {
@@ -289,8 +292,9 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
         if (const TPDFNumeric* value = AsNumber(Resolve(entry->GetValue(key))))
             target = static_cast<std::int32_t>(std::clamp<std::int64_t>(value->GetInteger(), -1000000, 1000000));
     };
-    if (AsNumber(Resolve(entry->GetValue("LW")))) state_.ThinnestLine = false;
-    number("LW", state_.LineWidth);
+    // a width of 0 here is the thinnest line too (taken as no width, its dashes were measured in
+    // pixels: half as long at 144 dpi)
+    if (const TPDFNumeric* width = AsNumber(Resolve(entry->GetValue("LW")))) TakeLineWidth(width->GetValue());
     integer("LC", state_.LineCap);
     integer("LJ", state_.LineJoin);
     number("ML", state_.MiterLimit);

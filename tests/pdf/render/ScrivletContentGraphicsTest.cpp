@@ -206,15 +206,26 @@ TEST(ContentState, LineWidthZeroIsOneDevicePixelUnderAScalingMatrix) {
     }
 }
 
-// A dashed line of width 0 is as thin, its dashes as long as the matrix makes them.
-TEST(ContentState, DashedLineOfWidthZeroUnderAScalingMatrix) {
-    auto render = GraphicsRenderContent("4 0 0 4 0 0 cm 0 w [2] 0 d 0 12.5 m 25 12.5 l S");
-    int row = 0;
-    for (int y = 0; y < 100; ++y) row = render->Pixel(2, y) == kBlack ? y : row;
-    std::string dashes;
-    for (int x = 0; x < 20; ++x) dashes += render->Pixel(x, row) == kBlack ? '#' : '.';
-    EXPECT_EQ(dashes, "########........####");
-    EXPECT_EQ(render->CountColor(kBlack), 6 * 8 + 4);  // 8 on, 8 off along 100 pixels
+// A dashed line of width 0, set by w or by a graphics state, is a pixel thin, its dashes as long
+// as the matrix and the resolution make them.
+TEST(ContentState, DashedLinesOfWidthZeroKeepTheirLengths) {
+    struct Case {
+        std::string Content;
+        double Resolution;
+        std::string Row;  // x 0 to 19 along the line: '#' black, '.' anything else
+    };
+    for (const Case& c : {Case{"4 0 0 4 0 0 cm 0 w [2] 0 d 0 12.5 m 25 12.5 l S", 72, "########........####"},
+                          Case{"0 w [6] 0 d 0 25 m 50 25 l S", 144, "############........"},
+                          Case{"/Zero gs [6] 0 d 0 25 m 50 25 l S", 144, "############........"}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content, "/ExtGState << /Zero << /LW 0 >> >>", c.Resolution);
+        EXPECT_EQ(render->CountColor(kBlack, 2, 0, 3, render->Height()), 1);
+        int row = 0;
+        for (int y = 0; y < render->Height(); ++y) row = render->Pixel(2, y) == kBlack ? y : row;
+        std::string dashes;
+        for (int x = 0; x < 20; ++x) dashes += render->Pixel(x, row) == kBlack ? '#' : '.';
+        EXPECT_EQ(dashes, c.Row);
+    }
 }
 
 TEST(ContentState, DashArrays) {
