@@ -18,7 +18,7 @@ colours, images whose sides fall inside pixels, a JPEG image wider than the draw
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
+make_jbig2_fixtures.py), light grids of hairlines, lines of width 0 under matrices that scale, transparency groups under an alpha (knockout
 groups too) and text as a clip; DeviceN inks over a grey alternate, a graphics state's dash,
 a text clip of blank glyphs, Lab colours beyond sRGB, sampled tint transforms and an undefined
 colour-space name. A block of its own writes
@@ -2692,7 +2692,7 @@ def cid_truetype_one_horizontal_metric(pages):
 
 def stroke_fault_makers():
     return (thin_dashed_lines, strokes_under_a_stretching_matrix, thin_dashes_under_a_stretching_matrix,
-            segments_after_a_closed_figure)
+            segments_after_a_closed_figure, thinnest_lines_under_scaling_matrices)
 
 
 def font_fault_makers_3():
@@ -2753,6 +2753,18 @@ def segments_after_a_closed_figure(pages):
                b"0 0 1 RG 150 100 m 200 100 l 200 140 l h 220 110 250 140 280 100 c S")
     content_page(pages, "segment-after-closed-figure.pdf", "a segment after h or re starts at the figure's start",
                  content)
+
+
+def thinnest_lines_under_scaling_matrices(pages):
+    # a width of 0 is the thinnest line, one device pixel under whatever matrix strokes it: under
+    # 4 0 0 4 cm, and in a form whose matrix scales by 3 and skews, the lines were as wide as the
+    # matrix stretched them (mutool draws such lines lighter, pdftoppm as ours does)
+    pdf = pikepdf.new()
+    form = pdf.make_stream(b"0 w 2 2 m 30 2 l S 2 10 m 30 10 l S 5 15 20 15 re S", Type=Name.XObject,
+                           Subtype=Name.Form, BBox=[0, 0, 40, 40], Matrix=[3, 0, 1.5, 3, 150, 10])
+    add_page(pdf, b"q 4 0 0 4 0 0 cm 0 w 2.5 3 m 2.5 35 l S 5 3 m 30 3 l S 8 8 15 10 re S Q q /Fm0 Do Q",
+             Dictionary(XObject=Dictionary(Fm0=form)))
+    pages.save(pdf, "strokes-thinnest-scaled.pdf", "lines of width 0 under matrices that scale are a pixel wide")
 
 
 # --- standard-font metrics ----------------------------------------------------------------------
