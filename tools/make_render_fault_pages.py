@@ -13,12 +13,12 @@ usual kinds, embedded font programs that cannot be read, Type 1 programs whose l
 programs under the other kind's subtype, standard fonts described but not
 embedded, embedded fonts that read Latin-1 codes by WinAnsi, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
-orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
-inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
+orderings), images with broken colour spaces, JPEG 2000 images with Decode arrays, calibrated RGB
+colours, images whose sides fall inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha (knockout
+make_jbig2_fixtures.py), light grids of hairlines, lines of width 0 under matrices that scale, transparency groups under an alpha (knockout
 groups too) and text as a clip; DeviceN inks over a grey alternate, a graphics state's dash,
 a text clip of blank glyphs, Lab colours beyond sRGB, sampled tint transforms and an undefined
 colour-space name. A block of its own writes
@@ -2386,11 +2386,12 @@ def stencils_under_a_pattern(pages):
                    peers=("pdftoppm", "mutool"))
 
 
-# --- images under a fill alpha, JPEG 2000 headers that misname their components, and spot
-# --- colours whose Lab alternate another Lab space's range must not reach -------------------------
+# --- images under a fill alpha, JPEG 2000 headers that misname their components and Decode
+# --- arrays on JPEG 2000 images, and spot colours whose Lab alternate another Lab space's range
+# --- must not reach ---------------------------------------------------------------------------
 
 def image_fault_makers_3():
-    return (images_under_a_fill_alpha, jpx_grey_header_over_colour, lab_alternate_after_a_lab_fill)
+    return (images_under_a_fill_alpha, jpx_grey_header_over_colour, jpx_decode_arrays, lab_alternate_after_a_lab_fill)
 
 
 def images_under_a_fill_alpha(pages):
@@ -2423,6 +2424,31 @@ def jpx_grey_header_over_colour(pages):
     image = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=64, Height=64, Filter=Name.JPXDecode)
     add_page(pdf, b"q 128 0 0 128 86 11 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
     pages.save(pdf, "jpx-grey-header-over-colour.pdf", "a JPEG 2000 image naming grey over three components",
+               peers=("pdftoppm", "mutool"))
+
+
+def jpx_decode_arrays(pages):
+    # JPEG 2000 images (coded losslessly) whose Decode arrays map their samples: a grey one
+    # inverted by [1 0] (light left half, dark right half drawn dark and light) and an RGB one
+    # under [1 0 0 1 0.2 0.6] (red inverted, green as coded, blue within 0.2..0.6), as both peers
+    # draw them; sides on whole pixels at 72 and 96 dpi
+    import make_codec_corpus
+    grey = Image.new("L", (32, 32), 60)
+    colour = Image.new("RGB", (32, 32), (200, 120, 30))
+    for x in range(16):
+        for y in range(32):
+            grey.putpixel((x, y), 200)
+            colour.putpixel((x, y), (30, 160, 220))
+    pdf = pikepdf.new()
+    images = {}
+    for name, picture, space, decode in (("G", grey, Name.DeviceGray, [1, 0]),
+                                         ("C", colour, Name.DeviceRGB, [1, 0, 0, 1, 0.2, 0.6])):
+        data = make_codec_corpus.opj_compress(make_codec_corpus.png_bytes(picture), ".png", ".jp2")
+        images[name] = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=32, Height=32,
+                                       ColorSpace=space, BitsPerComponent=8, Decode=decode, Filter=Name.JPXDecode)
+    add_page(pdf, b"q 120 0 0 120 18 15 cm /G Do Q q 120 0 0 120 162 15 cm /C Do Q",
+             Dictionary(XObject=Dictionary(**images)))
+    pages.save(pdf, "jpx-decode-arrays.pdf", "a JPEG 2000 image's Decode array maps its samples",
                peers=("pdftoppm", "mutool"))
 
 
@@ -2665,7 +2691,8 @@ def cid_truetype_one_horizontal_metric(pages):
 # --- strokes ------------------------------------------------------------------------------------
 
 def stroke_fault_makers():
-    return (thin_dashed_lines, strokes_under_a_stretching_matrix, segments_after_a_closed_figure)
+    return (thin_dashed_lines, strokes_under_a_stretching_matrix, thin_dashes_under_a_stretching_matrix,
+            segments_after_a_closed_figure, thinnest_lines_under_scaling_matrices)
 
 
 def font_fault_makers_3():
@@ -2704,6 +2731,20 @@ def strokes_under_a_stretching_matrix(pages):
                  content)
 
 
+def thin_dashes_under_a_stretching_matrix(pages):
+    # dash lengths are user space lengths along the path: under a matrix that turns and stretches
+    # unevenly a pen thinner than a pixel once measured them in pixels scaled by the mean stretch,
+    # so that dashes along the more stretched direction fell short and drifted from the peers';
+    # curves and slanted lines on the left, lines on whole pixels and a rectangle on the right
+    pen = b"0.25 w [8 3 1 3] 0 d "
+    content = (b"q 0 1.8 -1.2 0 140 0 cm " + pen +
+               b"4 8 m 40 120 75 0 76 110 c S 8 4 m 78 100 l S 20 5 m 10 60 70 20 60 110 c S Q "
+               b"q 0 1.8 -1.2 0 290 0 cm " + pen +
+               b"4 8 m 78 8 l S 4 14 m 78 14 l S 4 20 m 4 118 l S 20 30 50 80 re S Q")
+    content_page(pages, "thin-dashes-stretched.pdf",
+                 "thin dashes measured along the path in user space under an uneven matrix", content)
+
+
 def segments_after_a_closed_figure(pages):
     # after h, and after re (which closes its figure), a segment without a move starts at the
     # figure's start, not at its last point
@@ -2712,6 +2753,18 @@ def segments_after_a_closed_figure(pages):
                b"0 0 1 RG 150 100 m 200 100 l 200 140 l h 220 110 250 140 280 100 c S")
     content_page(pages, "segment-after-closed-figure.pdf", "a segment after h or re starts at the figure's start",
                  content)
+
+
+def thinnest_lines_under_scaling_matrices(pages):
+    # a width of 0 is the thinnest line, one device pixel under whatever matrix strokes it: under
+    # 4 0 0 4 cm, and in a form whose matrix scales by 3 and skews, the lines were as wide as the
+    # matrix stretched them (mutool draws such lines lighter, pdftoppm as ours does)
+    pdf = pikepdf.new()
+    form = pdf.make_stream(b"0 w 2 2 m 30 2 l S 2 10 m 30 10 l S 5 15 20 15 re S", Type=Name.XObject,
+                           Subtype=Name.Form, BBox=[0, 0, 40, 40], Matrix=[3, 0, 1.5, 3, 150, 10])
+    add_page(pdf, b"q 4 0 0 4 0 0 cm 0 w 2.5 3 m 2.5 35 l S 5 3 m 30 3 l S 8 8 15 10 re S Q q /Fm0 Do Q",
+             Dictionary(XObject=Dictionary(Fm0=form)))
+    pages.save(pdf, "strokes-thinnest-scaled.pdf", "lines of width 0 under matrices that scale are a pixel wide")
 
 
 # --- standard-font metrics ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "pdf/graphics/ScrivletMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace parch {
@@ -25,6 +26,13 @@ double TransformedDistance(const TPDFMatrix& matrix, TPDFPoint from, TPDFPoint t
     const TPDFPoint p = MatrixTransformPoint(matrix, from);
     const TPDFPoint q = MatrixTransformPoint(matrix, to);
     return std::hypot(q.X - p.X, q.Y - p.Y);
+}
+
+double MatrixWidestStretch(const TPDFMatrix& m) {
+    const double squares = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    const double determinant = m.a * m.d - m.b * m.c;
+    const double spread = std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant));
+    return std::sqrt((squares + spread) / 2);
 }
 
 }  // namespace parch

@@ -24,5 +24,8 @@ TPDFPoint MatrixTransformPoint(const TPDFMatrix& matrix, TPDFPoint point);
 void SetMatrix(TPDFMatrix& matrix, double a, double b, double c, double d, double e, double f);
 // The distance between the images of two points: device lengths of user-space vectors.
 double TransformedDistance(const TPDFMatrix& matrix, TPDFPoint from, TPDFPoint to);
+// How much the matrix lengthens a vector of the direction it stretches most (its largest
+// singular value; translation aside).
+double MatrixWidestStretch(const TPDFMatrix& matrix);
 
 }  // namespace parch

@@ -9,6 +9,7 @@
 #include "framework/graphics/Bitmap.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletBitmapSurface.h"
+#include "pdf/images/ScrivletDecodeRanges.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
 #include "pdf/images/ScrivletImageReduction.h"
@@ -19,34 +20,6 @@ namespace parch {
 static_assert(kMaxJPEGPixels == kMaxImagePixels, "the JPEG picture and the image decoder share one size bound");
 
 namespace {
-
-// A Decode range per component over a 24-bit picture (grey pictures use the first range for
-// all three bytes). Each byte v becomes 255 * (low + v / 255 * (high - low)), rounded.
-void ApplyDecodeRanges(TBitmap& bitmap, const std::vector<double>& decode, int components) {
-    std::array<std::array<BYTE, 256>, 3> tables{};
-    for (int channel = 0; channel < 3; ++channel) {
-        const int component = components == 1 ? 0 : channel;
-        const double low = decode[component * 2], high = decode[component * 2 + 1];
-        for (int v = 0; v < 256; ++v) {
-            const double value = 255.0 * (low + v / 255.0 * (high - low));
-            tables[channel][v] = static_cast<BYTE>(std::clamp(std::nearbyint(value), 0.0, 255.0));
-        }
-    }
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        BYTE* pixel = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x, pixel += 3) {
-            pixel[2] = tables[0][pixel[2]];  // red: the first component
-            pixel[1] = tables[1][pixel[1]];
-            pixel[0] = tables[2][pixel[0]];
-        }
-    }
-}
-
-bool IsIdentity(const std::vector<double>& decode, int components) {
-    for (int i = 0; i < components; ++i)
-        if (decode[i * 2] != 0 || decode[i * 2 + 1] != 1) return false;
-    return true;
-}
 
 // The picture averaged down to width x height, its rows reduced as they are decoded, from the
 // smallest of libjpeg's scales that has at least twice as many pixels a side (the full size when
@@ -122,15 +95,18 @@ void TPDFImageDecoder::DecodeDCT() {
         Bitmap = std::make_unique<TBitmap>(reduces ? width : Width, reduces ? height : Height, pf24bit);
         throw;
     }
-    const bool decodeFits = decode.size() >= static_cast<std::size_t>(components) * 2;
     const bool fits = pictureReduced || (picture->Width() == Width && picture->Height() == Height);
     if (fits && picture->PixelFormat() == pf24bit)
         Bitmap = std::move(picture);  // decoded in place: no copy
     else
         Bitmap = fits ? Bitmap24Copy(*picture) : ScaledBitmap(*picture, Width, Height);
     const bool numericSpace = ColorSpace != TPDFImageColorSpace::Lab && ColorSpace != TPDFImageColorSpace::Indexed;
-    if (components != 4 && decodeFits && numericSpace && !IsIdentity(decode, components))
+    if (components != 4 && numericSpace && DecodeRangesChangePicture(decode, components)) {
         ApplyDecodeRanges(*Bitmap, decode, components);
+        // A mask's opacity is read through its Decode array once more when drawn: applied here,
+        // the array is spent.
+        if (IsMaskDecoder) Decode.clear();
+    }
 
     if (ColorSpace == TPDFImageColorSpace::Lab)
         ConvertLab(*Bitmap);

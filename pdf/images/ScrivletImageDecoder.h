@@ -238,6 +238,8 @@ private:
     void ReadMasks(TPDFDictionary& dictionary);
     std::unique_ptr<TPDFImageDecoder> DecodeNestedMask(TPDFStream& stream, TPDFIndRef* reference, bool withHooks);
     void DecodeFilters();
+    // Whether DecodeJPX applies the Decode array to a picture of that many colour components.
+    bool JPXTakesDecode(int components) const;
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
     void FitDrawingService();
     // Whether the decoded bitmaps may be averaged down to the device size: not for kept data,

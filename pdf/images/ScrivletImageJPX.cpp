@@ -1,5 +1,5 @@
-// JPEG 2000 data (/JPXDecode): decoded by TJpeg2000Bitmap, then CMYK and Indexed pictures are
-// brought to RGB.
+// JPEG 2000 data (/JPXDecode): decoded by TJpeg2000Bitmap, its Decode array applied, then CMYK
+// and Indexed pictures are brought to RGB.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,8 @@
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
+#include "pdf/core/ScrivletStructure.h"
+#include "pdf/images/ScrivletDecodeRanges.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletJPX.h"
 
@@ -87,7 +89,29 @@ void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
     decoder.Bitmap = std::move(converted);
 }
 
+// The colour components of a decoded picture: a 32-bit one holds CMYK only in a CMYK space
+// (else red, green, blue and an opacity that is not drawn).
+int JPXColorComponents(const TBitmap& picture, TPDFImageColorSpace space) {
+    switch (picture.PixelFormat()) {
+        case pf8bit: return 1;
+        case pf32bit: return space == TPDFImageColorSpace::DeviceCMYK ? 4 : 3;
+        default: return 3;
+    }
+}
+
 }  // namespace
+
+// The Decode array maps the samples as it maps those of any image, except where they are no
+// colour values it could range over (indices, Lab's own ranges) and where SMaskInData makes the
+// data's opacity the mask, which has the array ignored.
+bool TPDFImageDecoder::JPXTakesDecode(int components) const {
+    if (ColorSpace == TPDFImageColorSpace::Indexed || ColorSpace == TPDFImageColorSpace::Lab) return false;
+    if (const TPDFStream* stream = AsStream(image_); stream && stream->StreamDict) {
+        const TPDFNumeric* opacity = AsNumber(ResolveObject(stream->StreamDict->GetValue("SMaskInData")));
+        if (opacity && opacity->GetValue() > 0) return false;
+    }
+    return DecodeRangesChangePicture(Decode, components);
+}
 
 void TPDFImageDecoder::DecodeJPX() {
     Drawable = false;
@@ -102,10 +126,18 @@ void TPDFImageDecoder::DecodeJPX() {
     }
     Bitmap = std::make_unique<TBitmap>();
     Bitmap->Assign(picture.get());
-    if (Bitmap->PixelFormat() == pf32bit && ColorSpace == TPDFImageColorSpace::DeviceCMYK)
+    const int components = JPXColorComponents(*Bitmap, ColorSpace);
+    const bool decodes = JPXTakesDecode(components);
+    if (components == 4) {
+        if (decodes) ApplyDecodeRanges(*Bitmap, Decode, components);
         ConvertCMYKPixels(*Bitmap, *ColorManager);
+    }
     if (ColorSpace == TPDFImageColorSpace::Indexed) ConvertIndexedJPX(*this);
     Bitmap->SetPixelFormat(pf24bit);
+    if (decodes && components != 4) ApplyDecodeRanges(*Bitmap, Decode, components);
+    // A mask's opacity is read through its Decode array once more when drawn: applied here, the
+    // array is spent.
+    if (decodes && IsMaskDecoder) Decode.clear();
     Drawable = true;
 }
 

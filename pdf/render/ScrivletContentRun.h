@@ -86,6 +86,7 @@ private:
     // Graphics state, paths, colours.
     TPDFGenericCanvas& PathTarget();
     void ApplyStrokeStyle();
+    void FitThinnestLine();
     void ApplyFillStyle(std::uint8_t rule);
     void SaveGraphicsState();
     void RestoreGraphicsState(bool reselectFont);
@@ -96,6 +97,7 @@ private:
     std::string IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth);
     void SetColorFromOperands(bool fill);
     void SetLineWidth();
+    void TakeLineWidth(double width);
     void SetDash();
     void ConcatMatrix();
     void OpenPath(TPDFGenericCanvas& target);

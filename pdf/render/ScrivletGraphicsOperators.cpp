@@ -180,10 +180,13 @@ TPDFGenericCanvas& TPDFContentRun::PathTarget() {
 
 void TPDFContentRun::ApplyStrokeStyle() {
     TPDFPicasso& canvas = *renderer_.Canvas;
+    FitThinnestLine();
     canvas.SetStrokeAlpha(state_.StrokeAlpha * state_.GroupStrokeAlpha);
     canvas.SetStrokeColor(state_.StrokeColor);
-    // The pen is round in user space: the page matrix draws it, stretched as it stretches.
-    canvas.SetLineWidth(state_.LineWidth);
+    // The pen is round in user space: the page matrix draws it, stretched as it stretches. The
+    // canvas's pen of no width is the thinnest line, round in device space; a dashed one keeps a
+    // width in user space, which its dashes are measured in.
+    canvas.SetLineWidth(state_.ThinnestLine && state_.DashArray.empty() ? 0 : state_.LineWidth);
     const TPDFMatrix& ctm = renderer_.CTM;
     canvas.SetPenTransform(ctm.a, ctm.b, ctm.c, ctm.d);
     TGPDashArray dashes;
@@ -197,6 +200,14 @@ void TPDFContentRun::ApplyStrokeStyle() {
     canvas.SetLineJoin(state_.LineJoin);
     canvas.SetLineCap(state_.LineCap);
     canvas.SetMiterLimit(state_.MiterLimit);
+}
+
+// The thinnest line is a device pixel wide whatever matrix strokes it, so its width in user space
+// follows the matrix in force (kept as set at `w`, a later "4 0 0 4 cm" drew it four pixels wide).
+void TPDFContentRun::FitThinnestLine() {
+    if (!state_.ThinnestLine) return;
+    const double stretch = MatrixWidestStretch(renderer_.CTM);
+    if (stretch > 0 && std::isfinite(1 / stretch)) state_.LineWidth = 1 / stretch;
 }
 
 void TPDFContentRun::ApplyFillStyle(std::uint8_t rule) {
@@ -247,11 +258,15 @@ void TPDFContentRun::ConcatMatrix() {
 }
 
 void TPDFContentRun::SetLineWidth() {
-    double width = PopNumber();
+    const double width = PopNumber();
     if (renderer_.UsesEPS()) renderer_.EPSExport->SetLineWidth(width);
-    // A zero width is the thinnest line the device can show: one pixel.
-    if (width == 0) width = 72 / renderer_.Resolution;
-    state_.LineWidth = width;
+    TakeLineWidth(width);
+}
+
+// A zero width is the thinnest line the device can show: one pixel.
+void TPDFContentRun::TakeLineWidth(double width) {
+    state_.ThinnestLine = width == 0;
+    state_.LineWidth = width == 0 ? 72 / renderer_.Resolution : width;
 }
 
 void TPDFContentRun::SetDash() {
@@ -277,7 +292,9 @@ void TPDFContentRun::ApplyExtGState(const std::string& name) {
         if (const TPDFNumeric* value = AsNumber(Resolve(entry->GetValue(key))))
             target = static_cast<std::int32_t>(std::clamp<std::int64_t>(value->GetInteger(), -1000000, 1000000));
     };
-    number("LW", state_.LineWidth);
+    // a width of 0 here is the thinnest line too (taken as no width, its dashes were measured in
+    // pixels: half as long at 144 dpi)
+    if (const TPDFNumeric* width = AsNumber(Resolve(entry->GetValue("LW")))) TakeLineWidth(width->GetValue());
     integer("LC", state_.LineCap);
     integer("LJ", state_.LineJoin);
     number("ML", state_.MiterLimit);

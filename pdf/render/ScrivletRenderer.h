@@ -81,6 +81,8 @@ struct TPDFGraphicsState {
     std::string FillSpace = "DeviceGray";
     std::string StrokeSpace = "DeviceGray";
     double LineWidth = 1;  // user space
+    // Set by a width of 0: the thinnest line, one device pixel under whatever matrix strokes it.
+    bool ThinnestLine = false;
     std::int32_t LineCap = 0;
     std::int32_t LineJoin = 0;
     double MiterLimit = 10;

@@ -68,21 +68,6 @@ cairo_filter_t AaCairoFilter(AaInterpolationMode mode) {
 // of a pixel along the whole path; it reads as a solid line anyway.
 constexpr double kAaMinimumDashPeriod = 1.0;
 
-// The dash lengths in pixels, or empty for a solid line: a pattern with a negative, non-finite
-// or all-zero entry would put cairo into an error state.
-std::vector<double> AaDashLengths(const AaPen& pen, double width) {
-    std::vector<double> lengths;
-    double period = 0;
-    for (double dash : pen.dashes) {
-        const double length = dash * width;
-        if (!std::isfinite(length) || length < 0) return {};
-        lengths.push_back(length);
-        period += length;
-    }
-    if (!std::isfinite(period) || period < kAaMinimumDashPeriod) return {};
-    return lengths;
-}
-
 std::uint32_t AaUnpremultiply(std::uint32_t pixel) {
     const std::uint32_t a = pixel >> 24;
     if (a == 255) return pixel;
@@ -877,32 +862,75 @@ double AaPixelCentre(double v) {
     return std::floor(v) + 0.5;
 }
 
+// A pen's dash pattern in units of its map; no lengths for a solid line.
+struct AaDashPattern {
+    std::vector<double> lengths;
+    double offset = 0;
+};
+
+// Pixels per unit of a pen's map along level and along upright device lines; a map that cannot
+// be turned back counts as the identity.
+struct AaLineScale {
+    double level = 1, upright = 1;
+};
+
+AaLineScale AaPixelsPerPenUnit(const double (&m)[4]) {
+    const double determinant = std::abs(m[0] * m[3] - m[1] * m[2]);
+    const AaLineScale scale{determinant / std::hypot(m[1], m[3]), determinant / std::hypot(m[0], m[2])};
+    const auto usable = [](double v) { return std::isfinite(v) && v > 0; };
+    return usable(scale.level) && usable(scale.upright) ? scale : AaLineScale{};
+}
+
 // The dashes of upright and level lines, each moved across its line onto pixel centres and its
 // ends along it onto the nearest pixel edges, as figures of their own in the context: moving a
 // line's ends onto pixel centres instead would put every dash across two pixels at half
-// strength. The pattern starts again with each figure and runs on around its corners.
+// strength. The pattern starts again with each figure and runs on around its corners. Lengths
+// along a line are measured in the pen's units, which the map may make longer one way than the
+// other; a line along which a period is shorter than a pixel is drawn solid.
 void AaAppendDashesOnPixels(cairo_t* cr, const AaPath& path, const std::vector<AaPoint>& points,
-                            const std::vector<double>& dashes, double offset, AaPoint shift) {
+                            const AaDashPattern& pattern, AaLineScale scale, AaPoint shift) {
+    const std::vector<double>& dashes = pattern.lengths;
     double period = 0;
     for (double dash : dashes) period += dash;
     std::size_t entry = 0;
     double left = 0;  // of the current entry
+    const auto nextEntry = [&] {
+        entry = (entry + 1) % dashes.size();
+        left = dashes[entry];
+    };
     const auto startPattern = [&] {
-        double into = std::fmod(offset, period);
+        double into = std::fmod(pattern.offset, period);
         if (into < 0) into += period;
         for (entry = 0; entry + 1 < dashes.size() && into >= dashes[entry]; ++entry) into -= dashes[entry];
         left = std::max(0.0, dashes[entry] - into);
     };
+    const auto runOn = [&](double units) {
+        if (units < left) {
+            left -= units;
+            return;
+        }
+        units = std::fmod(units - left, period);
+        for (nextEntry(); units >= left && units > 0; nextEntry()) units -= left;
+        left -= units;
+    };
     const auto line = [&](AaPoint from, AaPoint to) {
         if (AaUpright(from, to) && AaLevel(from, to)) return;
         const bool upright = AaUpright(from, to);
+        const double pixelsPerUnit = upright ? scale.upright : scale.level;
         const double across = AaPixelCentre(upright ? from.x : from.y);
         const double start = upright ? from.y : from.x, end = upright ? to.y : to.x;
-        const double length = std::abs(end - start), direction = end > start ? 1 : -1;
+        const double length = std::abs(end - start) / pixelsPerUnit, direction = end > start ? 1 : -1;
         const auto place = [&](double along) {
-            const double v = std::round(start + direction * along);
+            const double v = std::round(start + direction * along * pixelsPerUnit);
             return upright ? AaPoint{across + shift.x, v + shift.y} : AaPoint{v + shift.x, across + shift.y};
         };
+        if (period * pixelsPerUnit < kAaMinimumDashPeriod) {
+            const AaPoint a = place(0), b = place(length);
+            cairo_move_to(cr, a.x, a.y);
+            cairo_line_to(cr, b.x, b.y);
+            runOn(length);
+            return;
+        }
         for (double done = 0; done < length;) {
             const double step = std::min(left, length - done);
             if (entry % 2 == 0) {
@@ -912,10 +940,7 @@ void AaAppendDashesOnPixels(cairo_t* cr, const AaPath& path, const std::vector<A
             }
             done += step;
             left -= step;
-            if (left <= 0) {
-                entry = (entry + 1) % dashes.size();
-                left = dashes[entry];
-            }
+            if (left <= 0) nextEntry();
         }
     };
     cairo_new_path(cr);
@@ -956,13 +981,37 @@ double AaWidestStretch(const double (&m)[4]) {
     return std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant))) / 2);
 }
 
-// Whether the pen must be drawn through its map: one that stretches unevenly, into a line wider
-// than a pixel, and can be turned back.
+// Whether the map stretches unevenly and can be turned back.
+bool AaUnevenAndInvertible(const double (&m)[4]) {
+    const double determinant = m[0] * m[3] - m[1] * m[2];
+    return AaEvenScale(m) == 0 && std::isfinite(determinant) && determinant != 0;
+}
+
+// Whether the pen must be drawn through its map whatever the path: one that stretches unevenly
+// into a line wider than a pixel, and can be turned back.
 bool AaDrawnThroughMap(const AaPen& pen) {
     const double(&m)[4] = pen.transform;
-    const double determinant = m[0] * m[3] - m[1] * m[2];
-    return AaEvenScale(m) == 0 && std::isfinite(determinant) && determinant != 0 &&
-           pen.width * AaWidestStretch(m) > 1 && std::isfinite(pen.width * AaWidestStretch(m));
+    return AaUnevenAndInvertible(m) && pen.width * AaWidestStretch(m) > 1 &&
+           std::isfinite(pen.width * AaWidestStretch(m));
+}
+
+// The pen's dashes and offset in units of its map (the dash lengths are multiples of the width,
+// or of a unit for a pen of no width), or none for a solid line: a pattern with a negative,
+// non-finite or all-zero entry would put cairo into an error state, and one shorter than a pixel
+// per period even the way the map stretches most reads as solid.
+AaDashPattern AaPenDashPattern(const AaPen& pen) {
+    const double unit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
+    AaDashPattern pattern;
+    double period = 0;
+    for (double dash : pen.dashes) {
+        const double length = dash * unit;
+        if (!std::isfinite(length) || length < 0) return {};
+        pattern.lengths.push_back(length);
+        period += length;
+    }
+    if (!std::isfinite(period) || !(period * AaWidestStretch(pen.transform) >= kAaMinimumDashPeriod)) return {};
+    pattern.offset = std::isfinite(pen.dashOffset * unit) ? pen.dashOffset * unit : 0.0;
+    return pattern;
 }
 
 }  // namespace
@@ -980,7 +1029,6 @@ AaPen AaPixelPen(const AaPen& pen) {
 
 bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& givenPen) {
     if (path.PointCount() == 0) return false;
-    if (!recording_ && AaDrawnThroughMap(givenPen)) return DrawPathThroughMap(path, givenPen);
     const AaPen pen = AaPixelPen(givenPen);
     if (recording_) return recording_->DrawPath(path, pen);
     // Upright and level lines of a pixel or thinner draw one whole pixel wide, on whole pixels: on
@@ -994,12 +1042,18 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& givenPen) {
     const bool hairline = !(pen.width > 1 + 1e-9) || !std::isfinite(pen.width);
     DevicePoints(path, pathPoints_);
     const bool onWholePixels = hairline && IsUprightAndLevelLines(path, pathPoints_);
+    // Dashes are measured along the path in the pen's units. Under a map that stretches unevenly
+    // a unit's length in pixels depends on the direction: a thin dashed pen is then drawn through
+    // the map too (a pen of the mean width measured dashes along the stretched way too short), or,
+    // on whole pixels, measures each line's direction itself.
+    const AaDashPattern dashes = AaPenDashPattern(givenPen);
+    const bool thinDashedThroughMap = AaUnevenAndInvertible(givenPen.transform) && givenPen.width > 0 &&
+                                      !onWholePixels && !dashes.lengths.empty();
+    if (AaDrawnThroughMap(givenPen) || thinDashedThroughMap)
+        return DrawPathThroughMap(path, givenPen, dashes.lengths, dashes.offset);
     const double width = onWholePixels || !(pen.width > 0) || !std::isfinite(pen.width) ? 1.0 : pen.width;
-    // Dashes keep the lengths of the pen's own width.
-    const double dashUnit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
-    const std::vector<double> dashes = AaDashLengths(pen, dashUnit);
-    const double offset = std::isfinite(pen.dashOffset * dashUnit) ? pen.dashOffset * dashUnit : 0.0;
-    const bool dashedOnWholePixels = onWholePixels && !dashes.empty();
+    const AaLineScale scale = AaPixelsPerPenUnit(givenPen.transform);
+    const bool dashedOnWholePixels = onWholePixels && !dashes.lengths.empty();
     if (onWholePixels && !dashedOnWholePixels) {
         for (AaPoint& p : pathPoints_) p = {AaPixelCentre(p.x), AaPixelCentre(p.y)};
     }
@@ -1010,20 +1064,24 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& givenPen) {
     if (!area) return false;
     cairo_t* cr = area.get();
     if (dashedOnWholePixels)
-        AaAppendDashesOnPixels(cr, path, pathPoints_, dashes, offset, AreaShift());
+        AaAppendDashesOnPixels(cr, path, pathPoints_, dashes, scale, AreaShift());
     else
         AppendDevicePath(cr, path, pathPoints_, AreaShift());
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, onWholePixels && !dashedOnWholePixels && pen.cap == AaLineCap::Flat
                                ? CAIRO_LINE_CAP_SQUARE
                                : AaCairoCap(pen.cap));
-    return Stroke(cr, pen, dashedOnWholePixels ? std::vector<double>{} : dashes, offset, kind);
+    // Off whole pixels the map stretches alike in every direction here.
+    std::vector<double> pixelDashes;
+    if (!dashedOnWholePixels)
+        for (double length : dashes.lengths) pixelDashes.push_back(length * scale.level);
+    return Stroke(cr, pen, pixelDashes, dashes.offset * scale.level, kind);
 }
 
 // The path's points stay in pixels while cairo draws the pen, its dashes and its caps in the
 // units of the pen's map.
-bool AntiAliasedGraphics::DrawPathThroughMap(const AaPath& path, const AaPen& pen) {
-    DevicePoints(path, pathPoints_);
+bool AntiAliasedGraphics::DrawPathThroughMap(const AaPath& path, const AaPen& pen, const std::vector<double>& dashes,
+                                             double offset) {
     const double reach = pen.width * AaWidestStretch(pen.transform) / 2;
     const Box box = BoundsOf(pathPoints_, reach * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
     const AreaSurface kind = TargetSurface(box.y1, box.y2);
@@ -1036,8 +1094,6 @@ bool AntiAliasedGraphics::DrawPathThroughMap(const AaPath& path, const AaPen& pe
     cairo_set_matrix(cr, &map);
     cairo_set_line_width(cr, pen.width);
     cairo_set_line_cap(cr, AaCairoCap(pen.cap));
-    const std::vector<double> dashes = AaDashLengths(pen, pen.width);
-    const double offset = std::isfinite(pen.dashOffset * pen.width) ? pen.dashOffset * pen.width : 0.0;
     return Stroke(cr, pen, dashes, offset, kind);
 }
 

@@ -289,8 +289,9 @@ private:
     AreaSurface FillSurface(double y1, double y2) const {
         return clip_.paths.empty() ? AreaSurface::AreaSized : TargetSurface(y1, y2);
     }
-    // DrawPath for a pen that stretches unevenly: drawn through its map.
-    bool DrawPathThroughMap(const AaPath& path, const AaPen& pen);
+    // DrawPath for a pen that stretches unevenly, the path's device points made: drawn through
+    // its map, with the dashes and offset in the map's units.
+    bool DrawPathThroughMap(const AaPath& path, const AaPen& pen, const std::vector<double>& dashes, double offset);
     // Strokes the path in the area's context (its width and caps set) with the pen's join,
     // miter limit and colour and the dashes, and stores the area.
     bool Stroke(cairo_t* cr, const AaPen& pen, const std::vector<double>& dashes, double offset, AreaSurface kind);

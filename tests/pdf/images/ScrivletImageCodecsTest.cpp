@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CodecFixtures.h"
 #include "ImageTestSupport.h"
@@ -20,6 +22,7 @@
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
+#include "pdf/images/ScrivletJPX.h"
 
 namespace parch {
 namespace {
@@ -485,6 +488,140 @@ TEST(ImageCodecsTest, IndexedJPXIndicesAboveHivalTakeItsEntry) {
         }
     ASSERT_GT(above, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+// A byte through a Decode range as the peers map an 8-bit sample: 255 * (low + v / 255 *
+// (high - low)), held to 0..255.
+int ThroughRange(int value, double low, double high) {
+    return static_cast<int>(std::clamp(std::lround(255.0 * (low + value / 255.0 * (high - low))), 0L, 255L));
+}
+
+// Pixels whose red, green or blue is off by more than one level from the oracle's picture taken
+// through the ranges of red, green and blue (empty ranges: the picture as it is).
+int PixelsOffTheMappedOracle(const TBitmap& bitmap, const test::PNMPicture& oracle, const std::vector<double>& ranges) {
+    int wrong = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::array<int, 3> got = DecodedPixel(bitmap, x, y);
+            std::array<int, 3> expected = OraclePixel(oracle, x, y);
+            for (std::size_t k = 0; k < 3 && !ranges.empty(); ++k)
+                expected[k] = ThroughRange(expected[k], ranges[2 * k], ranges[2 * k + 1]);
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::abs(got[k] - expected[k]) > 1) {
+                    ++wrong;
+                    break;
+                }
+        }
+    return wrong;
+}
+
+// A JPEG 2000 image's Decode array maps its samples as any image's does, with or without a
+// colour space in the dictionary (the peers draw them so); an array shorter than the components
+// and one beside SMaskInData (which has it ignored) leave the samples as coded. The oracle is
+// pdfimages' picture of the image without the array.
+TEST(ImageCodecsTest, JPXDecodeArraysMapTheSamples) {
+    struct Case {
+        const char* fixture;
+        const char* entries;
+        std::vector<double> ranges;  // of red, green, blue in the expected picture; empty: none
+    };
+    const Case cases[] = {
+        {"jpx_gray_lossy", "/ColorSpace /DeviceGray /Decode [1 0]", {1, 0, 1, 0, 1, 0}},
+        {"jpx_gray_lossy", "/ColorSpace /DeviceGray /Decode [0.25 0.5]", {0.25, 0.5, 0.25, 0.5, 0.25, 0.5}},
+        {"jpx_gray_lossy", "/Decode [1 0]", {1, 0, 1, 0, 1, 0}},
+        {"jpx_rgb_jp2", "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0.2 0.6]", {1, 0, 0, 1, 0.2, 0.6}},
+        {"jpx_rgb_jp2", "/Decode [1 0 1 0 1 0]", {1, 0, 1, 0, 1, 0}},
+        {"jpx_rgb_jp2", "/ColorSpace /DeviceRGB /Decode [0 1 0 1 0 1]", {}},
+        {"jpx_rgb_jp2", "/ColorSpace /DeviceRGB /Decode [1 0]", {}},
+        {"jpx_rgb_jp2", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0] /SMaskInData 1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.entries);
+        const auto loaded = LoadCodecImage(std::string("<< /Width 96 /Height 64 /Filter /JPXDecode ") + c.entries + " >>",
+                                           test::ReadCodecFile(std::string(c.fixture) + ".data"));
+        ASSERT_TRUE(loaded->decoder.Drawable);
+        ASSERT_TRUE(loaded->decoder.Bitmap);
+        EXPECT_EQ(PixelsOffTheMappedOracle(*loaded->decoder.Bitmap,
+                                           test::ReadPNM(std::string(c.fixture) + ".expected"), c.ranges),
+                  0);
+    }
+}
+
+// A CMYK JPEG 2000 image's Decode array maps the inks before they become colours.
+TEST(ImageCodecsTest, CMYKJPXDecodeArrayMapsTheInks) {
+    // Coded losslessly from a 32-bit picture whose bytes 3, 2, 1, 0 are the c, m, y, k inks.
+    TBitmap inks(8, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            BYTE* pixel = inks.ScanLine(y) + 4 * x;
+            pixel[3] = static_cast<BYTE>(x * 32);  // c
+            pixel[2] = static_cast<BYTE>(y * 60);  // m
+            pixel[1] = 40;                         // y
+            pixel[0] = 20;                         // k
+        }
+    TJpeg2000Bitmap coder;
+    coder.Assign(&inks);
+    coder.Lossless = true;
+    TStringStream coded("");
+    coder.SaveToStream(coded);
+    const auto loaded = LoadCodecImage(
+        "<< /Width 8 /Height 4 /ColorSpace /DeviceCMYK /Filter /JPXDecode /Decode [1 0 0 1 0 1 0 0.5] >>",
+        coded.DataString());
+    ASSERT_TRUE(loaded->decoder.Bitmap);
+    TPDFSimpleColorManager colors;
+    int wrong = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            TPDFRGBValue rgb;
+            colors.CMYKToRGB(TPDFCMYKValue{1 - x * 32 / 255.0, y * 60 / 255.0, 40 / 255.0, 10 / 255.0}, rgb);
+            const std::array<int, 3> expected{int(std::lround(rgb.R * 255)), int(std::lround(rgb.G * 255)),
+                                              int(std::lround(rgb.B * 255))};
+            const std::array<int, 3> got = DecodedPixel(*loaded->decoder.Bitmap, x, y);
+            for (std::size_t k = 0; k < 3; ++k) wrong += std::abs(got[k] - expected[k]) > 1;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A soft mask's Decode array maps its opacity once, whatever codec decodes it: [1 0] turns it
+// round (not twice, back to as coded), [0 0.5] halves it. Painted black over white, a pixel is
+// 255 less the opacity.
+TEST(ImageCodecsTest, SoftMaskDecodeArrayMapsTheOpacityOnce) {
+    struct Codec {
+        const char* name;
+        const char* filter;
+        int width, height;
+    };
+    struct Range {
+        const char* decode;
+        double low, high;
+    };
+    for (const Codec& codec : {Codec{"jpx_gray_lossy", "JPXDecode", 96, 64}, Codec{"dct_gray", "DCTDecode", 120, 80}}) {
+        const test::PNMPicture coded = test::ReadPNM(std::string(codec.name) + ".expected");
+        for (const Range& range : {Range{"[1 0]", 1, 0}, Range{"[0 0.5]", 0, 0.5}}) {
+            SCOPED_TRACE(std::string(codec.name) + " " + range.decode);
+            TPDFStructure structure;
+            TPDFStream* soft = CodecImageStream(
+                structure,
+                "<< /Width " + std::to_string(codec.width) + " /Height " + std::to_string(codec.height) +
+                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /" + codec.filter + " /Decode " +
+                    range.decode + " >>",
+                test::ReadCodecFile(std::string(codec.name) + ".data"));
+            TPDFStream* image = imagetest::MakeImage(
+                structure, "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(1, '\0'));
+            image->StreamDict->SetValue("SMask", soft);
+            TPDFImageDecoder decoder;
+            decoder.LoadFromObject(image);
+            ASSERT_EQ(decoder.MaskKind, kMaskSoft);
+            const std::unique_ptr<TBitmap> painted = imagetest::PaintOnWhite(decoder, 0, codec.width, codec.height);
+            int wrong = 0;
+            for (int y = 0; y < codec.height; ++y)
+                for (int x = 0; x < codec.width; ++x) {
+                    const int expected = 255 - ThroughRange(coded.Sample(x, y, 0), range.low, range.high);
+                    wrong += std::abs(static_cast<int>(imagetest::PixelRGB(*painted, x, y) & 0xFF) - expected) > 2;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 // JBIG2 segments as PDF embeds them, through the JBIG2 decoder; jbig2dec's picture is the oracle.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -182,6 +183,52 @@ TEST(ContentState, LineWidthZeroIsOneDevicePixel) {
     EXPECT_LE(dark, 2);
 }
 
+// The thinnest line is a pixel wide under any matrix, set before or after it and in a form; a
+// width set again afterwards, by w or by a graphics state, is stretched by the matrix as usual.
+TEST(ContentState, LineWidthZeroIsOneDevicePixelUnderAScalingMatrix) {
+    struct Case {
+        std::string Content;
+        int Dark;  // dark pixels down column 50, across the level line
+    };
+    const std::string level = " 0 12.5 m 25 12.5 l S";
+    for (const Case& c : {Case{"4 0 0 4 0 0 cm 0 w" + level, 1}, Case{"0 w 4 0 0 4 0 0 cm" + level, 1},
+                          Case{"0 w /Fm0 Do", 1}, Case{"4 0 0 4 0 0 cm 0 w [2] 0 d" + level, 1},
+                          Case{"4 0 0 4 0 0 cm 0 w 0.5 w" + level, 2},
+                          Case{"4 0 0 4 0 0 cm 0 w /Half gs" + level, 2}}) {
+        SCOPED_TRACE(c.Content);
+        PageSpec pageSpec;
+        pageSpec.Content = c.Content;
+        pageSpec.Resources = "/XObject << /Fm0 5 0 R >> /ExtGState << /Half << /LW 0.5 >> >>";
+        pageSpec.Objects[5] = rendertest::StreamObject(
+            "/Type /XObject /Subtype /Form /BBox [0 0 25 25] /Matrix [4 0 2 4 0 0]", level.substr(1));
+        auto render = RenderPage(pageSpec, kRenderBitmap, 72);
+        EXPECT_EQ(render->CountColor(kBlack, 50, 0, 51, 100), c.Dark);
+        EXPECT_EQ(render->CountColor(kWhite, 50, 0, 51, 100), 100 - c.Dark);
+    }
+}
+
+// A dashed line of width 0, set by w or by a graphics state, is a pixel thin, its dashes as long
+// as the matrix and the resolution make them.
+TEST(ContentState, DashedLinesOfWidthZeroKeepTheirLengths) {
+    struct Case {
+        std::string Content;
+        double Resolution;
+        std::string Row;  // x 0 to 19 along the line: '#' black, '.' anything else
+    };
+    for (const Case& c : {Case{"4 0 0 4 0 0 cm 0 w [2] 0 d 0 12.5 m 25 12.5 l S", 72, "########........####"},
+                          Case{"0 w [6] 0 d 0 25 m 50 25 l S", 144, "############........"},
+                          Case{"/Zero gs [6] 0 d 0 25 m 50 25 l S", 144, "############........"}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content, "/ExtGState << /Zero << /LW 0 >> >>", c.Resolution);
+        EXPECT_EQ(render->CountColor(kBlack, 2, 0, 3, render->Height()), 1);
+        int row = 0;
+        for (int y = 0; y < render->Height(); ++y) row = render->Pixel(2, y) == kBlack ? y : row;
+        std::string dashes;
+        for (int x = 0; x < 20; ++x) dashes += render->Pixel(x, row) == kBlack ? '#' : '.';
+        EXPECT_EQ(dashes, c.Row);
+    }
+}
+
 TEST(ContentState, DashArrays) {
     struct Case {
         std::string Operator;
@@ -235,6 +282,27 @@ TEST(ContentState, StrokesUnderAStretchingMatrixAreWideAcrossTheStretch) {
         auto render = GraphicsRenderContent(c.Content);
         EXPECT_EQ(render->CountColor(kBlack, 0, 50, 100, 51), c.Upright);
         EXPECT_EQ(render->CountColor(kBlack, 80, 0, 81, 100), c.Level);
+    }
+}
+
+// Dash lengths are user space lengths along the path, however thin the pen: under a matrix that
+// stretches one way four times a dash of 2 along that way is 8 pixels long, on whole pixels (a
+// level line alone), off them (the path holds a curve too) and turned (upright in user space).
+// A thin pen once measured them by the matrix's mean stretch, 4 pixels.
+TEST(ContentState, ThinDashesUnderAnUnevenMatrixKeepTheirUserSpaceLengths) {
+    struct Case {
+        std::string Content;
+        std::vector<int> Runs;  // the first white, ink, white and ink runs along row 50
+    };
+    const std::string pen = " 0.2 w [2 2] 0 d ";
+    for (const Case& c : {Case{"4 0 0 1 0 0 cm" + pen + "1 49.5 m 24 49.5 l S", {4, 8, 8, 8}},
+                          Case{"4 0 0 1 0 0 cm" + pen + "1 49.5 m 24 49.5 l 1 10 m 2 12 3 12 4 10 c S", {4, 8, 8, 8}},
+                          Case{"0 1 -4 0 100 0 cm" + pen + "49.5 1 m 49.5 24 l S", {8, 8, 8, 8}}}) {
+        SCOPED_TRACE(c.Content);
+        auto render = GraphicsRenderContent(c.Content);
+        std::vector<int> runs = InkAndGapRunsAlongRow50(*render);
+        runs.resize(std::min(runs.size(), c.Runs.size()));
+        EXPECT_EQ(runs, c.Runs);
     }
 }
 
