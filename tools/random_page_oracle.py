@@ -34,7 +34,8 @@ import render_pixels as rp
 RESOLUTIONS = (72, 96)
 # The set the test command runs: seeds of the first 111 whose pages the two peers agree on at both
 # resolutions, and which ours draws within tolerance once numbers with a "+" sign are read; then
-# seeds of the campaigns that found a fault (1305: stroked text in a CFF program).
+# seeds of the campaigns that found a fault (1305: stroked text in a CFF program; 11005: a JPEG 2000
+# image's Decode array; 12924: thin dashes under a turning, stretching matrix).
 FIXED_SEEDS = "2,6,7,17,18,19,26,28,29,31,32,33,40,45,58,60,62,70,82,86,90,91,93,94,95,96,101,104,108,111,1305,11005,12924"
 
 

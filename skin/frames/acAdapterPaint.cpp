@@ -265,6 +265,15 @@ void CopyParentBackdrop(TBitmap& bitmap, HWND window, RECT r) {
     bitmap.Canvas().FillRect(r);
 }
 
+void PaintClientPartInto(HWND window, HDC dc, const std::function<void(HDC)>& paint) {
+    const RECT client = GetClientRectInWindow(window);
+    const int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+    paint(dc);
+    RestoreDC(dc, saved);
+}
+
 void PrintChildWindows(HWND window, HDC dc) {
     if (!dc) return;
     std::vector<HWND> children;

@@ -3,6 +3,7 @@
 // window lies in its parent, its face painted from a skin section into the skin data's cache
 // over what lies behind it, the system's fonts, and the copy of the cache to the window.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/graphics/Graphics.h"
@@ -77,6 +78,10 @@ TColor SectionFontColor(const TsCommonData& data, bool hot);
 // What lies behind the window laid over the rectangle R of the bitmap (R in window
 // coordinates): the parent's backdrop picture at that place, else its colour.
 void CopyParentBackdrop(TBitmap& bitmap, HWND window, RECT r);
+
+// Runs the painter with the DC's origin moved to the window's client area and its clip cut to
+// it, for a DC whose origin stands for the window's top-left corner (a print of the window).
+void PaintClientPartInto(HWND window, HDC dc, const std::function<void(HDC)>& paint);
 
 // Prints each visible child window of the window, with its frame and its own children, at its
 // place into a DC whose origin stands for the window's top-left corner; the lowest in the

@@ -25,7 +25,6 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sConst.h"
-#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSectionPaint.h"
@@ -430,12 +429,7 @@ void TacComboBoxWnd::PrintSkinned(HDC dc) {
     if (Destroyed()) return;
     skinData_.SetUpdating(false);
     if (!dc) return;
-    const RECT client = GetClientRectInWindow(h);
-    const int saved = SaveDC(dc);
-    OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
-    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
-    PaintComboFaceInto(h, dc);
-    RestoreDC(dc, saved);
+    PaintClientPartInto(h, dc, [h](HDC clientDC) { PaintComboFaceInto(h, clientDC); });
     if (Destroyed()) return;
     PrintChildWindows(h, dc);
     PaintSkinOver(dc);

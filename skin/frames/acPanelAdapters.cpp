@@ -248,12 +248,7 @@ void TacPanelWnd::PaintToDC(HDC given) {
 // screen shows it, and the child windows follow when the print asks for them.
 void TacPanelWnd::Print(HDC dc, LPARAM options) {
     if (!dc) return;
-    const RECT client = GetClientRectInWindow(Handle());
-    const int saved = SaveDC(dc);
-    OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
-    IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
-    PaintToDC(dc);
-    RestoreDC(dc, saved);
+    PaintClientPartInto(Handle(), dc, [this](HDC clientDC) { PaintToDC(clientDC); });
     if (Destroyed()) return;
     PaintBorder(dc);
     if (options & PRF_CHILDREN) PrintChildWindows(Handle(), dc);

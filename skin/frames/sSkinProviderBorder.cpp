@@ -146,9 +146,7 @@ std::vector<TsSkinProvider::MaskCornerPicture> TsSkinProvider::BorderPictureAtMa
     const TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager) return corners;
     const TsSkinTables& tables = manager->Tables();
-    const int formMask = IsValidSectionIndex(tables, skinData_->SectionIndex)
-                             ? tables.Sections[static_cast<size_t>(skinData_->SectionIndex)].BordersMaskIdx
-                             : -1;
+    const int formMask = skinData_->BordersMaskIndex;
     const int titleMask =
         IsValidSectionIndex(tables, titleIndex) ? tables.Sections[static_cast<size_t>(titleIndex)].BordersMaskIdx : -1;
     auto add = [&](int maskIndex, int kind, int limit) {
